@@ -1,0 +1,47 @@
+#include "Logging/LogLineFormat.h"
+
+#include <fmt/format.h>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace skyloom {
+
+namespace {
+std::tm localTime(LogLineFormat::Clock::time_point time) {
+    const auto seconds = LogLineFormat::Clock::to_time_t(time);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts;
+}
+} // namespace
+
+std::string LogLineFormat::timestamp(Clock::time_point time) {
+    const auto parts = localTime(time);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", parts.tm_year + 1900, parts.tm_mon + 1,
+                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis < 0 ? millis + 1000 : millis);
+}
+
+std::string LogLineFormat::archiveSuffix(Clock::time_point time) {
+    const auto parts = localTime(time);
+    return fmt::format("_{:04}-{:02}-{:02}_{:02}{:02}{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                       parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+std::string LogLineFormat::threadName() {
+    if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) {
+        return "main";
+    }
+    char name[64] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && name[0] != '\0') {
+        return name;
+    }
+    return fmt::format("{:#x}", static_cast<unsigned long>(pthread_self()));
+}
+
+} // namespace skyloom

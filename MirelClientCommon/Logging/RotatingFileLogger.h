@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Logging/RotatingFileConfiguration.h"
+#include "Logging/RotatingFileSink.h"
+
+#include <spdlog/logger.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace skyloom {
+
+// The file logger of one label. Lines are built on the caller's thread and
+// written by the shared log queue; the sink does the rotation.
+class RotatingFileLogger {
+public:
+    static std::shared_ptr<RotatingFileLogger> makeFileLogger(const std::filesystem::path& fileURL,
+                                                              const std::string& label, LogLevel logLevel);
+    static std::shared_ptr<RotatingFileLogger> makeMetricFileLogger(const std::filesystem::path& fileURL,
+                                                                    const std::string& label);
+
+    RotatingFileLogger(const std::filesystem::path& fileURL, std::string label,
+                       RotatingFileConfiguration configuration);
+
+    const std::string& identifier() const { return fLabel; }
+    FileLogLevel level() const { return fConfiguration.level; }
+    const std::filesystem::path& fileURL() const { return fSink->filePath(); }
+    std::shared_ptr<RotatingFileSink> sink() const { return fSink; }
+
+    void log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,
+             const std::string& message);
+
+    // The bare message when it is metric data, else nothing.
+    static bool isMetricLine(std::string_view message);
+
+private:
+    void writeStartupLines();
+    std::string shortLine(std::string_view text) const;
+
+    std::string fLabel;
+    RotatingFileConfiguration fConfiguration;
+    std::shared_ptr<RotatingFileSink> fSink;
+    std::shared_ptr<spdlog::logger> fWriter;
+};
+
+} // namespace skyloom

@@ -1,0 +1,145 @@
+#include "Logging/RotatingFileSink.h"
+
+#include "Logging/LogLineFormat.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace skyloom {
+
+namespace {
+std::string escapeForRegex(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+} // namespace
+
+RotatingFileSink::RotatingFileSink(fs::path filePath, std::string label, RotatingFileConfiguration configuration)
+    : fFilePath(std::move(filePath)), fLabel(std::move(label)), fConfiguration(std::move(configuration)) {
+    std::error_code error;
+    if (fs::exists(fFilePath, error)) {
+        archiveCurrentFile();
+        pruneArchives();
+    }
+    openCurrentFile(false);
+    fBegun = fConfiguration.clock();
+}
+
+RotatingFileSink::~RotatingFileSink() {
+    if (fFile) {
+        std::fclose(fFile);
+    }
+}
+
+void RotatingFileSink::writeStartupLine(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    writeLine(line);
+}
+
+void RotatingFileSink::sink_it_(const spdlog::details::log_msg& message) {
+    writeLine(std::string_view(message.payload.data(), message.payload.size()));
+    if (rotationDue()) {
+        rotate();
+    }
+}
+
+void RotatingFileSink::flush_() {
+    if (fFile) {
+        std::fflush(fFile);
+    }
+}
+
+void RotatingFileSink::writeLine(std::string_view line) {
+    if (!fFile) {
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), fFile);
+    std::fputc('\n', fFile);
+    std::fflush(fFile);
+    fSizeWritten += line.size();
+}
+
+bool RotatingFileSink::rotationDue() const {
+    if (fSizeWritten >= fConfiguration.sizeLimit) {
+        return true;
+    }
+    return fConfiguration.ageLimit.count() > 0 && fConfiguration.clock() - fBegun >= fConfiguration.ageLimit;
+}
+
+void RotatingFileSink::rotate() {
+    if (fFile) {
+        std::fclose(fFile);
+        fFile = nullptr;
+    }
+    archiveCurrentFile();
+    // When the move failed the file is still there: keep its lines and go on
+    // appending rather than starting it over empty.
+    std::error_code error;
+    openCurrentFile(fs::exists(fFilePath, error));
+    fBegun = fConfiguration.clock();
+    fSizeWritten = 0;
+    pruneArchives();
+}
+
+void RotatingFileSink::archiveCurrentFile() {
+    std::error_code error;
+    fs::rename(fFilePath, uniqueArchivePath(), error);
+}
+
+fs::path RotatingFileSink::uniqueArchivePath() const {
+    const auto folder = fFilePath.parent_path();
+    const auto stem = fLabel + LogLineFormat::archiveSuffix(fConfiguration.clock());
+    auto candidate = folder / (stem + ".log");
+    std::error_code error;
+    for (int counter = 1; fs::exists(candidate, error); ++counter) {
+        candidate = folder / (stem + "-" + std::to_string(counter) + ".log");
+    }
+    return candidate;
+}
+
+void RotatingFileSink::openCurrentFile(bool append) {
+    fFile = std::fopen(fFilePath.c_str(), append ? "ab" : "wb");
+}
+
+std::vector<fs::path> RotatingFileSink::archives() const {
+    const std::regex pattern("^" + escapeForRegex(fLabel) + R"(_(\d{4}-\d{2}-\d{2}_\d{6})(?:-(\d+))?\.log$)");
+    struct Archive {
+        fs::path path;
+        std::string stamp;
+        int counter;
+    };
+    std::vector<Archive> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fFilePath.parent_path(), error)) {
+        const auto name = entry.path().filename().string();
+        std::smatch match;
+        if (std::regex_match(name, match, pattern)) {
+            found.push_back({entry.path(), match[1].str(), match[2].matched ? std::stoi(match[2].str()) : 0});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Archive& a, const Archive& b) {
+        return std::tie(a.stamp, a.counter) < std::tie(b.stamp, b.counter);
+    });
+    std::vector<fs::path> paths;
+    paths.reserve(found.size());
+    for (auto& archive : found) {
+        paths.push_back(std::move(archive.path));
+    }
+    return paths;
+}
+
+void RotatingFileSink::pruneArchives() {
+    const auto all = archives();
+    if (all.size() <= fConfiguration.archivesKept) {
+        return;
+    }
+    const auto surplus = all.size() - fConfiguration.archivesKept;
+    for (std::size_t index = 0; index < surplus; ++index) {
+        std::error_code error;
+        fs::remove(all[index], error);
+    }
+}
+
+} // namespace skyloom

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Logging/RotatingFileConfiguration.h"
+
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+// The file of one label: appends preformatted lines and rotates the current
+// file into "<label>_yyyy-MM-dd_HHmmss.log" archives beside it, keeping the
+// newest `archivesKept`. Creating the sink archives the previous run's file.
+class RotatingFileSink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    RotatingFileSink(std::filesystem::path filePath, std::string label, RotatingFileConfiguration configuration);
+    ~RotatingFileSink() override;
+
+    const std::filesystem::path& filePath() const { return fFilePath; }
+    bool isOpen() const { return fFile != nullptr; }
+    // Written directly at the first opening, before the sink is shared.
+    void writeStartupLine(const std::string& line);
+    // This label's archives, oldest first.
+    std::vector<std::filesystem::path> archives() const;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override;
+    void flush_() override;
+
+private:
+    void writeLine(std::string_view line);
+    bool rotationDue() const;
+    void rotate();
+    void archiveCurrentFile();
+    void openCurrentFile(bool append);
+    void pruneArchives();
+    std::filesystem::path uniqueArchivePath() const;
+
+    std::filesystem::path fFilePath;
+    std::string fLabel;
+    RotatingFileConfiguration fConfiguration;
+    std::FILE* fFile = nullptr;
+    std::size_t fSizeWritten = 0;
+    std::chrono::system_clock::time_point fBegun;
+};
+
+} // namespace skyloom
