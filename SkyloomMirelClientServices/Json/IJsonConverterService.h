@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Utilities/JsonUtility.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+
+namespace skyloom {
+
+// A value of any JSON-encodable type, borrowed for the length of one call.
+class AnyEncodable {
+public:
+    template <class T>
+    AnyEncodable(const T& value) // NOLINT(google-explicit-constructor): stands in for the value
+        : fToJson([&value] { return nlohmann::json(value); }),
+          fDescription([&value] { return json_detail::printedDescription(value); }) {}
+
+    nlohmann::json toJson() const { return fToJson(); }
+    std::string description() const { return fDescription(); }
+
+private:
+    std::function<nlohmann::json()> fToJson;
+    std::function<std::string()> fDescription;
+};
+
+// Where a decoded value of any decodable type goes, for the length of one call.
+class AnyDecodable {
+public:
+    template <class T>
+    explicit AnyDecodable(T& target)
+        : fAssign([&target](const nlohmann::json& value) { target = json::strictGet<T>(value, ""); }) {}
+
+    void assign(const nlohmann::json& value) const { fAssign(value); }
+
+private:
+    std::function<void(const nlohmann::json&)> fAssign;
+};
+
+// JSON encoding and decoding of models for every subsystem. Failures are
+// JsonSerializationError values.
+class IJsonConverterService {
+public:
+    virtual ~IJsonConverterService() = default;
+
+    // The JSON text; empty when the bytes are not valid UTF-8.
+    virtual std::string encodeToString(const AnyEncodable& value) const = 0;
+    // The JSON bytes.
+    virtual std::string encode(const AnyEncodable& value) const = 0;
+    // Decodes the bytes into the target.
+    virtual void decodeInto(const std::string& bytes, const AnyDecodable& target) const = 0;
+
+    template <class T> T decodeFromString(const std::string& text) const { return decode<T>(text); }
+
+    template <class T> T decode(const std::string& bytes) const {
+        T value{};
+        decodeInto(bytes, AnyDecodable(value));
+        return value;
+    }
+};
+
+} // namespace skyloom
