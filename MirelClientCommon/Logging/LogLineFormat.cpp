@@ -19,6 +19,7 @@ std::tm localTime(LogLineFormat::Clock::time_point time) {
     localtime_r(&seconds, &parts);
     return parts;
 }
+
 // A thread that was never named carries the name of the thread that started
 // it, which is in most cases the main thread's: that is no name of its own.
 const std::string& inheritedThreadName() {

@@ -55,6 +55,11 @@ bool isValidUtf8(const std::string& bytes) {
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
+    // A folder opens like a file here but cannot be read.
+    if (std::filesystem::is_directory(path)) {
+        throw std::filesystem::filesystem_error("cannot read the file", path,
+                                                std::make_error_code(std::errc::is_a_directory));
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::filesystem::filesystem_error("cannot read the file", path,

@@ -67,8 +67,11 @@ TEST(JsonUtilityTests, DecodeFromFileGivesNoValueForNullAndPassesFileErrorsOn) {
 
     EXPECT_FALSE(JsonUtility::shared().decodeFromFile<SampleModel>(folder.file("null.json")).has_value());
     EXPECT_EQ(JsonUtility::shared().decodeFromFile<SampleModel>(folder.file("model.json"))->port, 443);
-    EXPECT_THROW((void)JsonUtility::shared().decodeFromFile<SampleModel>(folder.file("missing.json")),
-                 std::filesystem::filesystem_error);
+    for (const auto* unreadable : {"missing.json", ""}) {
+        EXPECT_THROW((void)JsonUtility::shared().decodeFromFile<SampleModel>(folder.file(unreadable)),
+                     std::filesystem::filesystem_error)
+            << unreadable;
+    }
 }
 
 } // namespace
