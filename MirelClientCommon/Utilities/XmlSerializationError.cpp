@@ -2,15 +2,15 @@
 
 namespace skyloom {
 
-XmlSerializationError::XmlSerializationError(Kind kind, std::string payload, const std::string& description)
-    : std::runtime_error(description), fKind(kind), fPayload(std::move(payload)) {}
+XmlSerializationError::XmlSerializationError(Kind kind, std::string payload)
+    : SerializationError(kind, std::move(payload), "XML") {}
 
 XmlSerializationError XmlSerializationError::encodeFailed(const std::string& dataType) {
-    return {Kind::EncodeFailed, dataType, "Encoding " + dataType + " as XML data failed"};
+    return {Kind::EncodeFailed, dataType};
 }
 
 XmlSerializationError XmlSerializationError::decodeFailed(const std::string& errorMessage) {
-    return {Kind::DecodeFailed, errorMessage, "Decoding from XML data failed: " + errorMessage};
+    return {Kind::DecodeFailed, errorMessage};
 }
 
 } // namespace skyloom
