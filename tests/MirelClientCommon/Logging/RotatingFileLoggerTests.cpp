@@ -197,6 +197,19 @@ TEST_F(RotatingFileLoggerTests, TakenArchiveNameKeepsBothTheArchiveAndTheLog) {
     EXPECT_EQ(archiveNames().size(), 3u);
 }
 
+TEST_F(RotatingFileLoggerTests, FailedMoveToTheArchiveKeepsTheCurrentLog) {
+    // The archive name of so long a label exceeds what the file system allows,
+    // so every move fails; the current name still fits.
+    const std::string label(240, 'x');
+    test::writeFile(fFolder.file(label + ".log"), "{\"previous\":true}\n");
+    const auto logger = make(metricsWithSizeLimit(1), label);
+    write(*logger, R"({"first":true})");
+    write(*logger, R"({"second":true})");
+
+    EXPECT_EQ(content(label + ".log"), "{\"previous\":true}\n{\"first\":true}\n{\"second\":true}\n");
+    EXPECT_TRUE(archiveNames(label).empty());
+}
+
 TEST_F(RotatingFileLoggerTests, ThreadDecorationNamesTheCallingThread) {
     const auto logger = make(RotatingFileConfiguration::ordinary(LogLevel::Info));
     std::thread([&] { write(*logger, "unnamed"); }).join();
