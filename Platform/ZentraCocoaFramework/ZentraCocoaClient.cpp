@@ -27,14 +27,11 @@ std::shared_ptr<ZentraCocoaConnection> makeConnection(ZentraCocoaConnection* con
 
 } // namespace
 
-std::shared_ptr<ZentraCocoaClient> ZentraCocoaClient::init(const QString& clientName, const QString& host,
-                                                           quint16 webPort, quint16 quicPort,
-                                                           quint32 transportSelection,
-                                                           const std::shared_ptr<const ZentraCocoaProxyConfig>& proxy,
-                                                           const std::optional<QString>& webUrlPath,
-                                                           const std::optional<QStringList>& alpnVersions,
-                                                           const std::optional<QString>& certificateStore,
-                                                           quint32 logQuicStatsPeriodMs) {
+std::shared_ptr<ZentraCocoaClient>
+ZentraCocoaClient::init(const QString& clientName, const QString& host, quint16 webPort, quint16 quicPort,
+                        quint32 transportSelection, const std::shared_ptr<const ZentraCocoaProxyConfig>& proxy,
+                        const std::optional<QString>& webUrlPath, const std::optional<QStringList>& alpnVersions,
+                        const std::optional<QString>& certificateStore, quint32 logQuicStatsPeriodMs) {
     if (transportSelection > TransportQuic) {
         ZentraCocoa::log(ZentraCocoaLogLevel::Error,
                          QStringLiteral("Client not made: unknown transport selection %1").arg(transportSelection));
@@ -51,8 +48,8 @@ ZentraCocoaClient::ZentraCocoaClient(quint32 transportSelection, const ZentraCoc
     : fTransportSelection(transportSelection), fHasWebPort(endpoint.url.port() > 0),
       fState(std::make_shared<ZentraCocoaSessionState>()), fOutbox(std::make_shared<ZentraCocoaOutbox>()),
       fRouter(std::make_shared<ZentraCocoaChannelRouter>()), fIdleWarning(std::make_shared<ZentraCocoaIdleWarning>()),
-      fKeyboard(std::make_shared<ZentraCocoaKeyboard>(fOutbox)), fPointer(std::make_shared<ZentraCocoaPointer>(fOutbox)),
-      fSmartcard(std::make_shared<ZentraCocoaSmartcard>()) {
+      fKeyboard(std::make_shared<ZentraCocoaKeyboard>(fOutbox)),
+      fPointer(std::make_shared<ZentraCocoaPointer>(fOutbox)), fSmartcard(std::make_shared<ZentraCocoaSmartcard>()) {
     std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts{fIdleWarning, fKeyboard, fPointer, fSmartcard};
     fConnection = makeConnection(new ZentraCocoaConnection(endpoint, fState, fOutbox, fRouter, std::move(parts)));
 }
@@ -123,9 +120,9 @@ void ZentraCocoaClient::disconnect() {
 bool ZentraCocoaClient::sendCustomChannelMessage(const QString& channelNamespace, const QString& name,
                                                  const QByteArray& message) {
     if (!fRouter->isOpen(channelNamespace, name)) {
-        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
-                         QStringLiteral("Message for channel %1.%2 not sent: the channel is not open")
-                             .arg(channelNamespace, name));
+        ZentraCocoa::log(
+            ZentraCocoaLogLevel::Warning,
+            QStringLiteral("Message for channel %1.%2 not sent: the channel is not open").arg(channelNamespace, name));
         return false;
     }
     return fOutbox->send(QJsonObject{{wire::kType, wire::kChannelMessage},

@@ -69,13 +69,11 @@ public:
     // No client when the host is empty, the transport selection unknown, the web path or address unusable, or the
     // certificate store holds no readable certificate. ALPN versions and the QUIC statistics period only concern
     // QUIC and are not used.
-    static std::shared_ptr<ZentraCocoaClient> init(const QString& clientName, const QString& host, quint16 webPort,
-                                                   quint16 quicPort, quint32 transportSelection,
-                                                   const std::shared_ptr<const ZentraCocoaProxyConfig>& proxy,
-                                                   const std::optional<QString>& webUrlPath,
-                                                   const std::optional<QStringList>& alpnVersions,
-                                                   const std::optional<QString>& certificateStore,
-                                                   quint32 logQuicStatsPeriodMs);
+    static std::shared_ptr<ZentraCocoaClient>
+    init(const QString& clientName, const QString& host, quint16 webPort, quint16 quicPort, quint32 transportSelection,
+         const std::shared_ptr<const ZentraCocoaProxyConfig>& proxy, const std::optional<QString>& webUrlPath,
+         const std::optional<QStringList>& alpnVersions, const std::optional<QString>& certificateStore,
+         quint32 logQuicStatsPeriodMs);
     ~ZentraCocoaClient();
     ZentraCocoaClient(const ZentraCocoaClient&) = delete;
     ZentraCocoaClient& operator=(const ZentraCocoaClient&) = delete;

@@ -61,8 +61,9 @@ bool ZentraCocoaKeyboard::triggerShortcut(const ZentraCocoaShortcut& shortcut) {
         keys.append(QJsonObject{{wire::kName, item.name()}, {wire::kLocation, static_cast<qint64>(item.location())}});
     }
     const bool sent = fOutbox->send(QJsonObject{{wire::kType, wire::kKeyCombination}, {wire::kKeys, keys}});
-    ZentraCocoa::log(sent ? ZentraCocoaLogLevel::Debug : ZentraCocoaLogLevel::Warning,
-                     QStringLiteral("Key combination %1 %2").arg(shortcut.description(), sent ? "sent" : "not sent: no connection"));
+    ZentraCocoa::log(
+        sent ? ZentraCocoaLogLevel::Debug : ZentraCocoaLogLevel::Warning,
+        QStringLiteral("Key combination %1 %2").arg(shortcut.description(), sent ? "sent" : "not sent: no connection"));
     return sent;
 }
 

@@ -17,8 +17,7 @@ namespace zentra {
 //
 // Threads: value, observer list and changes are guarded by one mutex; observers are called without it, so an
 // observer may read the property or drop its own token.
-template <typename T>
-class ZentraCocoaObservable {
+template <typename T> class ZentraCocoaObservable {
 public:
     using Observer = std::function<void(const T& oldValue, const T& newValue)>;
 

@@ -12,9 +12,8 @@ struct QuaselAgentSettings {
     QStringList applications;
     QString logonUsername;
     QString logonPassword;
-    QMap<QString, QString> locales{{"en-US", "English (United States)"},
-                                   {"de-DE", "Deutsch (Deutschland)"},
-                                   {"fr-FR", "Français (France)"}};
+    QMap<QString, QString> locales{
+        {"en-US", "English (United States)"}, {"de-DE", "Deutsch (Deutschland)"}, {"fr-FR", "Français (France)"}};
     QMap<QString, QString> timezones{{"UTC", "Coordinated Universal Time"},
                                      {"Europe/Berlin", "Central European Time"},
                                      {"America/New_York", "Eastern Time"}};

@@ -29,8 +29,7 @@ std::map<std::string, std::string> toStd(const QMap<QString, QString>& map) {
     return converted;
 }
 
-template <typename Reply>
-Reply replyTo(const quasel::ClientMessage& message, bool success) {
+template <typename Reply> Reply replyTo(const quasel::ClientMessage& message, bool success) {
     Reply reply;
     reply.__set_requestId(message.requestId);
     reply.__set_success(success);
@@ -236,8 +235,9 @@ std::optional<QByteArray> QuaselInstanceAgent::notification(const QString& kind)
     quasel::ServerMessage server;
     if (kind == "logonForm") {
         quasel::RequestDisplayLogonFormMessage form;
-        form.__set_userNames(fSettings.logonUsername.isEmpty() ? std::vector<std::string>{}
-                                                               : std::vector<std::string>{text(fSettings.logonUsername)});
+        form.__set_userNames(fSettings.logonUsername.isEmpty()
+                                 ? std::vector<std::string>{}
+                                 : std::vector<std::string>{text(fSettings.logonUsername)});
         form.__set_passwordLogonEnabled(true);
         form.__set_smartCardLogonEnabled(false);
         server.__set_messageType(quasel::ServerMessageType::RequestDisplayLogonForm);

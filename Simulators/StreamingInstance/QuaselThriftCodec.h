@@ -18,8 +18,7 @@ class QuaselThriftCodec {
 public:
     QuaselThriftCodec() = delete;
 
-    template <typename Message>
-    static QByteArray encode(const Message& message) {
+    template <typename Message> static QByteArray encode(const Message& message) {
         auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
         apache::thrift::protocol::TJSONProtocol protocol(buffer);
         message.write(&protocol);
@@ -29,8 +28,7 @@ public:
 
     // Absent when the bytes are not one such message (the reason is the decoder's, not logged: it may quote
     // the message).
-    template <typename Message>
-    static std::optional<Message> decode(const QByteArray& bytes) {
+    template <typename Message> static std::optional<Message> decode(const QByteArray& bytes) {
         try {
             auto copy = bytes;
             auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(

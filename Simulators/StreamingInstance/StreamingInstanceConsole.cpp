@@ -39,7 +39,9 @@ QString StreamingInstanceConsole::execute(const QString& line) {
         return {};
     }
     const auto& command = words.first();
-    const auto argument = [&](qsizetype index) { return index < words.size() ? words[index] : QString(); };
+    const auto argument = [&](qsizetype index) {
+        return index < words.size() ? words[index] : QString();
+    };
     if (command == "disconnect" && number(argument(1))) {
         fServer.disconnectSessions(*number(argument(1)));
         return QStringLiteral("sessions ended with reason %1").arg(argument(1));
@@ -85,8 +87,8 @@ QString StreamingInstanceConsole::notify(const QString& kind) {
     if (!bytes) {
         return QStringLiteral("unknown notification %1\n").arg(kind) + help();
     }
-    const auto reached = fServer.sendChannelMessage(QuaselInstanceAgent::kChannelNamespace,
-                                                    QuaselInstanceAgent::kChannelName, *bytes);
+    const auto reached =
+        fServer.sendChannelMessage(QuaselInstanceAgent::kChannelNamespace, QuaselInstanceAgent::kChannelName, *bytes);
     return QStringLiteral("notification %1 sent to %2 sessions").arg(kind).arg(reached);
 }
 

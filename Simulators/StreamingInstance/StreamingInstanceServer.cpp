@@ -109,8 +109,8 @@ void StreamingInstanceServer::setExtensionData(const std::optional<QString>& ext
 void StreamingInstanceServer::setReconnectInfo(bool enabled, qint64 timeout, const QString& token) {
     const QJsonObject reconnectInfo{
         {"reconnectEnabled", enabled}, {"reconnectTimeout", timeout}, {"reconnectToken", token}};
-    fExtensionData = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"reconnectInfo", reconnectInfo}}).toJson(QJsonDocument::Compact));
+    fExtensionData =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"reconnectInfo", reconnectInfo}}).toJson(QJsonDocument::Compact));
 }
 
 void StreamingInstanceServer::failNextConnects(int count, qint64 code, const QString& message) {
@@ -144,7 +144,8 @@ void StreamingInstanceServer::disconnectSessions(quint32 reason) {
 }
 
 void StreamingInstanceServer::sendIdleWarning(const std::optional<QDateTime>& disconnectAt) {
-    const QJsonValue moment = disconnectAt ? QJsonValue(disconnectAt->toMSecsSinceEpoch()) : QJsonValue(QJsonValue::Null);
+    const QJsonValue moment =
+        disconnectAt ? QJsonValue(disconnectAt->toMSecsSinceEpoch()) : QJsonValue(QJsonValue::Null);
     LOG_INFO(logger, "Idle warning {}",
              disconnectAt ? disconnectAt->toUTC().toString(Qt::ISODate).toStdString() : std::string("withdrawn"));
     for (auto* session : establishedSessions()) {
@@ -153,7 +154,7 @@ void StreamingInstanceServer::sendIdleWarning(const std::optional<QDateTime>& di
 }
 
 int StreamingInstanceServer::sendChannelMessage(const QString& channelNamespace, const QString& name,
-                                               const QByteArray& data) {
+                                                const QByteArray& data) {
     int reached = 0;
     for (auto* session : establishedSessions()) {
         reached += session->sendChannelMessage(channelNamespace, name, data) ? 1 : 0;
@@ -290,9 +291,10 @@ bool StreamingInstanceServer::credentialsMatch(const QJsonObject& hello) const {
 }
 
 QJsonObject StreamingInstanceServer::welcome() const {
-    QJsonObject welcome{{wire::kType, wire::kHelloAccepted},
-                        {wire::kProtocolVersionKey, wire::kProtocolVersion},
-                        {wire::kPointer, QJsonObject{{wire::kSupportsRelativePosition, fOptions.supportsRelativePosition}}}};
+    QJsonObject welcome{
+        {wire::kType, wire::kHelloAccepted},
+        {wire::kProtocolVersionKey, wire::kProtocolVersion},
+        {wire::kPointer, QJsonObject{{wire::kSupportsRelativePosition, fOptions.supportsRelativePosition}}}};
     if (fExtensionData) {
         welcome.insert(wire::kExtensionData, *fExtensionData);
     }

@@ -13,7 +13,8 @@ void ZentraCocoaChannelRouter::prepare(const QList<std::shared_ptr<ZentraCocoaCu
     fOpen.clear();
     for (const auto& channel : channels) {
         if (!channel || !channel->getNamespace() || !channel->name()) {
-            ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("A custom channel without identity is skipped"));
+            ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                             QStringLiteral("A custom channel without identity is skipped"));
             continue;
         }
         fChannels.append(channel);
@@ -50,9 +51,9 @@ void ZentraCocoaChannelRouter::onStatus(const QJsonObject& message) {
             fOpen.remove(*identity);
         }
     }
-    ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("Custom channel %1.%2 status %3")
-                                                    .arg(identity->first, identity->second)
-                                                    .arg(*status));
+    ZentraCocoa::log(
+        ZentraCocoaLogLevel::Info,
+        QStringLiteral("Custom channel %1.%2 status %3").arg(identity->first, identity->second).arg(*status));
     for (const auto& channel : channelsOf(*identity)) {
         channel->deliverStatus(static_cast<qint32>(*status));
     }
@@ -67,8 +68,9 @@ void ZentraCocoaChannelRouter::onMessage(const QJsonObject& message) {
     }
     const auto channels = channelsOf(*identity);
     if (channels.isEmpty()) {
-        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
-                         QStringLiteral("Message for unknown channel %1.%2 is dropped").arg(identity->first, identity->second));
+        ZentraCocoa::log(
+            ZentraCocoaLogLevel::Warning,
+            QStringLiteral("Message for unknown channel %1.%2 is dropped").arg(identity->first, identity->second));
         return;
     }
     for (const auto& channel : channels) {

@@ -77,7 +77,8 @@ ZentraCocoaConnection::~ZentraCocoaConnection() {
 
 void ZentraCocoaConnection::open(Request request) {
     if (fPhase != Phase::Idle) {
-        logLine(ZentraCocoaLogLevel::Warning, QStringLiteral("Connect refused: a connection is already open or opening"));
+        logLine(ZentraCocoaLogLevel::Warning,
+                QStringLiteral("Connect refused: a connection is already open or opening"));
         if (request.onCompleted) {
             request.onCompleted(ZentraCocoaError(ZentraCocoaErrorCode::InvalidState,
                                                  QStringLiteral("A connection is already open or being opened")));
@@ -95,7 +96,8 @@ void ZentraCocoaConnection::open(Request request) {
     fSocket->setProxy(fEndpoint.proxy);
     connect(fSocket, &QWebSocket::connected, this, &ZentraCocoaConnection::onSocketConnected);
     connect(fSocket, &QWebSocket::disconnected, this, &ZentraCocoaConnection::onSocketLost);
-    connect(fSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &ZentraCocoaConnection::onSocketLost);
+    connect(fSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &ZentraCocoaConnection::onSocketLost);
     connect(fSocket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { fTlsErrors = errors; });
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
     connect(fSocket, &QWebSocket::pong, this,

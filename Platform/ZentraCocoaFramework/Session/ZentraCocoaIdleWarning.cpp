@@ -28,8 +28,9 @@ void ZentraCocoaIdleWarning::onMessage(const QJsonObject& message) {
         disconnectAt = QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
     }
     ZentraCocoa::log(ZentraCocoaLogLevel::Info,
-                     disconnectAt ? QStringLiteral("Idle warning: disconnect at %1").arg(disconnectAt->toString(Qt::ISODate))
-                                  : QStringLiteral("Idle warning withdrawn"));
+                     disconnectAt
+                         ? QStringLiteral("Idle warning: disconnect at %1").arg(disconnectAt->toString(Qt::ISODate))
+                         : QStringLiteral("Idle warning withdrawn"));
     Handler handler;
     {
         std::lock_guard lock(fMutex);

@@ -10,8 +10,8 @@
 
 namespace zentra {
 
-// What a client's connection tells the client: its status (ZentraCocoaClient::Status), the instance's extension data and the figures of the
-// connection. Shared by the client (reads) and its connection (writes, on the worker thread).
+// What a client's connection tells the client: its status (ZentraCocoaClient::Status), the instance's extension data
+// and the figures of the connection. Shared by the client (reads) and its connection (writes, on the worker thread).
 //
 // Threads: a mutex guards extension data and statistics; the status is an observable with its own lock.
 class ZentraCocoaSessionState {

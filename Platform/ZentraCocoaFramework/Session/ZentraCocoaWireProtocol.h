@@ -17,18 +17,18 @@ namespace wire {
 inline constexpr int kProtocolVersion = 1;
 
 // Message types
-inline constexpr QLatin1String kHello{"hello"};                    // client, first message
-inline constexpr QLatin1String kHelloAccepted{"helloAccepted"};    // instance: the connection stands
-inline constexpr QLatin1String kHelloRejected{"helloRejected"};    // instance: refused, then closes
-inline constexpr QLatin1String kDisconnect{"disconnect"};          // either side, then closes
-inline constexpr QLatin1String kChannelStatus{"channelStatus"};    // instance: a custom channel opened or closed
-inline constexpr QLatin1String kChannelMessage{"channelMessage"};  // either side: bytes on a custom channel
-inline constexpr QLatin1String kIdleWarning{"idleWarning"};        // instance: idle disconnect ahead, or withdrawn
-inline constexpr QLatin1String kKeyboardModes{"keyboardModes"};    // client: Command and Option key modes
-inline constexpr QLatin1String kKeyCombination{"keyCombination"};  // client: a key combination to press remotely
-inline constexpr QLatin1String kPointerMode{"pointerMode"};        // client: relative pointer wished or not
-inline constexpr QLatin1String kPointerState{"pointerState"};      // instance: relative pointer in force or not
-inline constexpr QLatin1String kSmartcardStatus{"smartcardStatus"};  // instance: smart-card device status
+inline constexpr QLatin1String kHello{"hello"};                     // client, first message
+inline constexpr QLatin1String kHelloAccepted{"helloAccepted"};     // instance: the connection stands
+inline constexpr QLatin1String kHelloRejected{"helloRejected"};     // instance: refused, then closes
+inline constexpr QLatin1String kDisconnect{"disconnect"};           // either side, then closes
+inline constexpr QLatin1String kChannelStatus{"channelStatus"};     // instance: a custom channel opened or closed
+inline constexpr QLatin1String kChannelMessage{"channelMessage"};   // either side: bytes on a custom channel
+inline constexpr QLatin1String kIdleWarning{"idleWarning"};         // instance: idle disconnect ahead, or withdrawn
+inline constexpr QLatin1String kKeyboardModes{"keyboardModes"};     // client: Command and Option key modes
+inline constexpr QLatin1String kKeyCombination{"keyCombination"};   // client: a key combination to press remotely
+inline constexpr QLatin1String kPointerMode{"pointerMode"};         // client: relative pointer wished or not
+inline constexpr QLatin1String kPointerState{"pointerState"};       // instance: relative pointer in force or not
+inline constexpr QLatin1String kSmartcardStatus{"smartcardStatus"}; // instance: smart-card device status
 
 // Fields
 inline constexpr QLatin1String kType{"type"};

@@ -41,7 +41,8 @@ public:
     makeClient(quint32 transport = zentra::ZentraCocoaClient::TransportWebSocket,
                const std::optional<QString>& certificateStore = caStore(), const QString& path = kPath,
                const std::shared_ptr<const zentra::ZentraCocoaProxyConfig>& proxy = nullptr) const;
-    static zentra::ZentraCocoaSessionTarget target(const QString& token = kToken, const QString& sessionId = kSessionId);
+    static zentra::ZentraCocoaSessionTarget target(const QString& token = kToken,
+                                                   const QString& sessionId = kSessionId);
 
 private:
     std::unique_ptr<simulator::StreamingInstanceServer> fServer;

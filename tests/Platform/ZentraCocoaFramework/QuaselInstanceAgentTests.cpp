@@ -126,7 +126,7 @@ TEST_F(QuaselAgentOverTheConnection, AnswersLaunchAndWindowSwitchWithTheRequestI
         bool success;
     };
     const Case cases[] = {
-        {switchWindow("A-1", "editor-app"), false},  // nothing launched yet
+        {switchWindow("A-1", "editor-app"), false}, // nothing launched yet
         {launch("A-2", "editor-app"), true},
         {launch("A-3", "not-published"), false},
         {switchWindow("A-4", "editor-app"), true},

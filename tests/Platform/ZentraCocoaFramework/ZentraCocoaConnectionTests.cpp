@@ -147,7 +147,8 @@ TEST(ZentraCocoaConnection, OffersTheInstancesExtensionDataAfterConnecting) {
 
     ASSERT_TRUE(probe.connect(*client));
     ASSERT_TRUE(client->extensionData());
-    const auto info = QJsonDocument::fromJson(client->extensionData()->toUtf8()).object().value("reconnectInfo").toObject();
+    const auto info =
+        QJsonDocument::fromJson(client->extensionData()->toUtf8()).object().value("reconnectInfo").toObject();
     EXPECT_EQ(info.value("reconnectEnabled"), QJsonValue(true));
     EXPECT_EQ(info.value("reconnectTimeout"), QJsonValue(300));
     EXPECT_EQ(info.value("reconnectToken"), QJsonValue("reconnect-secret"));
@@ -324,12 +325,16 @@ TEST(ZentraCocoaConnection, StatusChangesAreObservedWithOldAndNewValues) {
 TEST(ZentraCocoaConnection, InitGivesNoClientForUnusableSettings) {
     const auto certificates = LoopbackInstance::caStore();
     EXPECT_FALSE(ZentraCocoaClient::init("c", "", 443, 0, 1, nullptr, "/ws", std::nullopt, std::nullopt, 10000));
-    EXPECT_FALSE(ZentraCocoaClient::init("c", "127.0.0.1", 443, 0, 3, nullptr, "/ws", std::nullopt, std::nullopt, 10000));
-    EXPECT_FALSE(ZentraCocoaClient::init("c", "bad host", 443, 0, 1, nullptr, "/ws", std::nullopt, std::nullopt, 10000));
+    EXPECT_FALSE(
+        ZentraCocoaClient::init("c", "127.0.0.1", 443, 0, 3, nullptr, "/ws", std::nullopt, std::nullopt, 10000));
+    EXPECT_FALSE(
+        ZentraCocoaClient::init("c", "bad host", 443, 0, 1, nullptr, "/ws", std::nullopt, std::nullopt, 10000));
     EXPECT_FALSE(ZentraCocoaClient::init("c", "127.0.0.1", 443, 0, 1, nullptr, "/ws", std::nullopt,
                                          QStringLiteral("/nonexistent/ca.pem"), 10000));
-    EXPECT_TRUE(ZentraCocoaClient::init("c", "127.0.0.1", 443, 0, 1, nullptr, "/ws", std::nullopt, certificates, 10000));
-    EXPECT_TRUE(ZentraCocoaClient::init("c", "127.0.0.1", 0, 8443, 2, nullptr, std::nullopt, std::nullopt, std::nullopt, 0));
+    EXPECT_TRUE(
+        ZentraCocoaClient::init("c", "127.0.0.1", 443, 0, 1, nullptr, "/ws", std::nullopt, certificates, 10000));
+    EXPECT_TRUE(
+        ZentraCocoaClient::init("c", "127.0.0.1", 0, 8443, 2, nullptr, std::nullopt, std::nullopt, std::nullopt, 0));
 }
 
 } // namespace

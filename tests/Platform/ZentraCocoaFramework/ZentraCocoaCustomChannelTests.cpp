@@ -104,8 +104,8 @@ TEST_F(ZentraCocoaCustomChannels, TheConnectionsEndClosesTheOpenChannels) {
 
     instance.server().disconnectSessions(zentra::ZentraCocoaClient::ReasonTimeoutExpired);
     ASSERT_TRUE(probe.waitForDisconnections(1));
-    EXPECT_EQ(quasel.statuses(), (std::vector<qint32>{ZentraCocoaCustomChannel::StatusOpened,
-                                                       ZentraCocoaCustomChannel::StatusClosed}));
+    EXPECT_EQ(quasel.statuses(),
+              (std::vector<qint32>{ZentraCocoaCustomChannel::StatusOpened, ZentraCocoaCustomChannel::StatusClosed}));
     EXPECT_FALSE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, "after the end"));
 }
 

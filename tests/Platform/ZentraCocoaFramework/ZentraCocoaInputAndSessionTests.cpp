@@ -121,10 +121,11 @@ TEST_F(ZentraCocoaSession, AnInstanceWithoutRelativePointerNeverGrantsIt) {
 TEST_F(ZentraCocoaSession, SmartcardStatusChangesAreObservedAndResetAtTheEnd) {
     std::mutex mutex;
     std::vector<std::pair<quint32, quint32>> changes;
-    auto observation = client->smartcard()->observeSmartcardStatus([&](const quint32& oldValue, const quint32& newValue) {
-        std::lock_guard lock(mutex);
-        changes.emplace_back(oldValue, newValue);
-    });
+    auto observation =
+        client->smartcard()->observeSmartcardStatus([&](const quint32& oldValue, const quint32& newValue) {
+            std::lock_guard lock(mutex);
+            changes.emplace_back(oldValue, newValue);
+        });
     instance.server().setSmartcardStatus(zentra::StreamingStatusAvailable);
     connect();
     ASSERT_TRUE(waitUntil([&] { return client->smartcard()->smartcardStatus() == zentra::StreamingStatusAvailable; }));
