@@ -111,25 +111,24 @@ quasel::ServerMessage QuaselInstanceAgent::logon(const quasel::ClientMessage& me
     const bool accepted = message.__isset.logonReq &&
                           sameText(qtext(message.logonReq.username), fSettings.logonUsername) &&
                           sameText(qtext(message.logonReq.password), fSettings.logonPassword);
-    quasel::LogonResultMessage result;
-    result.__set_success(accepted);
-    if (!accepted) {
-        result.__set_error(error("LogonFailed", "The user name or password is not correct"));
-    }
     LOG_INFO(logger, "Agent logon {}", accepted ? "accepted" : "refused");
-    quasel::LogonMessage reply;
-    reply.__set_requestId(message.requestId);
-    reply.__set_logonResult(result);
-    quasel::ServerMessage server;
-    server.__set_messageType(quasel::ServerMessageType::Logon);
-    server.__set_logonMessage(reply);
-    return server;
+    return logonReply(message, accepted
+                                   ? std::nullopt
+                                   : std::optional(error("LogonFailed", "The user name or password is not correct")));
 }
 
 quasel::ServerMessage QuaselInstanceAgent::smartCardLogon(const quasel::ClientMessage& message) {
+    return logonReply(message, error("SmartCardUnavailable", "This instance offers no smart-card logon"));
+}
+
+// Both logons are answered with a Logon reply; no error means the logon succeeded.
+quasel::ServerMessage QuaselInstanceAgent::logonReply(const quasel::ClientMessage& message,
+                                                      const std::optional<quasel::MessageError>& failure) {
     quasel::LogonResultMessage result;
-    result.__set_success(false);
-    result.__set_error(error("SmartCardUnavailable", "This instance offers no smart-card logon"));
+    result.__set_success(!failure);
+    if (failure) {
+        result.__set_error(*failure);
+    }
     quasel::LogonMessage reply;
     reply.__set_requestId(message.requestId);
     reply.__set_logonResult(result);

@@ -41,6 +41,8 @@ private:
     quasel::ServerMessage launchApp(const quasel::ClientMessage& message);
     quasel::ServerMessage logon(const quasel::ClientMessage& message);
     quasel::ServerMessage smartCardLogon(const quasel::ClientMessage& message);
+    static quasel::ServerMessage logonReply(const quasel::ClientMessage& message,
+                                            const std::optional<quasel::MessageError>& failure);
     quasel::ServerMessage switchWindow(const quasel::ClientMessage& message);
     quasel::ServerMessage switchUser(const quasel::ClientMessage& message);
     quasel::ServerMessage supportedRegionalSettings(const quasel::ClientMessage& message);

@@ -110,6 +110,11 @@ bool ConnectProbe::waitForDisconnections(size_t count) {
     return waitUntil([&] { return disconnectionCount() >= count; });
 }
 
+ConnectProbe::Counts ConnectProbe::settledCounts() const {
+    drainWorker();
+    return {completionCount(), disconnectionCount()};
+}
+
 bool ConnectProbe::calledOffMainThread() const {
     std::lock_guard lock(fRecord->mutex);
     const auto* mainThread = QCoreApplication::instance()->thread();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace skyloom::test {
@@ -64,6 +65,9 @@ public:
     std::optional<quint32> lastReason() const;
     bool waitForCompletions(size_t count);
     bool waitForDisconnections(size_t count);
+    // (completions, disconnections) once every task already queued on the worker thread has run.
+    using Counts = std::pair<size_t, size_t>;
+    Counts settledCounts() const;
     // True when no callback ran on the thread that made the probe (the test's main thread).
     bool calledOffMainThread() const;
 

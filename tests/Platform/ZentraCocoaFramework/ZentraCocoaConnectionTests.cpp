@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace skyloom::test {
 namespace {
 
@@ -37,9 +39,7 @@ TEST(ZentraCocoaConnection, ConnectsOverWssAndDisconnectsByUserOnce) {
     EXPECT_EQ(ended.at(0).at(0).toUInt(), ZentraCocoaClient::ReasonDisconnectByUser);
 
     client->disconnect();
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.completionCount(), 1u);
-    EXPECT_EQ(probe.disconnectionCount(), 1u);
+    EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 1));
     EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
     EXPECT_TRUE(probe.calledOffMainThread());
 }
@@ -59,9 +59,7 @@ TEST(ZentraCocoaConnection, ReportsEachReasonTheInstanceEndsWith) {
         EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
 
         client->disconnect();
-        ASSERT_TRUE(drainWorker());
-        EXPECT_EQ(probe.disconnectionCount(), 1u);
-        EXPECT_EQ(probe.completionCount(), 1u);
+        EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 1));
     }
 }
 
@@ -82,9 +80,7 @@ TEST(ZentraCocoaConnection, RefusesWrongCredentials) {
         EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::AuthorizationDenied));
         EXPECT_FALSE(probe.lastError()->localizedDescription().contains(target.authToken()) &&
                      !target.authToken().isEmpty());
-        ASSERT_TRUE(drainWorker());
-        EXPECT_EQ(probe.completionCount(), 1u);
-        EXPECT_EQ(probe.disconnectionCount(), 0u);
+        EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
         EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
     }
     EXPECT_EQ(refused.size(), static_cast<int>(wrongTargets.size()));
@@ -102,8 +98,7 @@ TEST(ZentraCocoaConnection, QuicFailsAtOnceWithCodeEightWithoutTouchingTheNetwor
     ASSERT_TRUE(probe.lastError());
     EXPECT_EQ(probe.lastError()->code(), 8);
     EXPECT_TRUE(probe.calledOffMainThread());
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.completionCount(), 1u);
+    EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
     EXPECT_EQ(hellos.size(), 0);
     EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
 }
@@ -133,9 +128,7 @@ TEST(ZentraCocoaConnection, InstanceRefusesTheNextConnectsWithTheChosenCode) {
         EXPECT_EQ(probe.lastError()->localizedDescription(), QStringLiteral("instance busy"));
     }
     EXPECT_TRUE(probe.connect(*client));
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.completionCount(), 3u);
-    EXPECT_EQ(probe.disconnectionCount(), 0u);
+    EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(3, 0));
 }
 
 TEST(ZentraCocoaConnection, OffersTheInstancesExtensionDataAfterConnecting) {
@@ -162,26 +155,38 @@ TEST(ZentraCocoaConnection, NoExtensionDataWhenTheInstanceSendsNone) {
     EXPECT_FALSE(client->extensionData());
 }
 
-TEST(ZentraCocoaConnection, CompletesOnceWhenTheInstanceVanishesMidConnect) {
-    LoopbackInstance instance;
-    QSignalSpy hellos(&instance.server(), &simulator::StreamingInstanceServer::helloReceived);
-    instance.server().holdGreetings(true);
-    auto client = instance.makeClient();
-    ConnectProbe probe;
+TEST(ZentraCocoaConnection, AConnectInterruptedAfterTheIntroductionCompletesOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(LoopbackInstance&, ZentraCocoaClient&)> interrupt;
+        ZentraCocoaErrorCode expected;
+    };
+    const Case cases[] = {
+        {"the instance vanishes", [](LoopbackInstance& instance, ZentraCocoaClient&) { instance.server().shutdown(); },
+         ZentraCocoaErrorCode::TransportFailed},
+        {"the user disconnects", [](LoopbackInstance&, ZentraCocoaClient& client) { client.disconnect(); },
+         ZentraCocoaErrorCode::Cancelled},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        LoopbackInstance instance;
+        QSignalSpy hellos(&instance.server(), &simulator::StreamingInstanceServer::helloReceived);
+        instance.server().holdGreetings(true);
+        auto client = instance.makeClient();
+        ConnectProbe probe;
 
-    client->connectAsync(LoopbackInstance::target(), std::nullopt, probe.disconnection(), probe.completion());
-    ASSERT_TRUE(waitUntil([&] { return hellos.size() == 1; }));
-    EXPECT_EQ(client->status(), ZentraCocoaClient::StatusConnecting);
-    instance.server().shutdown();
+        client->connectAsync(LoopbackInstance::target(), std::nullopt, probe.disconnection(), probe.completion());
+        ASSERT_TRUE(waitUntil([&] { return hellos.size() == 1; }));
+        EXPECT_EQ(client->status(), ZentraCocoaClient::StatusConnecting);
+        testCase.interrupt(instance, *client);
 
-    ASSERT_TRUE(probe.waitForCompletions(1));
-    ASSERT_TRUE(probe.lastError());
-    EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::TransportFailed));
-    client->disconnect();
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.completionCount(), 1u);
-    EXPECT_EQ(probe.disconnectionCount(), 0u);
-    EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
+        ASSERT_TRUE(probe.waitForCompletions(1));
+        ASSERT_TRUE(probe.lastError());
+        EXPECT_EQ(probe.lastError()->code(), code(testCase.expected));
+        client->disconnect();
+        EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
+        EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
+    }
 }
 
 TEST(ZentraCocoaConnection, ReportsATransportErrorWhenTheInstanceVanishesWhileConnected) {
@@ -194,27 +199,7 @@ TEST(ZentraCocoaConnection, ReportsATransportErrorWhenTheInstanceVanishesWhileCo
     ASSERT_TRUE(probe.waitForDisconnections(1));
     EXPECT_EQ(probe.lastReason(), ZentraCocoaClient::ReasonTransportError);
     client->disconnect();
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.disconnectionCount(), 1u);
-    EXPECT_EQ(probe.completionCount(), 1u);
-}
-
-TEST(ZentraCocoaConnection, DisconnectWhileConnectingCancelsOnce) {
-    LoopbackInstance instance;
-    QSignalSpy hellos(&instance.server(), &simulator::StreamingInstanceServer::helloReceived);
-    instance.server().holdGreetings(true);
-    auto client = instance.makeClient();
-    ConnectProbe probe;
-
-    client->connectAsync(LoopbackInstance::target(), std::nullopt, probe.disconnection(), probe.completion());
-    ASSERT_TRUE(waitUntil([&] { return hellos.size() == 1; }));
-    client->disconnect();
-
-    ASSERT_TRUE(probe.waitForCompletions(1));
-    EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::Cancelled));
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(probe.completionCount(), 1u);
-    EXPECT_EQ(probe.disconnectionCount(), 0u);
+    EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 1));
 }
 
 TEST(ZentraCocoaConnection, DroppingTheClientStillReportsOnce) {
@@ -240,11 +225,8 @@ TEST(ZentraCocoaConnection, DroppingTheClientStillReportsOnce) {
     ASSERT_TRUE(connecting.waitForCompletions(1));
     EXPECT_EQ(connecting.lastError()->code(), code(ZentraCocoaErrorCode::Cancelled));
 
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(connected.completionCount(), 1u);
-    EXPECT_EQ(connected.disconnectionCount(), 1u);
-    EXPECT_EQ(connecting.completionCount(), 1u);
-    EXPECT_EQ(connecting.disconnectionCount(), 0u);
+    EXPECT_EQ(connected.settledCounts(), ConnectProbe::Counts(1, 1));
+    EXPECT_EQ(connecting.settledCounts(), ConnectProbe::Counts(1, 0));
 }
 
 TEST(ZentraCocoaConnection, ASecondConnectWhileConnectedIsRefusedAndLeavesTheFirstStanding) {
@@ -261,8 +243,8 @@ TEST(ZentraCocoaConnection, ASecondConnectWhileConnectedIsRefusedAndLeavesTheFir
 
     client->disconnect();
     ASSERT_TRUE(first.waitForDisconnections(1));
-    ASSERT_TRUE(drainWorker());
-    EXPECT_EQ(second.disconnectionCount(), 0u);
+    EXPECT_EQ(second.settledCounts(), ConnectProbe::Counts(1, 0));
+    EXPECT_EQ(first.settledCounts(), ConnectProbe::Counts(1, 1));
 }
 
 TEST(ZentraCocoaConnection, VerifiesTheInstancesCertificate) {
