@@ -2,13 +2,11 @@
 
 #include "QuaselAgentSettings.h"
 #include "StreamingInstanceAgent.h"
-
+#include "Logging/LogManager.h"
 #include "QuaselDataChannelMessages_types.h"
 
 #include <QSet>
 #include <QStringList>
-
-#include "Logging/LogManager.h"
 
 #include <optional>
 

@@ -12,8 +12,6 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
-#include <limits>
-
 namespace skyloom::simulator {
 
 using zentra::ZentraCocoaWireProtocol;

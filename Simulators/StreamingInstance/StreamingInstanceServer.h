@@ -2,6 +2,7 @@
 
 #include "StreamingInstanceAgent.h"
 #include "StreamingInstanceOptions.h"
+#include "Logging/LogManager.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -10,8 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-
-#include "Logging/LogManager.h"
 
 #include <memory>
 #include <optional>

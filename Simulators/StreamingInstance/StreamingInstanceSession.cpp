@@ -2,6 +2,7 @@
 
 #include "Session/ZentraCocoaWireProtocol.h"
 
+#include <QJsonArray>
 #include <QWebSocket>
 
 #include <algorithm>

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QJsonArray>
+#include "Logging/LogManager.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPair>
 #include <QSet>
 #include <QTimer>
-
-#include "Logging/LogManager.h"
 
 class QWebSocket;
 

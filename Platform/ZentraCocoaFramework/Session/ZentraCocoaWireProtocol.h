@@ -16,19 +16,32 @@ namespace wire {
 
 inline constexpr int kProtocolVersion = 1;
 
-// Message types
-inline constexpr QLatin1String kHello{"hello"};                     // client, first message
-inline constexpr QLatin1String kHelloAccepted{"helloAccepted"};     // instance: the connection stands
-inline constexpr QLatin1String kHelloRejected{"helloRejected"};     // instance: refused, then closes
-inline constexpr QLatin1String kDisconnect{"disconnect"};           // either side, then closes
-inline constexpr QLatin1String kChannelStatus{"channelStatus"};     // instance: a custom channel opened or closed
-inline constexpr QLatin1String kChannelMessage{"channelMessage"};   // either side: bytes on a custom channel
-inline constexpr QLatin1String kIdleWarning{"idleWarning"};         // instance: idle disconnect ahead, or withdrawn
-inline constexpr QLatin1String kKeyboardModes{"keyboardModes"};     // client: Command and Option key modes
-inline constexpr QLatin1String kKeyCombination{"keyCombination"};   // client: a key combination to press remotely
-inline constexpr QLatin1String kPointerMode{"pointerMode"};         // client: relative pointer wished or not
-inline constexpr QLatin1String kPointerState{"pointerState"};       // instance: relative pointer in force or not
-inline constexpr QLatin1String kSmartcardStatus{"smartcardStatus"}; // instance: smart-card device status
+// Message types and their fields
+// client -> instance, first message: protocolVersion, clientName, sessionId, authToken, customChannels [{namespace,
+//   name}], extensionData (optional text)
+inline constexpr QLatin1String kHello{"hello"};
+// instance: the connection stands: protocolVersion, extensionData (optional text), pointer {supportsRelativePosition}
+inline constexpr QLatin1String kHelloAccepted{"helloAccepted"};
+// instance: refused, then it closes: code, message
+inline constexpr QLatin1String kHelloRejected{"helloRejected"};
+// either side, then it closes: reason (0..12)
+inline constexpr QLatin1String kDisconnect{"disconnect"};
+// instance: namespace, name, status (0 opened, 1 closed)
+inline constexpr QLatin1String kChannelStatus{"channelStatus"};
+// either side: namespace, name, data (base64)
+inline constexpr QLatin1String kChannelMessage{"channelMessage"};
+// instance: disconnectAt (ms since the epoch, UTC), or null when the warning is withdrawn
+inline constexpr QLatin1String kIdleWarning{"idleWarning"};
+// client: commandKeyMode, optionKeyMode (0 mapped to Control/Alt, 1 native)
+inline constexpr QLatin1String kKeyboardModes{"keyboardModes"};
+// client: keys [{name, location}] in press order
+inline constexpr QLatin1String kKeyCombination{"keyCombination"};
+// client: prefersRelativePosition
+inline constexpr QLatin1String kPointerMode{"pointerMode"};
+// instance: relativePositionActive
+inline constexpr QLatin1String kPointerState{"pointerState"};
+// instance: status (0..6, the streaming statuses)
+inline constexpr QLatin1String kSmartcardStatus{"smartcardStatus"};
 
 // Fields
 inline constexpr QLatin1String kType{"type"};
