@@ -1,0 +1,41 @@
+#include "Adapter/ZentraLogLevel.h"
+
+namespace skyloom {
+
+std::int32_t zentraLogLevel(LogLevel level) {
+    switch (level) {
+    case LogLevel::Trace:
+    case LogLevel::Debug:
+        return 0;
+    case LogLevel::Info:
+        return 1;
+    case LogLevel::Notice:
+    case LogLevel::Warning:
+        return 2;
+    case LogLevel::Error:
+    case LogLevel::Critical:
+        return 3;
+    }
+    return 3;
+}
+
+LogLevel logLevelFromZentra(std::int32_t zentraLevel) {
+    switch (zentraLevel) {
+    case 0:
+        return LogLevel::Debug;
+    case 1:
+        return LogLevel::Info;
+    case 2:
+        return LogLevel::Warning;
+    case 3:
+        return LogLevel::Error;
+    default:
+        return LogLevel::Trace;
+    }
+}
+
+void writeZentraLogLine(const LoggerPtr& protocolLogger, std::int32_t zentraLevel, const std::string& line) {
+    SKY_LOG(protocolLogger, logLevelFromZentra(zentraLevel), "{}", line);
+}
+
+} // namespace skyloom

@@ -1,0 +1,35 @@
+#include "Layout/DisplayLayoutDescription.h"
+
+#include <fmt/format.h>
+
+namespace skyloom {
+
+namespace layout_detail {
+
+std::string describeHead(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, bool isPrimary,
+                         std::uint32_t dpi) {
+    return fmt::format("{{x: {}, y: {}, size: {}x{}, isPrimary: {}, dpi: {}}}", x, y, width, height, isPrimary, dpi);
+}
+
+std::string describeHeadPiece(std::string_view name, const std::string& headText) {
+    return fmt::format("\thead[{}]: {}", name, headText);
+}
+
+} // namespace layout_detail
+
+std::string describeDisplayHead(const DisplayHead& head) {
+    return layout_detail::describeHead(head.x, head.y, head.width, head.height, head.isPrimary, head.dpi);
+}
+
+std::string describeDisplayLayout(const DisplayLayout& layout) {
+    std::string text;
+    for (const auto& head : layout.heads) {
+        if (!text.empty()) {
+            text += ",\n";
+        }
+        text += layout_detail::describeHeadPiece(head->name, describeDisplayHead(*head));
+    }
+    return text;
+}
+
+} // namespace skyloom
