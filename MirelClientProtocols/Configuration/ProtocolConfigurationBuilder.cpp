@@ -1,15 +1,10 @@
 #include "Configuration/ProtocolConfigurationBuilder.h"
 
-#include <QString>
+#include "Utilities/StringExtensions.h"
 
 namespace skyloom {
 
 namespace {
-
-// Trims Unicode white space and line breaks at both ends.
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
-}
 
 bool isAbsentOrEmpty(const std::optional<std::string>& value) {
     return !value || value->empty();
@@ -18,7 +13,7 @@ bool isAbsentOrEmpty(const std::optional<std::string>& value) {
 } // namespace
 
 std::string normalizeWebUrlPath(const std::optional<std::string>& path) {
-    const auto trimmedPath = trimmed(path.value_or(""));
+    const auto trimmedPath = trimmed(path.value_or(std::string()));
     if (trimmedPath.empty()) {
         return {};
     }
@@ -165,12 +160,9 @@ std::shared_ptr<ProtocolProxyConfiguration> ProtocolConfigurationBuilder::makePr
     if (!proxyHost || !proxyPort) {
         throw ProtocolConfigurationError::invalidProxy(type, proxyHost, proxyPort);
     }
-    std::optional<std::string> username;
-    if (proxyUsername) {
-        username = trimmed(*proxyUsername);
-    }
+    auto username = trimmed(proxyUsername);
     // A password without a user name is of no use to the proxy: drop it.
-    const auto password = (!username || username->empty()) ? std::optional<std::string>("") : proxyPassword;
+    const auto password = isNilOrBlank(username) ? std::optional<std::string>("") : proxyPassword;
     return std::make_shared<ProtocolProxyConfiguration>(type, proxyHost, proxyPort, std::move(username), password);
 }
 
