@@ -11,8 +11,15 @@ std::string describeHead(std::uint32_t x, std::uint32_t y, std::uint32_t width, 
     return fmt::format("{{x: {}, y: {}, size: {}x{}, isPrimary: {}, dpi: {}}}", x, y, width, height, isPrimary, dpi);
 }
 
-std::string describeHeadPiece(std::string_view name, const std::string& headText) {
-    return fmt::format("\thead[{}]: {}", name, headText);
+std::string describeLayout(const std::vector<std::pair<std::string, std::string>>& namedHeadTexts) {
+    std::string text;
+    for (const auto& [name, headText] : namedHeadTexts) {
+        if (!text.empty()) {
+            text += ",\n";
+        }
+        text += fmt::format("\thead[{}]: {}", name, headText);
+    }
+    return text;
 }
 
 } // namespace layout_detail
@@ -22,14 +29,11 @@ std::string describeDisplayHead(const DisplayHead& head) {
 }
 
 std::string describeDisplayLayout(const DisplayLayout& layout) {
-    std::string text;
+    std::vector<std::pair<std::string, std::string>> namedHeadTexts;
     for (const auto& head : layout.heads) {
-        if (!text.empty()) {
-            text += ",\n";
-        }
-        text += layout_detail::describeHeadPiece(head->name, describeDisplayHead(*head));
+        namedHeadTexts.emplace_back(head->name, describeDisplayHead(*head));
     }
-    return text;
+    return layout_detail::describeLayout(namedHeadTexts);
 }
 
 } // namespace skyloom

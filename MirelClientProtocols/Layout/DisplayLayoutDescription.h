@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace skyloom {
 
@@ -19,7 +20,8 @@ namespace layout_detail {
 // The shared text of our heads and the framework's.
 std::string describeHead(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, bool isPrimary,
                          std::uint32_t dpi);
-std::string describeHeadPiece(std::string_view name, const std::string& headText);
+// Pieces "\thead[<name>]: <head text>" of (name, head text) pairs, joined by ",\n".
+std::string describeLayout(const std::vector<std::pair<std::string, std::string>>& namedHeadTexts);
 } // namespace layout_detail
 
 } // namespace skyloom

@@ -1,4 +1,6 @@
-#include "Adapter/ZentraLogLevel.h"
+#include "Adapter/ZentraLogging.h"
+
+#include "ZentraCocoa.h"
 
 namespace skyloom {
 
@@ -36,6 +38,16 @@ LogLevel logLevelFromZentra(std::int32_t zentraLevel) {
 
 void writeZentraLogLine(const LoggerPtr& protocolLogger, std::int32_t zentraLevel, const std::string& line) {
     SKY_LOG(protocolLogger, logLevelFromZentra(zentraLevel), "{}", line);
+}
+
+void installZentraLogCallback(LoggerPtr protocolLogger) {
+    const auto level = zentraLogLevel(protocolLogger ? protocolLogger->level() : LogLevel::Critical);
+    zentra::ZentraCocoa::loggingWithCallback(
+        [protocolLogger = std::move(protocolLogger)](const QString&, const QDateTime&, qint32 zentraLevel,
+                                                     const QString& line) {
+            writeZentraLogLine(protocolLogger, zentraLevel, line.toStdString());
+        },
+        level);
 }
 
 } // namespace skyloom

@@ -20,4 +20,10 @@ LogLevel logLevelFromZentra(std::int32_t zentraLevel);
 // level; the logger's own level filter applies. Runs on the caller's thread.
 void writeZentraLogLine(const LoggerPtr& protocolLogger, std::int32_t zentraLevel, const std::string& line);
 
+// Installs the framework's process-wide log callback: framework lines go to the
+// protocol logger (the "zentra" logger), and the framework drops what that
+// logger would drop. The callback keeps the logger, nothing else; installing
+// again (a later adapter) replaces it.
+void installZentraLogCallback(LoggerPtr protocolLogger);
+
 } // namespace skyloom

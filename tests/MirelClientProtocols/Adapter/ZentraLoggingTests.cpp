@@ -1,5 +1,7 @@
-#include "Adapter/ZentraLogLevel.h"
+#include "Adapter/ZentraLogging.h"
 #include "MirelClientProtocols/Support/CapturedLog.h"
+
+#include "ZentraCocoa.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,28 @@ TEST(ZentraLogLevelTests, LinesGoUnchangedThroughTheLoggersFilter) {
     EXPECT_EQ(lines[0].message, "{not a format} 100%");
     EXPECT_EQ(lines[1].level, LogLevel::Error);
     EXPECT_EQ(lines[1].message, "failed");
+}
+
+// Framework lines reach the logger the last adapter installed, at the mapped
+// level, through the logger's filter.
+TEST(ZentraLoggingTests, FrameworkLinesGoToTheLastInstalledLogger) {
+    const auto [first, firstLogger] = test::CapturedLog::make(LogLevel::Trace);
+    installZentraLogCallback(firstLogger);
+    zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Debug, "to the first");
+
+    const auto [second, secondLogger] = test::CapturedLog::make(LogLevel::Notice);
+    installZentraLogCallback(secondLogger);
+    zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Info, "below notice");
+    zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Warning, "to the second");
+
+    const auto firstLines = first->lines();
+    ASSERT_EQ(firstLines.size(), 1u);
+    EXPECT_EQ(firstLines[0].level, LogLevel::Debug);
+    EXPECT_EQ(firstLines[0].message, "to the first");
+    const auto secondLines = second->lines();
+    ASSERT_EQ(secondLines.size(), 1u);
+    EXPECT_EQ(secondLines[0].level, LogLevel::Warning);
+    EXPECT_EQ(secondLines[0].message, "to the second");
 }
 
 } // namespace
