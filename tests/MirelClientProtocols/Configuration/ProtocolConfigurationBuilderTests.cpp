@@ -12,7 +12,7 @@ using T = ProtocolTransportSelection;
 
 // Every setting a session start gives, valid.
 ProtocolConfigurationBuilder validBuilder() {
-    ProtocolConfigurationBuilder builder;
+    ProtocolConfiguration::ProtocolConfigurationBuilder builder;
     builder.setClientName("Skyloom")
         .setHost("instance.skyloom.test")
         .setTransportSelection(T::UDP)
