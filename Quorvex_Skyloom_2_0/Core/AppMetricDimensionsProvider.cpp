@@ -1,12 +1,10 @@
 #include "Core/AppMetricDimensionsProvider.h"
 
 #include "Metrics/MetricDimensions.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
-
-#include <algorithm>
-#include <cctype>
 
 namespace skyloom {
 
@@ -16,10 +14,6 @@ using WatchtrelClientTypes::Dimension;
 
 Dimension dimension(std::string_view name, std::string value) {
     return Dimension{std::string(name), std::move(value)};
-}
-
-bool isBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 } // namespace
@@ -37,7 +31,7 @@ WatchtrelClientTypes::Dimensions AppMetricDimensionsProvider::getCommonDimension
         dimension(MetricDimensions::clientVersion, "Version " + QCoreApplication::applicationVersion().toStdString()),
     };
     const auto accountId = currentUserContext->nimbaraAccountId();
-    if (accountId && !isBlank(*accountId)) {
+    if (!isNilOrBlank(accountId)) {
         dimensions.push_back(dimension(MetricDimensions::nimbaraAccountId, *accountId));
     }
     return dimensions;

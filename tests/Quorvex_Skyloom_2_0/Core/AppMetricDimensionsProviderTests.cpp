@@ -67,7 +67,8 @@ TEST_F(AppMetricDimensionsProviderTests, AccountIdOnlyWhenNotBlank) {
         bool present;
     };
     const Case cases[] = {
-        {std::nullopt, false}, {"", false}, {" \t\r\n", false}, {"123456789012", true}, {" 1234 \n", true},
+        {std::nullopt, false},  {"", false},        {" \t\r\n", false}, {"\u00a0\u2028", false},
+        {"123456789012", true}, {" 1234 \n", true},
     };
     for (const auto& c : cases) {
         fAccount->set(c.accountId);

@@ -49,7 +49,7 @@ TEST(MetricDatumFormatTests, PublisherWritesEachDatumAsOneCompactJsonLine) {
     publisher.publish(serviceDatum(kWholeSecond));
     auto fractional = serviceDatum(kWholeSecond + 89ms);
     fractional.dimensions = WatchtrelClientTypes::Dimensions{};
-    fractional.unit = Unit{StandardUnit::Case::count};
+    fractional.unit = Unit{StandardUnit::Case::countSecond};
     fractional.value = 1;
     publisher.publish(fractional);
 
@@ -61,7 +61,7 @@ TEST(MetricDatumFormatTests, PublisherWritesEachDatumAsOneCompactJsonLine) {
         "Timestamp": "2021-03-04T05:06:07Z", "Unit": {"Value": "Milliseconds"}, "Value": 12.25})"));
     EXPECT_THAT(lines[1], testing::HasSubstr(R"("Dimensions":[])"));
     EXPECT_THAT(lines[1], testing::HasSubstr(R"("Timestamp":"2021-03-04T05:06:07.089Z")"));
-    EXPECT_THAT(lines[1], testing::HasSubstr(R"("Unit":{"Value":"Count"})"));
+    EXPECT_THAT(lines[1], testing::HasSubstr(R"("Unit":{"Value":"Count\/Second"})"));
     for (const auto& line : lines) {
         EXPECT_EQ(line.find(' '), std::string::npos) << line;
     }
