@@ -1,0 +1,53 @@
+#include "Gateway/GatewaySettingsEntity.h"
+
+namespace skyloom {
+
+GatewaySettingsEntity::GatewaySettingsEntity(std::string apiEndpoint, CSRFTokenEntity csrfToken,
+                                             CookiesDict cookiesDict)
+    : fApiEndpoint(std::move(apiEndpoint)), fCsrfToken(std::move(csrfToken)), fCookiesDict(std::move(cookiesDict)) {}
+
+std::string GatewaySettingsEntity::apiEndpoint() const {
+    std::lock_guard lock(fMutex);
+    return fApiEndpoint;
+}
+
+void GatewaySettingsEntity::setApiEndpoint(std::string apiEndpoint) {
+    std::lock_guard lock(fMutex);
+    fApiEndpoint = std::move(apiEndpoint);
+}
+
+CSRFTokenEntity GatewaySettingsEntity::csrfToken() const {
+    std::lock_guard lock(fMutex);
+    return fCsrfToken;
+}
+
+void GatewaySettingsEntity::setCsrfToken(CSRFTokenEntity csrfToken) {
+    std::lock_guard lock(fMutex);
+    fCsrfToken = std::move(csrfToken);
+}
+
+CookiesDict GatewaySettingsEntity::cookiesDict() const {
+    std::lock_guard lock(fMutex);
+    return fCookiesDict;
+}
+
+void GatewaySettingsEntity::setCookiesDict(CookiesDict cookiesDict) {
+    std::lock_guard lock(fMutex);
+    fCookiesDict = std::move(cookiesDict);
+}
+
+bool GatewaySettingsEntity::replaceCookie(const HttpCookie& cookie) {
+    std::lock_guard lock(fMutex);
+    const auto found = fCookiesDict.find(cookie.name);
+    if (found == fCookiesDict.end()) {
+        return false;
+    }
+    found->second = cookie;
+    return true;
+}
+
+std::string GatewaySettingsEntity::description() const {
+    return "{ apiEndpoint: \"" + apiEndpoint() + "\" }";
+}
+
+} // namespace skyloom
