@@ -1,9 +1,10 @@
 #include "ClientId/SkyloomClientIdProvider.h"
 
+#include "Utilities/StringExtensions.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include <regex>
@@ -22,12 +23,6 @@ std::string newClientId() {
 bool isClientId(const std::string& text) {
     static const std::regex pattern("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
     return std::regex_match(text, pattern);
-}
-
-bool isUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
 }
 
 } // namespace
@@ -82,7 +77,7 @@ std::optional<std::string> SkyloomClientIdProvider::readStoredClientId(const std
         return std::nullopt;
     }
     std::string text = bytes.toStdString();
-    if (!isUtf8(text)) {
+    if (!isValidUtf8(text)) {
         LOG_ERROR(logger, "Failed to read clientID from file: the file is not UTF-8 text");
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "Gateway/ApiGateway.h"
 
+#include "Utilities/StringExtensions.h"
+
 #include <QUrl>
 #include <QUuid>
 
@@ -10,10 +12,6 @@
 namespace skyloom {
 
 namespace {
-
-bool isBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 // RFC 9110 token characters: anything else would break the header line.
 bool isHeaderName(const std::string& name) {

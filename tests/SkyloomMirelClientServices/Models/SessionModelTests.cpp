@@ -82,7 +82,7 @@ TEST(SessionModelTests, DescriptionsHideTheConnectionSecrets) {
 
     ConnectionInformationModel onlyUrl;
     onlyUrl.webSocketUrl = "wss://gw";
-    EXPECT_EQ(onlyUrl.description(), R"({"webSocketUrl":"wss://gw"})");
+    EXPECT_EQ(onlyUrl.description(), R"({"webSocketUrl":"wss:\/\/gw"})");
 
     PollingInformationModel polling;
     polling.nextRetryIntervalInMillis = 5000;
