@@ -7,33 +7,27 @@ GatewaySettingsEntity::GatewaySettingsEntity(std::string apiEndpoint, CSRFTokenE
     : fApiEndpoint(std::move(apiEndpoint)), fCsrfToken(std::move(csrfToken)), fCookiesDict(std::move(cookiesDict)) {}
 
 std::string GatewaySettingsEntity::apiEndpoint() const {
-    std::lock_guard lock(fMutex);
-    return fApiEndpoint;
+    return read(fApiEndpoint);
 }
 
 void GatewaySettingsEntity::setApiEndpoint(std::string apiEndpoint) {
-    std::lock_guard lock(fMutex);
-    fApiEndpoint = std::move(apiEndpoint);
+    write(fApiEndpoint, std::move(apiEndpoint));
 }
 
 CSRFTokenEntity GatewaySettingsEntity::csrfToken() const {
-    std::lock_guard lock(fMutex);
-    return fCsrfToken;
+    return read(fCsrfToken);
 }
 
 void GatewaySettingsEntity::setCsrfToken(CSRFTokenEntity csrfToken) {
-    std::lock_guard lock(fMutex);
-    fCsrfToken = std::move(csrfToken);
+    write(fCsrfToken, std::move(csrfToken));
 }
 
 CookiesDict GatewaySettingsEntity::cookiesDict() const {
-    std::lock_guard lock(fMutex);
-    return fCookiesDict;
+    return read(fCookiesDict);
 }
 
 void GatewaySettingsEntity::setCookiesDict(CookiesDict cookiesDict) {
-    std::lock_guard lock(fMutex);
-    fCookiesDict = std::move(cookiesDict);
+    write(fCookiesDict, std::move(cookiesDict));
 }
 
 bool GatewaySettingsEntity::replaceCookie(const HttpCookie& cookie) {

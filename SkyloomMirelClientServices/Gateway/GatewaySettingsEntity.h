@@ -31,6 +31,15 @@ public:
     std::string description() const;
 
 private:
+    template <class T> T read(const T& field) const {
+        std::lock_guard lock(fMutex);
+        return field;
+    }
+    template <class T> void write(T& field, T value) {
+        std::lock_guard lock(fMutex);
+        field = std::move(value);
+    }
+
     mutable std::mutex fMutex;
     std::string fApiEndpoint;
     CSRFTokenEntity fCsrfToken;
