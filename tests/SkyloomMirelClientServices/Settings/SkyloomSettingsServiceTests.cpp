@@ -2,10 +2,12 @@
 
 #include "Json/JsonConverterService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
+#include "SkyloomMirelClientServices/Support/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 
 #include <QSettings>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -40,6 +42,7 @@ protected:
         return SkyloomSettingsService(fJson, fProvider, copy);
     }
 
+    test::CapturedLog fLog;
     test::TemporaryFolder fFolder;
     std::filesystem::path fStoreFile = fFolder.file("UserDefaults.ini");
     std::shared_ptr<JsonConverterService> fJson = std::make_shared<JsonConverterService>();
@@ -225,6 +228,38 @@ TEST_F(SkyloomSettingsServiceTests, RegionIsRemovedOnlyWhenStored) {
     fService.setLastAccessedRegion(std::nullopt);
     EXPECT_EQ(fService.lastAccessedRegion(), std::nullopt);
     EXPECT_TRUE(storedKeys().empty());
+}
+
+TEST_F(SkyloomSettingsServiceTests, LogsNameTheKeysAndTheValuesStored) {
+    const auto microphoneKey = userKey("MicrophoneEnabled");
+    const auto webcamKey = userKey("WebcamEnabled");
+    const auto rememberKey = userKey("RememberAudioVideoSettingsForEachSession");
+    fService.setViewerSetting(ViewerUserSetting::microphoneEnabled(true));
+    fService.setViewerSetting(ViewerUserSetting::rememberAVSettingsForEachSession(false));
+    UserDefaults(fStoreFile).setValue(userKey("DisplayResolution"), " ");
+    fService.displayResolution();
+    const auto quiet = fLog.text();
+    UserDefaults(fStoreFile).setValue(userKey("DisplayResolution"), "{");
+    fService.displayResolution();
+    fProvider->reset();
+    fService.microphoneEnabled();
+    fService.setViewerSetting(ViewerUserSetting::rememberAVSettingsForEachSession(true));
+    fService.silentUpdatesEnabled();
+
+    const auto log = fLog.text();
+    using testing::HasSubstr;
+    EXPECT_THAT(log, HasSubstr(microphoneKey + " set to false"));
+    EXPECT_THAT(log, HasSubstr(webcamKey + " removed from UserDefaults"));
+    EXPECT_THAT(
+        log, HasSubstr(rememberKey + " set to false, hence all related user settings' values are reset to default."));
+    EXPECT_THAT(quiet, testing::Not(HasSubstr("DisplayResolution failed")));
+    EXPECT_THAT(log, HasSubstr("deserialize DisplayResolution failed: Decoding from JSON data failed: "));
+    EXPECT_THAT(log, HasSubstr("SkyloomUserSettingCategory is nil, since category has been not set."));
+    EXPECT_THAT(log, HasSubstr("UserSettingsCategory is nil when trying to get the key for MicrophoneEnabled "));
+    EXPECT_THAT(log, HasSubstr("microphoneEnabledKey is nil, hence default value is returned"));
+    EXPECT_THAT(log, HasSubstr("rememberUserSettingsForEachSessionKey is nil, hence value was not updated"));
+    EXPECT_THAT(log,
+                HasSubstr("No UserDefaults override for silentUpdates found, returning silentUpdatesEnabled as True"));
 }
 
 } // namespace
