@@ -3,8 +3,7 @@
 namespace skyloom {
 
 FileLogHandler::FileLogHandler(std::string label, std::shared_ptr<RotatingFileLogger> fileLogger)
-    : fLabel(std::move(label)), fFileLogger(std::move(fileLogger)),
-      fLogLevel(fromFileLogLevel(fFileLogger->level())) {}
+    : fLabel(std::move(label)), fFileLogger(std::move(fileLogger)), fLogLevel(fromFileLogLevel(fFileLogger->level())) {}
 
 void FileLogHandler::log(const LogEntry& entry) {
     fFileLogger->log(toFileLogLevel(entry.level), entry.function, entry.file, entry.line, entry.message);
@@ -29,6 +28,5 @@ void FileLogHandler::setMetadata(std::string key, std::string value) {
     std::lock_guard lock(fMutex);
     fMetadata[std::move(key)] = std::move(value);
 }
-
 
 } // namespace skyloom

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace skyloom {
 
@@ -17,12 +19,24 @@ std::tm localTime(LogLineFormat::Clock::time_point time) {
     localtime_r(&seconds, &parts);
     return parts;
 }
+
+// A thread that was never named carries the name of the thread that started
+// it, which is in most cases the main thread's: that is no name of its own.
+const std::string& inheritedThreadName() {
+    static const std::string name = [] {
+        std::ifstream comm("/proc/self/comm");
+        std::string text;
+        std::getline(comm, text);
+        return text;
+    }();
+    return name;
+}
+
 } // namespace
 
 std::string LogLineFormat::timestamp(Clock::time_point time) {
     const auto parts = localTime(time);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", parts.tm_year + 1900, parts.tm_mon + 1,
                        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis < 0 ? millis + 1000 : millis);
 }
@@ -38,7 +52,8 @@ std::string LogLineFormat::threadName() {
         return "main";
     }
     char name[64] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && name[0] != '\0') {
+    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && name[0] != '\0' &&
+        name != inheritedThreadName()) {
         return name;
     }
     return fmt::format("{:#x}", static_cast<unsigned long>(pthread_self()));

@@ -3,10 +3,11 @@
 namespace skyloom {
 
 Logger::Logger(std::string label, std::shared_ptr<LogHandler> handler)
-    : fLabel(std::move(label)), fLevel(handler ? handler->logLevel() : LogLevel::Critical), fHandler(std::move(handler)) {}
+    : fLabel(std::move(label)), fLevel(handler ? handler->logLevel() : LogLevel::Critical),
+      fHandler(std::move(handler)) {}
 
-void Logger::log(LogLevel level, std::string message, std::string_view file, std::string_view function,
-                 unsigned line, const LogMetadata* metadata) const {
+void Logger::log(LogLevel level, std::string message, std::string_view file, std::string_view function, unsigned line,
+                 const LogMetadata* metadata) const {
     if (!passes(level) || !fHandler) {
         return;
     }

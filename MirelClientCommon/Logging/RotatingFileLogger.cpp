@@ -2,6 +2,7 @@
 
 #include "Logging/LogLineFormat.h"
 #include "Logging/LogWriteQueue.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QCoreApplication>
 
@@ -14,18 +15,17 @@
 namespace skyloom {
 
 namespace {
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kComponent = "RotatingFileLogger";
 constexpr std::string_view kComponentVersion = "1.0";
 } // namespace
 
 std::shared_ptr<RotatingFileLogger> RotatingFileLogger::makeFileLogger(const std::filesystem::path& fileURL,
-                                                                      const std::string& label, LogLevel logLevel) {
+                                                                       const std::string& label, LogLevel logLevel) {
     return std::make_shared<RotatingFileLogger>(fileURL, label, RotatingFileConfiguration::ordinary(logLevel));
 }
 
 std::shared_ptr<RotatingFileLogger> RotatingFileLogger::makeMetricFileLogger(const std::filesystem::path& fileURL,
-                                                                            const std::string& label) {
+                                                                             const std::string& label) {
     return std::make_shared<RotatingFileLogger>(fileURL, label, RotatingFileConfiguration::metrics());
 }
 
@@ -40,8 +40,7 @@ RotatingFileLogger::RotatingFileLogger(const std::filesystem::path& fileURL, std
 }
 
 bool RotatingFileLogger::isMetricLine(std::string_view message) {
-    const auto first = message.find_first_not_of(kWhiteSpace);
-    return first != std::string_view::npos && message[first] == '{';
+    return trimmed(message).starts_with('{');
 }
 
 void RotatingFileLogger::log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,
@@ -61,9 +60,8 @@ void RotatingFileLogger::log(FileLogLevel level, std::string_view function, std:
     } else {
         text = message;
     }
-    LogWriteQueue::shared().post([writer = fWriter, text = std::move(text)] {
-        writer->log(spdlog::level::info, std::string_view(text));
-    });
+    LogWriteQueue::shared().post(
+        [writer = fWriter, text = std::move(text)] { writer->log(spdlog::level::info, std::string_view(text)); });
 }
 
 std::string RotatingFileLogger::shortLine(std::string_view text) const {

@@ -31,7 +31,7 @@ public:
     void log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,
              const std::string& message);
 
-    // The bare message when it is metric data, else nothing.
+    // True for metric data: the message, trimmed of white space, starts with "{".
     static bool isMetricLine(std::string_view message);
 
 private:

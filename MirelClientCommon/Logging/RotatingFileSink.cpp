@@ -18,13 +18,7 @@ std::string escapeForRegex(const std::string& text) {
 
 RotatingFileSink::RotatingFileSink(fs::path filePath, std::string label, RotatingFileConfiguration configuration)
     : fFilePath(std::move(filePath)), fLabel(std::move(label)), fConfiguration(std::move(configuration)) {
-    std::error_code error;
-    if (fs::exists(fFilePath, error)) {
-        archiveCurrentFile();
-        pruneArchives();
-    }
-    openCurrentFile(false);
-    fBegun = fConfiguration.clock();
+    beginNewFile();
 }
 
 RotatingFileSink::~RotatingFileSink() {
@@ -41,7 +35,7 @@ void RotatingFileSink::writeStartupLine(const std::string& line) {
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& message) {
     writeLine(std::string_view(message.payload.data(), message.payload.size()));
     if (rotationDue()) {
-        rotate();
+        beginNewFile();
     }
 }
 
@@ -68,15 +62,18 @@ bool RotatingFileSink::rotationDue() const {
     return fConfiguration.ageLimit.count() > 0 && fConfiguration.clock() - fBegun >= fConfiguration.ageLimit;
 }
 
-void RotatingFileSink::rotate() {
+// Also what creating the sink does with the previous run's file.
+void RotatingFileSink::beginNewFile() {
     if (fFile) {
         std::fclose(fFile);
         fFile = nullptr;
     }
-    archiveCurrentFile();
+    std::error_code error;
+    if (fs::exists(fFilePath, error)) {
+        archiveCurrentFile();
+    }
     // When the move failed the file is still there: keep its lines and go on
     // appending rather than starting it over empty.
-    std::error_code error;
     openCurrentFile(fs::exists(fFilePath, error));
     fBegun = fConfiguration.clock();
     fSizeWritten = 0;

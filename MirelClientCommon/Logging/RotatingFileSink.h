@@ -35,7 +35,7 @@ protected:
 private:
     void writeLine(std::string_view line);
     bool rotationDue() const;
-    void rotate();
+    void beginNewFile();
     void archiveCurrentFile();
     void openCurrentFile(bool append);
     void pruneArchives();

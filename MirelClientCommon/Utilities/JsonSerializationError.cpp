@@ -2,15 +2,15 @@
 
 namespace skyloom {
 
-JsonSerializationError::JsonSerializationError(Kind kind, std::string payload, const std::string& description)
-    : std::runtime_error(description), fKind(kind), fPayload(std::move(payload)) {}
+JsonSerializationError::JsonSerializationError(Kind kind, std::string payload)
+    : SerializationError(kind, std::move(payload), "JSON") {}
 
 JsonSerializationError JsonSerializationError::encodeFailed(const std::string& dataType) {
-    return {Kind::EncodeFailed, dataType, "Encoding " + dataType + " as JSON data failed"};
+    return {Kind::EncodeFailed, dataType};
 }
 
 JsonSerializationError JsonSerializationError::decodeFailed(const std::string& errorMessage) {
-    return {Kind::DecodeFailed, errorMessage, "Decoding from JSON data failed: " + errorMessage};
+    return {Kind::DecodeFailed, errorMessage};
 }
 
 } // namespace skyloom

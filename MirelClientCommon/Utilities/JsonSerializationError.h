@@ -1,27 +1,19 @@
 #pragma once
 
-#include <stdexcept>
+#include "Utilities/SerializationError.h"
+
 #include <string>
 
 namespace skyloom {
 
-// The two ways turning a model into JSON, or JSON into a model, can fail.
-class JsonSerializationError : public std::runtime_error {
+// A value that could not be turned into JSON, or JSON that could not be read.
+class JsonSerializationError : public SerializationError {
 public:
-    enum class Kind { EncodeFailed, DecodeFailed };
-
     static JsonSerializationError encodeFailed(const std::string& dataType);
     static JsonSerializationError decodeFailed(const std::string& errorMessage);
 
-    Kind kind() const { return fKind; }
-    // The data-type text of EncodeFailed, the error message of DecodeFailed.
-    const std::string& payload() const { return fPayload; }
-
 private:
-    JsonSerializationError(Kind kind, std::string payload, const std::string& description);
-
-    Kind fKind;
-    std::string fPayload;
+    JsonSerializationError(Kind kind, std::string payload);
 };
 
 } // namespace skyloom

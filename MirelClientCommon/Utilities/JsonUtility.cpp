@@ -1,5 +1,7 @@
 #include "Utilities/JsonUtility.h"
 
+#include "Utilities/StringExtensions.h"
+
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -26,23 +28,38 @@ void requireFinite(const nlohmann::json& value) {
         }
     }
 }
+
+// Slashes are written escaped (\/), the form the service has always been sent.
+// In compact JSON a slash can only stand inside a text or a key, so escaping
+// every one is safe.
+std::string escapeSlashes(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const auto character : text) {
+        if (character == '/') {
+            escaped += '\\';
+        }
+        escaped += character;
+    }
+    return escaped;
+}
 } // namespace
 
 std::string dumpStrict(const nlohmann::json& value) {
     requireFinite(value);
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    return escapeSlashes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
 }
 
 bool isValidUtf8(const std::string& bytes) {
-    try {
-        (void)nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
+    return skyloom::isValidUtf8(bytes);
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {
+    // A folder opens like a file here but cannot be read.
+    if (std::filesystem::is_directory(path)) {
+        throw std::filesystem::filesystem_error("cannot read the file", path,
+                                                std::make_error_code(std::errc::is_a_directory));
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::filesystem::filesystem_error("cannot read the file", path,

@@ -1,0 +1,306 @@
+#include "Utilities/StringExtensions.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace skyloom {
+
+namespace {
+
+struct CodePoint {
+    char32_t value = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+
+// The code point that starts at `position`; a malformed sequence is one
+// invalid byte long.
+struct LeadByte {
+    std::size_t length;
+    char32_t bits;
+    char32_t minimum;
+};
+
+// How long a sequence the byte starts, or none when it cannot start one.
+std::optional<LeadByte> leadByte(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) {
+        return LeadByte{2, lead & 0x1Fu, 0x80};
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        return LeadByte{3, lead & 0x0Fu, 0x800};
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        return LeadByte{4, lead & 0x07u, 0x10000};
+    }
+    return std::nullopt;
+}
+
+// The code point that starts at `position`; a malformed sequence is one
+// invalid byte long.
+CodePoint decodeAt(std::string_view text, std::size_t position) {
+    const auto first = static_cast<unsigned char>(text[position]);
+    if (first < 0x80) {
+        return {first, 1, true};
+    }
+    const auto lead = leadByte(first);
+    if (!lead || position + lead->length > text.size()) {
+        return {};
+    }
+    char32_t value = lead->bits;
+    for (std::size_t index = 1; index < lead->length; ++index) {
+        const auto next = static_cast<unsigned char>(text[position + index]);
+        if ((next & 0xC0) != 0x80) {
+            return {};
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (value < lead->minimum || value > 0x10FFFF || surrogate) {
+        return {};
+    }
+    return {value, lead->length, true};
+}
+
+std::string_view trimmedView(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const auto codePoint = decodeAt(text, position);
+        if (!codePoint.valid || !isWhiteSpace(codePoint.value)) {
+            begin = std::min(begin, position);
+            end = position + codePoint.length;
+        }
+        position += codePoint.length;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+bool containsWhiteSpaceOrMalformed(std::string_view text) {
+    for (std::size_t position = 0; position < text.size();) {
+        const auto codePoint = decodeAt(text, position);
+        if (!codePoint.valid || isWhiteSpace(codePoint.value)) {
+            return true;
+        }
+        position += codePoint.length;
+    }
+    return false;
+}
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QByteArray toBytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isBase64Alphabet(char character) {
+    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') ||
+           (character >= '0' && character <= '9') || character == '+' || character == '/';
+}
+
+// RFC 4648 section 4 with nothing ignored: whole quanta, alphabet characters
+// only, and at most two "=" at the very end.
+bool isStrictBase64(std::string_view text) {
+    if (text.size() % 4 != 0) {
+        return false;
+    }
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
+        ++padding;
+    }
+    for (std::size_t index = 0; index < text.size() - padding; ++index) {
+        if (!isBase64Alphabet(text[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int hexValue(char character) {
+    if (character >= '0' && character <= '9') {
+        return character - '0';
+    }
+    if (character >= 'a' && character <= 'f') {
+        return character - 'a' + 10;
+    }
+    if (character >= 'A' && character <= 'F') {
+        return character - 'A' + 10;
+    }
+    return -1;
+}
+
+// Percent-escapes decoded, "+" left as it is; none for a broken escape or a
+// result that is not UTF-8.
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '%') {
+            result += text[index];
+            continue;
+        }
+        const int high = index + 2 < text.size() ? hexValue(text[index + 1]) : -1;
+        const int low = index + 2 < text.size() ? hexValue(text[index + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        result += static_cast<char>(high * 16 + low);
+        index += 2;
+    }
+    if (!isValidUtf8(result)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// The encoded query of a URL that parses strictly; none without a query.
+std::optional<std::string_view> queryOf(std::string_view url) {
+    if (!QUrl::fromEncoded(toBytes(url), QUrl::StrictMode).isValid()) {
+        return std::nullopt;
+    }
+    const auto question = url.find('?');
+    if (question == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto query = url.substr(question + 1);
+    return query.substr(0, query.find('#'));
+}
+
+} // namespace
+
+namespace text_detail {
+
+std::string trimmedText(std::string_view text) {
+    return std::string(trimmedView(text));
+}
+
+// Text that is not UTF-8 equals only itself byte for byte.
+bool isEqualIgnoringCaseText(std::string_view text, std::string_view other) {
+    if (text == other) {
+        return true;
+    }
+    if (!isValidUtf8(text) || !isValidUtf8(other)) {
+        return false;
+    }
+    return QString::compare(toQString(text), toQString(other), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace text_detail
+
+bool isWhiteSpace(char32_t codePoint) {
+    switch (codePoint) {
+    case 0x09: // tab
+    case 0x0A: // line feed, vertical tab, form feed, carriage return
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return codePoint >= 0x2000 && codePoint <= 0x200A;
+    }
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t position = 0; position < text.size();) {
+        const auto codePoint = decodeAt(text, position);
+        if (!codePoint.valid) {
+            return false;
+        }
+        position += codePoint.length;
+    }
+    return true;
+}
+
+bool isBlank(std::string_view text) {
+    return trimmedView(text).empty();
+}
+
+bool isNilOrBlank(const std::optional<std::string>& text) {
+    return !text || isBlank(*text);
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return text_detail::trimmedText(*text);
+}
+
+bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::optional<std::string>& other) {
+    if (!text || !other) {
+        return !text && !other;
+    }
+    return text_detail::isEqualIgnoringCaseText(*text, *other);
+}
+
+bool isValidUrl(std::string_view text) {
+    if (text.empty() || containsWhiteSpaceOrMalformed(text)) {
+        return false;
+    }
+    const QUrl url(toQString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+std::string base64Encoded(std::string_view text) {
+    if (!isValidUtf8(text)) {
+        throw Base64Error::encodeFailed();
+    }
+    return toBytes(text).toBase64().toStdString();
+}
+
+std::string base64Decoded(std::string_view text) {
+    if (!isStrictBase64(text)) {
+        throw Base64Error::decodeFailed();
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(toBytes(text), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        throw Base64Error::decodeFailed();
+    }
+    auto result = decoded.decoded.toStdString();
+    if (!isValidUtf8(result)) {
+        throw Base64Error::decodeFailed();
+    }
+    return result;
+}
+
+std::optional<std::string> queryValue(std::string_view url, std::string_view name) {
+    const auto query = queryOf(url);
+    if (!query) {
+        return std::nullopt;
+    }
+    std::string_view rest = *query;
+    for (;;) {
+        const auto ampersand = rest.find('&');
+        const auto item = rest.substr(0, ampersand);
+        const auto equals = item.find('=');
+        if (percentDecoded(item.substr(0, equals)) == name) {
+            if (equals == std::string_view::npos) {
+                return std::nullopt;
+            }
+            return percentDecoded(item.substr(equals + 1));
+        }
+        if (ampersand == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest = rest.substr(ampersand + 1);
+    }
+}
+
+} // namespace skyloom

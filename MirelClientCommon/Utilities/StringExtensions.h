@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Utilities/Base64Error.h"
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text operations on UTF-8 text. White space means the Unicode space separators
+// (category Zs), the tab and the line breaks U+000A to U+000D, U+0085, U+2028
+// and U+2029. None of these keeps state; any thread may call them.
+namespace skyloom {
+
+namespace text_detail {
+// Lets literals and std::string pick the plain-text forms rather than the
+// optional ones, which they would also convert to.
+template <class T>
+concept Text = std::convertible_to<const T&, std::string_view>;
+
+std::string trimmedText(std::string_view text);
+bool isEqualIgnoringCaseText(std::string_view text, std::string_view other);
+} // namespace text_detail
+
+bool isWhiteSpace(char32_t codePoint);
+bool isValidUtf8(std::string_view text);
+
+// True when the text is empty or holds only white space.
+bool isBlank(std::string_view text);
+// True when there is no text or the text is blank.
+bool isNilOrBlank(const std::optional<std::string>& text);
+
+// The text without white space at both ends.
+template <text_detail::Text T> std::string trimmed(const T& text) {
+    return text_detail::trimmedText(text);
+}
+std::optional<std::string> trimmed(const std::optional<std::string>& text);
+
+// Case-insensitive comparison without locale.
+template <text_detail::Text A, text_detail::Text B> bool isEqualIgnoringCase(const A& text, const B& other) {
+    return text_detail::isEqualIgnoringCaseText(text, other);
+}
+// Two absent texts are equal; an absent text equals no present one, not even "".
+bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::optional<std::string>& other);
+
+// True when the whole text is one absolute http or https link: nothing before
+// or after it, no blank inside it.
+bool isValidUrl(std::string_view text);
+
+// Standard base64 (RFC 4648 section 4, "=" padding, no line breaks) of the
+// text's bytes; Base64Error::encodeFailed when the text is not UTF-8.
+std::string base64Encoded(std::string_view text);
+// Strict decoding: any character outside the alphabet, misplaced padding, a
+// length that is not a multiple of four or bytes that are not UTF-8 give
+// Base64Error::decodeFailed.
+std::string base64Decoded(std::string_view text);
+
+// The percent-decoded value of the first query item of exactly that name ("+"
+// stays "+"); none when the URL does not parse, has no query, has no such item
+// or the item is written without "=".
+std::optional<std::string> queryValue(std::string_view url, std::string_view name);
+
+} // namespace skyloom

@@ -1,0 +1,150 @@
+#include "Utilities/StringExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+namespace {
+
+// Every white-space character: the Zs space separators, the tab and the line breaks.
+const std::vector<std::string> kWhiteSpace = {
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
+TEST(StringExtensionsTests, BlankAndTrimCoverEveryWhiteSpaceCharacter) {
+    for (const auto& space : kWhiteSpace) {
+        EXPECT_TRUE(isBlank(space + space)) << space;
+        EXPECT_EQ(trimmed(space + "two words" + space + "\n"), "two words") << space;
+        EXPECT_FALSE(isBlank(space + "x" + space)) << space;
+    }
+    EXPECT_TRUE(isBlank(""));
+    EXPECT_TRUE(isNilOrBlank(std::nullopt));
+    EXPECT_TRUE(isNilOrBlank(std::optional<std::string>(" \t\n")));
+    EXPECT_FALSE(isNilOrBlank(std::optional<std::string>(" a ")));
+    EXPECT_EQ(trimmed(std::optional<std::string>()), std::nullopt);
+    EXPECT_EQ(trimmed(std::optional<std::string>(" a ")), "a");
+}
+
+TEST(StringExtensionsTests, CharactersOutsideTheWhiteSpaceSetAreKept) {
+    // Zero-width space and word joiner are format characters, not space separators.
+    for (const std::string kept : {"\u200B", "\u2060", "\uFEFF", "\xFF", "\xE2\x80"}) {
+        EXPECT_FALSE(isBlank(kept)) << kept;
+        EXPECT_EQ(trimmed(" " + kept + " "), kept);
+    }
+}
+
+TEST(StringExtensionsTests, EqualIgnoringCase) {
+    EXPECT_TRUE(isEqualIgnoringCase("HeLLo World", "hello world"));
+    EXPECT_TRUE(isEqualIgnoringCase(std::string("ÉCOLE"), "école"));
+    EXPECT_FALSE(isEqualIgnoringCase("hello", "hello "));
+    EXPECT_FALSE(isEqualIgnoringCase("\xFF", "\xFE"));
+
+    using Text = std::optional<std::string>;
+    EXPECT_TRUE(isEqualIgnoringCase(Text(), Text()));
+    EXPECT_FALSE(isEqualIgnoringCase(Text(), Text("")));
+    EXPECT_FALSE(isEqualIgnoringCase(Text(""), Text()));
+    EXPECT_TRUE(isEqualIgnoringCase(Text("ABC"), Text("abc")));
+    EXPECT_TRUE(isEqualIgnoringCase(Text(""), Text("")));
+}
+
+TEST(StringExtensionsTests, ValidUrlIsOneWholeLink) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://portal.skyloom.test/app/start?id=1#top", true},
+        {"http://localhost:8080", true},
+        {"HTTPS://Portal.Skyloom.Test", true},
+        {"", false},
+        {" https://portal.skyloom.test", false},
+        {"https://portal.skyloom.test ", false},
+        {"https://portal.skyloom.test\u00A0", false},
+        {"https://portal.skyloom.test now", false},
+        {"go to https://portal.skyloom.test", false},
+        {"https://a.skyloom.test https://b.skyloom.test", false},
+        {"https://", false},
+        {"https:portal.skyloom.test", false},
+        {"portal skyloom test", false},
+        {"just-a-word", false},
+        {"https://bad host.test", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(isValidUrl(text), valid) << text;
+    }
+}
+
+TEST(StringExtensionsTests, Base64RoundTripsUtf8Text) {
+    for (const std::string text : {"", "h", "hi", "hi!", "Grüße aus Köln 🙂", "a/b+c"}) {
+        EXPECT_EQ(base64Decoded(base64Encoded(text)), text);
+    }
+    EXPECT_EQ(base64Encoded("hi?>"), "aGk/Pg==");
+}
+
+TEST(StringExtensionsTests, Base64DecodingIsStrict) {
+    const std::vector<std::string> failures = {
+        "aGk=\n",   // line break
+        "aGk= ",    // blank
+        " aGk=",    // blank in front
+        "aGk",      // not a multiple of four
+        "aGk==",    // not a multiple of four
+        "aG-k",     // URL-safe alphabet
+        "aG_k",     // URL-safe alphabet
+        "aG=k",     // padding inside
+        "a===",     // three padding characters
+        "====",     // padding only
+        "aGk=aGk=", // padding in the middle
+        "/w==",     // decodes to a byte that is not UTF-8
+        "aGk*",     // outside the alphabet
+    };
+    for (const auto& text : failures) {
+        try {
+            (void)base64Decoded(text);
+            ADD_FAILURE() << "decoded: " << text;
+        } catch (const Base64Error& error) {
+            EXPECT_EQ(error, Base64Error::decodeFailed()) << text;
+        }
+    }
+    EXPECT_EQ(base64Decoded("aGk/Pg=="), "hi?>");
+}
+
+TEST(StringExtensionsTests, Base64EncodingFailsOnTextThatIsNotUtf8) {
+    try {
+        (void)base64Encoded("\xFB\xFF");
+        FAIL() << "encoded";
+    } catch (const Base64Error& error) {
+        EXPECT_EQ(error.kind(), Base64Error::Kind::EncodeFailed);
+    }
+}
+
+TEST(StringExtensionsTests, QueryValueTakesTheFirstExactlyNamedItem) {
+    struct Case {
+        const char* url;
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"https://h.test/p?a=1&a=2", "a", "1"},
+        {"https://h.test/p?a=1&a=2", "A", std::nullopt},
+        {"https://h.test/p?flag&b=2", "flag", std::nullopt},
+        {"https://h.test/p?flag&flag=1", "flag", std::nullopt},
+        {"https://h.test/p?empty=&b=2", "empty", ""},
+        {"https://h.test/p?b=2", "a", std::nullopt},
+        {"https://h.test/p", "a", std::nullopt},
+        {"https://h.test/p?", "a", std::nullopt},
+        {"https://h.test/p?t=a%20b+c%2Bd", "t", "a b+c+d"},
+        {"https://h.test/p?t=x=y", "t", "x=y"},
+        {"https://h.test/p?sp%20ace=1", "sp ace", "1"},
+        {"https://h.test/p?a=1#b=2", "b", std::nullopt},
+        {"https://h.test/p?a=1#b=2", "a", "1"},
+        {"https://h.test/p?a=1 2", "a", std::nullopt},
+        {"https://h.test/p?a=%zz", "a", std::nullopt},
+    };
+    for (const auto& [url, name, value] : cases) {
+        EXPECT_EQ(queryValue(url, name), value) << url << " " << name;
+    }
+}
+
+} // namespace
+} // namespace skyloom
