@@ -1,7 +1,11 @@
 #include "WebView/CookieDomainFilter.h"
 
+#include "Utilities/StringExtensions.h"
+
 #include <QString>
-#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace skyloom {
 
@@ -9,6 +13,27 @@ namespace {
 
 std::string withoutLeadingDot(const QString& domain) {
     return (domain.startsWith('.') ? domain.mid(1) : domain).toStdString();
+}
+
+std::vector<std::string> labelsOf(const std::string& domain) {
+    std::vector<std::string> labels;
+    std::size_t start = 0;
+    while (start <= domain.size()) {
+        const auto dot = std::min(domain.find('.', start), domain.size());
+        if (dot > start) {
+            labels.push_back(domain.substr(start, dot - start));
+        }
+        start = dot + 1;
+    }
+    return labels;
+}
+
+std::string joined(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last) {
+    std::string text = *first;
+    for (auto label = first + 1; label != last; ++label) {
+        text += '.' + *label;
+    }
+    return text;
 }
 
 } // namespace
@@ -20,10 +45,10 @@ std::set<std::string> CookieDomainFilter::extractSubdomains(const std::optional<
         LOG_ERROR(logger, "Cannot extract subdomains since passed domain is null or empty");
         return {};
     }
-    const QStringList labels = QString::fromStdString(*domain).trimmed().split('.', Qt::SkipEmptyParts);
+    const auto labels = labelsOf(trimmed(*domain));
     std::set<std::string> domains;
-    for (qsizetype first = 0; first + 1 < labels.size(); ++first) {
-        domains.insert(labels.mid(first).join('.').toStdString());
+    for (std::size_t first = 0; first + 1 < labels.size(); ++first) {
+        domains.insert(joined(labels.begin() + first, labels.end()));
     }
     return domains;
 }

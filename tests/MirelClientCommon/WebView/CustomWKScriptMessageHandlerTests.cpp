@@ -53,7 +53,7 @@ TEST_F(CustomWKScriptMessageHandlerTests, MessageTable) {
          Call{"open", 2, R"([1,"two",null])"}},
         {"string payload",
          {{"name", "open"}, {"payload", "https://portal.skyloom.test/"}},
-         Call{"open", 0, R"("https://portal.skyloom.test/")"}},
+         Call{"open", 0, R"("https:\/\/portal.skyloom.test\/")"}},
         {"number payload", {{"name", "open"}, {"payload", 42}}, Call{"open", 0, "42"}},
         {"true payload", {{"name", "open"}, {"payload", true}}, Call{"open", 0, "true"}},
         {"null payload", {{"name", "open"}, {"payload", nullptr}}, Call{"open", 0, "null"}},

@@ -117,7 +117,7 @@ TEST_F(CustomWKWebViewTests, TrustedMainFrameReachesActionsAndFramesDoNot) {
     EXPECT_EQ(fAction->calls,
               (std::vector<Call>{{"first", 1, R"({"n":2,"user":"ana"})"},
                                  {"second", 2, R"([1,"two"])"},
-                                 {"third", 0, R"("https://home.example/")"},
+                                 {"third", 0, R"("https:\/\/home.example\/")"},
                                  {"done", 0, R"({"frames":["ran on 127.0.0.1","ran on localhost"]})"}}));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fLoads.empty(); }, waitMs));
