@@ -1,7 +1,7 @@
 #include "WebView/CookieDomainFilter.h"
 #include "WebView/WebCookieCache.h"
 
-#include "MirelClientCommon/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 
 #include <gtest/gtest.h>
 

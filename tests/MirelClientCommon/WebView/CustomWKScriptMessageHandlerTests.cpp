@@ -1,6 +1,6 @@
 #include "WebView/CustomWKScriptMessageHandler.h"
 
-#include "MirelClientCommon/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 #include "MirelClientCommon/WebView/RecordingAction.h"
 
 #include <gtest/gtest.h>

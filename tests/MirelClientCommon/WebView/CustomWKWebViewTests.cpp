@@ -1,7 +1,7 @@
 #include "WebView/CustomWKWebView.h"
 #include "WebView/WebCookieCache.h"
 
-#include "MirelClientCommon/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 #include "MirelClientCommon/WebView/RecordingAction.h"
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/WebEngineTestHarness.h"
