@@ -1,0 +1,301 @@
+#include "Session/ZentraCocoaConnection.h"
+
+#include "Session/ZentraCocoaChannelRouter.h"
+#include "Session/ZentraCocoaOutbox.h"
+#include "Session/ZentraCocoaSessionPart.h"
+#include "Session/ZentraCocoaSessionState.h"
+#include "Session/ZentraCocoaWireProtocol.h"
+#include "ZentraCocoa.h"
+
+#include <QStringList>
+#include <QWebSocket>
+
+#include <limits>
+#include <utility>
+
+namespace zentra {
+
+namespace {
+
+constexpr int kGracefulCloseMs = 2000;
+
+void logLine(ZentraCocoaLogLevel level, const QString& line) {
+    ZentraCocoa::log(level, line);
+}
+
+QString describe(const QList<QSslError>& errors) {
+    QStringList texts;
+    for (const auto& error : errors) {
+        texts.append(error.errorString());
+    }
+    return texts.join(QStringLiteral("; "));
+}
+
+std::optional<quint32> reasonOf(const QJsonObject& message) {
+    const auto reason = ZentraCocoaWireProtocol::integer(message, wire::kReason);
+    if (!reason || *reason < 0 || *reason > std::numeric_limits<quint32>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<quint32>(*reason);
+}
+
+} // namespace
+
+ZentraCocoaConnection::ZentraCocoaConnection(ZentraCocoaEndpoint endpoint,
+                                             std::shared_ptr<ZentraCocoaSessionState> state,
+                                             std::shared_ptr<ZentraCocoaOutbox> outbox,
+                                             std::shared_ptr<ZentraCocoaChannelRouter> router,
+                                             std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts)
+    : fEndpoint(std::move(endpoint)), fState(std::move(state)), fOutbox(std::move(outbox)), fRouter(std::move(router)),
+      fParts(std::move(parts)) {
+    for (const auto& part : fParts) {
+        for (const auto& type : part->handledMessageTypes()) {
+            fPartsByType.insert(type, part);
+        }
+    }
+    fConnectTimer.setSingleShot(true);
+    fConnectTimer.setInterval(kConnectTimeoutMs);
+    connect(&fConnectTimer, &QTimer::timeout, this, [this] {
+        fail(ZentraCocoaError(ZentraCocoaErrorCode::TimedOut,
+                              QStringLiteral("The instance did not answer within %1 s").arg(kConnectTimeoutMs / 1000)));
+    });
+    fPingTimer.setInterval(kPingIntervalMs);
+    connect(&fPingTimer, &QTimer::timeout, this, [this] {
+        if (fSocket) {
+            fSocket->ping();
+        }
+    });
+    fOutbox->attach(this);
+}
+
+// A connection still standing when its last owner lets go ends as if the user had disconnected, so that its
+// completion or disconnection handler still runs once.
+ZentraCocoaConnection::~ZentraCocoaConnection() {
+    close(ZentraCocoaClient::ReasonDisconnectByUser);
+    fOutbox->detach();
+}
+
+void ZentraCocoaConnection::open(Request request) {
+    if (fPhase != Phase::Idle) {
+        logLine(ZentraCocoaLogLevel::Warning,
+                QStringLiteral("Connect refused: a connection is already open or opening"));
+        if (request.onCompleted) {
+            request.onCompleted(ZentraCocoaError(ZentraCocoaErrorCode::InvalidState,
+                                                 QStringLiteral("A connection is already open or being opened")));
+        }
+        return;
+    }
+    fRequest = std::move(request);
+    fPhase = Phase::Opening;
+    fTlsErrors.clear();
+    fRouter->prepare(fRequest.channels);
+    fState->status().set(ZentraCocoaClient::StatusConnecting);
+
+    fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    fSocket->setSslConfiguration(fEndpoint.tls);
+    fSocket->setProxy(fEndpoint.proxy);
+    connect(fSocket, &QWebSocket::connected, this, &ZentraCocoaConnection::onSocketConnected);
+    connect(fSocket, &QWebSocket::disconnected, this, &ZentraCocoaConnection::onSocketLost);
+    connect(fSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &ZentraCocoaConnection::onSocketLost);
+    connect(fSocket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { fTlsErrors = errors; });
+    connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
+    connect(fSocket, &QWebSocket::pong, this,
+            [this](quint64 elapsed, const QByteArray&) { fState->setLatency(static_cast<qint64>(elapsed)); });
+
+    logLine(ZentraCocoaLogLevel::Info,
+            QStringLiteral("Connecting to %1").arg(fEndpoint.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    fConnectTimer.start();
+    fSocket->open(fEndpoint.url);
+}
+
+void ZentraCocoaConnection::close(quint32 reason) {
+    switch (fPhase) {
+    case Phase::Idle:
+        return;
+    case Phase::Opening:
+    case Phase::Greeting:
+        fail(ZentraCocoaError(ZentraCocoaErrorCode::Cancelled, QStringLiteral("The connection attempt was cancelled")));
+        return;
+    case Phase::Connected:
+        sendControl(QJsonObject{{wire::kType, wire::kDisconnect}, {wire::kReason, static_cast<qint64>(reason)}});
+        end(reason);
+        return;
+    }
+}
+
+void ZentraCocoaConnection::sendControl(const QJsonObject& message) {
+    if (!fSocket || fPhase == Phase::Idle || fPhase == Phase::Opening) {
+        logLine(ZentraCocoaLogLevel::Debug,
+                QStringLiteral("Message %1 dropped: no connection").arg(ZentraCocoaWireProtocol::typeOf(message)));
+        return;
+    }
+    fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
+}
+
+void ZentraCocoaConnection::onSocketConnected() {
+    fPhase = Phase::Greeting;
+    logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("WebSocket open, introducing the session"));
+    fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(hello()));
+}
+
+void ZentraCocoaConnection::onSocketLost() {
+    if (fPhase == Phase::Idle) {
+        return;
+    }
+    if (fPhase == Phase::Connected) {
+        logLine(ZentraCocoaLogLevel::Warning, QStringLiteral("Connection lost: %1").arg(fSocket->errorString()));
+        end(ZentraCocoaClient::ReasonTransportError);
+        return;
+    }
+    if (!fTlsErrors.isEmpty()) {
+        fail(ZentraCocoaError(ZentraCocoaErrorCode::CertificateRejected,
+                              QStringLiteral("The instance's certificate was rejected: %1").arg(describe(fTlsErrors))));
+        return;
+    }
+    fail(ZentraCocoaError(ZentraCocoaErrorCode::TransportFailed,
+                          QStringLiteral("The connection to the instance failed: %1").arg(fSocket->errorString())));
+}
+
+void ZentraCocoaConnection::onText(const QString& text) {
+    const auto message = ZentraCocoaWireProtocol::decode(text);
+    if (fPhase == Phase::Greeting) {
+        onGreetingAnswer(message);
+        return;
+    }
+    if (fPhase != Phase::Connected) {
+        return;
+    }
+    if (!message) {
+        logLine(ZentraCocoaLogLevel::Error, QStringLiteral("Unreadable message from the instance"));
+        close(ZentraCocoaClient::ReasonProtocolError);
+        return;
+    }
+    onControlMessage(*message);
+}
+
+void ZentraCocoaConnection::onGreetingAnswer(const std::optional<QJsonObject>& answer) {
+    const auto type = answer ? ZentraCocoaWireProtocol::typeOf(*answer) : QString();
+    if (type == wire::kHelloAccepted) {
+        succeed(*answer);
+        return;
+    }
+    if (type == wire::kHelloRejected) {
+        const auto code = ZentraCocoaWireProtocol::integer(*answer, wire::kCode)
+                              .value_or(static_cast<qint64>(ZentraCocoaErrorCode::ProtocolViolation));
+        const auto text = ZentraCocoaWireProtocol::text(*answer, wire::kMessage)
+                              .value_or(QStringLiteral("The instance refused the connection"));
+        fail(ZentraCocoaError(code, text));
+        return;
+    }
+    fail(ZentraCocoaError(ZentraCocoaErrorCode::ProtocolViolation,
+                          QStringLiteral("The instance's answer to the session introduction could not be read")));
+}
+
+void ZentraCocoaConnection::onControlMessage(const QJsonObject& message) {
+    const auto type = ZentraCocoaWireProtocol::typeOf(message);
+    if (type == wire::kDisconnect) {
+        const auto reason = reasonOf(message);
+        logLine(ZentraCocoaLogLevel::Info, QStringLiteral("The instance ends the connection (reason %1)")
+                                               .arg(reason ? QString::number(*reason) : QStringLiteral("unreadable")));
+        end(reason.value_or(ZentraCocoaClient::ReasonProtocolError));
+        return;
+    }
+    if (type == wire::kChannelStatus) {
+        fRouter->onStatus(message);
+        return;
+    }
+    if (type == wire::kChannelMessage) {
+        fRouter->onMessage(message);
+        return;
+    }
+    if (const auto part = fPartsByType.value(type)) {
+        part->onMessage(message);
+        return;
+    }
+    logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Message of unknown type %1 ignored").arg(type));
+}
+
+void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
+    fConnectTimer.stop();
+    fPhase = Phase::Connected;
+    fState->setServerExtensionData(ZentraCocoaWireProtocol::text(welcome, wire::kExtensionData));
+    fOutbox->setOpen(true);
+    for (const auto& part : fParts) {
+        part->onSessionOpened(welcome);
+    }
+    fState->status().set(ZentraCocoaClient::StatusConnected);
+    fPingTimer.start();
+    logLine(ZentraCocoaLogLevel::Info, QStringLiteral("Connected over the WebSocket"));
+    complete(std::nullopt);
+}
+
+void ZentraCocoaConnection::fail(const ZentraCocoaError& error) {
+    fConnectTimer.stop();
+    fPhase = Phase::Idle;
+    releaseSocket(false);
+    fState->status().set(ZentraCocoaClient::StatusDisconnected);
+    logLine(ZentraCocoaLogLevel::Warning,
+            QStringLiteral("Connect failed (code %1): %2").arg(error.code()).arg(error.localizedDescription()));
+    fRequest.onDisconnected = nullptr;
+    complete(error);
+}
+
+void ZentraCocoaConnection::end(quint32 reason) {
+    fPingTimer.stop();
+    fPhase = Phase::Idle;
+    fOutbox->setOpen(false);
+    releaseSocket(true);
+    fRouter->closeAll();
+    for (const auto& part : fParts) {
+        part->onSessionClosed();
+    }
+    fState->status().set(ZentraCocoaClient::StatusDisconnected);
+    logLine(ZentraCocoaLogLevel::Info, QStringLiteral("Connection ended (reason %1)").arg(reason));
+    if (auto handler = std::exchange(fRequest.onDisconnected, nullptr)) {
+        handler(reason);
+    }
+}
+
+void ZentraCocoaConnection::complete(const std::optional<ZentraCocoaError>& error) {
+    if (auto handler = std::exchange(fRequest.onCompleted, nullptr)) {
+        handler(error);
+    }
+}
+
+// A graceful release lets the socket finish its close handshake (the last messages included) on its own, bounded
+// by a time-out; otherwise the socket is cut at once.
+void ZentraCocoaConnection::releaseSocket(bool graceful) {
+    auto* socket = std::exchange(fSocket, nullptr);
+    if (!socket) {
+        return;
+    }
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (!graceful || socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setParent(nullptr);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kGracefulCloseMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->close(QWebSocketProtocol::CloseCodeNormal);
+}
+
+QJsonObject ZentraCocoaConnection::hello() const {
+    QJsonObject message{{wire::kType, wire::kHello},
+                        {wire::kProtocolVersionKey, wire::kProtocolVersion},
+                        {wire::kClientName, fEndpoint.clientName},
+                        {wire::kSessionId, fRequest.target.sessionId()},
+                        {wire::kAuthToken, fRequest.target.authToken()},
+                        {wire::kCustomChannels, fRouter->requestedChannels()}};
+    if (fRequest.extensionData) {
+        message.insert(wire::kExtensionData, *fRequest.extensionData);
+    }
+    return message;
+}
+
+} // namespace zentra

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Session/ZentraCocoaEndpoint.h"
+#include "ZentraCocoaClient.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSslError>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+
+namespace zentra {
+
+class ZentraCocoaChannelRouter;
+class ZentraCocoaOutbox;
+class ZentraCocoaSessionPart;
+class ZentraCocoaSessionState;
+
+// One client's connection machinery on the framework's worker thread: opens the WebSocket, introduces the session,
+// reads the instance's answer, routes control messages to the channels and parts, measures latency, and ends the
+// connection. Each connect completes exactly once (success, failure, time-out or cancel), and each connection that
+// stood reports its end exactly once.
+//
+// Threads: lives on and is only called on the worker thread (the client posts to it); owns the socket and timers.
+class ZentraCocoaConnection : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        ZentraCocoaSessionTarget target;
+        std::optional<QString> extensionData;
+        QList<std::shared_ptr<ZentraCocoaCustomChannel>> channels;
+        ZentraCocoaClient::DisconnectionHandler onDisconnected;
+        ZentraCocoaClient::CompletionHandler onCompleted;
+    };
+
+    static constexpr int kConnectTimeoutMs = 20000;
+    static constexpr int kPingIntervalMs = 2000;
+
+    ZentraCocoaConnection(ZentraCocoaEndpoint endpoint, std::shared_ptr<ZentraCocoaSessionState> state,
+                          std::shared_ptr<ZentraCocoaOutbox> outbox, std::shared_ptr<ZentraCocoaChannelRouter> router,
+                          std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts);
+    ~ZentraCocoaConnection() override;
+
+    void open(Request request);
+    // Ends the connection with the reason, telling the instance, or cancels a connect in progress.
+    void close(quint32 reason);
+    void sendControl(const QJsonObject& message);
+
+private:
+    enum class Phase { Idle, Opening, Greeting, Connected };
+
+    void onSocketConnected();
+    void onSocketLost();
+    void onText(const QString& text);
+    void onGreetingAnswer(const std::optional<QJsonObject>& answer);
+    void onControlMessage(const QJsonObject& message);
+
+    void succeed(const QJsonObject& welcome);
+    void fail(const ZentraCocoaError& error);
+    void end(quint32 reason);
+    void complete(const std::optional<ZentraCocoaError>& error);
+    void releaseSocket(bool graceful);
+    QJsonObject hello() const;
+
+    const ZentraCocoaEndpoint fEndpoint;
+    std::shared_ptr<ZentraCocoaSessionState> fState;
+    std::shared_ptr<ZentraCocoaOutbox> fOutbox;
+    std::shared_ptr<ZentraCocoaChannelRouter> fRouter;
+    std::vector<std::shared_ptr<ZentraCocoaSessionPart>> fParts;
+    QHash<QString, std::shared_ptr<ZentraCocoaSessionPart>> fPartsByType;
+
+    Phase fPhase = Phase::Idle;
+    Request fRequest;
+    QWebSocket* fSocket = nullptr;
+    QList<QSslError> fTlsErrors;
+    // Children, so that they move to the worker thread with the connection.
+    QTimer fConnectTimer{this};
+    QTimer fPingTimer{this};
+};
+
+} // namespace zentra

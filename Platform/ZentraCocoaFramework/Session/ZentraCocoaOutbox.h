@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <mutex>
+
+namespace zentra {
+
+class ZentraCocoaConnection;
+
+// The way out of a client's parts: hands a control message to the connection when one stands. Any thread may send;
+// the message is written on the worker thread, in the order sent.
+//
+// Threads: the attached connection and its open flag are guarded by a mutex; the connection attaches, opens,
+// closes and detaches itself on the worker thread.
+class ZentraCocoaOutbox {
+public:
+    // True when the message was handed to a standing connection.
+    bool send(const QJsonObject& message);
+
+    void attach(ZentraCocoaConnection* connection);
+    void detach();
+    void setOpen(bool open);
+
+private:
+    std::mutex fMutex;
+    ZentraCocoaConnection* fConnection = nullptr;
+    bool fOpen = false;
+};
+
+} // namespace zentra

@@ -1,0 +1,95 @@
+#include "StreamingInstanceConsole.h"
+
+#include "QuaselInstanceAgent.h"
+#include "StreamingInstanceServer.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace skyloom::simulator {
+
+namespace {
+
+std::optional<quint32> number(const QString& text) {
+    bool ok = false;
+    const auto value = text.toUInt(&ok);
+    return ok ? std::optional<quint32>(value) : std::nullopt;
+}
+
+} // namespace
+
+StreamingInstanceConsole::StreamingInstanceConsole(StreamingInstanceServer& server, const QuaselInstanceAgent& agent)
+    : fServer(server), fAgent(agent) {}
+
+QString StreamingInstanceConsole::help() {
+    return QStringLiteral("Commands:\n"
+                          "  disconnect REASON              end every session with the reason (0-12)\n"
+                          "  idle SECONDS | idle off        warn of an idle disconnect in SECONDS, or withdraw it\n"
+                          "  fail COUNT CODE [MESSAGE]      refuse the next COUNT connects with CODE\n"
+                          "  smartcard STATUS               report the smart-card status (0-6)\n"
+                          "  reconnect-info on|off TIMEOUT TOKEN   extension data for the next connects\n"
+                          "  close-channel NAMESPACE NAME   close a custom channel\n"
+                          "  notify KIND                    send a data-channel notification: ") +
+           QuaselInstanceAgent::notificationKinds().join(QStringLiteral(", ")) + QStringLiteral("\n  help");
+}
+
+QString StreamingInstanceConsole::execute(const QString& line) {
+    const auto words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        return {};
+    }
+    const auto& command = words.first();
+    const auto argument = [&](qsizetype index) {
+        return index < words.size() ? words[index] : QString();
+    };
+    if (command == "disconnect" && number(argument(1))) {
+        fServer.disconnectSessions(*number(argument(1)));
+        return QStringLiteral("sessions ended with reason %1").arg(argument(1));
+    }
+    if (command == "idle" && argument(1) == "off") {
+        fServer.sendIdleWarning(std::nullopt);
+        return QStringLiteral("idle warning withdrawn");
+    }
+    if (command == "idle" && number(argument(1))) {
+        fServer.sendIdleWarning(QDateTime::currentDateTimeUtc().addSecs(*number(argument(1))));
+        return QStringLiteral("idle warning sent");
+    }
+    if (command == "fail" && number(argument(1)) && words.size() >= 3) {
+        bool ok = false;
+        const auto code = argument(2).toLongLong(&ok);
+        if (ok) {
+            const auto message = words.mid(3).join(QLatin1Char(' '));
+            fServer.failNextConnects(static_cast<int>(*number(argument(1))), code,
+                                     message.isEmpty() ? QStringLiteral("Refused by the operator") : message);
+            return QStringLiteral("the next %1 connects will be refused").arg(argument(1));
+        }
+    }
+    if (command == "smartcard" && number(argument(1))) {
+        fServer.setSmartcardStatus(*number(argument(1)));
+        return QStringLiteral("smart-card status %1").arg(argument(1));
+    }
+    if (command == "reconnect-info" && (argument(1) == "on" || argument(1) == "off") && words.size() == 4) {
+        fServer.setReconnectInfo(argument(1) == "on", argument(2).toLongLong(), argument(3));
+        return QStringLiteral("reconnect info set");
+    }
+    if (command == "close-channel" && words.size() == 3) {
+        fServer.closeChannel(argument(1), argument(2));
+        return QStringLiteral("channel closed");
+    }
+    if (command == "notify" && words.size() == 2) {
+        return notify(argument(1));
+    }
+    return help();
+}
+
+QString StreamingInstanceConsole::notify(const QString& kind) {
+    const auto bytes = fAgent.notification(kind);
+    if (!bytes) {
+        return QStringLiteral("unknown notification %1\n").arg(kind) + help();
+    }
+    const auto reached =
+        fServer.sendChannelMessage(QuaselInstanceAgent::kChannelNamespace, QuaselInstanceAgent::kChannelName, *bytes);
+    return QStringLiteral("notification %1 sent to %2 sessions").arg(kind).arg(reached);
+}
+
+} // namespace skyloom::simulator

@@ -1,0 +1,312 @@
+#include "StreamingInstanceServer.h"
+
+#include "Session/ZentraCocoaWireProtocol.h"
+#include "StreamingInstanceSession.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace skyloom::simulator {
+
+using zentra::ZentraCocoaWireProtocol;
+namespace wire = zentra::wire;
+
+namespace {
+
+constexpr qint64 kAuthorizationDenied = 4;
+
+std::optional<QSslKey> readKey(const QString& keyPath) {
+    QFile file(keyPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const auto pem = file.readAll();
+    for (const auto algorithm : {QSsl::Rsa, QSsl::Ec}) {
+        QSslKey key(pem, algorithm, QSsl::Pem, QSsl::PrivateKey);
+        if (!key.isNull()) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+// Compares without leaving a timing trace of where the texts differ.
+bool sameSecret(const QString& given, const QString& expected) {
+    const auto a = given.toUtf8();
+    const auto b = expected.toUtf8();
+    if (b.isEmpty() || a.size() != b.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+} // namespace
+
+StreamingInstanceServer::StreamingInstanceServer(StreamingInstanceOptions options, QObject* parent)
+    : QObject(parent), logger(LogManager::defaultLogger()), fOptions(std::move(options)),
+      fServer(new QWebSocketServer(QStringLiteral("skyloom-instance-simulator"), QWebSocketServer::SecureMode, this)) {
+    connect(fServer, &QWebSocketServer::newConnection, this, &StreamingInstanceServer::onNewConnection);
+    connect(fServer, &QWebSocketServer::sslErrors, this, [this](const QList<QSslError>& errors) {
+        for (const auto& error : errors) {
+            LOG_WARNING(logger, "TLS error with a client: {}", error.errorString().toStdString());
+        }
+    });
+    connect(fServer, &QWebSocketServer::serverError, this, [this](QWebSocketProtocol::CloseCode) {
+        LOG_WARNING(logger, "Connection refused during the handshake: {}", fServer->errorString().toStdString());
+    });
+}
+
+StreamingInstanceServer::~StreamingInstanceServer() = default;
+
+bool StreamingInstanceServer::listen(const QString& certificatePath, const QString& keyPath,
+                                     const QHostAddress& address, quint16 port) {
+    const auto chain = QSslCertificate::fromPath(certificatePath, QSsl::Pem);
+    const auto key = readKey(keyPath);
+    if (chain.isEmpty() || !key) {
+        fError = QStringLiteral("The certificate %1 or the key %2 could not be read").arg(certificatePath, keyPath);
+        LOG_ERROR(logger, "{}", fError.toStdString());
+        return false;
+    }
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(*key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    fServer->setSslConfiguration(tls);
+    if (!fServer->listen(address, port)) {
+        fError = fServer->errorString();
+        LOG_ERROR(logger, "Cannot listen on {}:{}: {}", address.toString().toStdString(), port, fError.toStdString());
+        return false;
+    }
+    LOG_INFO(logger, "Streaming instance listening on wss://{}:{}{} for session {}", address.toString().toStdString(),
+             fServer->serverPort(), fOptions.webUrlPath.toStdString(), fOptions.sessionId.toStdString());
+    return true;
+}
+
+quint16 StreamingInstanceServer::port() const {
+    return fServer->serverPort();
+}
+
+void StreamingInstanceServer::setAgent(std::shared_ptr<StreamingInstanceAgent> agent) {
+    fAgent = std::move(agent);
+}
+
+void StreamingInstanceServer::setExtensionData(const std::optional<QString>& extensionData) {
+    fExtensionData = extensionData;
+}
+
+void StreamingInstanceServer::setReconnectInfo(bool enabled, qint64 timeout, const QString& token) {
+    const QJsonObject reconnectInfo{
+        {"reconnectEnabled", enabled}, {"reconnectTimeout", timeout}, {"reconnectToken", token}};
+    fExtensionData =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"reconnectInfo", reconnectInfo}}).toJson(QJsonDocument::Compact));
+}
+
+void StreamingInstanceServer::failNextConnects(int count, qint64 code, const QString& message) {
+    fFailuresLeft = count;
+    fFailureCode = code;
+    fFailureMessage = message;
+    LOG_INFO(logger, "The next {} connects will be refused with code {}", count, code);
+}
+
+void StreamingInstanceServer::holdGreetings(bool hold) {
+    fHoldGreetings = hold;
+}
+
+void StreamingInstanceServer::setSmartcardStatus(quint32 status) {
+    fSmartcardStatus = status;
+    LOG_INFO(logger, "Smart-card status {}", status);
+    for (auto* session : establishedSessions()) {
+        session->send(QJsonObject{{wire::kType, wire::kSmartcardStatus}, {wire::kStatus, static_cast<qint64>(status)}});
+    }
+}
+
+int StreamingInstanceServer::establishedSessionCount() const {
+    return static_cast<int>(establishedSessions().size());
+}
+
+void StreamingInstanceServer::disconnectSessions(quint32 reason) {
+    LOG_INFO(logger, "Ending every session with reason {}", reason);
+    for (auto* session : establishedSessions()) {
+        session->end(reason);
+    }
+}
+
+void StreamingInstanceServer::sendIdleWarning(const std::optional<QDateTime>& disconnectAt) {
+    const QJsonValue moment =
+        disconnectAt ? QJsonValue(disconnectAt->toMSecsSinceEpoch()) : QJsonValue(QJsonValue::Null);
+    LOG_INFO(logger, "Idle warning {}",
+             disconnectAt ? disconnectAt->toUTC().toString(Qt::ISODate).toStdString() : std::string("withdrawn"));
+    for (auto* session : establishedSessions()) {
+        session->send(QJsonObject{{wire::kType, wire::kIdleWarning}, {wire::kDisconnectAt, moment}});
+    }
+}
+
+int StreamingInstanceServer::sendChannelMessage(const QString& channelNamespace, const QString& name,
+                                                const QByteArray& data) {
+    int reached = 0;
+    for (auto* session : establishedSessions()) {
+        reached += session->sendChannelMessage(channelNamespace, name, data) ? 1 : 0;
+    }
+    LOG_DEBUG(logger, "Sent {} bytes on {}.{} to {} sessions", data.size(), channelNamespace.toStdString(),
+              name.toStdString(), reached);
+    return reached;
+}
+
+void StreamingInstanceServer::closeChannel(const QString& channelNamespace, const QString& name) {
+    LOG_INFO(logger, "Closing channel {}.{}", channelNamespace.toStdString(), name.toStdString());
+    for (auto* session : establishedSessions()) {
+        session->closeChannel(channelNamespace, name);
+    }
+}
+
+void StreamingInstanceServer::shutdown() {
+    LOG_INFO(logger, "Shutting down without a word to the clients");
+    fServer->close();
+    for (const auto& session : fSessions) {
+        if (session) {
+            session->abort();
+        }
+    }
+}
+
+void StreamingInstanceServer::onNewConnection() {
+    while (auto* socket = fServer->nextPendingConnection()) {
+        const auto path = socket->requestUrl().path();
+        if (!fOptions.webUrlPath.isEmpty() && path != fOptions.webUrlPath) {
+            LOG_WARNING(logger, "Connection to unknown path {} closed", path.toStdString());
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket->deleteLater();
+            continue;
+        }
+        auto* session = new StreamingInstanceSession(socket, this);
+        fSessions.append(session);
+        connect(session, &StreamingInstanceSession::helloReceived, this,
+                [this, session](const QJsonObject& hello) { onHello(session, hello); });
+        connect(session, &StreamingInstanceSession::messageReceived, this,
+                [this, session](const QJsonObject& message) { onMessage(session, message); });
+        connect(session, &StreamingInstanceSession::ended, this, &StreamingInstanceServer::sessionEnded);
+        connect(session, &QObject::destroyed, this, [this] { fSessions.removeAll(nullptr); });
+    }
+}
+
+void StreamingInstanceServer::onHello(StreamingInstanceSession* session, const QJsonObject& hello) {
+    LOG_INFO(logger, "Introduction from {}", session->clientName().toStdString());
+    emit helloReceived(session->clientName());
+    if (fHoldGreetings) {
+        LOG_INFO(logger, "Introduction left unanswered");
+        return;
+    }
+    decide(session, hello);
+}
+
+void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJsonObject& hello) {
+    if (fFailuresLeft > 0) {
+        --fFailuresLeft;
+        LOG_INFO(logger, "Connect refused on command with code {} ({} more to refuse)", fFailureCode, fFailuresLeft);
+        session->reject(fFailureCode, fFailureMessage);
+        emit sessionRefused(fFailureCode);
+        return;
+    }
+    if (!credentialsMatch(hello)) {
+        LOG_WARNING(logger, "Connect refused: unknown session or wrong token");
+        session->reject(kAuthorizationDenied, QStringLiteral("The session id or token was not accepted"));
+        emit sessionRefused(kAuthorizationDenied);
+        return;
+    }
+    session->accept(welcome());
+    if (fSmartcardStatus) {
+        session->send(QJsonObject{{wire::kType, wire::kSmartcardStatus},
+                                  {wire::kStatus, static_cast<qint64>(*fSmartcardStatus)}});
+    }
+    LOG_INFO(logger, "Session {} accepted for {}", fOptions.sessionId.toStdString(),
+             session->clientName().toStdString());
+    emit sessionAccepted(session->clientName());
+}
+
+void StreamingInstanceServer::onMessage(StreamingInstanceSession* session, const QJsonObject& message) {
+    const auto type = ZentraCocoaWireProtocol::typeOf(message);
+    if (type == wire::kChannelMessage) {
+        onChannelMessage(session, message);
+    } else if (type == wire::kKeyboardModes) {
+        const auto command = ZentraCocoaWireProtocol::integer(message, wire::kCommandKeyMode).value_or(-1);
+        const auto option = ZentraCocoaWireProtocol::integer(message, wire::kOptionKeyMode).value_or(-1);
+        LOG_INFO(logger, "Keyboard modes: command {}, option {}", command, option);
+        emit keyboardModesReceived(static_cast<quint32>(command), static_cast<quint32>(option));
+    } else if (type == wire::kKeyCombination) {
+        QStringList keys;
+        for (const auto& key : message.value(wire::kKeys).toArray()) {
+            keys.append(key.toObject().value(wire::kName).toString());
+        }
+        LOG_INFO(logger, "Key combination {}", keys.join(QLatin1Char('+')).toStdString());
+        emit keyCombinationReceived(keys);
+    } else if (type == wire::kPointerMode) {
+        const bool prefers = ZentraCocoaWireProtocol::boolean(message, wire::kPrefersRelativePosition).value_or(false);
+        LOG_INFO(logger, "Relative pointer {}", prefers ? "wished" : "not wished");
+        session->send(QJsonObject{{wire::kType, wire::kPointerState},
+                                  {wire::kRelativePositionActive, prefers && fOptions.supportsRelativePosition}});
+        emit pointerModeReceived(prefers);
+    } else {
+        LOG_DEBUG(logger, "Message of type {} ignored", type.toStdString());
+    }
+}
+
+void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session, const QJsonObject& message) {
+    const auto channelNamespace = ZentraCocoaWireProtocol::text(message, wire::kNamespace);
+    const auto name = ZentraCocoaWireProtocol::text(message, wire::kName);
+    const auto data = ZentraCocoaWireProtocol::bytes(message, wire::kData);
+    if (!channelNamespace || !name || !data) {
+        LOG_WARNING(logger, "Unreadable channel message dropped");
+        return;
+    }
+    LOG_DEBUG(logger, "{} bytes on {}.{}", data->size(), channelNamespace->toStdString(), name->toStdString());
+    emit channelMessageReceived(*channelNamespace, *name, *data);
+    if (!fAgent) {
+        return;
+    }
+    QPointer<StreamingInstanceSession> target = session;
+    fAgent->onChannelMessage(*channelNamespace, *name, *data,
+                             [target, channelNamespace = *channelNamespace, name = *name](const QByteArray& reply) {
+                                 if (target) {
+                                     target->sendChannelMessage(channelNamespace, name, reply);
+                                 }
+                             });
+}
+
+bool StreamingInstanceServer::credentialsMatch(const QJsonObject& hello) const {
+    const auto sessionId = ZentraCocoaWireProtocol::text(hello, wire::kSessionId);
+    const auto token = ZentraCocoaWireProtocol::text(hello, wire::kAuthToken);
+    return sessionId && token && *sessionId == fOptions.sessionId && sameSecret(*token, fOptions.authToken);
+}
+
+QJsonObject StreamingInstanceServer::welcome() const {
+    QJsonObject welcome{
+        {wire::kType, wire::kHelloAccepted},
+        {wire::kProtocolVersionKey, wire::kProtocolVersion},
+        {wire::kPointer, QJsonObject{{wire::kSupportsRelativePosition, fOptions.supportsRelativePosition}}}};
+    if (fExtensionData) {
+        welcome.insert(wire::kExtensionData, *fExtensionData);
+    }
+    return welcome;
+}
+
+QList<StreamingInstanceSession*> StreamingInstanceServer::establishedSessions() const {
+    QList<StreamingInstanceSession*> established;
+    for (const auto& session : fSessions) {
+        if (session && session->isEstablished()) {
+            established.append(session);
+        }
+    }
+    return established;
+}
+
+} // namespace skyloom::simulator

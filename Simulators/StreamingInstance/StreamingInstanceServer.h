@@ -1,0 +1,97 @@
+#pragma once
+
+#include "StreamingInstanceAgent.h"
+#include "StreamingInstanceOptions.h"
+#include "Logging/LogManager.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QWebSocketServer;
+
+namespace skyloom::simulator {
+
+class StreamingInstanceSession;
+
+// A simulated streaming instance: a secure WebSocket server that admits the one session it was given (id and token
+// checked), answers with its extension data, opens the custom channels the client asks for, hands channel messages
+// to its agent, and on command ends sessions with a chosen reason, sends idle warnings and smart-card statuses, or
+// refuses the next connects with a chosen code. Signals report what the clients did.
+//
+// Threads: lives on the thread that made it (an event loop must run there); every session lives there too.
+class StreamingInstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit StreamingInstanceServer(StreamingInstanceOptions options, QObject* parent = nullptr);
+    ~StreamingInstanceServer() override;
+
+    // Loads the certificate chain and key (PEM) and listens; false, with errorString(), when either fails.
+    bool listen(const QString& certificatePath, const QString& keyPath,
+                const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    QString errorString() const { return fError; }
+
+    void setAgent(std::shared_ptr<StreamingInstanceAgent> agent);
+    // The extension data sent to accepted clients, as text; absent sends none.
+    void setExtensionData(const std::optional<QString>& extensionData);
+    // Sets the extension data to {"reconnectInfo": {...}} with the three values.
+    void setReconnectInfo(bool enabled, qint64 timeout, const QString& token);
+    // Refuses the next count introductions with the code and message, whatever their credentials.
+    void failNextConnects(int count, qint64 code, const QString& message);
+    // Leaves introductions unanswered while set (a slow or stuck instance).
+    void holdGreetings(bool hold);
+    void setSmartcardStatus(quint32 status);
+
+    int establishedSessionCount() const;
+    void disconnectSessions(quint32 reason);
+    // An absent moment withdraws the warning.
+    void sendIdleWarning(const std::optional<QDateTime>& disconnectAt);
+    // Sends on every session where the channel is open; the number of sessions reached.
+    int sendChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
+    void closeChannel(const QString& channelNamespace, const QString& name);
+    // Stops listening and cuts every connection without a word, as if the instance had vanished.
+    void shutdown();
+
+signals:
+    void helloReceived(const QString& clientName);
+    void sessionAccepted(const QString& clientName);
+    void sessionRefused(qint64 code);
+    void sessionEnded(quint32 reason);
+    void channelMessageReceived(const QString& channelNamespace, const QString& name, const QByteArray& data);
+    void keyboardModesReceived(quint32 commandKeyMode, quint32 optionKeyMode);
+    void keyCombinationReceived(const QStringList& keys);
+    void pointerModeReceived(bool prefersRelativePosition);
+
+private:
+    void onNewConnection();
+    void onHello(StreamingInstanceSession* session, const QJsonObject& hello);
+    void decide(StreamingInstanceSession* session, const QJsonObject& hello);
+    void onMessage(StreamingInstanceSession* session, const QJsonObject& message);
+    void onChannelMessage(StreamingInstanceSession* session, const QJsonObject& message);
+    bool credentialsMatch(const QJsonObject& hello) const;
+    QJsonObject welcome() const;
+    QList<StreamingInstanceSession*> establishedSessions() const;
+
+    LoggerPtr logger;
+    const StreamingInstanceOptions fOptions;
+    QWebSocketServer* fServer;
+    QString fError;
+    std::shared_ptr<StreamingInstanceAgent> fAgent;
+    std::optional<QString> fExtensionData;
+    int fFailuresLeft = 0;
+    qint64 fFailureCode = 0;
+    QString fFailureMessage;
+    bool fHoldGreetings = false;
+    std::optional<quint32> fSmartcardStatus;
+    QList<QPointer<StreamingInstanceSession>> fSessions;
+};
+
+} // namespace skyloom::simulator

@@ -1,0 +1,180 @@
+#include "StreamingInstanceSession.h"
+
+#include "Session/ZentraCocoaWireProtocol.h"
+
+#include <QJsonArray>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <limits>
+
+namespace skyloom::simulator {
+
+using zentra::ZentraCocoaWireProtocol;
+namespace wire = zentra::wire;
+
+namespace {
+
+constexpr quint32 kReasonTransportError = 4;
+constexpr quint32 kReasonProtocolError = 5;
+
+} // namespace
+
+StreamingInstanceSession::StreamingInstanceSession(QWebSocket* socket, QObject* parent)
+    : QObject(parent), logger(LogManager::defaultLogger()), fSocket(socket) {
+    fSocket->setParent(this);
+    connect(fSocket, &QWebSocket::textMessageReceived, this, &StreamingInstanceSession::onText);
+    connect(fSocket, &QWebSocket::disconnected, this, &StreamingInstanceSession::onClosed);
+    fHelloTimer.setSingleShot(true);
+    fHelloTimer.setInterval(kHelloTimeoutMs);
+    connect(&fHelloTimer, &QTimer::timeout, this, [this] {
+        LOG_WARNING(logger, "No introduction within {} ms: connection closed", kHelloTimeoutMs);
+        abort();
+    });
+    fHelloTimer.start();
+}
+
+StreamingInstanceSession::~StreamingInstanceSession() = default;
+
+void StreamingInstanceSession::accept(const QJsonObject& welcome) {
+    if (fPhase != Phase::Deciding) {
+        return;
+    }
+    fPhase = Phase::Established;
+    send(welcome);
+    for (const auto& channel : fRequestedChannels) {
+        if (fOpenChannels.contains(channel)) {
+            continue;
+        }
+        fOpenChannels.insert(channel);
+        LOG_INFO(logger, "Channel {}.{} opened for {}", channel.first.toStdString(), channel.second.toStdString(),
+                 fClientName.toStdString());
+        send(QJsonObject{{wire::kType, wire::kChannelStatus},
+                         {wire::kNamespace, channel.first},
+                         {wire::kName, channel.second},
+                         {wire::kStatus, 0}});
+    }
+}
+
+void StreamingInstanceSession::reject(qint64 code, const QString& message) {
+    if (fPhase != Phase::Deciding) {
+        return;
+    }
+    send(QJsonObject{{wire::kType, wire::kHelloRejected}, {wire::kCode, code}, {wire::kMessage, message}});
+    fPhase = Phase::Closed;
+    closeSocket();
+}
+
+void StreamingInstanceSession::end(quint32 reason) {
+    if (fPhase == Phase::Closed) {
+        return;
+    }
+    send(QJsonObject{{wire::kType, wire::kDisconnect}, {wire::kReason, static_cast<qint64>(reason)}});
+    finish(reason);
+    closeSocket();
+}
+
+void StreamingInstanceSession::abort() {
+    fPhase = Phase::Closed;
+    fHelloTimer.stop();
+    fSocket->abort();
+}
+
+void StreamingInstanceSession::send(const QJsonObject& message) {
+    if (fSocket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
+}
+
+bool StreamingInstanceSession::sendChannelMessage(const QString& channelNamespace, const QString& name,
+                                                  const QByteArray& data) {
+    if (fPhase != Phase::Established || !fOpenChannels.contains({channelNamespace, name})) {
+        return false;
+    }
+    send(QJsonObject{{wire::kType, wire::kChannelMessage},
+                     {wire::kNamespace, channelNamespace},
+                     {wire::kName, name},
+                     {wire::kData, ZentraCocoaWireProtocol::encodeBytes(data)}});
+    return true;
+}
+
+void StreamingInstanceSession::closeChannel(const QString& channelNamespace, const QString& name) {
+    if (!fOpenChannels.remove({channelNamespace, name})) {
+        return;
+    }
+    send(QJsonObject{{wire::kType, wire::kChannelStatus},
+                     {wire::kNamespace, channelNamespace},
+                     {wire::kName, name},
+                     {wire::kStatus, 1}});
+}
+
+void StreamingInstanceSession::onText(const QString& text) {
+    const auto message = ZentraCocoaWireProtocol::decode(text);
+    if (fPhase == Phase::AwaitingHello) {
+        if (!message || ZentraCocoaWireProtocol::typeOf(*message) != wire::kHello) {
+            LOG_WARNING(logger, "The first message is no introduction: connection closed");
+            abort();
+            return;
+        }
+        onHello(*message);
+        return;
+    }
+    if (fPhase != Phase::Established) {
+        return;
+    }
+    if (!message) {
+        LOG_WARNING(logger, "Unreadable message from {}: session ended", fClientName.toStdString());
+        end(kReasonProtocolError);
+        return;
+    }
+    if (ZentraCocoaWireProtocol::typeOf(*message) == wire::kDisconnect) {
+        const auto reason = ZentraCocoaWireProtocol::integer(*message, wire::kReason).value_or(kReasonProtocolError);
+        LOG_INFO(logger, "{} disconnects (reason {})", fClientName.toStdString(), reason);
+        finish(static_cast<quint32>(std::clamp<qint64>(reason, 0, std::numeric_limits<quint32>::max())));
+        closeSocket();
+        return;
+    }
+    emit messageReceived(*message);
+}
+
+void StreamingInstanceSession::onHello(const QJsonObject& hello) {
+    fHelloTimer.stop();
+    fPhase = Phase::Deciding;
+    fClientName = ZentraCocoaWireProtocol::text(hello, wire::kClientName).value_or(QString());
+    for (const auto& value : hello.value(wire::kCustomChannels).toArray()) {
+        const auto channel = value.toObject();
+        const auto channelNamespace = ZentraCocoaWireProtocol::text(channel, wire::kNamespace);
+        const auto name = ZentraCocoaWireProtocol::text(channel, wire::kName);
+        if (channelNamespace && name) {
+            fRequestedChannels.append({*channelNamespace, *name});
+        }
+    }
+    emit helloReceived(hello);
+}
+
+void StreamingInstanceSession::onClosed() {
+    fHelloTimer.stop();
+    if (fPhase == Phase::Established) {
+        LOG_INFO(logger, "{} went away", fClientName.toStdString());
+        finish(kReasonTransportError);
+    }
+    fPhase = Phase::Closed;
+    deleteLater();
+}
+
+void StreamingInstanceSession::finish(quint32 reason) {
+    if (fPhase != Phase::Established) {
+        fPhase = Phase::Closed;
+        return;
+    }
+    fPhase = Phase::Closed;
+    fOpenChannels.clear();
+    emit ended(reason);
+}
+
+void StreamingInstanceSession::closeSocket() {
+    fSocket->close(QWebSocketProtocol::CloseCodeNormal);
+}
+
+} // namespace skyloom::simulator

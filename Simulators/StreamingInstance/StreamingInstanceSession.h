@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Logging/LogManager.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QTimer>
+
+class QWebSocket;
+
+namespace skyloom::simulator {
+
+// One client connection of the simulated instance: waits for the client's introduction, then carries control
+// messages both ways until either side ends it. The server decides on the introduction (accept or reject).
+//
+// Threads: lives on the server's thread, which owns the socket.
+class StreamingInstanceSession : public QObject {
+    Q_OBJECT
+public:
+    using ChannelIdentity = QPair<QString, QString>;
+
+    static constexpr int kHelloTimeoutMs = 10000;
+
+    explicit StreamingInstanceSession(QWebSocket* socket, QObject* parent = nullptr);
+    ~StreamingInstanceSession() override;
+
+    bool isEstablished() const { return fPhase == Phase::Established; }
+    const QString& clientName() const { return fClientName; }
+
+    // Answers the introduction: the welcome message goes out, then every requested channel opens.
+    void accept(const QJsonObject& welcome);
+    void reject(qint64 code, const QString& message);
+    // Tells the client why, then closes.
+    void end(quint32 reason);
+    // Cuts the connection without a word.
+    void abort();
+
+    void send(const QJsonObject& message);
+    // False when the channel is not open on this session.
+    bool sendChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
+    void closeChannel(const QString& channelNamespace, const QString& name);
+
+signals:
+    // The client's introduction; the receiver calls accept or reject.
+    void helloReceived(const QJsonObject& hello);
+    // A control message of an established session that the session does not handle itself.
+    void messageReceived(const QJsonObject& message);
+    // The session is over: the reason the client gave, or 4 (transport error) when it just went away.
+    void ended(quint32 reason);
+
+private:
+    enum class Phase { AwaitingHello, Deciding, Established, Closed };
+
+    void onText(const QString& text);
+    void onHello(const QJsonObject& hello);
+    void onClosed();
+    void finish(quint32 reason);
+    void closeSocket();
+
+    LoggerPtr logger;
+    QWebSocket* fSocket;
+    Phase fPhase = Phase::AwaitingHello;
+    QString fClientName;
+    QList<ChannelIdentity> fRequestedChannels;
+    QSet<ChannelIdentity> fOpenChannels;
+    QTimer fHelloTimer;
+};
+
+} // namespace skyloom::simulator

@@ -1,0 +1,148 @@
+#include "LoopbackInstance.h"
+
+#include "ZentraCocoaClient.h"
+#include "ZentraCocoaCustomChannel.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace skyloom::test {
+namespace {
+
+using zentra::ZentraCocoaCustomChannel;
+
+const QString kQuasel = QStringLiteral("quasel");
+const QString kQuaselChannel = QStringLiteral("QuaselMessageChannel");
+
+// A channel that records what the framework hands it, shared with its handlers.
+struct RecordedChannel {
+    struct Record {
+        std::mutex mutex;
+        std::vector<qint32> statuses;
+        std::vector<QByteArray> messages;
+    };
+
+    RecordedChannel(const QString& channelNamespace, const QString& name)
+        : channel(std::make_shared<ZentraCocoaCustomChannel>()), record(std::make_shared<Record>()) {
+        channel->setNamespace(channelNamespace);
+        channel->setName(name);
+        channel->setStatusHandler([record = record](qint32 status) {
+            std::lock_guard lock(record->mutex);
+            record->statuses.push_back(status);
+        });
+        channel->setMessageHandler([record = record](const QByteArray& message) {
+            std::lock_guard lock(record->mutex);
+            record->messages.push_back(message);
+        });
+    }
+
+    std::vector<qint32> statuses() const {
+        std::lock_guard lock(record->mutex);
+        return record->statuses;
+    }
+    std::vector<QByteArray> messages() const {
+        std::lock_guard lock(record->mutex);
+        return record->messages;
+    }
+
+    std::shared_ptr<ZentraCocoaCustomChannel> channel;
+    std::shared_ptr<Record> record;
+};
+
+class ZentraCocoaCustomChannels : public testing::Test {
+protected:
+    void connectWith(const QList<std::shared_ptr<ZentraCocoaCustomChannel>>& channels) {
+        client = instance.makeClient();
+        client->setCustomChannels(channels);
+        ASSERT_TRUE(probe.connect(*client));
+    }
+
+    LoopbackInstance instance;
+    std::shared_ptr<zentra::ZentraCocoaClient> client;
+    ConnectProbe probe;
+};
+
+TEST_F(ZentraCocoaCustomChannels, OpenCarryBytesBothWaysAndClose) {
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    RecordedChannel other(QStringLiteral("other"), QStringLiteral("pipe"));
+    QSignalSpy received(&instance.server(), &simulator::StreamingInstanceServer::channelMessageReceived);
+    connectWith({quasel.channel, other.channel});
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1 && other.statuses().size() == 1; }));
+    EXPECT_EQ(quasel.statuses().front(), ZentraCocoaCustomChannel::StatusOpened);
+
+    // Every byte value, and the empty message, pass unchanged both ways.
+    QByteArray everyByte;
+    for (int value = 0; value < 256; ++value) {
+        everyByte.append(static_cast<char>(value));
+    }
+    for (const auto& message : {everyByte, QByteArray()}) {
+        EXPECT_TRUE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, message));
+    }
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received.at(0).at(0).toString(), kQuasel);
+    EXPECT_EQ(received.at(0).at(1).toString(), kQuaselChannel);
+    EXPECT_EQ(received.at(0).at(2).toByteArray(), everyByte);
+    EXPECT_EQ(received.at(1).at(2).toByteArray(), QByteArray());
+
+    EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, everyByte), 1);
+    ASSERT_TRUE(waitUntil([&] { return quasel.messages().size() == 1; }));
+    EXPECT_EQ(quasel.messages().front(), everyByte);
+    EXPECT_TRUE(other.messages().empty());
+
+    instance.server().closeChannel(kQuasel, kQuaselChannel);
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 2; }));
+    EXPECT_EQ(quasel.statuses().back(), ZentraCocoaCustomChannel::StatusClosed);
+    EXPECT_FALSE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, "late"));
+    EXPECT_TRUE(client->sendCustomChannelMessage(QStringLiteral("other"), QStringLiteral("pipe"), "still open"));
+}
+
+TEST_F(ZentraCocoaCustomChannels, TheConnectionsEndClosesTheOpenChannels) {
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    connectWith({quasel.channel});
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+
+    instance.server().disconnectSessions(zentra::ZentraCocoaClient::ReasonTimeoutExpired);
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    EXPECT_EQ(quasel.statuses(),
+              (std::vector<qint32>{ZentraCocoaCustomChannel::StatusOpened, ZentraCocoaCustomChannel::StatusClosed}));
+    EXPECT_FALSE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, "after the end"));
+}
+
+TEST_F(ZentraCocoaCustomChannels, TwoChannelObjectsOfOneIdentityBothHearEverything) {
+    RecordedChannel first(kQuasel, kQuaselChannel);
+    RecordedChannel second(kQuasel, kQuaselChannel);
+    connectWith({first.channel, second.channel});
+    ASSERT_TRUE(waitUntil([&] { return first.statuses().size() == 1 && second.statuses().size() == 1; }));
+
+    EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, "both"), 1);
+    ASSERT_TRUE(waitUntil([&] { return first.messages().size() == 1 && second.messages().size() == 1; }));
+    EXPECT_EQ(second.messages().front(), QByteArray("both"));
+}
+
+TEST_F(ZentraCocoaCustomChannels, NothingIsSentOnChannelsThatAreNotOpen) {
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    client = instance.makeClient();
+    client->setCustomChannels({quasel.channel});
+    EXPECT_FALSE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, "before connecting"));
+
+    ASSERT_TRUE(probe.connect(*client));
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+    EXPECT_FALSE(client->sendCustomChannelMessage(QStringLiteral("never"), QStringLiteral("requested"), "x"));
+    EXPECT_EQ(instance.server().sendChannelMessage(QStringLiteral("never"), QStringLiteral("requested"), "x"), 0);
+}
+
+TEST_F(ZentraCocoaCustomChannels, ChannelHandlersRunOnTheWorkerThread) {
+    auto channel = std::make_shared<ZentraCocoaCustomChannel>();
+    channel->setNamespace(kQuasel);
+    channel->setName(kQuaselChannel);
+    std::atomic<QThread*> statusThread = nullptr;
+    channel->setStatusHandler([&](qint32) { statusThread = QThread::currentThread(); });
+    connectWith({channel});
+    ASSERT_TRUE(waitUntil([&] { return statusThread.load() != nullptr; }));
+    EXPECT_NE(statusThread.load(), QThread::currentThread());
+    channel->setStatusHandler(nullptr);
+}
+
+} // namespace
+} // namespace skyloom::test
