@@ -5,36 +5,52 @@
 #endif
 #include <httplib.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace skyloom::test {
 
-// An HTTPS server on a free loopback port, with the shared test certificates:
-// the server certificate that the test CA issued, or the untrusted
-// self-signed one. Add routes to server() before start(); the server stops
-// when the object goes. A test target that uses it links cpp-httplib and
-// OpenSSL.
+// A real HTTPS server on 127.0.0.1 and a free port, with the test CA's server
+// certificate (or, when asked, an untrusted self-signed one). It records every
+// request and answers with what the test set. A test target that uses it links
+// cpp-httplib and OpenSSL.
 class LoopbackHttpsServer {
 public:
-    enum class Certificate { Trusted, Untrusted };
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string body;
+        httplib::Headers headers;
 
-    explicit LoopbackHttpsServer(Certificate certificate = Certificate::Trusted);
+        std::string header(const std::string& name) const;
+        bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
+    };
+    using Responder = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit LoopbackHttpsServer(bool trusted = true);
     ~LoopbackHttpsServer();
-    LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
-    LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
-
-    httplib::SSLServer& server() { return fServer; }
-    void start();
 
     int port() const { return fPort; }
-    // "https://<host>:<port><path>"
-    std::string url(const std::string& host, const std::string& path) const;
+    // "https://127.0.0.1:<port>" followed by the path.
+    std::string url(const std::string& path = "") const;
+
+    // Every request is answered with this status, body and header fields.
+    void answer(int status, std::string body = {}, httplib::Headers headers = {});
+    void respondWith(Responder responder);
+    std::vector<Request> requests() const;
 
 private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+
     httplib::SSLServer fServer;
-    int fPort = -1;
+    int fPort = 0;
     std::thread fThread;
+    mutable std::mutex fMutex;
+    Responder fResponder;
+    std::vector<Request> fRequests;
 };
 
 } // namespace skyloom::test

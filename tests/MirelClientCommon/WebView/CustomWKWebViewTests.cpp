@@ -60,14 +60,18 @@ class CustomWKWebViewTests : public testing::Test {
 protected:
     CustomWKWebViewTests() {
         test::prepareWebEngine();
-        auto& routes = fServer.server();
-        routes.Get("/portal", [this](const httplib::Request&, httplib::Response& response) {
-            std::string page = portalPage;
-            page.replace(page.find("FOREIGN"), 7, "https://127.0.0.1:" + std::to_string(fServer.port()));
-            response.set_header("Set-Cookie", "sid=s3cret; Path=/; Secure; HttpOnly");
-            response.set_content(page, "text/html");
-        });
-        routes.Get("/frame", [](const httplib::Request& request, httplib::Response& response) {
+        fServer.respondWith([this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/portal") {
+                std::string page = portalPage;
+                page.replace(page.find("FOREIGN"), 7, "https://127.0.0.1:" + std::to_string(fServer.port()));
+                response.set_header("Set-Cookie", "sid=s3cret; Path=/; Secure; HttpOnly");
+                response.set_content(page, "text/html");
+                return;
+            }
+            if (request.path != "/frame") {
+                response.status = 404;
+                return;
+            }
             const bool foreign = request.get_header_value("Host").starts_with("127.0.0.1");
             std::string page = framePage;
             page.replace(
@@ -76,7 +80,10 @@ protected:
                         : "");
             response.set_content(page, "text/html");
         });
-        fServer.start();
+    }
+
+    std::string url(const std::string& host, const std::string& path) const {
+        return "https://" + host + ":" + std::to_string(fServer.port()) + path;
     }
 
     // A web view that trusts pages on "localhost" and records the actions.
@@ -109,8 +116,8 @@ protected:
 
 TEST_F(CustomWKWebViewTests, TrustedMainFrameReachesActionsAndFramesDoNot) {
     auto view = makeView();
-    const auto url = fServer.url("localhost", "/portal");
-    view->load(QUrl(QString::fromStdString(url)));
+    const auto portalUrl = url("localhost", "/portal");
+    view->load(QUrl(QString::fromStdString(portalUrl)));
 
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !fAction->calls.empty() && fAction->calls.back().name == "done"; }, waitMs));
@@ -121,7 +128,7 @@ TEST_F(CustomWKWebViewTests, TrustedMainFrameReachesActionsAndFramesDoNot) {
                                  {"done", 0, R"({"frames":["ran on 127.0.0.1","ran on localhost"]})"}}));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fLoads.empty(); }, waitMs));
-    EXPECT_EQ(fLoads, (std::vector<std::pair<std::string, bool>>{{url, true}}));
+    EXPECT_EQ(fLoads, (std::vector<std::pair<std::string, bool>>{{portalUrl, true}}));
 
     const auto html = evaluate(*view, "document.documentElement.outerHTML.toString()");
     EXPECT_NE(html.html.find("skyloom portal page"), std::string::npos);
@@ -150,7 +157,7 @@ TEST_F(CustomWKWebViewTests, TrustedMainFrameReachesActionsAndFramesDoNot) {
 
 TEST_F(CustomWKWebViewTests, ForeignMainFrameIsRefused) {
     auto view = makeView();
-    view->load(QUrl(QString::fromStdString(fServer.url("127.0.0.1", "/portal"))));
+    view->load(QUrl(QString::fromStdString(url("127.0.0.1", "/portal"))));
 
     const std::string refused = "Javascript message from an untrusted page ignored (host: 127.0.0.1)";
     const auto refusals = [&] {
@@ -166,16 +173,14 @@ TEST_F(CustomWKWebViewTests, ForeignMainFrameIsRefused) {
 }
 
 TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) {
-    test::LoopbackHttpsServer untrusted(test::LoopbackHttpsServer::Certificate::Untrusted);
-    untrusted.server().Get("/portal", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(portalPage, "text/html");
-    });
-    untrusted.start();
+    test::LoopbackHttpsServer untrusted(false);
+    untrusted.respondWith(
+        [](const httplib::Request&, httplib::Response& response) { response.set_content(portalPage, "text/html"); });
     auto view = makeView();
     std::optional<bool> finished;
     QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
 
-    view->load(QUrl(QString::fromStdString(untrusted.url("localhost", "/portal"))));
+    view->load(QUrl(QString::fromStdString("https://localhost:" + std::to_string(untrusted.port()) + "/portal")));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
     EXPECT_FALSE(*finished);
