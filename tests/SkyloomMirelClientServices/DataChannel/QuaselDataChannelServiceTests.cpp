@@ -5,7 +5,7 @@
 #include "Metrics/Metrics.h"
 #include "SkyloomMirelClientServices/DataChannel/LoopbackChannel.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

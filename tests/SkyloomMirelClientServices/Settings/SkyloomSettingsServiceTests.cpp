@@ -2,7 +2,7 @@
 
 #include "Json/JsonConverterService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 
 #include <QSettings>
