@@ -28,8 +28,9 @@ std::shared_ptr<ZentraCocoaObservation> ZentraCocoaAudio::observePlaybackStatus(
 
 bool ZentraCocoaAudio::setMicrophone(bool enabled) {
     const bool sent = fOutbox->send(QJsonObject{{wire::kType, wire::kMicrophone}, {wire::kEnabled, enabled}});
-    ZentraCocoa::log(sent ? ZentraCocoaLogLevel::Info : ZentraCocoaLogLevel::Warning,
-                     QStringLiteral("Microphone %1 %2").arg(enabled ? "on" : "off", sent ? "asked" : "not asked: no connection"));
+    ZentraCocoa::log(
+        sent ? ZentraCocoaLogLevel::Info : ZentraCocoaLogLevel::Warning,
+        QStringLiteral("Microphone %1 %2").arg(enabled ? "on" : "off", sent ? "asked" : "not asked: no connection"));
     return sent;
 }
 

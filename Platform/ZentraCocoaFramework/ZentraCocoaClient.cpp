@@ -61,9 +61,8 @@ ZentraCocoaClient::ZentraCocoaClient(quint32 transportSelection, const ZentraCoc
       fAudio(std::make_shared<ZentraCocoaAudio>(fOutbox)), fWebcam(std::make_shared<ZentraCocoaWebcam>(fOutbox)),
       fPrinter(std::make_shared<ZentraCocoaPrinter>(fRequests)),
       fFilestorage(std::make_shared<ZentraCocoaFilestorage>(fRequests, fOutbox)) {
-    std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts{fIdleWarning, fKeyboard,  fPointer, fSmartcard,
-                                                               fRequests,    fDisplay,   fAudio,   fWebcam,
-                                                               fPrinter,     fFilestorage};
+    std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts{
+        fIdleWarning, fKeyboard, fPointer, fSmartcard, fRequests, fDisplay, fAudio, fWebcam, fPrinter, fFilestorage};
     fConnection = makeConnection(new ZentraCocoaConnection(endpoint, fState, fOutbox, fRouter, std::move(parts)));
 }
 

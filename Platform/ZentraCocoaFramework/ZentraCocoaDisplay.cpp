@@ -126,9 +126,9 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
     QList<quint32> mapped;
     for (const auto& mapping : mappings) {
         const auto& head = heads.at(static_cast<qsizetype>(mapping.headIndex()));
-        auto* view = new ZentraCocoaHeadView(mapping.view(), mapping.headIndex(),
-                                             QSize(static_cast<int>(head.width()), static_cast<int>(head.height())),
-                                             fContext);
+        auto* view =
+            new ZentraCocoaHeadView(mapping.view(), mapping.headIndex(),
+                                    QSize(static_cast<int>(head.width()), static_cast<int>(head.height())), fContext);
         fViews.append(view);
         framesByHead[mapping.headIndex()].append(view->frame());
         if (!mapped.contains(mapping.headIndex())) {
@@ -205,7 +205,8 @@ void ZentraCocoaDisplay::onBinary(const ZentraCocoaBinaryMessage& message) {
     }
     QImage image;
     if (!image.loadFromData(message.payload, *format == QLatin1String("png") ? "PNG" : "JPG")) {
-        ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Undecodable frame of head %1 dropped").arg(*head));
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                         QStringLiteral("Undecodable frame of head %1 dropped").arg(*head));
         return;
     }
     for (const auto& frame : frames) {
@@ -255,7 +256,8 @@ void ZentraCocoaDisplay::sendMap(const QList<quint32>& heads) {
 }
 
 void ZentraCocoaDisplay::sendStreamingMode() {
-    fOutbox->send(QJsonObject{{wire::kType, wire::kStreamingMode}, {wire::kMode, static_cast<qint64>(streamingMode())}});
+    fOutbox->send(
+        QJsonObject{{wire::kType, wire::kStreamingMode}, {wire::kMode, static_cast<qint64>(streamingMode())}});
 }
 
 } // namespace zentra

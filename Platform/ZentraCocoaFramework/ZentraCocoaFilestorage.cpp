@@ -50,32 +50,32 @@ ZentraCocoaFilestorage::ZentraCocoaFilestorage(std::shared_ptr<ZentraCocoaReques
 
 void ZentraCocoaFilestorage::listFolder(const std::optional<QString>& path, ListHandler handler) {
     const auto folder = path.value_or(QString());
-    fRequests->start(
-        QJsonObject{{wire::kType, wire::kStorageList}, {wire::kPath, folder}},
-        [folder, browsing = fBrowsing, handler = std::move(handler)](const std::optional<ZentraCocoaError>& error,
-                                                                     const QJsonObject& reply) {
-            if (error) {
-                handler(error, std::nullopt);
-                return;
-            }
-            if (!reply.value(wire::kItems).isArray()) {
-                handler(std::nullopt, std::nullopt);
-                return;
-            }
-            QList<ZentraCocoaFilestorageItem> items;
-            for (const auto& value : reply.value(wire::kItems).toArray()) {
-                if (auto item = ZentraCocoaWireProtocol::decodeItem(value)) {
-                    items.append(std::move(*item));
-                } else {
-                    ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Unreadable storage entry left out"));
-                }
-            }
-            {
-                std::lock_guard lock(browsing->mutex);
-                browsing->lastListedFolder = folder;
-            }
-            handler(std::nullopt, items);
-        });
+    fRequests->start(QJsonObject{{wire::kType, wire::kStorageList}, {wire::kPath, folder}},
+                     [folder, browsing = fBrowsing, handler = std::move(handler)](
+                         const std::optional<ZentraCocoaError>& error, const QJsonObject& reply) {
+                         if (error) {
+                             handler(error, std::nullopt);
+                             return;
+                         }
+                         if (!reply.value(wire::kItems).isArray()) {
+                             handler(std::nullopt, std::nullopt);
+                             return;
+                         }
+                         QList<ZentraCocoaFilestorageItem> items;
+                         for (const auto& value : reply.value(wire::kItems).toArray()) {
+                             if (auto item = ZentraCocoaWireProtocol::decodeItem(value)) {
+                                 items.append(std::move(*item));
+                             } else {
+                                 ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                                                  QStringLiteral("Unreadable storage entry left out"));
+                             }
+                         }
+                         {
+                             std::lock_guard lock(browsing->mutex);
+                             browsing->lastListedFolder = folder;
+                         }
+                         handler(std::nullopt, items);
+                     });
 }
 
 void ZentraCocoaFilestorage::createFolder(const QString& path, Completion handler) {
@@ -115,8 +115,7 @@ void ZentraCocoaFilestorage::downloadFile(const ZentraCocoaFilestorageItem& item
         ZentraCocoaRequests::failLater(std::move(onReply), *error);
         return;
     }
-    fRequests->start(QJsonObject{{wire::kType, wire::kStorageDownload}, {wire::kPath, item.path()}},
-                     std::move(onReply),
+    fRequests->start(QJsonObject{{wire::kType, wire::kStorageDownload}, {wire::kPath, item.path()}}, std::move(onReply),
                      [file](const ZentraCocoaBinaryMessage& chunk) { return file->write(chunk); });
 }
 
@@ -124,18 +123,20 @@ void ZentraCocoaFilestorage::deleteFile(const ZentraCocoaFilestorageItem& item, 
     request(QJsonObject{{wire::kType, wire::kStorageDelete}, {wire::kPath, item.path()}}, std::move(handler));
 }
 
-void ZentraCocoaFilestorage::moveFile(const ZentraCocoaFilestorageItem& item, const QString& path,
-                                      Completion handler) {
+void ZentraCocoaFilestorage::moveFile(const ZentraCocoaFilestorageItem& item, const QString& path, Completion handler) {
     const auto destination = isBareName(path) ? joined(parentOf(item.path()), path) : path;
-    request(QJsonObject{{wire::kType, wire::kStorageMove}, {wire::kPath, item.path()}, {wire::kDestination, destination}},
-            std::move(handler));
+    request(
+        QJsonObject{{wire::kType, wire::kStorageMove}, {wire::kPath, item.path()}, {wire::kDestination, destination}},
+        std::move(handler));
 }
 
 void ZentraCocoaFilestorage::uploadFiles(const QStringList& sourceFilePaths, const std::optional<QString>& destPath,
                                          Completion completion, ProgressHandler progress) {
     ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("Upload of %1 files asked").arg(sourceFilePaths.size()));
     auto onReply = [completion = std::move(completion)](const std::optional<ZentraCocoaError>& error,
-                                                        const QJsonObject&) { completion(error); };
+                                                        const QJsonObject&) {
+        completion(error);
+    };
     auto sources = ZentraCocoaUpload::inspect(sourceFilePaths);
     if (const auto* error = std::get_if<ZentraCocoaError>(&sources)) {
         ZentraCocoaRequests::failLater(std::move(onReply), *error);

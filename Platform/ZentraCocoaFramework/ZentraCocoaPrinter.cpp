@@ -34,9 +34,8 @@ void ZentraCocoaPrinter::retrieveFile(const QString& resourceId, RetrieveComplet
     const auto name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf");
     auto file = std::make_shared<ZentraCocoaIncomingFile>(privateFolder(), name, std::move(progress));
     auto requestId = std::make_shared<qint64>(0);
-    auto onReply = [file, resourceId, requestId, retrievals = fRetrievals,
-                    completion = std::move(completion)](const std::optional<ZentraCocoaError>& error,
-                                                        const QJsonObject& reply) {
+    auto onReply = [file, resourceId, requestId, retrievals = fRetrievals, completion = std::move(completion)](
+                       const std::optional<ZentraCocoaError>& error, const QJsonObject& reply) {
         {
             std::lock_guard lock(retrievals->mutex);
             retrievals->requests.remove(resourceId, *requestId);
@@ -99,7 +98,8 @@ void ZentraCocoaPrinter::onSessionOpened(const QJsonObject&) {}
 void ZentraCocoaPrinter::onMessage(const QJsonObject& message) {
     const auto resourceId = ZentraCocoaWireProtocol::text(message, wire::kResourceId);
     if (!resourceId || resourceId->isEmpty()) {
-        ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Print announcement without a resource id dropped"));
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                         QStringLiteral("Print announcement without a resource id dropped"));
         return;
     }
     FilePrintedHandler handler;

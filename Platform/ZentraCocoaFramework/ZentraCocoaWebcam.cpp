@@ -51,8 +51,9 @@ bool ZentraCocoaWebcam::attach(const ZentraCocoaWebcamDevice& device) {
     const bool sent = fOutbox->send(QJsonObject{{wire::kType, wire::kWebcamAttach},
                                                 {wire::kDeviceId, static_cast<qint64>(device.id())},
                                                 {wire::kName, device.name()}});
-    ZentraCocoa::log(sent ? ZentraCocoaLogLevel::Info : ZentraCocoaLogLevel::Warning,
-                     QStringLiteral("Webcam %1 %2").arg(device.name(), sent ? "offered" : "not offered: no connection"));
+    ZentraCocoa::log(
+        sent ? ZentraCocoaLogLevel::Info : ZentraCocoaLogLevel::Warning,
+        QStringLiteral("Webcam %1 %2").arg(device.name(), sent ? "offered" : "not offered: no connection"));
     return sent;
 }
 

@@ -64,7 +64,8 @@ void StreamingInstanceDisplay::onLayoutRequest(const QJsonObject& message) {
     fLayout = withinCaps(*heads);
     fPictures.clear();
     LOG_INFO(logger, "Layout of {} heads in force ({} asked for)", fLayout.size(), heads->size());
-    session().send(QJsonObject{{wire::kType, wire::kLayout}, {wire::kHeads, ZentraCocoaWireProtocol::encodeHeads(fLayout)}});
+    session().send(
+        QJsonObject{{wire::kType, wire::kLayout}, {wire::kHeads, ZentraCocoaWireProtocol::encodeHeads(fLayout)}});
     emit layoutAnswered(static_cast<int>(fLayout.size()));
     updateTimer();
 }
@@ -73,7 +74,8 @@ void StreamingInstanceDisplay::onDisplayMap(const QJsonObject& message) {
     fShownHeads.clear();
     for (const auto& value : message.value(wire::kHeads).toArray()) {
         const auto index = value.toInteger(-1);
-        if (index >= 0 && index < static_cast<qint64>(fCaps.max_heads) && !fShownHeads.contains(static_cast<int>(index))) {
+        if (index >= 0 && index < static_cast<qint64>(fCaps.max_heads) &&
+            !fShownHeads.contains(static_cast<int>(index))) {
             fShownHeads.append(static_cast<int>(index));
         }
     }
@@ -102,8 +104,7 @@ void StreamingInstanceDisplay::onPointerEvent(const QJsonObject& message) {
 }
 
 // At most the most heads, each at most the largest size; a head without area is left out.
-QList<ZentraCocoaDisplayHead>
-StreamingInstanceDisplay::withinCaps(const QList<ZentraCocoaDisplayHead>& heads) const {
+QList<ZentraCocoaDisplayHead> StreamingInstanceDisplay::withinCaps(const QList<ZentraCocoaDisplayHead>& heads) const {
     QList<ZentraCocoaDisplayHead> fitting;
     for (const auto& head : heads) {
         if (fitting.size() == static_cast<qsizetype>(fCaps.max_heads)) {
@@ -120,8 +121,8 @@ StreamingInstanceDisplay::withinCaps(const QList<ZentraCocoaDisplayHead>& heads)
 }
 
 void StreamingInstanceDisplay::updateTimer() {
-    const bool anyShown = std::any_of(fShownHeads.begin(), fShownHeads.end(),
-                                      [this](int index) { return index < fLayout.size(); });
+    const bool anyShown =
+        std::any_of(fShownHeads.begin(), fShownHeads.end(), [this](int index) { return index < fLayout.size(); });
     if (anyShown && !fTimer.isActive()) {
         fTimer.start();
         sendFrames();
@@ -146,11 +147,12 @@ void StreamingInstanceDisplay::sendFrames() {
 
 QByteArray StreamingInstanceDisplay::encodedPicture(int index) {
     const auto& head = fLayout.at(index);
-    const QStringList lines{QStringLiteral("Head %1 (%2)").arg(QString::number(index), head.name()),
-                            QStringLiteral("%1 x %2").arg(head.width()).arg(head.height()),
-                            QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                            QStringLiteral("Key: %1").arg(fLastKey.isEmpty() ? QStringLiteral("none") : fLastKey),
-                            QStringLiteral("Pointer: %1").arg(fLastPointer.isEmpty() ? QStringLiteral("none") : fLastPointer)};
+    const QStringList lines{
+        QStringLiteral("Head %1 (%2)").arg(QString::number(index), head.name()),
+        QStringLiteral("%1 x %2").arg(head.width()).arg(head.height()),
+        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+        QStringLiteral("Key: %1").arg(fLastKey.isEmpty() ? QStringLiteral("none") : fLastKey),
+        QStringLiteral("Pointer: %1").arg(fLastPointer.isEmpty() ? QStringLiteral("none") : fLastPointer)};
     auto& cached = fPictures[index];
     if (cached.lines == lines && !cached.encoded.isEmpty()) {
         return cached.encoded;

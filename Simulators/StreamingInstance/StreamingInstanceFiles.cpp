@@ -71,7 +71,8 @@ void StreamingInstanceFiles::onBinary(const zentra::ZentraCocoaBinaryMessage& me
     if (upload == fUploads.end()) {
         return;
     }
-    const auto index = ZentraCocoaWireProtocol::unsignedInteger(message.header, wire::kFile, upload->second.files.size() - 1);
+    const auto index =
+        ZentraCocoaWireProtocol::unsignedInteger(message.header, wire::kFile, upload->second.files.size() - 1);
     const auto offset =
         ZentraCocoaWireProtocol::unsignedInteger(message.header, wire::kOffset, std::numeric_limits<qint64>::max());
     auto* file = index && !upload->second.files.empty() ? &upload->second.files[*index] : nullptr;
@@ -84,8 +85,8 @@ void StreamingInstanceFiles::onBinary(const zentra::ZentraCocoaBinaryMessage& me
     }
     if (file->temporary->write(message.payload) != message.payload.size()) {
         fUploads.erase(upload);
-        reply(*requestId, ZentraCocoaError(ZentraCocoaErrorCode::RemoteFileFailed,
-                                           QStringLiteral("The upload cannot be written")));
+        reply(*requestId,
+              ZentraCocoaError(ZentraCocoaErrorCode::RemoteFileFailed, QStringLiteral("The upload cannot be written")));
         return;
     }
     file->received += payloadSize;
@@ -165,7 +166,8 @@ std::optional<ZentraCocoaError> StreamingInstanceFiles::prepareUpload(const QJso
     for (const auto& value : message.value(wire::kFiles).toArray()) {
         const auto file = value.toObject();
         const auto name = ZentraCocoaWireProtocol::text(file, wire::kName).value_or(QString());
-        const auto size = ZentraCocoaWireProtocol::unsignedInteger(file, wire::kSize, std::numeric_limits<qint64>::max());
+        const auto size =
+            ZentraCocoaWireProtocol::unsignedInteger(file, wire::kSize, std::numeric_limits<qint64>::max());
         const auto target = fSandbox->newEntry(upload.folderPath, name);
         if (const auto* error = std::get_if<ZentraCocoaError>(&target)) {
             return *error;
@@ -261,7 +263,8 @@ void StreamingInstanceFiles::pump() {
     for (auto it = fOutgoing.begin(); it != fOutgoing.end();) {
         const auto requestId = it->first;
         auto& transfer = it->second;
-        const auto chunk = transfer.source->read(std::min<qint64>(kChunkSize, static_cast<qint64>(transfer.size - transfer.offset)));
+        const auto chunk =
+            transfer.source->read(std::min<qint64>(kChunkSize, static_cast<qint64>(transfer.size - transfer.offset)));
         if (chunk.isEmpty() && transfer.offset < transfer.size) {
             it = fOutgoing.erase(it);
             reply(requestId, ZentraCocoaError(ZentraCocoaErrorCode::RemoteFileFailed,
@@ -289,8 +292,7 @@ void StreamingInstanceFiles::pump() {
     }
 }
 
-void StreamingInstanceFiles::reply(qint64 requestId, const std::optional<ZentraCocoaError>& error,
-                                   QJsonObject fields) {
+void StreamingInstanceFiles::reply(qint64 requestId, const std::optional<ZentraCocoaError>& error, QJsonObject fields) {
     fields.insert(wire::kType, wire::kReply);
     fields.insert(wire::kRequestId, requestId);
     if (error) {

@@ -10,18 +10,22 @@ std::variant<QString, zentra::ZentraCocoaError> StreamingInstancePrintSpool::pri
     using zentra::ZentraCocoaErrorCode;
     QFile file(pdfPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        return ZentraCocoaError(ZentraCocoaErrorCode::LocalFileFailed, QStringLiteral("%1 cannot be read").arg(pdfPath));
+        return ZentraCocoaError(ZentraCocoaErrorCode::LocalFileFailed,
+                                QStringLiteral("%1 cannot be read").arg(pdfPath));
     }
     if (file.size() > kMaxJobSize) {
-        return ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument,
-                                QStringLiteral("%1 is larger than %2 bytes").arg(pdfPath, QString::number(kMaxJobSize)));
+        return ZentraCocoaError(
+            ZentraCocoaErrorCode::InvalidArgument,
+            QStringLiteral("%1 is larger than %2 bytes").arg(pdfPath, QString::number(kMaxJobSize)));
     }
     const auto pdf = file.readAll();
     if (!pdf.startsWith("%PDF-")) {
-        return ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument, QStringLiteral("%1 is no PDF file").arg(pdfPath));
+        return ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument,
+                                QStringLiteral("%1 is no PDF file").arg(pdfPath));
     }
-    const auto resourceId = QStringLiteral("print-%1-%2").arg(QString::number(fNextNumber++),
-                                                              QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const auto resourceId =
+        QStringLiteral("print-%1-%2")
+            .arg(QString::number(fNextNumber++), QUuid::createUuid().toString(QUuid::Id128).left(8));
     fJobs.insert(resourceId, pdf);
     return resourceId;
 }

@@ -140,7 +140,7 @@ StreamingInstanceSandbox::Result<QString> StreamingInstanceSandbox::folder(const
 }
 
 StreamingInstanceSandbox::Result<QString> StreamingInstanceSandbox::newEntry(const QString& folderPath,
-                                                                           const QString& name) const {
+                                                                             const QString& name) const {
     if (!isSingleName(name)) {
         return invalid(QStringLiteral("%1 is no usable name").arg(name));
     }
@@ -207,8 +207,7 @@ StreamingInstanceSandbox::Result<QString> StreamingInstanceSandbox::fresh(const 
 }
 
 bool StreamingInstanceSandbox::contains(const QString& canonicalPath) const {
-    return !canonicalPath.isEmpty() &&
-           (canonicalPath == fRoot || canonicalPath.startsWith(fRoot + QLatin1Char('/')));
+    return !canonicalPath.isEmpty() && (canonicalPath == fRoot || canonicalPath.startsWith(fRoot + QLatin1Char('/')));
 }
 
 } // namespace skyloom::simulator

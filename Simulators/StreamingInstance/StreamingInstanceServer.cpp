@@ -329,8 +329,8 @@ void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session
 }
 
 void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
-    auto* display = new StreamingInstanceDisplay(
-        session, {fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads});
+    auto* display =
+        new StreamingInstanceDisplay(session, {fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads});
     connect(display, &StreamingInstanceDisplay::layoutAnswered, this, &StreamingInstanceServer::layoutAnswered);
     connect(display, &StreamingInstanceDisplay::keyEventReceived, this, &StreamingInstanceServer::keyEventReceived);
     connect(display, &StreamingInstanceDisplay::pointerEventReceived, this,

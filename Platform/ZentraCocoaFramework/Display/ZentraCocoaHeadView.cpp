@@ -120,11 +120,12 @@ bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
         }
         return true;
     }
-    send(QJsonObject{{wire::kType, wire::kKeyEvent},
-                     {wire::kKey, ZentraCocoaInputNames::keyName(key)},
-                     {wire::kText, event->text()},
-                     {wire::kPressed, pressed},
-                     {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(event->modifiers()))}});
+    send(QJsonObject{
+        {wire::kType, wire::kKeyEvent},
+        {wire::kKey, ZentraCocoaInputNames::keyName(key)},
+        {wire::kText, event->text()},
+        {wire::kPressed, pressed},
+        {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(event->modifiers()))}});
     return true;
 }
 

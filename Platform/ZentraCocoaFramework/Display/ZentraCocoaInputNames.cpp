@@ -11,13 +11,13 @@ namespace {
 
 const QHash<int, QString>& namedKeys() {
     static const QHash<int, QString> names{
-        {Qt::Key_Return, QStringLiteral("Enter")},    {Qt::Key_Enter, QStringLiteral("Enter")},
-        {Qt::Key_Delete, QStringLiteral("Delete")},   {Qt::Key_End, QStringLiteral("End")},
-        {Qt::Key_Escape, QStringLiteral("Escape")},   {Qt::Key_Control, QStringLiteral("Control")},
-        {Qt::Key_Alt, QStringLiteral("Alt")},         {Qt::Key_Shift, QStringLiteral("Shift")},
-        {Qt::Key_Meta, QStringLiteral("Meta")},       {Qt::Key_Backspace, QStringLiteral("Backspace")},
-        {Qt::Key_PageUp, QStringLiteral("PageUp")},   {Qt::Key_PageDown, QStringLiteral("PageDown")},
-        {Qt::Key_AltGr, QStringLiteral("AltGr")},     {Qt::Key_CapsLock, QStringLiteral("CapsLock")},
+        {Qt::Key_Return, QStringLiteral("Enter")},  {Qt::Key_Enter, QStringLiteral("Enter")},
+        {Qt::Key_Delete, QStringLiteral("Delete")}, {Qt::Key_End, QStringLiteral("End")},
+        {Qt::Key_Escape, QStringLiteral("Escape")}, {Qt::Key_Control, QStringLiteral("Control")},
+        {Qt::Key_Alt, QStringLiteral("Alt")},       {Qt::Key_Shift, QStringLiteral("Shift")},
+        {Qt::Key_Meta, QStringLiteral("Meta")},     {Qt::Key_Backspace, QStringLiteral("Backspace")},
+        {Qt::Key_PageUp, QStringLiteral("PageUp")}, {Qt::Key_PageDown, QStringLiteral("PageDown")},
+        {Qt::Key_AltGr, QStringLiteral("AltGr")},   {Qt::Key_CapsLock, QStringLiteral("CapsLock")},
     };
     return names;
 }

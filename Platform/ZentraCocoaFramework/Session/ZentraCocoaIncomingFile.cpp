@@ -41,8 +41,8 @@ std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::prepare() const {
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::write(const ZentraCocoaBinaryMessage& chunk) {
-    const auto offset = ZentraCocoaWireProtocol::unsignedInteger(chunk.header, wire::kOffset,
-                                                                 std::numeric_limits<qint64>::max());
+    const auto offset =
+        ZentraCocoaWireProtocol::unsignedInteger(chunk.header, wire::kOffset, std::numeric_limits<qint64>::max());
     const auto total =
         ZentraCocoaWireProtocol::unsignedInteger(chunk.header, wire::kTotal, std::numeric_limits<qint64>::max());
     if (!offset || !total || *offset != fReceived) {
@@ -102,7 +102,8 @@ std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::open() {
     }
     auto file = std::make_unique<QTemporaryFile>(QDir(fFolder).filePath(QStringLiteral(".zentra-XXXXXX.part")));
     if (!file->open()) {
-        return localFailure(QStringLiteral("No temporary file can be made in %1: %2").arg(fFolder, file->errorString()));
+        return localFailure(
+            QStringLiteral("No temporary file can be made in %1: %2").arg(fFolder, file->errorString()));
     }
     fFile = std::move(file);
     return std::nullopt;

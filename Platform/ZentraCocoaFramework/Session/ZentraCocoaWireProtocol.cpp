@@ -65,7 +65,7 @@ std::optional<bool> ZentraCocoaWireProtocol::boolean(const QJsonObject& message,
 }
 
 std::optional<quint64> ZentraCocoaWireProtocol::unsignedInteger(const QJsonObject& message, QLatin1String key,
-                                                               quint64 max) {
+                                                                quint64 max) {
     const auto value = integer(message, key);
     if (!value || *value < 0 || static_cast<quint64>(*value) > max) {
         return std::nullopt;

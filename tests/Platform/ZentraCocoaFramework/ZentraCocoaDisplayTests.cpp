@@ -44,15 +44,16 @@ protected:
         client = instance.makeClient();
         ASSERT_TRUE(client);
         display = client->display();
-        observation = display->observeLayout([this](const auto&, const std::optional<ZentraCocoaDisplayLayout>& layout) {
-            std::lock_guard lock(mutex);
-            layouts.push_back(layout);
-        });
+        observation =
+            display->observeLayout([this](const auto&, const std::optional<ZentraCocoaDisplayLayout>& layout) {
+                std::lock_guard lock(mutex);
+                layouts.push_back(layout);
+            });
         ASSERT_TRUE(probe.connect(*client));
-        ASSERT_TRUE(display->requestLayout(*ZentraCocoaDisplayLayout::initWith(
-            {ZentraCocoaDisplayHead("left", true, 0, 0, 640, 360, 96),
-             ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96),
-             ZentraCocoaDisplayHead("third", false, 960, 0, 320, 240, 96)})));
+        ASSERT_TRUE(display->requestLayout(
+            *ZentraCocoaDisplayLayout::initWith({ZentraCocoaDisplayHead("left", true, 0, 0, 640, 360, 96),
+                                                 ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96),
+                                                 ZentraCocoaDisplayHead("third", false, 960, 0, 320, 240, 96)})));
         ASSERT_TRUE(waitUntil([this] { return layoutCount() == 1; }));
         for (auto* widget : {&left, &right}) {
             widget->resize(300, 200);
@@ -80,8 +81,9 @@ TEST_F(ZentraCocoaDisplaySession, AnswersTheRequestWithinItsCapsAndRepeatsAnEqua
     EXPECT_EQ(display->caps(), (zentra::ZentraCocoaDisplayCaps{600, 400, 2}));
     const auto answered = display->layout();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->heads(), (QList<ZentraCocoaDisplayHead>{ZentraCocoaDisplayHead("left", true, 0, 0, 600, 360, 96),
-                                                                ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96)}));
+    EXPECT_EQ(answered->heads(),
+              (QList<ZentraCocoaDisplayHead>{ZentraCocoaDisplayHead("left", true, 0, 0, 600, 360, 96),
+                                             ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96)}));
 
     ASSERT_TRUE(display->requestLayout(*answered));
     ASSERT_TRUE(waitUntil([this] { return layoutCount() == 2; }));

@@ -40,8 +40,8 @@ ZentraCocoaFilestorageItem folderItem(const QString& path) {
 
 // Every entry of a local folder, hidden ones included.
 QStringList entriesOf(const std::filesystem::path& folder) {
-    return QDir(text(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::Name);
+    return QDir(text(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 std::string patterned(size_t size) {
@@ -79,9 +79,8 @@ protected:
 
     Outcome<Items> list(const std::optional<QString>& path) {
         Outcome<Items> listed;
-        files->listFolder(path, [handler = listed.handler()](const auto& error, const Items& items) {
-            handler(error, items);
-        });
+        files->listFolder(
+            path, [handler = listed.handler()](const auto& error, const Items& items) { handler(error, items); });
         EXPECT_TRUE(listed.wait());
         return listed;
     }
@@ -190,23 +189,62 @@ TEST_F(ZentraCocoaRemoteStorage, RefusesEveryPathThatLeavesTheStorage) {
         {"list /etc", listing("/etc")},
         {"list a link out", listing("escape")},
         {"list through a link out", listing("escape/")},
-        {"create ../x", [&](auto done) { files->createFolder("../x", done); }},
-        {"create /tmp/x", [&](auto done) { files->createFolder("/tmp/x", done); }},
-        {"create through a link out", [&](auto done) { files->createFolder("escape/new", done); }},
-        {"delete /etc/passwd", [&](auto done) { files->deleteFile(fileItem("/etc/passwd"), done); }},
-        {"delete through a link out", [&](auto done) { files->deleteFile(fileItem("escape/secret.txt"), done); }},
-        {"delete a link out", [&](auto done) { files->deleteFile(folderItem("escape"), done); }},
-        {"download /etc/passwd", [&](auto done) { files->downloadFile(fileItem("/etc/passwd"), done, nullptr); }},
+        {"create ../x",
+         [&](auto done) {
+             files->createFolder("../x", done);
+         }},
+        {"create /tmp/x",
+         [&](auto done) {
+             files->createFolder("/tmp/x", done);
+         }},
+        {"create through a link out",
+         [&](auto done) {
+             files->createFolder("escape/new", done);
+         }},
+        {"delete /etc/passwd",
+         [&](auto done) {
+             files->deleteFile(fileItem("/etc/passwd"), done);
+         }},
+        {"delete through a link out",
+         [&](auto done) {
+             files->deleteFile(fileItem("escape/secret.txt"), done);
+         }},
+        {"delete a link out",
+         [&](auto done) {
+             files->deleteFile(folderItem("escape"), done);
+         }},
+        {"download /etc/passwd",
+         [&](auto done) {
+             files->downloadFile(fileItem("/etc/passwd"), done, nullptr);
+         }},
         {"download ../ twice",
-         [&](auto done) { files->downloadFile(fileItem("Home Folder/../../x"), done, nullptr); }},
+         [&](auto done) {
+             files->downloadFile(fileItem("Home Folder/../../x"), done, nullptr);
+         }},
         {"download through a link out",
-         [&](auto done) { files->downloadFile(fileItem("escape/secret.txt"), done, nullptr); }},
-        {"move to ../", [&](auto done) { files->moveFile(fileItem("Home Folder/report.txt"), "../out.txt", done); }},
+         [&](auto done) {
+             files->downloadFile(fileItem("escape/secret.txt"), done, nullptr);
+         }},
+        {"move to ../",
+         [&](auto done) {
+             files->moveFile(fileItem("Home Folder/report.txt"), "../out.txt", done);
+         }},
         {"move through a link out",
-         [&](auto done) { files->moveFile(fileItem("Home Folder/report.txt"), "escape/out.txt", done); }},
-        {"move from outside", [&](auto done) { files->moveFile(fileItem("escape/secret.txt"), "Home Folder/s", done); }},
-        {"upload into a link out", [&](auto done) { files->uploadFiles({upload}, QString("escape"), done, nullptr); }},
-        {"upload into ../", [&](auto done) { files->uploadFiles({upload}, QString("../"), done, nullptr); }},
+         [&](auto done) {
+             files->moveFile(fileItem("Home Folder/report.txt"), "escape/out.txt", done);
+         }},
+        {"move from outside",
+         [&](auto done) {
+             files->moveFile(fileItem("escape/secret.txt"), "Home Folder/s", done);
+         }},
+        {"upload into a link out",
+         [&](auto done) {
+             files->uploadFiles({upload}, QString("escape"), done, nullptr);
+         }},
+        {"upload into ../",
+         [&](auto done) {
+             files->uploadFiles({upload}, QString("../"), done, nullptr);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,7 +314,8 @@ TEST_F(ZentraCocoaRemoteStorage, UploadsSeveralFilesWithProgressAndNeverReplaces
     EXPECT_EQ(std::accumulate(reports.begin(), reports.end(), quint64{0},
                               [](quint64 sum, const auto& report) { return sum + report.first; }),
               total);
-    EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [&](const auto& report) { return report.second == total; }));
+    EXPECT_TRUE(
+        std::all_of(reports.begin(), reports.end(), [&](const auto& report) { return report.second == total; }));
 
     writeFile(local.file("b.txt"), "changed!!!");
     EXPECT_EQ(run([&](auto done) { files->uploadFiles({paths.at(1)}, QString("Home Folder/sub"), done, nullptr); }),

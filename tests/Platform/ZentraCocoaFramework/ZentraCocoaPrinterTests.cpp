@@ -76,8 +76,8 @@ TEST_F(ZentraCocoaPrinting, AnnouncedJobIsFetchedIntoThePrivateFolderThenDiscard
 
     Outcome<std::optional<QString>> fetched;
     ProgressProbe progress;
-    printer->retrieveFile(first, [&](const auto& path, const auto& error) { fetched.handler()(error, path); },
-                          progress.handler());
+    printer->retrieveFile(
+        first, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, progress.handler());
     ASSERT_TRUE(fetched.wait());
     const auto [error, path] = fetched.last();
     ASSERT_FALSE(error) << error->localizedDescription().toStdString();
@@ -103,7 +103,8 @@ TEST_F(ZentraCocoaPrinting, AnnouncedJobIsFetchedIntoThePrivateFolderThenDiscard
     EXPECT_EQ(discarded.at(0).at(0).toString(), first);
 
     Outcome<std::optional<QString>> again;
-    printer->retrieveFile(first, [&](const auto& path, const auto& error) { again.handler()(error, path); }, nullptr);
+    printer->retrieveFile(
+        first, [&](const auto& path, const auto& error) { again.handler()(error, path); }, nullptr);
     Completion discardAgain;
     printer->discardFile(first, discardAgain.handler());
     ASSERT_TRUE(again.wait() && discardAgain.wait());
@@ -117,7 +118,8 @@ TEST_F(ZentraCocoaPrinting, AnnouncedJobIsFetchedIntoThePrivateFolderThenDiscard
 TEST_F(ZentraCocoaPrinting, StoppedFetchEndsCancelledAndLeavesNoFile) {
     const auto job = print();
     Outcome<std::optional<QString>> fetched;
-    printer->retrieveFile(job, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, nullptr);
+    printer->retrieveFile(
+        job, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, nullptr);
     printer->stopRetrieveFile(job);
     printer->stopRetrieveFile("no-such-job");
     ASSERT_TRUE(fetched.wait());
@@ -126,7 +128,8 @@ TEST_F(ZentraCocoaPrinting, StoppedFetchEndsCancelledAndLeavesNoFile) {
 
     // The job itself stays with the instance and can be fetched afterwards.
     Outcome<std::optional<QString>> later;
-    printer->retrieveFile(job, [&](const auto& path, const auto& error) { later.handler()(error, path); }, nullptr);
+    printer->retrieveFile(
+        job, [&](const auto& path, const auto& error) { later.handler()(error, path); }, nullptr);
     ASSERT_TRUE(later.wait());
     EXPECT_FALSE(later.errorCode());
     ASSERT_TRUE(drainWorker());
@@ -149,7 +152,8 @@ TEST_F(ZentraCocoaPrinting, FetchWithoutAConnectionFailsOnce) {
     client->disconnect();
     ASSERT_TRUE(probe.waitForDisconnections(1));
     Outcome<std::optional<QString>> fetched;
-    printer->retrieveFile(job, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, nullptr);
+    printer->retrieveFile(
+        job, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, nullptr);
     ASSERT_TRUE(fetched.wait());
     EXPECT_EQ(fetched.errorCode(), code(ZentraCocoaErrorCode::NotConnected));
     ASSERT_TRUE(drainWorker());
