@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+namespace skyloom {
+
+// True on the thread that runs the application's event loop.
+bool isMainThread();
+
+// Runs the block on the main thread: at once when called there, else queued to
+// the main event loop (blocks queued from other threads run in queuing order)
+// and returns without waiting.
+void performOnMainThread(std::function<void()> block);
+
+// Runs the block on the main thread and returns only after it has run. From a
+// worker it blocks until the main thread is free to run the block, so never
+// call it from code that the main thread may be waiting on.
+void performOnMainThreadSync(std::function<void()> block);
+
+} // namespace skyloom

@@ -1,0 +1,70 @@
+#include "Threading/MainThread.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace skyloom {
+namespace {
+
+QThread* mainThread() {
+    return QCoreApplication::instance()->thread();
+}
+
+TEST(MainThreadTests, OnTheMainThreadBothRunAtOnce) {
+    ASSERT_TRUE(isMainThread());
+    bool ran = false;
+    performOnMainThread([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    ran = false;
+    performOnMainThreadSync([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainThreadTests, FromAWorkerTheAsyncFormQueuesAndReturns) {
+    std::atomic<QThread*> ranOn{nullptr};
+    std::vector<int> order;
+    bool ranBeforeReturn = true;
+    // The main thread does not run its event loop while it waits for the
+    // worker, so a block that ran before the worker returned ran in the wrong place.
+    std::thread worker([&] {
+        EXPECT_FALSE(isMainThread());
+        performOnMainThread([&] {
+            ranOn = QThread::currentThread();
+            order.push_back(1);
+        });
+        performOnMainThread([&] { order.push_back(2); });
+        ranBeforeReturn = ranOn.load() != nullptr;
+    });
+    worker.join();
+    EXPECT_FALSE(ranBeforeReturn);
+
+    // A block handed over on the main thread runs ahead of those still queued.
+    performOnMainThread([&] { order.push_back(0); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, 5000));
+    EXPECT_EQ(ranOn.load(), mainThread());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(MainThreadTests, FromAWorkerTheSyncFormWaitsForTheMainThread) {
+    std::atomic<QThread*> ranOn{nullptr};
+    std::atomic<bool> sawResult{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        performOnMainThreadSync([&] { ranOn = QThread::currentThread(); });
+        sawResult = ranOn.load() == mainThread();
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_TRUE(sawResult);
+}
+
+} // namespace
+} // namespace skyloom
