@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <limits>
-
 namespace zentra {
 
 namespace {
@@ -100,14 +98,7 @@ void ZentraCocoaFilestorage::downloadFile(const ZentraCocoaFilestorageItem& item
     auto file = std::make_shared<ZentraCocoaIncomingFile>(downloadFolder(), *name, std::move(progress));
     auto onReply = [file, completion = std::move(completion)](const std::optional<ZentraCocoaError>& error,
                                                               const QJsonObject& reply) {
-        if (error) {
-            file->discard();
-            completion(error);
-            return;
-        }
-        const auto size =
-            ZentraCocoaWireProtocol::unsignedInteger(reply, wire::kSize, std::numeric_limits<qint64>::max());
-        const auto result = file->finish(size.value_or(std::numeric_limits<quint64>::max()));
+        const auto result = file->conclude(error, reply);
         completion(std::holds_alternative<QString>(result) ? std::nullopt
                                                            : std::optional(std::get<ZentraCocoaError>(result)));
     };

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <limits>
-
 namespace zentra {
 
 namespace {
@@ -40,14 +38,7 @@ void ZentraCocoaPrinter::retrieveFile(const QString& resourceId, RetrieveComplet
             std::lock_guard lock(retrievals->mutex);
             retrievals->requests.remove(resourceId, *requestId);
         }
-        if (error) {
-            file->discard();
-            completion(std::nullopt, error);
-            return;
-        }
-        const auto size =
-            ZentraCocoaWireProtocol::unsignedInteger(reply, wire::kSize, std::numeric_limits<qint64>::max());
-        const auto result = file->finish(size.value_or(std::numeric_limits<quint64>::max()));
+        const auto result = file->conclude(error, reply);
         if (const auto* path = std::get_if<QString>(&result)) {
             completion(*path, std::nullopt);
             return;

@@ -91,6 +91,16 @@ std::variant<QString, ZentraCocoaError> ZentraCocoaIncomingFile::finish(quint64 
     return finalPath();
 }
 
+std::variant<QString, ZentraCocoaError> ZentraCocoaIncomingFile::conclude(const std::optional<ZentraCocoaError>& error,
+                                                                          const QJsonObject& reply) {
+    if (error) {
+        discard();
+        return *error;
+    }
+    const auto size = ZentraCocoaWireProtocol::unsignedInteger(reply, wire::kSize, std::numeric_limits<qint64>::max());
+    return finish(size.value_or(std::numeric_limits<quint64>::max()));
+}
+
 void ZentraCocoaIncomingFile::discard() {
     fFile.reset();
     fReceived = 0;

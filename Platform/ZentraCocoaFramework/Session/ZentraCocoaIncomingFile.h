@@ -3,6 +3,7 @@
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "ZentraCocoaError.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
     std::optional<ZentraCocoaError> write(const ZentraCocoaBinaryMessage& chunk);
     // With the size the reply announces: the final path, or the error (and nothing left behind).
     std::variant<QString, ZentraCocoaError> finish(quint64 size);
+    // The same once the instance's reply is in: its error, or the finish with the size it announces.
+    std::variant<QString, ZentraCocoaError> conclude(const std::optional<ZentraCocoaError>& error,
+                                                     const QJsonObject& reply);
     // Drops what has arrived.
     void discard();
 
