@@ -3,6 +3,7 @@
 #include "Display/ZentraCocoaInputNames.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaWireProtocol.h"
+#include "ZentraCocoaDisplay.h"
 #include "ZentraCocoaKeyboard.h"
 #include "ZentraCocoaPointer.h"
 
@@ -85,7 +86,7 @@ QSize ZentraCocoaHeadView::pictureSize() const {
 QRectF ZentraCocoaHeadView::pictureRect() const {
     const QSizeF picture = pictureSize();
     const QSizeF area = fWidget->size();
-    if (fContext->imageScaling.load() == 1) {
+    if (fContext->imageScaling.load() == ZentraCocoaDisplay::ImageScalingFit) {
         const auto fitted = picture.scaled(area, Qt::KeepAspectRatio);
         return QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     }
