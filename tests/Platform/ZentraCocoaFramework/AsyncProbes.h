@@ -3,6 +3,9 @@
 #include "LoopbackInstance.h"
 #include "ZentraCocoaError.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +26,7 @@ public:
         return [state = fState](const std::optional<zentra::ZentraCocoaError>& error, const Value& value) {
             std::lock_guard lock(state->mutex);
             state->reports.emplace_back(error, value);
+            state->onMainThread = state->onMainThread || QThread::currentThread() == qApp->thread();
         };
     }
 
@@ -36,6 +40,11 @@ public:
         std::lock_guard lock(fState->mutex);
         return fState->reports.back();
     }
+    // True when no report came on the main thread (where the tests run).
+    bool calledOffMainThread() const {
+        std::lock_guard lock(fState->mutex);
+        return !fState->onMainThread;
+    }
     std::optional<qint64> errorCode() const {
         const auto error = last().first;
         return error ? std::optional<qint64>(error->code()) : std::nullopt;
@@ -45,6 +54,7 @@ private:
     struct State {
         std::mutex mutex;
         std::vector<Report> reports;
+        bool onMainThread = false;
     };
     std::shared_ptr<State> fState = std::make_shared<State>();
 };

@@ -100,6 +100,7 @@ protected:
         EXPECT_TRUE(done.wait());
         EXPECT_TRUE(drainWorker());
         EXPECT_EQ(done.count(), 1u);
+        EXPECT_TRUE(done.calledOffMainThread());
         return done.errorCode();
     }
 
