@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zentra {
+class ZentraCocoaError;
+}
+
+namespace skyloom {
+
+// Why a printer or file-storage operation failed: the remote-display framework's error passed on with its code and
+// text unchanged, or the one error the plug-ins make themselves. what() is the localized description.
+class ProtocolPluginError : public std::runtime_error {
+public:
+    static inline const std::string kFrameworkDomain = "ZentraCocoaFramework";
+    static inline const std::string kPluginDomain = "ZentraError";
+
+    static ProtocolPluginError fromFramework(const zentra::ZentraCocoaError& error);
+    // A listing that brought neither entries nor an error: "ZentraError", -1.
+    static ProtocolPluginError noItemsAndNoError();
+
+    const std::string& domain() const { return fDomain; }
+    std::int64_t code() const { return fCode; }
+    std::string localizedDescription() const { return what(); }
+    // "<domain> <code>: <localized description>", for log lines.
+    std::string description() const;
+
+private:
+    ProtocolPluginError(std::string domain, std::int64_t code, const std::string& localizedDescription);
+
+    std::string fDomain;
+    std::int64_t fCode;
+};
+
+} // namespace skyloom
