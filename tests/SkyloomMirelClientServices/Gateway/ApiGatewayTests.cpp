@@ -3,6 +3,7 @@
 #include "Json/JsonConverterService.h"
 #include "SkyloomMirelClientServices/Support/CapturedLog.h"
 #include "SkyloomMirelClientServices/Support/LoopbackHttpsServer.h"
+#include "SkyloomMirelClientServices/Support/PortalHarness.h"
 #include "TestSupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ void from_json(const nlohmann::json& j, Probe& probe) {
     json::readOptional(j, "name", probe.name);
 }
 
-class FixedClientIdProvider : public ISkyloomClientIdProvider {
-public:
-    std::string getUserAgent() override { return "MacClient/2.0.7 ClientID: " + getClientId(); }
-    std::string getClientId() override { return "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"; }
-};
+using test::FixedClientIdProvider;
 
 const char* kToken = "csrf-secret-4711";
 

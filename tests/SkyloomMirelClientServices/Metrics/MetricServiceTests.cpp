@@ -1,9 +1,11 @@
+#include "Errors/QuaselPortalApiError.h"
 #include "Metrics/MetricService.h"
 #include "MetricTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -179,6 +181,29 @@ TEST_F(MetricServiceTests, InstrumentedFailureIsRecordedAndPassedOnUnchanged) {
     EXPECT_THROW(service.instrumentAsync(failingOperation, "Op", {}), PortalFailure);
     EXPECT_EQ(service.instrument([] { return 7; }, "Op", {}), 7);
     EXPECT_THAT(fHome.clientLog(), HasSubstr("Emit metric failed. error: "));
+}
+
+TEST_F(MetricServiceTests, FailedPortalCallCountsItsStatusCode) {
+    using Row = std::tuple<std::string, double, std::string>;
+    const struct {
+        std::function<void()> fail;
+        std::vector<Row> written;
+    } cases[] = {
+        {[] { throw QuaselPortalApiError::getFailed("launchUserSession", "api/ib/session", "denied", 403); },
+         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}, {"N.HttpStatusCode.403", 1, "Count"}}},
+        {[] { throw QuaselPortalApiError::getFailed("launchUserSession", "api/ib/session", "no answer", 0); },
+         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}, {"N.HttpStatusCode.0", 1, "Count"}}},
+        {[] { throw QuaselPortalApiError::getFailed("getStack", "/api/stack", "denied"); },
+         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}}},
+        {[] { throw PortalFailure("403"); }, {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}}},
+    };
+    for (const auto& c : cases) {
+        fPublisher = std::make_shared<test::RecordingPublisher>();
+        auto service = makeService();
+        EXPECT_ANY_THROW(service.instrumentAsync(c.fail, "N", {{"K", "v"}}));
+        EXPECT_EQ(outline(), c.written);
+        EXPECT_EQ(fPublisher->published().back().dimensions->back(), (Dimension{"K", "v"}));
+    }
 }
 
 } // namespace
