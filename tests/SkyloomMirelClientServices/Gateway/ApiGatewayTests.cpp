@@ -1,9 +1,9 @@
 #include "Gateway/ApiGateway.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Json/JsonConverterService.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
-#include "SkyloomMirelClientServices/Support/LoopbackHttpsServer.h"
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Gateway/GatewaySettingsEntity.h"
 #include "Gateway/IQuaselPortalApiGatewayFactory.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
-#include "SkyloomMirelClientServices/Support/LoopbackHttpsServer.h"
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 
 #include <map>
 #include <memory>
