@@ -25,15 +25,12 @@ std::string_view textOrNull(const std::optional<std::string>& text) {
     return text ? std::string_view(*text) : std::string_view("(null)");
 }
 
-// The status code of a failed portal call, when the failure carries one.
+// The HTTP status code of a failed portal call, when it carries one.
 std::optional<std::int64_t> portalStatusCode(const std::exception_ptr& error) {
-    if (!error) {
-        return std::nullopt;
-    }
     try {
         std::rethrow_exception(error);
-    } catch (const QuaselPortalApiError& portalError) {
-        const auto code = portalError.httpStatusCode();
+    } catch (const QuaselPortalApiError& failure) {
+        const auto code = failure.httpStatusCode();
         if (code && *code != QuaselPortalApiError::noStatusCode) {
             return code;
         }
@@ -128,9 +125,9 @@ void MetricService::emitInstrumentFail(std::string_view functionName, const Dime
     try {
         emitOutcome(functionName, false, dimensions);
         if (const auto code = portalStatusCode(error)) {
-            const auto name =
+            const auto statusName =
                 derivedName(derivedName(functionName, MetricNames::httpStatusCode), std::to_string(*code));
-            emitCount(name, 1, dimensions);
+            emitCount(statusName, 1, dimensions);
         }
     } catch (const std::exception& failure) {
         LOG_ERROR(logger, "Emit metric failed. error: {}", failure.what());

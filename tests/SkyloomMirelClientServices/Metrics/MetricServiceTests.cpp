@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -183,27 +182,43 @@ TEST_F(MetricServiceTests, InstrumentedFailureIsRecordedAndPassedOnUnchanged) {
     EXPECT_THAT(fHome.clientLog(), HasSubstr("Emit metric failed. error: "));
 }
 
-TEST_F(MetricServiceTests, FailedPortalCallCountsItsStatusCode) {
-    using Row = std::tuple<std::string, double, std::string>;
-    const struct {
-        std::function<void()> fail;
-        std::vector<Row> written;
-    } cases[] = {
-        {[] { throw QuaselPortalApiError::getFailed("launchUserSession", "api/ib/session", "denied", 403); },
-         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}, {"N.HttpStatusCode.403", 1, "Count"}}},
-        {[] { throw QuaselPortalApiError::getFailed("launchUserSession", "api/ib/session", "no answer", 0); },
-         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}, {"N.HttpStatusCode.0", 1, "Count"}}},
-        {[] { throw QuaselPortalApiError::getFailed("getStack", "/api/stack", "denied"); },
-         {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}}},
-        {[] { throw PortalFailure("403"); }, {{"N.success", 0, "Count"}, {"N.error", 1, "Count"}}},
+TEST_F(MetricServiceTests, FailedPortalCallsAlsoCountTheirStatusCode) {
+    struct Case {
+        const char* name;
+        std::optional<QuaselPortalApiError> failure;
     };
+    const Case cases[] = {
+        {"Forbidden", QuaselPortalApiError::getFailed("getStack", "/api/stack", "denied", 403)},
+        {"Zero", QuaselPortalApiError::getFailed("getStack", "/api/stack", "no answer", 0)},
+        {"NoCode", QuaselPortalApiError::getFailed("getStack", "/api/stack", "offline")},
+        {"Other", std::nullopt},
+    };
+    auto service = makeService();
     for (const auto& c : cases) {
-        fPublisher = std::make_shared<test::RecordingPublisher>();
-        auto service = makeService();
-        EXPECT_ANY_THROW(service.instrumentAsync(c.fail, "N", {{"K", "v"}}));
-        EXPECT_EQ(outline(), c.written);
-        EXPECT_EQ(fPublisher->published().back().dimensions->back(), (Dimension{"K", "v"}));
+        const auto failing = [&c]() -> int {
+            if (c.failure) {
+                throw *c.failure;
+            }
+            throw std::runtime_error("not a portal failure");
+        };
+        if (c.failure) {
+            EXPECT_THROW(service.instrumentAsync(failing, c.name, {{"K", "v"}}), QuaselPortalApiError);
+        } else {
+            EXPECT_THROW(service.instrumentAsync(failing, c.name, {{"K", "v"}}), std::runtime_error);
+        }
     }
+    using Row = std::tuple<std::string, double, std::string>;
+    EXPECT_EQ(outline(), (std::vector<Row>{{"Forbidden.success", 0, "Count"},
+                                           {"Forbidden.error", 1, "Count"},
+                                           {"Forbidden.HttpStatusCode.403", 1, "Count"},
+                                           {"Zero.success", 0, "Count"},
+                                           {"Zero.error", 1, "Count"},
+                                           {"Zero.HttpStatusCode.0", 1, "Count"},
+                                           {"NoCode.success", 0, "Count"},
+                                           {"NoCode.error", 1, "Count"},
+                                           {"Other.success", 0, "Count"},
+                                           {"Other.error", 1, "Count"}}));
+    EXPECT_EQ(fPublisher->published()[2].dimensions->back(), (Dimension{"K", "v"}));
 }
 
 } // namespace
