@@ -23,4 +23,9 @@ QuaselPortalApiError QuaselPortalApiError::getFailed(const std::string& methodNa
     return {methodName, route, errorMessage, httpStatusCode, describe(methodName, route, errorMessage, httpStatusCode)};
 }
 
+std::string QuaselPortalApiError::caseDescription() const {
+    return "getFailed(methodName: \"" + fMethodName + "\", route: \"" + fRoute + "\", errorMessage: \"" +
+           fErrorMessage + "\", httpStatusCode: " + std::to_string(fHttpStatusCode) + ")";
+}
+
 } // namespace skyloom

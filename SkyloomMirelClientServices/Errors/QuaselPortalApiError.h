@@ -23,6 +23,10 @@ public:
     // Always present for getFailed, -1 included.
     std::optional<std::int64_t> httpStatusCode() const { return fHttpStatusCode; }
 
+    // The case with its values, as a service passes it on in its own error:
+    // getFailed(methodName: "…", route: "…", errorMessage: "…", httpStatusCode: 500).
+    std::string caseDescription() const;
+
 private:
     QuaselPortalApiError(std::string methodName, std::string route, std::string errorMessage,
                          std::int64_t httpStatusCode, const std::string& description);

@@ -80,7 +80,7 @@ void LoopbackHttpsServer::handle(const httplib::Request& request, httplib::Respo
     Responder responder;
     {
         std::lock_guard lock(fMutex);
-        fRequests.push_back({request.method, request.path, request.body, request.headers});
+        fRequests.push_back({request.method, request.path, request.target, request.body, request.headers});
         responder = fResponder;
     }
     responder(request, response);

@@ -22,6 +22,8 @@ public:
     struct Request {
         std::string method;
         std::string path;
+        // The request target as sent: path and query, not percent-decoded.
+        std::string target;
         std::string body;
         httplib::Headers headers;
 

@@ -1,6 +1,7 @@
 #include "Gateway/ApiGateway.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Json/JsonConverterService.h"
+#include "SkyloomMirelClientServices/Support/PortalHarness.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
@@ -27,11 +28,7 @@ void from_json(const nlohmann::json& j, Probe& probe) {
     json::readOptional(j, "name", probe.name);
 }
 
-class FixedClientIdProvider : public ISkyloomClientIdProvider {
-public:
-    std::string getUserAgent() override { return "MacClient/2.0.7 ClientID: " + getClientId(); }
-    std::string getClientId() override { return "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3"; }
-};
+using test::FixedClientIdProvider;
 
 const char* kToken = "csrf-secret-4711";
 

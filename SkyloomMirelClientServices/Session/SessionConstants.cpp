@@ -1,0 +1,88 @@
+#include "Session/SessionConstants.h"
+
+#include "Logging/LogManager.h"
+
+namespace skyloom {
+
+namespace {
+
+QString escaped(const std::string& text) {
+    return QRegularExpression::escape(QString::fromStdString(text));
+}
+
+// A match begins at the host's start or right after a ".", so nothing can be
+// glued in front of the first label; the domain must end the host.
+QRegularExpression hostPattern(const QString& labels, const std::string& domain) {
+    const auto pattern = QStringLiteral("(?<![^.])") + labels + QStringLiteral("(?:-fips)?\\.(.*)\\.") +
+                         escaped(domain) + QStringLiteral("\\z");
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// The service's label and the sign-in service's label, joined by any one
+// character.
+QString signInLabels(const SessionConstants::Hosts& hosts) {
+    return escaped(hosts.serviceLabel) + QStringLiteral(".") + escaped(hosts.signInLabel);
+}
+
+} // namespace
+
+SessionConstants::Hosts SessionConstants::defaultHosts() {
+    return {
+        "skyloom",
+        "portal-gamma",
+        "signin",
+        "skyloom.example",
+        "skyloom-gov.example",
+        {
+            "portal-alpha.skyloom.test",
+            "portal-beta.skyloom.test",
+            "portal-gamma.skyloom.test",
+            "portal-preprod.skyloom.test",
+            "portal-gamma.region-a.skyloom.example",
+            "portal-gamma.region-b.skyloom.example",
+            "portal-gamma.region-c.skyloom.example",
+            "portal-gamma-fips.region-a.skyloom.example",
+            "portal-gamma-fips.region-b.skyloom.example",
+            "portal-gamma-fips.region-c.skyloom.example",
+        },
+    };
+}
+
+const SessionConstants& SessionConstants::shared() {
+    static const SessionConstants constants(defaultHosts());
+    return constants;
+}
+
+SessionConstants::SessionConstants(Hosts hosts)
+    : fHosts(std::move(hosts)), fSamlStreamingHostRegex(hostPattern(signInLabels(fHosts), fHosts.publicDomain)),
+      fSamlStreamingGovHostRegex(hostPattern(signInLabels(fHosts), fHosts.governmentDomain)),
+      fSamlStreamingStageHostRegex(hostPattern(signInLabels(fHosts) + QStringLiteral("(-(.*))?"), fHosts.publicDomain)),
+      fSkyloomHostRegex(hostPattern(escaped(fHosts.serviceLabel), fHosts.publicDomain)),
+      fQuaselPortalStageHostRegex(hostPattern(escaped(fHosts.portalStageLabel), fHosts.publicDomain)) {}
+
+bool SessionConstants::isPortalHost(const std::string& host) const {
+    if (fHosts.portalStageHosts.count(host) != 0) {
+        return true;
+    }
+    return isValidDomain(host, fSkyloomHostRegex) || isValidDomain(host, fQuaselPortalStageHostRegex);
+}
+
+bool SessionConstants::isSignInHost(const std::string& host) const {
+    return isValidDomain(host, fSamlStreamingHostRegex) || isValidDomain(host, fSamlStreamingGovHostRegex) ||
+           isValidDomain(host, fSamlStreamingStageHostRegex);
+}
+
+bool SessionConstants::isValidDomain(const std::string& host, const QRegularExpression& pattern) {
+    const auto match = pattern.match(QString::fromStdString(host));
+    if (!match.hasMatch()) {
+        LOG_DEBUG(LogManager::defaultLogger(), "Found no matches for regex: {} in isValidDomain",
+                  pattern.pattern().toStdString());
+        return false;
+    }
+    if (match.capturedStart(1) < 0) {
+        return false;
+    }
+    return !match.captured(1).contains(QLatin1Char('.'));
+}
+
+} // namespace skyloom

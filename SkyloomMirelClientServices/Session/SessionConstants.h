@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QRegularExpression>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace skyloom {
+
+// The fixed values with which the session services recognise the service's
+// own web hosts and the sign-in service's hosts, and the query names of the
+// SAML sign-in. The host names are deployment values: `shared()` is made
+// once, on first use, from `defaultHosts()`; a test may make its own set.
+// Immutable after construction, so any thread may read it.
+class SessionConstants {
+public:
+    // The deployment's host labels and domains, from which the patterns are
+    // made. Labels and domains are plain text; the patterns escape them.
+    struct Hosts {
+        std::string serviceLabel;
+        std::string portalStageLabel;
+        std::string signInLabel;
+        std::string publicDomain;
+        std::string governmentDomain;
+        std::set<std::string> portalStageHosts;
+    };
+
+    static constexpr std::string_view httpsScheme = "https";
+    static constexpr std::string_view pkceCodeQueryName = "pkcecode";
+    static constexpr std::string_view pkceCodeVerifierQueryName = "pkceCodeVerifier";
+    static constexpr std::string_view sessionIdQueryName = "sessionid";
+    static constexpr std::string_view samlStateQueryName = "state";
+
+    static Hosts defaultHosts();
+    static const SessionConstants& shared();
+
+    explicit SessionConstants(Hosts hosts);
+
+    const QRegularExpression& samlStreamingHostRegex() const { return fSamlStreamingHostRegex; }
+    const QRegularExpression& samlStreamingGovHostRegex() const { return fSamlStreamingGovHostRegex; }
+    const QRegularExpression& samlStreamingStageHostRegex() const { return fSamlStreamingStageHostRegex; }
+    const QRegularExpression& skyloomHostRegex() const { return fSkyloomHostRegex; }
+    const QRegularExpression& quaselPortalStageHostRegex() const { return fQuaselPortalStageHostRegex; }
+    const std::set<std::string>& quaselPortalStageHosts() const { return fHosts.portalStageHosts; }
+
+    // A host of the service's portal: one of the stage hosts (exact text) or
+    // a host that one of the two portal patterns accepts.
+    bool isPortalHost(const std::string& host) const;
+    // A host of the sign-in service: one that a sign-in pattern accepts.
+    bool isSignInHost(const std::string& host) const;
+
+    // The pattern accepts the host when its first match has a group 1 that
+    // holds no "." (a single host label).
+    static bool isValidDomain(const std::string& host, const QRegularExpression& pattern);
+
+private:
+    Hosts fHosts;
+    QRegularExpression fSamlStreamingHostRegex;
+    QRegularExpression fSamlStreamingGovHostRegex;
+    QRegularExpression fSamlStreamingStageHostRegex;
+    QRegularExpression fSkyloomHostRegex;
+    QRegularExpression fQuaselPortalStageHostRegex;
+};
+
+} // namespace skyloom
