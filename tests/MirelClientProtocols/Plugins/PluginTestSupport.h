@@ -4,6 +4,7 @@
 
 #include "Adapter/ProtocolAVStateChangeDelegate.h"
 #include "Adapter/ProtocolNotificationHandlerDelegate.h"
+#include "Plugins/ProtocolPluginError.h"
 #include "TestSupport/TemporaryFolder.h"
 
 #include <chrono>
@@ -21,6 +22,16 @@ template <typename Operation> auto offMainThread(Operation operation) {
     auto result = std::async(std::launch::async, std::move(operation));
     waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
     return result.get();
+}
+
+// The error that a blocking plug-in operation threw, run as offMainThread runs it; absent when it threw none.
+template <typename Operation> std::optional<ProtocolPluginError> failureOf(Operation operation) {
+    try {
+        offMainThread(std::move(operation));
+    } catch (const ProtocolPluginError& error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 // A connected client of a simulated instance.

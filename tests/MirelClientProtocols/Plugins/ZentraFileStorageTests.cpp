@@ -97,16 +97,6 @@ protected:
         return pathsOf(offMainThread([&] { return storage->listFolder(path); }));
     }
 
-    // The error the operation threw; absent when it threw none.
-    template <typename Operation> static std::optional<ProtocolPluginError> failureOf(Operation operation) {
-        try {
-            offMainThread(operation);
-        } catch (const ProtocolPluginError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
-
     DefaultLogFile log;
     TemporaryFolder remote;
     TemporaryFolder downloads;

@@ -40,16 +40,6 @@ protected:
         return std::get<QString>(result).toStdString();
     }
 
-    // The framework error that the operation threw; absent when it threw none.
-    template <typename Operation> static std::optional<ProtocolPluginError> failureOf(Operation operation) {
-        try {
-            offMainThread(operation);
-        } catch (const ProtocolPluginError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
-
     DefaultLogFile log;
     TemporaryFolder folder;
     std::filesystem::path pdf = folder.file("report.pdf");
