@@ -10,7 +10,8 @@ namespace {
 using zentra::ZentraCocoaError;
 using zentra::ZentraCocoaErrorCode;
 
-// A framework that completes a call twice must not resume the waiting caller twice: the first outcome stands.
+// A framework that completes a call twice must not resume the waiting caller twice: the first outcome stands. An
+// error wins over a value that comes with it.
 TEST(FrameworkContinuationTests, TheFirstOutcomeStandsAndARepeatedCompletionIsOnlyLogged) {
     const ZentraCocoaError refused(ZentraCocoaErrorCode::NotFound, "gone");
     const struct {
@@ -31,6 +32,12 @@ TEST(FrameworkContinuationTests, TheFirstOutcomeStandsAndARepeatedCompletionIsOn
              EXPECT_FALSE(c.resume(2));
          },
          1, std::nullopt},
+        {"an error with a value",
+         [&](auto& c) {
+             EXPECT_TRUE(c.complete(refused, 5));
+             EXPECT_FALSE(c.complete(std::nullopt, 6));
+         },
+         std::nullopt, static_cast<std::int64_t>(ZentraCocoaErrorCode::NotFound)},
         {"error, then a value",
          [&](auto& c) {
              EXPECT_TRUE(c.complete(refused, 1));
