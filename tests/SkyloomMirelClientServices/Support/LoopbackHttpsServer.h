@@ -1,0 +1,52 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace skyloom::test {
+
+// A real HTTPS server on 127.0.0.1 and a free port, with the test CA's server
+// certificate (or, when asked, an untrusted self-signed one). It records every
+// request and answers with what the test set.
+class LoopbackHttpsServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string body;
+        httplib::Headers headers;
+
+        std::string header(const std::string& name) const;
+        bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
+    };
+    using Responder = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    explicit LoopbackHttpsServer(bool trusted = true);
+    ~LoopbackHttpsServer();
+
+    int port() const { return fPort; }
+    // "https://127.0.0.1:<port>" followed by the path.
+    std::string url(const std::string& path = "") const;
+
+    // Every request is answered with this status, body and header fields.
+    void answer(int status, std::string body = {}, httplib::Headers headers = {});
+    void respondWith(Responder responder);
+    std::vector<Request> requests() const;
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+
+    httplib::SSLServer fServer;
+    int fPort = 0;
+    std::thread fThread;
+    mutable std::mutex fMutex;
+    Responder fResponder;
+    std::vector<Request> fRequests;
+};
+
+} // namespace skyloom::test
