@@ -8,10 +8,16 @@
 #include "Session/ZentraCocoaSessionState.h"
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "Session/ZentraCocoaWorkerThread.h"
+#include "Session/ZentraCocoaRequests.h"
 #include "ZentraCocoa.h"
+#include "ZentraCocoaAudio.h"
+#include "ZentraCocoaDisplay.h"
+#include "ZentraCocoaFilestorage.h"
 #include "ZentraCocoaKeyboard.h"
 #include "ZentraCocoaPointer.h"
+#include "ZentraCocoaPrinter.h"
 #include "ZentraCocoaSmartcard.h"
+#include "ZentraCocoaWebcam.h"
 
 #include <QMetaObject>
 
@@ -49,8 +55,14 @@ ZentraCocoaClient::ZentraCocoaClient(quint32 transportSelection, const ZentraCoc
       fState(std::make_shared<ZentraCocoaSessionState>()), fOutbox(std::make_shared<ZentraCocoaOutbox>()),
       fRouter(std::make_shared<ZentraCocoaChannelRouter>()), fIdleWarning(std::make_shared<ZentraCocoaIdleWarning>()),
       fKeyboard(std::make_shared<ZentraCocoaKeyboard>(fOutbox)),
-      fPointer(std::make_shared<ZentraCocoaPointer>(fOutbox)), fSmartcard(std::make_shared<ZentraCocoaSmartcard>()) {
-    std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts{fIdleWarning, fKeyboard, fPointer, fSmartcard};
+      fPointer(std::make_shared<ZentraCocoaPointer>(fOutbox)), fSmartcard(std::make_shared<ZentraCocoaSmartcard>()),
+      fRequests(std::make_shared<ZentraCocoaRequests>(fOutbox)),
+      fDisplay(std::make_shared<ZentraCocoaDisplay>(fOutbox, fState, fKeyboard, fPointer)),
+      fAudio(std::make_shared<ZentraCocoaAudio>(fOutbox)), fWebcam(std::make_shared<ZentraCocoaWebcam>(fOutbox)),
+      fPrinter(std::make_shared<ZentraCocoaPrinter>(fRequests)),
+      fFilestorage(std::make_shared<ZentraCocoaFilestorage>(fRequests, fOutbox)) {
+    std::vector<std::shared_ptr<ZentraCocoaSessionPart>> parts{
+        fIdleWarning, fKeyboard, fPointer, fSmartcard, fRequests, fDisplay, fAudio, fWebcam, fPrinter, fFilestorage};
     fConnection = makeConnection(new ZentraCocoaConnection(endpoint, fState, fOutbox, fRouter, std::move(parts)));
 }
 

@@ -19,15 +19,21 @@
 
 namespace zentra {
 
+class ZentraCocoaAudio;
 class ZentraCocoaChannelRouter;
 class ZentraCocoaConnection;
+class ZentraCocoaDisplay;
 struct ZentraCocoaEndpoint;
+class ZentraCocoaFilestorage;
 class ZentraCocoaIdleWarning;
 class ZentraCocoaKeyboard;
 class ZentraCocoaOutbox;
 class ZentraCocoaPointer;
+class ZentraCocoaPrinter;
+class ZentraCocoaRequests;
 class ZentraCocoaSessionState;
 class ZentraCocoaSmartcard;
+class ZentraCocoaWebcam;
 
 // A client of one streaming instance: one secure WebSocket (wss://host:webPort/webUrlPath) per connection, the
 // instance's certificate verified against the system's trust store plus the optional certificate store. QUIC is not
@@ -35,7 +41,8 @@ class ZentraCocoaSmartcard;
 //
 // Threads: the client may be called from any thread. Its connection lives on the framework's worker thread, which
 // owns the socket and runs every handler, observer and channel callback, never inside a call of the caller. The
-// client's own fields are guarded by a mutex; the parts (keyboard, pointer, smart card) guard their own.
+// client's own fields are guarded by a mutex; the parts (keyboard, pointer, smart card, display, audio, webcam,
+// printer, file storage) guard their own.
 //
 // Lifetime: dropping the client disconnects it (reason 12) or cancels a connect in progress (code 7); the
 // disconnection handler or the completion still runs once, on the worker thread.
@@ -101,6 +108,11 @@ public:
     std::shared_ptr<ZentraCocoaKeyboard> keyboard() const { return fKeyboard; }
     std::shared_ptr<ZentraCocoaPointer> pointer() const { return fPointer; }
     std::shared_ptr<ZentraCocoaSmartcard> smartcard() const { return fSmartcard; }
+    std::shared_ptr<ZentraCocoaDisplay> display() const { return fDisplay; }
+    std::shared_ptr<ZentraCocoaAudio> audio() const { return fAudio; }
+    std::shared_ptr<ZentraCocoaWebcam> webcam() const { return fWebcam; }
+    std::shared_ptr<ZentraCocoaPrinter> printer() const { return fPrinter; }
+    std::shared_ptr<ZentraCocoaFilestorage> filestorage() const { return fFilestorage; }
 
 private:
     ZentraCocoaClient(quint32 transportSelection, const ZentraCocoaEndpoint& endpoint);
@@ -114,6 +126,12 @@ private:
     std::shared_ptr<ZentraCocoaKeyboard> fKeyboard;
     std::shared_ptr<ZentraCocoaPointer> fPointer;
     std::shared_ptr<ZentraCocoaSmartcard> fSmartcard;
+    std::shared_ptr<ZentraCocoaRequests> fRequests;
+    std::shared_ptr<ZentraCocoaDisplay> fDisplay;
+    std::shared_ptr<ZentraCocoaAudio> fAudio;
+    std::shared_ptr<ZentraCocoaWebcam> fWebcam;
+    std::shared_ptr<ZentraCocoaPrinter> fPrinter;
+    std::shared_ptr<ZentraCocoaFilestorage> fFilestorage;
     std::shared_ptr<ZentraCocoaConnection> fConnection;
 
     mutable std::mutex fMutex;

@@ -4,8 +4,8 @@
 
 namespace zentra {
 
-// Codes of the errors the framework reports to a connect completion. A refused connect may also carry a code that
-// the instance chose; that code is passed on unchanged.
+// Codes of the errors the framework reports to its completions. A refused connect or a refused request may also
+// carry a code that the instance chose; that code is passed on unchanged.
 enum class ZentraCocoaErrorCode : qint64 {
     InvalidState = 1,         // a connection is already open or being opened
     TransportFailed = 2,      // the socket or the WebSocket failed, or the instance went away
@@ -15,6 +15,14 @@ enum class ZentraCocoaErrorCode : qint64 {
     TimedOut = 6,             // the instance did not answer in time
     Cancelled = 7,            // disconnect was called, or the client dropped, while connecting
     TransportUnavailable = 8, // the selected transport is not offered: fall back now
+    NotConnected = 9,         // no connection stands, or it ended before the instance answered
+    LocalFileFailed = 10,     // a local file or folder could not be read or written
+    AlreadyExists = 11,       // the target name is taken; nothing is overwritten
+    SizeMismatch = 12,        // a transfer brought another number of bytes than announced
+    InvalidArgument = 13,     // a path, name, item, mapping or device that cannot be used
+    NotFound = 14,            // no such remote entry or print job
+    OutsideStorage = 15,      // the path leaves the remote storage
+    RemoteFileFailed = 16,    // the instance could not carry out the file operation
 };
 
 // An error of the framework: a code and a text for people.

@@ -13,7 +13,7 @@ namespace zentra {
 
 // A framework property that can be observed: every change is reported with the old and the new value (never the
 // initial value), on the thread that made the change (the framework's worker thread). Setting an equal value
-// reports nothing.
+// reports nothing; publishing reports even an equal value (an answer that repeats the current one).
 //
 // Threads: value, observer list and changes are guarded by one mutex; observers are called without it, so an
 // observer may read the property or drop its own token.
@@ -28,23 +28,8 @@ public:
         return fState->value;
     }
 
-    void set(T newValue) {
-        std::vector<std::shared_ptr<Entry>> entries;
-        T oldValue = newValue;
-        {
-            std::lock_guard lock(fState->mutex);
-            if (fState->value == newValue) {
-                return;
-            }
-            oldValue = std::exchange(fState->value, newValue);
-            entries = fState->entries;
-        }
-        for (const auto& entry : entries) {
-            if (entry->active) {
-                entry->observer(oldValue, newValue);
-            }
-        }
-    }
+    void set(T newValue) { assign(std::move(newValue), false); }
+    void publish(T newValue) { assign(std::move(newValue), true); }
 
     std::shared_ptr<ZentraCocoaObservation> observe(Observer observer) {
         auto entry = std::make_shared<Entry>(std::move(observer));
@@ -63,6 +48,24 @@ public:
     }
 
 private:
+    void assign(T newValue, bool evenWhenEqual) {
+        std::vector<std::shared_ptr<Entry>> entries;
+        T oldValue = newValue;
+        {
+            std::lock_guard lock(fState->mutex);
+            if (!evenWhenEqual && fState->value == newValue) {
+                return;
+            }
+            oldValue = std::exchange(fState->value, newValue);
+            entries = fState->entries;
+        }
+        for (const auto& entry : entries) {
+            if (entry->active) {
+                entry->observer(oldValue, newValue);
+            }
+        }
+    }
+
     struct Entry {
         explicit Entry(Observer o) : observer(std::move(o)) {}
         Observer observer;

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "QuaselDataChannelMessages_types.h"
+#include "QuaselJsonCodec.h"
 
 #include <QByteArray>
 
-#include <thrift/protocol/TJSONProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
-
-#include <memory>
 #include <optional>
 
 namespace skyloom::simulator {
@@ -19,10 +16,7 @@ public:
     QuaselThriftCodec() = delete;
 
     template <typename Message> static QByteArray encode(const Message& message) {
-        auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
-        apache::thrift::protocol::TJSONProtocol protocol(buffer);
-        message.write(&protocol);
-        const auto bytes = buffer->getBufferAsString();
+        const auto bytes = quasel::encodeJson(message);
         return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
 
@@ -30,14 +24,7 @@ public:
     // the message).
     template <typename Message> static std::optional<Message> decode(const QByteArray& bytes) {
         try {
-            auto copy = bytes;
-            auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(
-                reinterpret_cast<uint8_t*>(copy.data()), static_cast<uint32_t>(copy.size()),
-                apache::thrift::transport::TMemoryBuffer::COPY);
-            apache::thrift::protocol::TJSONProtocol protocol(buffer);
-            Message message;
-            message.read(&protocol);
-            return message;
+            return quasel::decodeJson<Message>(bytes.toStdString());
         } catch (const apache::thrift::TException&) {
             return std::nullopt;
         }

@@ -2,6 +2,7 @@
 
 #include "QuaselInstanceAgent.h"
 #include "StreamingInstanceServer.h"
+#include "ZentraCocoaError.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -27,6 +28,9 @@ QString StreamingInstanceConsole::help() {
                           "  idle SECONDS | idle off        warn of an idle disconnect in SECONDS, or withdraw it\n"
                           "  fail COUNT CODE [MESSAGE]      refuse the next COUNT connects with CODE\n"
                           "  smartcard STATUS               report the smart-card status (0-6)\n"
+                          "  audio RECORDING PLAYBACK       report the microphone and sound statuses (0-6)\n"
+                          "  webcam STATUS                  report the webcam status (0-6)\n"
+                          "  print FILE                     print a PDF file: announce it to the sessions\n"
                           "  reconnect-info on|off TIMEOUT TOKEN   extension data for the next connects\n"
                           "  close-channel NAMESPACE NAME   close a custom channel\n"
                           "  notify KIND                    send a data-channel notification: ") +
@@ -68,6 +72,17 @@ QString StreamingInstanceConsole::execute(const QString& line) {
         fServer.setSmartcardStatus(*number(argument(1)));
         return QStringLiteral("smart-card status %1").arg(argument(1));
     }
+    if (command == "audio" && number(argument(1)) && number(argument(2))) {
+        fServer.setAudioStatus(*number(argument(1)), *number(argument(2)));
+        return QStringLiteral("audio statuses %1 and %2").arg(argument(1), argument(2));
+    }
+    if (command == "webcam" && number(argument(1))) {
+        fServer.setWebcamStatus(*number(argument(1)));
+        return QStringLiteral("webcam status %1").arg(argument(1));
+    }
+    if (command == "print" && words.size() >= 2) {
+        return print(line.trimmed().mid(command.size()).trimmed());
+    }
     if (command == "reconnect-info" && (argument(1) == "on" || argument(1) == "off") && words.size() == 4) {
         fServer.setReconnectInfo(argument(1) == "on", argument(2).toLongLong(), argument(3));
         return QStringLiteral("reconnect info set");
@@ -80,6 +95,14 @@ QString StreamingInstanceConsole::execute(const QString& line) {
         return notify(argument(1));
     }
     return help();
+}
+
+QString StreamingInstanceConsole::print(const QString& pdfPath) {
+    const auto result = fServer.print(pdfPath);
+    if (const auto* error = std::get_if<zentra::ZentraCocoaError>(&result)) {
+        return QStringLiteral("not printed: %1").arg(error->localizedDescription());
+    }
+    return QStringLiteral("print job %1 announced").arg(std::get<QString>(result));
 }
 
 QString StreamingInstanceConsole::notify(const QString& kind) {

@@ -20,6 +20,7 @@ public:
 
 private:
     QString notify(const QString& kind);
+    QString print(const QString& pdfPath);
 
     StreamingInstanceServer& fServer;
     const QuaselInstanceAgent& fAgent;

@@ -1,6 +1,10 @@
 #include "StreamingInstanceServer.h"
 
 #include "Session/ZentraCocoaWireProtocol.h"
+#include "StreamingInstanceDisplay.h"
+#include "StreamingInstanceFiles.h"
+#include "StreamingInstancePrintSpool.h"
+#include "StreamingInstanceSandbox.h"
 #include "StreamingInstanceSession.h"
 
 #include <QFile>
@@ -54,7 +58,13 @@ bool sameSecret(const QString& given, const QString& expected) {
 
 StreamingInstanceServer::StreamingInstanceServer(StreamingInstanceOptions options, QObject* parent)
     : QObject(parent), logger(LogManager::defaultLogger()), fOptions(std::move(options)),
-      fServer(new QWebSocketServer(QStringLiteral("skyloom-instance-simulator"), QWebSocketServer::SecureMode, this)) {
+      fServer(new QWebSocketServer(QStringLiteral("skyloom-instance-simulator"), QWebSocketServer::SecureMode, this)),
+      fSandbox(std::make_shared<const StreamingInstanceSandbox>(fOptions.storageFolder)),
+      fSpool(std::make_shared<StreamingInstancePrintSpool>()) {
+    if (!fOptions.storageFolder.isEmpty() && !fSandbox->isServing()) {
+        LOG_WARNING(logger, "The storage folder {} does not exist: no storage is served",
+                    fOptions.storageFolder.toStdString());
+    }
     connect(fServer, &QWebSocketServer::newConnection, this, &StreamingInstanceServer::onNewConnection);
     connect(fServer, &QWebSocketServer::sslErrors, this, [this](const QList<QSslError>& errors) {
         for (const auto& error : errors) {
@@ -128,6 +138,41 @@ void StreamingInstanceServer::setSmartcardStatus(quint32 status) {
     for (auto* session : establishedSessions()) {
         session->send(QJsonObject{{wire::kType, wire::kSmartcardStatus}, {wire::kStatus, static_cast<qint64>(status)}});
     }
+}
+
+void StreamingInstanceServer::setAudioStatus(quint32 recording, quint32 playback) {
+    fDeviceOffer.recording = recording;
+    fDeviceOffer.playback = playback;
+    LOG_INFO(logger, "Audio statuses: recording {}, playback {}", recording, playback);
+    offerDevices();
+}
+
+void StreamingInstanceServer::setWebcamStatus(quint32 status) {
+    fDeviceOffer.webcam = status;
+    LOG_INFO(logger, "Webcam status {}", status);
+    offerDevices();
+}
+
+void StreamingInstanceServer::offerDevices() {
+    for (auto* session : establishedSessions()) {
+        if (auto* devices = session->findChild<StreamingInstanceDevices*>()) {
+            devices->offer(fDeviceOffer);
+        }
+    }
+}
+
+std::variant<QString, zentra::ZentraCocoaError> StreamingInstanceServer::print(const QString& pdfPath) {
+    auto result = fSpool->print(pdfPath);
+    if (const auto* error = std::get_if<zentra::ZentraCocoaError>(&result)) {
+        LOG_WARNING(logger, "Nothing printed: {}", error->localizedDescription().toStdString());
+        return result;
+    }
+    const auto& resourceId = std::get<QString>(result);
+    LOG_INFO(logger, "Print job {} announced", resourceId.toStdString());
+    for (auto* session : establishedSessions()) {
+        session->send(QJsonObject{{wire::kType, wire::kFilePrinted}, {wire::kResourceId, resourceId}});
+    }
+    return result;
 }
 
 int StreamingInstanceServer::establishedSessionCount() const {
@@ -224,6 +269,7 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
         return;
     }
     session->accept(welcome());
+    addServices(session);
     if (fSmartcardStatus) {
         session->send(QJsonObject{{wire::kType, wire::kSmartcardStatus},
                                   {wire::kStatus, static_cast<qint64>(*fSmartcardStatus)}});
@@ -282,6 +328,32 @@ void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session
                              });
 }
 
+void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
+    auto* display =
+        new StreamingInstanceDisplay(session, {fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads});
+    connect(display, &StreamingInstanceDisplay::layoutAnswered, this, &StreamingInstanceServer::layoutAnswered);
+    connect(display, &StreamingInstanceDisplay::keyEventReceived, this, &StreamingInstanceServer::keyEventReceived);
+    connect(display, &StreamingInstanceDisplay::pointerEventReceived, this,
+            &StreamingInstanceServer::pointerEventReceived);
+    session->addService(display);
+
+    auto* devices = new StreamingInstanceDevices(session, fDeviceOffer);
+    connect(devices, &StreamingInstanceDevices::microphoneRequested, this,
+            &StreamingInstanceServer::microphoneRequested);
+    connect(devices, &StreamingInstanceDevices::playbackVolumeReceived, this,
+            &StreamingInstanceServer::playbackVolumeReceived);
+    connect(devices, &StreamingInstanceDevices::webcamAttachRequested, this,
+            &StreamingInstanceServer::webcamAttachRequested);
+    connect(devices, &StreamingInstanceDevices::webcamDetachRequested, this,
+            &StreamingInstanceServer::webcamDetachRequested);
+    session->addService(devices);
+
+    auto* files = new StreamingInstanceFiles(session, fSandbox, fSpool);
+    connect(files, &StreamingInstanceFiles::printJobDiscarded, this, &StreamingInstanceServer::printJobDiscarded);
+    connect(files, &StreamingInstanceFiles::requestRefused, this, &StreamingInstanceServer::fileRequestRefused);
+    session->addService(files);
+}
+
 bool StreamingInstanceServer::credentialsMatch(const QJsonObject& hello) const {
     const auto sessionId = ZentraCocoaWireProtocol::text(hello, wire::kSessionId);
     const auto token = ZentraCocoaWireProtocol::text(hello, wire::kAuthToken);
@@ -292,7 +364,9 @@ QJsonObject StreamingInstanceServer::welcome() const {
     QJsonObject welcome{
         {wire::kType, wire::kHelloAccepted},
         {wire::kProtocolVersionKey, wire::kProtocolVersion},
-        {wire::kPointer, QJsonObject{{wire::kSupportsRelativePosition, fOptions.supportsRelativePosition}}}};
+        {wire::kPointer, QJsonObject{{wire::kSupportsRelativePosition, fOptions.supportsRelativePosition}}},
+        {wire::kDisplay,
+         StreamingInstanceDisplay::describe({fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads})}};
     if (fExtensionData) {
         welcome.insert(wire::kExtensionData, *fExtensionData);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StreamingInstanceAgent.h"
+#include "StreamingInstanceDevices.h"
 #include "StreamingInstanceOptions.h"
 #include "Logging/LogManager.h"
 
@@ -14,17 +15,26 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 class QWebSocketServer;
 
+namespace zentra {
+class ZentraCocoaError;
+}
+
 namespace skyloom::simulator {
 
+class StreamingInstancePrintSpool;
+class StreamingInstanceSandbox;
 class StreamingInstanceSession;
 
 // A simulated streaming instance: a secure WebSocket server that admits the one session it was given (id and token
-// checked), answers with its extension data, opens the custom channels the client asks for, hands channel messages
-// to its agent, and on command ends sessions with a chosen reason, sends idle warnings and smart-card statuses, or
-// refuses the next connects with a chosen code. Signals report what the clients did.
+// checked), answers with its extension data and display capabilities, opens the custom channels the client asks
+// for, hands channel messages to its agent, and gives each session its display, devices and files (the storage
+// folder of the options, and the print jobs it is handed). On command it ends sessions with a chosen reason, sends
+// idle warnings, smart-card, audio and webcam statuses, "prints" PDF files, or refuses the next connects with a
+// chosen code. Signals report what the clients did.
 //
 // Threads: lives on the thread that made it (an event loop must run there); every session lives there too.
 class StreamingInstanceServer : public QObject {
@@ -49,6 +59,11 @@ public:
     // Leaves introductions unanswered while set (a slow or stuck instance).
     void holdGreetings(bool hold);
     void setSmartcardStatus(quint32 status);
+    // Statuses 0..6 offered to every session from now on.
+    void setAudioStatus(quint32 recording, quint32 playback);
+    void setWebcamStatus(quint32 status);
+    // Keeps a copy of the PDF as a new print job and announces it to every session: its resource id, or why not.
+    std::variant<QString, zentra::ZentraCocoaError> print(const QString& pdfPath);
 
     int establishedSessionCount() const;
     void disconnectSessions(quint32 reason);
@@ -69,6 +84,15 @@ signals:
     void keyboardModesReceived(quint32 commandKeyMode, quint32 optionKeyMode);
     void keyCombinationReceived(const QStringList& keys);
     void pointerModeReceived(bool prefersRelativePosition);
+    void layoutAnswered(int heads);
+    void keyEventReceived(int head, const QString& key, bool pressed);
+    void pointerEventReceived(int head, const QString& action, int x, int y, const QString& button);
+    void microphoneRequested(bool enabled);
+    void playbackVolumeReceived(double volume);
+    void webcamAttachRequested(quint32 deviceId, const QString& name);
+    void webcamDetachRequested();
+    void printJobDiscarded(const QString& resourceId);
+    void fileRequestRefused(const QString& type, const QString& path, qint64 code);
 
 private:
     void onNewConnection();
@@ -76,6 +100,8 @@ private:
     void decide(StreamingInstanceSession* session, const QJsonObject& hello);
     void onMessage(StreamingInstanceSession* session, const QJsonObject& message);
     void onChannelMessage(StreamingInstanceSession* session, const QJsonObject& message);
+    void addServices(StreamingInstanceSession* session);
+    void offerDevices();
     bool credentialsMatch(const QJsonObject& hello) const;
     QJsonObject welcome() const;
     QList<StreamingInstanceSession*> establishedSessions() const;
@@ -91,6 +117,9 @@ private:
     QString fFailureMessage;
     bool fHoldGreetings = false;
     std::optional<quint32> fSmartcardStatus;
+    StreamingInstanceDeviceOffer fDeviceOffer;
+    std::shared_ptr<const StreamingInstanceSandbox> fSandbox;
+    std::shared_ptr<StreamingInstancePrintSpool> fSpool;
     QList<QPointer<StreamingInstanceSession>> fSessions;
 };
 

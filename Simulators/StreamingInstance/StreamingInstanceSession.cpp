@@ -1,6 +1,7 @@
 #include "StreamingInstanceSession.h"
 
 #include "Session/ZentraCocoaWireProtocol.h"
+#include "StreamingInstanceService.h"
 
 #include <QJsonArray>
 #include <QWebSocket>
@@ -24,6 +25,7 @@ StreamingInstanceSession::StreamingInstanceSession(QWebSocket* socket, QObject* 
     : QObject(parent), logger(LogManager::defaultLogger()), fSocket(socket) {
     fSocket->setParent(this);
     connect(fSocket, &QWebSocket::textMessageReceived, this, &StreamingInstanceSession::onText);
+    connect(fSocket, &QWebSocket::binaryMessageReceived, this, &StreamingInstanceSession::onBinary);
     connect(fSocket, &QWebSocket::disconnected, this, &StreamingInstanceSession::onClosed);
     fHelloTimer.setSingleShot(true);
     fHelloTimer.setInterval(kHelloTimeoutMs);
@@ -87,6 +89,23 @@ void StreamingInstanceSession::send(const QJsonObject& message) {
     fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
 }
 
+void StreamingInstanceSession::sendBinary(const QByteArray& frame) {
+    if (fPhase != Phase::Established || fSocket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    fSocket->sendBinaryMessage(frame);
+}
+
+void StreamingInstanceSession::addService(StreamingInstanceService* service) {
+    service->setParent(this);
+    for (const auto& type : service->handledMessageTypes()) {
+        fServicesByType.insert(type, service);
+    }
+    for (const auto kind : service->handledBinaryKinds()) {
+        fServicesByKind.insert(kind, service);
+    }
+}
+
 bool StreamingInstanceSession::sendChannelMessage(const QString& channelNamespace, const QString& name,
                                                   const QByteArray& data) {
     if (fPhase != Phase::Established || !fOpenChannels.contains({channelNamespace, name})) {
@@ -135,7 +154,28 @@ void StreamingInstanceSession::onText(const QString& text) {
         closeSocket();
         return;
     }
+    if (auto* service = fServicesByType.value(ZentraCocoaWireProtocol::typeOf(*message))) {
+        service->onMessage(*message);
+        return;
+    }
     emit messageReceived(*message);
+}
+
+void StreamingInstanceSession::onBinary(const QByteArray& frame) {
+    if (fPhase != Phase::Established) {
+        return;
+    }
+    const auto message = ZentraCocoaWireProtocol::decodeBinary(frame);
+    if (!message) {
+        LOG_WARNING(logger, "Unreadable binary frame from {}: session ended", fClientName.toStdString());
+        end(kReasonProtocolError);
+        return;
+    }
+    if (auto* service = fServicesByKind.value(message->kind)) {
+        service->onBinary(*message);
+        return;
+    }
+    LOG_DEBUG(logger, "Binary frame of kind {} ignored", message->kind);
 }
 
 void StreamingInstanceSession::onHello(const QJsonObject& hello) {

@@ -2,6 +2,7 @@
 
 #include "Logging/LogManager.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QPair>
@@ -12,8 +13,11 @@ class QWebSocket;
 
 namespace skyloom::simulator {
 
+class StreamingInstanceService;
+
 // One client connection of the simulated instance: waits for the client's introduction, then carries control
-// messages both ways until either side ends it. The server decides on the introduction (accept or reject).
+// messages and binary frames both ways until either side ends it. The server decides on the introduction (accept or
+// reject) and gives an accepted session its services, to which the session hands the messages they handle.
 //
 // Threads: lives on the server's thread, which owns the socket.
 class StreamingInstanceSession : public QObject {
@@ -38,6 +42,9 @@ public:
     void abort();
 
     void send(const QJsonObject& message);
+    void sendBinary(const QByteArray& frame);
+    // The session owns the service from now on.
+    void addService(StreamingInstanceService* service);
     // False when the channel is not open on this session.
     bool sendChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
     void closeChannel(const QString& channelNamespace, const QString& name);
@@ -54,6 +61,7 @@ private:
     enum class Phase { AwaitingHello, Deciding, Established, Closed };
 
     void onText(const QString& text);
+    void onBinary(const QByteArray& frame);
     void onHello(const QJsonObject& hello);
     void onClosed();
     void finish(quint32 reason);
@@ -66,6 +74,8 @@ private:
     QList<ChannelIdentity> fRequestedChannels;
     QSet<ChannelIdentity> fOpenChannels;
     QTimer fHelloTimer;
+    QHash<QString, StreamingInstanceService*> fServicesByType;
+    QHash<quint8, StreamingInstanceService*> fServicesByKind;
 };
 
 } // namespace skyloom::simulator

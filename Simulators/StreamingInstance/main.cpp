@@ -3,7 +3,7 @@
 #include "StreamingInstanceServer.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <iostream>
@@ -26,12 +26,27 @@ QuaselAgentSettings agentSettings(const QCommandLineParser& parser) {
     return settings;
 }
 
+StreamingInstanceOptions instanceOptions(const QCommandLineParser& parser) {
+    StreamingInstanceOptions options;
+    options.sessionId = parser.value("session-id");
+    options.authToken = parser.value("token");
+    options.webUrlPath = parser.value("path");
+    options.maxHeadWidth = parser.value("max-head-width").toUInt();
+    options.maxHeadHeight = parser.value("max-head-height").toUInt();
+    options.maxHeads = parser.value("max-heads").toUInt();
+    options.storageFolder = parser.value("storage");
+    return options;
+}
+
 } // namespace
 
 // A simulated streaming instance for manual runs and the local demo. Commands are read from standard input, one
-// per line; "help" lists them.
+// per line; "help" lists them. It draws its display pictures off screen: it never shows a window.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("skyloom-instance-simulator");
 
     QCommandLineParser parser;
@@ -47,6 +62,10 @@ int main(int argc, char** argv) {
         {"path", "WebSocket path (empty: any).", "path", ""},
         {"logon-user", "User name the agent accepts (password from SKYLOOM_INSTANCE_LOGON_PASSWORD).", "name"},
         {"application", "An application id the agent can launch (repeat; none: any).", "id"},
+        {"storage", "Folder served as the session's remote storage (none: no storage).", "folder"},
+        {"max-head-width", "Widest display head shown.", "pixels", "3840"},
+        {"max-head-height", "Tallest display head shown.", "pixels", "2160"},
+        {"max-heads", "Most display heads shown.", "count", "4"},
     });
     parser.process(app);
     for (const auto* required : {"certificate", "key", "session-id", "token"}) {
@@ -56,7 +75,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    StreamingInstanceServer server({parser.value("session-id"), parser.value("token"), parser.value("path"), true});
+    StreamingInstanceServer server(instanceOptions(parser));
     auto agent = std::make_shared<QuaselInstanceAgent>(agentSettings(parser));
     server.setAgent(agent);
     if (!server.listen(parser.value("certificate"), parser.value("key"), QHostAddress(parser.value("address")),

@@ -1,5 +1,6 @@
 #include "Metrics/MetricService.h"
 
+#include "Errors/QuaselPortalApiError.h"
 #include "Metrics/MetricNames.h"
 
 #include <algorithm>
@@ -22,6 +23,20 @@ std::string derivedName(std::string_view name, std::string_view part) {
 
 std::string_view textOrNull(const std::optional<std::string>& text) {
     return text ? std::string_view(*text) : std::string_view("(null)");
+}
+
+// The HTTP status code of a failed portal call, when it carries one.
+std::optional<std::int64_t> portalStatusCode(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuaselPortalApiError& failure) {
+        const auto code = failure.httpStatusCode();
+        if (code && *code != QuaselPortalApiError::noStatusCode) {
+            return code;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -109,6 +124,11 @@ void MetricService::emitInstrumentFail(std::string_view functionName, const Dime
                                        const std::exception_ptr& error) {
     try {
         emitOutcome(functionName, false, dimensions);
+        if (const auto code = portalStatusCode(error)) {
+            const auto statusName =
+                derivedName(derivedName(functionName, MetricNames::httpStatusCode), std::to_string(*code));
+            emitCount(statusName, 1, dimensions);
+        }
     } catch (const std::exception& failure) {
         LOG_ERROR(logger, "Emit metric failed. error: {}", failure.what());
     }

@@ -12,10 +12,10 @@ namespace skyloom::test {
 // The server certificate names "localhost", "127.0.0.1" and any host under
 // "skyloom.test", the neutral domain that tests resolve to loopback.
 struct TestCertificates {
-    std::filesystem::path caCertificate;  // PEM, hand to clients as the trusted store
-    std::filesystem::path serverCertificate;  // PEM, chained to the CA
-    std::filesystem::path serverKey;  // PEM
-    std::filesystem::path untrustedCertificate;  // self-signed, for refusal tests
+    std::filesystem::path caCertificate;        // PEM, hand to clients as the trusted store
+    std::filesystem::path serverCertificate;    // PEM, chained to the CA
+    std::filesystem::path serverKey;            // PEM
+    std::filesystem::path untrustedCertificate; // self-signed, for refusal tests
     std::filesystem::path untrustedKey;
 
     static const TestCertificates& shared();

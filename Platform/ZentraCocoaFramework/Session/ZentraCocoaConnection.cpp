@@ -52,6 +52,9 @@ ZentraCocoaConnection::ZentraCocoaConnection(ZentraCocoaEndpoint endpoint,
         for (const auto& type : part->handledMessageTypes()) {
             fPartsByType.insert(type, part);
         }
+        for (const auto kind : part->handledBinaryKinds()) {
+            fPartsByBinaryKind.insert(kind, part);
+        }
     }
     fConnectTimer.setSingleShot(true);
     fConnectTimer.setInterval(kConnectTimeoutMs);
@@ -90,6 +93,7 @@ void ZentraCocoaConnection::open(Request request) {
     fTlsErrors.clear();
     fRouter->prepare(fRequest.channels);
     fState->status().set(ZentraCocoaClient::StatusConnecting);
+    fState->connectStarted();
 
     fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     fSocket->setSslConfiguration(fEndpoint.tls);
@@ -100,6 +104,7 @@ void ZentraCocoaConnection::open(Request request) {
             &ZentraCocoaConnection::onSocketLost);
     connect(fSocket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { fTlsErrors = errors; });
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
+    connect(fSocket, &QWebSocket::binaryMessageReceived, this, &ZentraCocoaConnection::onBinary);
     connect(fSocket, &QWebSocket::pong, this,
             [this](quint64 elapsed, const QByteArray&) { fState->setLatency(static_cast<qint64>(elapsed)); });
 
@@ -131,6 +136,14 @@ void ZentraCocoaConnection::sendControl(const QJsonObject& message) {
         return;
     }
     fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
+}
+
+void ZentraCocoaConnection::sendBinary(const QByteArray& frame) {
+    if (!fSocket || fPhase != Phase::Connected) {
+        logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Binary frame dropped: no connection"));
+        return;
+    }
+    fSocket->sendBinaryMessage(frame);
 }
 
 void ZentraCocoaConnection::onSocketConnected() {
@@ -172,6 +185,23 @@ void ZentraCocoaConnection::onText(const QString& text) {
         return;
     }
     onControlMessage(*message);
+}
+
+void ZentraCocoaConnection::onBinary(const QByteArray& frame) {
+    if (fPhase != Phase::Connected) {
+        return;
+    }
+    const auto message = ZentraCocoaWireProtocol::decodeBinary(frame);
+    if (!message) {
+        logLine(ZentraCocoaLogLevel::Error, QStringLiteral("Unreadable binary frame from the instance"));
+        close(ZentraCocoaClient::ReasonProtocolError);
+        return;
+    }
+    if (const auto part = fPartsByBinaryKind.value(message->kind)) {
+        part->onBinary(*message);
+        return;
+    }
+    logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Binary frame of unknown kind %1 ignored").arg(message->kind));
 }
 
 void ZentraCocoaConnection::onGreetingAnswer(const std::optional<QJsonObject>& answer) {

@@ -51,6 +51,7 @@ public:
     // Ends the connection with the reason, telling the instance, or cancels a connect in progress.
     void close(quint32 reason);
     void sendControl(const QJsonObject& message);
+    void sendBinary(const QByteArray& frame);
 
 private:
     enum class Phase { Idle, Opening, Greeting, Connected };
@@ -58,6 +59,7 @@ private:
     void onSocketConnected();
     void onSocketLost();
     void onText(const QString& text);
+    void onBinary(const QByteArray& frame);
     void onGreetingAnswer(const std::optional<QJsonObject>& answer);
     void onControlMessage(const QJsonObject& message);
 
@@ -74,6 +76,7 @@ private:
     std::shared_ptr<ZentraCocoaChannelRouter> fRouter;
     std::vector<std::shared_ptr<ZentraCocoaSessionPart>> fParts;
     QHash<QString, std::shared_ptr<ZentraCocoaSessionPart>> fPartsByType;
+    QHash<quint8, std::shared_ptr<ZentraCocoaSessionPart>> fPartsByBinaryKind;
 
     Phase fPhase = Phase::Idle;
     Request fRequest;

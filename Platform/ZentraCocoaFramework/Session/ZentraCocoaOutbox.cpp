@@ -7,6 +7,14 @@
 namespace zentra {
 
 bool ZentraCocoaOutbox::send(const QJsonObject& message) {
+    return post([message](ZentraCocoaConnection* connection) { connection->sendControl(message); });
+}
+
+bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame) {
+    return post([frame](ZentraCocoaConnection* connection) { connection->sendBinary(frame); });
+}
+
+bool ZentraCocoaOutbox::post(std::function<void(ZentraCocoaConnection*)> task) {
     std::lock_guard lock(fMutex);
     if (!fConnection || !fOpen) {
         return false;
@@ -14,7 +22,7 @@ bool ZentraCocoaOutbox::send(const QJsonObject& message) {
     // Posted while the lock holds the connection alive; Qt drops the call if the connection is gone by then.
     auto* connection = fConnection;
     QMetaObject::invokeMethod(
-        connection, [connection, message] { connection->sendControl(message); }, Qt::QueuedConnection);
+        connection, [connection, task = std::move(task)] { task(connection); }, Qt::QueuedConnection);
     return true;
 }
 

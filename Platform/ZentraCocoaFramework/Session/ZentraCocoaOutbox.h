@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <mutex>
 
 namespace zentra {
@@ -17,12 +19,16 @@ class ZentraCocoaOutbox {
 public:
     // True when the message was handed to a standing connection.
     bool send(const QJsonObject& message);
+    // The same for a binary frame; text and binary frames leave in the order sent.
+    bool sendBinary(const QByteArray& frame);
 
     void attach(ZentraCocoaConnection* connection);
     void detach();
     void setOpen(bool open);
 
 private:
+    bool post(std::function<void(ZentraCocoaConnection*)> task);
+
     std::mutex fMutex;
     ZentraCocoaConnection* fConnection = nullptr;
     bool fOpen = false;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -21,14 +23,20 @@ public:
     std::optional<QString> serverExtensionData() const;
     void setServerExtensionData(const std::optional<QString>& extensionData);
 
+    // The frame rate counts the frames of the last second at the moment of asking.
     ZentraCocoaStatistics statistics() const;
     void setLatency(qint64 milliseconds);
+    // A connect starts: the time to the first frame is measured from here.
+    void connectStarted();
+    void recordFrame();
 
 private:
     ZentraCocoaObservable<quint32> fStatus{0};
     mutable std::mutex fMutex;
     std::optional<QString> fServerExtensionData;
     ZentraCocoaStatistics fStatistics;
+    std::optional<std::chrono::steady_clock::time_point> fConnectStart;
+    std::deque<std::chrono::steady_clock::time_point> fFrameTimes;
 };
 
 } // namespace zentra

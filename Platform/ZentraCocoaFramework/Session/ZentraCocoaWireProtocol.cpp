@@ -2,10 +2,18 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QtEndian>
 
 #include <cmath>
+#include <limits>
 
 namespace zentra {
+
+namespace {
+
+constexpr qsizetype kBinaryPrefix = 5; // kind byte and header length
+
+} // namespace
 
 QString ZentraCocoaWireProtocol::encode(const QJsonObject& message) {
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
@@ -56,6 +64,23 @@ std::optional<bool> ZentraCocoaWireProtocol::boolean(const QJsonObject& message,
     return value.toBool();
 }
 
+std::optional<quint64> ZentraCocoaWireProtocol::unsignedInteger(const QJsonObject& message, QLatin1String key,
+                                                                quint64 max) {
+    const auto value = integer(message, key);
+    if (!value || *value < 0 || static_cast<quint64>(*value) > max) {
+        return std::nullopt;
+    }
+    return static_cast<quint64>(*value);
+}
+
+std::optional<quint32> ZentraCocoaWireProtocol::uint32(const QJsonObject& message, QLatin1String key) {
+    const auto value = unsignedInteger(message, key, std::numeric_limits<quint32>::max());
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<quint32>(*value);
+}
+
 std::optional<QByteArray> ZentraCocoaWireProtocol::bytes(const QJsonObject& message, QLatin1String key) {
     const auto encoded = text(message, key);
     if (!encoded) {
@@ -70,6 +95,117 @@ std::optional<QByteArray> ZentraCocoaWireProtocol::bytes(const QJsonObject& mess
 
 QString ZentraCocoaWireProtocol::encodeBytes(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray ZentraCocoaWireProtocol::encodeBinary(quint8 kind, const QJsonObject& header, const QByteArray& payload) {
+    const auto headerBytes = QJsonDocument(header).toJson(QJsonDocument::Compact);
+    QByteArray frame(kBinaryPrefix, Qt::Uninitialized);
+    frame[0] = static_cast<char>(kind);
+    qToBigEndian(static_cast<quint32>(headerBytes.size()), frame.data() + 1);
+    frame.append(headerBytes);
+    frame.append(payload);
+    return frame;
+}
+
+std::optional<ZentraCocoaBinaryMessage> ZentraCocoaWireProtocol::decodeBinary(const QByteArray& frame) {
+    if (frame.size() < kBinaryPrefix) {
+        return std::nullopt;
+    }
+    const auto headerLength = qFromBigEndian<quint32>(frame.constData() + 1);
+    if (headerLength > static_cast<quint64>(frame.size() - kBinaryPrefix)) {
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const auto header = QJsonDocument::fromJson(frame.mid(kBinaryPrefix, headerLength), &error);
+    if (error.error != QJsonParseError::NoError || !header.isObject()) {
+        return std::nullopt;
+    }
+    return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), header.object(),
+                                    frame.mid(kBinaryPrefix + static_cast<qsizetype>(headerLength))};
+}
+
+QJsonArray ZentraCocoaWireProtocol::encodeHeads(const QList<ZentraCocoaDisplayHead>& heads) {
+    QJsonArray array;
+    for (const auto& head : heads) {
+        array.append(QJsonObject{{wire::kName, head.name()},
+                                 {wire::kIsPrimary, head.isPrimary()},
+                                 {wire::kX, static_cast<qint64>(head.x())},
+                                 {wire::kY, static_cast<qint64>(head.y())},
+                                 {wire::kWidth, static_cast<qint64>(head.width())},
+                                 {wire::kHeight, static_cast<qint64>(head.height())},
+                                 {wire::kDpi, static_cast<qint64>(head.dpi())}});
+    }
+    return array;
+}
+
+std::optional<QList<ZentraCocoaDisplayHead>> ZentraCocoaWireProtocol::decodeHeads(const QJsonValue& heads) {
+    if (!heads.isArray()) {
+        return std::nullopt;
+    }
+    QList<ZentraCocoaDisplayHead> decoded;
+    for (const auto& value : heads.toArray()) {
+        const auto head = value.toObject();
+        const auto name = text(head, wire::kName);
+        const auto isPrimary = boolean(head, wire::kIsPrimary);
+        const auto x = uint32(head, wire::kX);
+        const auto y = uint32(head, wire::kY);
+        const auto width = uint32(head, wire::kWidth);
+        const auto height = uint32(head, wire::kHeight);
+        const auto dpi = uint32(head, wire::kDpi);
+        if (!name || !isPrimary || !x || !y || !width || !height || !dpi) {
+            return std::nullopt;
+        }
+        decoded.append(ZentraCocoaDisplayHead(*name, *isPrimary, *x, *y, *width, *height, *dpi));
+    }
+    return decoded;
+}
+
+QJsonObject ZentraCocoaWireProtocol::encodeItem(const ZentraCocoaFilestorageItem& item) {
+    QJsonObject encoded{{wire::kItemType, item.itemType()},
+                        {wire::kPath, item.path()},
+                        {wire::kSize, static_cast<qint64>(item.size())}};
+    if (item.mimeType()) {
+        encoded.insert(wire::kMimeType, *item.mimeType());
+    }
+    if (item.timestamp()) {
+        encoded.insert(wire::kTimestamp, item.timestamp()->toMSecsSinceEpoch());
+    }
+    return encoded;
+}
+
+std::optional<ZentraCocoaFilestorageItem> ZentraCocoaWireProtocol::decodeItem(const QJsonValue& value) {
+    const auto item = value.toObject();
+    const auto itemType = integer(item, wire::kItemType);
+    const auto path = text(item, wire::kPath);
+    const auto size = unsignedInteger(item, wire::kSize, std::numeric_limits<qint64>::max());
+    if (!itemType || *itemType < std::numeric_limits<qint32>::min() || *itemType > std::numeric_limits<qint32>::max() ||
+        !path || !size) {
+        return std::nullopt;
+    }
+    std::optional<QDateTime> timestamp;
+    if (const auto milliseconds = integer(item, wire::kTimestamp)) {
+        timestamp = QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
+    }
+    return ZentraCocoaFilestorageItem(static_cast<qint32>(*itemType), *path, text(item, wire::kMimeType), timestamp,
+                                      *size);
+}
+
+QJsonObject ZentraCocoaWireProtocol::encodeError(const ZentraCocoaError& error) {
+    return QJsonObject{{wire::kCode, error.code()}, {wire::kMessage, error.localizedDescription()}};
+}
+
+std::optional<ZentraCocoaError> ZentraCocoaWireProtocol::errorOf(const QJsonObject& reply) {
+    if (!reply.contains(wire::kError)) {
+        return std::nullopt;
+    }
+    const auto error = reply.value(wire::kError).toObject();
+    const auto code = integer(error, wire::kCode);
+    const auto message = text(error, wire::kMessage);
+    if (!code || !message) {
+        return ZentraCocoaError(ZentraCocoaErrorCode::ProtocolViolation,
+                                QStringLiteral("The instance reported an error that could not be read"));
+    }
+    return ZentraCocoaError(*code, *message);
 }
 
 } // namespace zentra

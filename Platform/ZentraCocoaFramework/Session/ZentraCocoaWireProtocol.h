@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ZentraCocoaDisplayLayout.h"
+#include "ZentraCocoaError.h"
+#include "ZentraCocoaFilestorageItem.h"
+
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLatin1String>
 #include <QString>
@@ -10,7 +15,8 @@
 namespace zentra {
 
 // The control messages between a client and an instance: one JSON object per WebSocket text frame, its kind in
-// "type". Binary frames are reserved for display frames and file bytes. Both peers use these names; unknown types
+// "type". Binary frames carry display frames and file bytes: one kind byte, the length of a JSON header as four bytes
+// (big-endian), the header (one JSON object), then the payload. Both peers use these names; unknown types and kinds
 // are ignored by either side so that the protocol can grow.
 namespace wire {
 
@@ -20,7 +26,8 @@ inline constexpr int kProtocolVersion = 1;
 // client -> instance, first message: protocolVersion, clientName, sessionId, authToken, customChannels [{namespace,
 //   name}], extensionData (optional text)
 inline constexpr QLatin1String kHello{"hello"};
-// instance: the connection stands: protocolVersion, extensionData (optional text), pointer {supportsRelativePosition}
+// instance: the connection stands: protocolVersion, extensionData (optional text), pointer {supportsRelativePosition},
+//   display {maxHeadWidth, maxHeadHeight, maxHeads}
 inline constexpr QLatin1String kHelloAccepted{"helloAccepted"};
 // instance: refused, then it closes: code, message
 inline constexpr QLatin1String kHelloRejected{"helloRejected"};
@@ -42,6 +49,73 @@ inline constexpr QLatin1String kPointerMode{"pointerMode"};
 inline constexpr QLatin1String kPointerState{"pointerState"};
 // instance: status (0..6, the streaming statuses)
 inline constexpr QLatin1String kSmartcardStatus{"smartcardStatus"};
+
+// Display. A head is {name, isPrimary, x, y, width, height, dpi}.
+// client: heads, the layout wished for
+inline constexpr QLatin1String kLayoutRequest{"layoutRequest"};
+// instance: heads, the layout now in force (its answer to every request, within its capabilities)
+inline constexpr QLatin1String kLayout{"layout"};
+// client: heads [indices of the current layout shown by the client]; the instance sends frames of these heads only
+inline constexpr QLatin1String kDisplayMap{"displayMap"};
+// client: mode (1 best quality: lossless frames; 0 best responsiveness: compressed frames)
+inline constexpr QLatin1String kStreamingMode{"streamingMode"};
+// client: head, key (name), text, pressed, modifiers [names]
+inline constexpr QLatin1String kKeyEvent{"keyEvent"};
+// client: head, action (press, release, doubleClick, move, wheel), x, y (pixels of the head), button (left, right,
+//   middle, none), delta (wheel only, in eighths of a degree)
+inline constexpr QLatin1String kPointerEvent{"pointerEvent"};
+
+// Audio and webcam; statuses are the streaming statuses 0..6.
+// instance: recordingStatus (microphone), playbackStatus; either may be left out when unchanged
+inline constexpr QLatin1String kAudioStatus{"audioStatus"};
+// client: enabled
+inline constexpr QLatin1String kMicrophone{"microphone"};
+// client: volume (0..1)
+inline constexpr QLatin1String kPlaybackVolume{"playbackVolume"};
+// instance: status
+inline constexpr QLatin1String kWebcamStatus{"webcamStatus"};
+// client: deviceId, name
+inline constexpr QLatin1String kWebcamAttach{"webcamAttach"};
+// client: nothing more
+inline constexpr QLatin1String kWebcamDetach{"webcamDetach"};
+
+// Requests: the client numbers them (requestId); the instance answers each with one reply. File bytes of a request
+// travel as file chunks before its reply (downloads, print jobs) or before its end message (uploads).
+// instance: requestId, error {code, message} (absent on success), items (listing), size (bytes sent)
+inline constexpr QLatin1String kReply{"reply"};
+// client: requestId; the other side stops sending the bytes of that request and forgets it
+inline constexpr QLatin1String kTransferCancel{"transferCancel"};
+
+// Printing
+// instance: resourceId of a file printed in the session
+inline constexpr QLatin1String kFilePrinted{"filePrinted"};
+// client: requestId, resourceId; answered by the PDF's file chunks, then a reply with the size
+inline constexpr QLatin1String kPrintRetrieve{"printRetrieve"};
+// client: requestId, resourceId
+inline constexpr QLatin1String kPrintDiscard{"printDiscard"};
+
+// Remote storage. Paths are relative to the storage's root, "/"-separated; "" and "/" name the root.
+// client: requestId, path; reply items [{path, mimeType, itemType (0 folder, 1 file), size, timestamp (ms since the
+//   epoch, UTC)}]
+inline constexpr QLatin1String kStorageList{"storageList"};
+// client: requestId, path
+inline constexpr QLatin1String kStorageCreateFolder{"storageCreateFolder"};
+// client: requestId, path, destination
+inline constexpr QLatin1String kStorageMove{"storageMove"};
+// client: requestId, path (a folder goes with its content)
+inline constexpr QLatin1String kStorageDelete{"storageDelete"};
+// client: requestId, path; answered by the file's chunks, then a reply with the size
+inline constexpr QLatin1String kStorageDownload{"storageDownload"};
+// client: requestId, path (destination folder), files [{name, size}]; then the files' chunks, then the end
+inline constexpr QLatin1String kStorageUpload{"storageUpload"};
+// client: requestId; every chunk of the upload has been sent
+inline constexpr QLatin1String kStorageUploadEnd{"storageUploadEnd"};
+
+// Binary frame kinds
+// header: head, width, height, format ("png" or "jpeg"); payload: the encoded picture of that head
+inline constexpr quint8 kDisplayFrame = 1;
+// header: requestId, file (index in an upload's list, else 0), offset, total (bytes of that file); payload: bytes
+inline constexpr quint8 kFileChunk = 2;
 
 // Fields
 inline constexpr QLatin1String kType{"type"};
@@ -67,13 +141,64 @@ inline constexpr QLatin1String kPointer{"pointer"};
 inline constexpr QLatin1String kSupportsRelativePosition{"supportsRelativePosition"};
 inline constexpr QLatin1String kPrefersRelativePosition{"prefersRelativePosition"};
 inline constexpr QLatin1String kRelativePositionActive{"relativePositionActive"};
+inline constexpr QLatin1String kDisplay{"display"};
+inline constexpr QLatin1String kMaxHeadWidth{"maxHeadWidth"};
+inline constexpr QLatin1String kMaxHeadHeight{"maxHeadHeight"};
+inline constexpr QLatin1String kMaxHeads{"maxHeads"};
+inline constexpr QLatin1String kHeads{"heads"};
+inline constexpr QLatin1String kIsPrimary{"isPrimary"};
+inline constexpr QLatin1String kX{"x"};
+inline constexpr QLatin1String kY{"y"};
+inline constexpr QLatin1String kWidth{"width"};
+inline constexpr QLatin1String kHeight{"height"};
+inline constexpr QLatin1String kDpi{"dpi"};
+inline constexpr QLatin1String kMode{"mode"};
+inline constexpr QLatin1String kHead{"head"};
+inline constexpr QLatin1String kFormat{"format"};
+inline constexpr QLatin1String kKey{"key"};
+inline constexpr QLatin1String kText{"text"};
+inline constexpr QLatin1String kPressed{"pressed"};
+inline constexpr QLatin1String kModifiers{"modifiers"};
+inline constexpr QLatin1String kAction{"action"};
+inline constexpr QLatin1String kButton{"button"};
+inline constexpr QLatin1String kDelta{"delta"};
+inline constexpr QLatin1String kRecordingStatus{"recordingStatus"};
+inline constexpr QLatin1String kPlaybackStatus{"playbackStatus"};
+inline constexpr QLatin1String kEnabled{"enabled"};
+inline constexpr QLatin1String kVolume{"volume"};
+inline constexpr QLatin1String kDeviceId{"deviceId"};
+inline constexpr QLatin1String kRequestId{"requestId"};
+inline constexpr QLatin1String kError{"error"};
+inline constexpr QLatin1String kResourceId{"resourceId"};
+inline constexpr QLatin1String kPath{"path"};
+inline constexpr QLatin1String kDestination{"destination"};
+inline constexpr QLatin1String kFiles{"files"};
+inline constexpr QLatin1String kFile{"file"};
+inline constexpr QLatin1String kOffset{"offset"};
+inline constexpr QLatin1String kTotal{"total"};
+inline constexpr QLatin1String kSize{"size"};
+inline constexpr QLatin1String kItems{"items"};
+inline constexpr QLatin1String kMimeType{"mimeType"};
+inline constexpr QLatin1String kItemType{"itemType"};
+inline constexpr QLatin1String kTimestamp{"timestamp"};
 
 } // namespace wire
+
+// A binary frame taken apart.
+struct ZentraCocoaBinaryMessage {
+    quint8 kind = 0;
+    QJsonObject header;
+    QByteArray payload;
+};
 
 // Encoding and strict reading of control messages: a field of the wrong JSON type reads as absent.
 class ZentraCocoaWireProtocol {
 public:
     ZentraCocoaWireProtocol() = delete;
+
+    static QByteArray encodeBinary(quint8 kind, const QJsonObject& header, const QByteArray& payload);
+    // Absent unless the frame holds a kind, a header length that fits, a JSON object header and the payload.
+    static std::optional<ZentraCocoaBinaryMessage> decodeBinary(const QByteArray& frame);
 
     static QString encode(const QJsonObject& message);
     // Absent unless the text is one JSON object with a text "type".
@@ -83,9 +208,23 @@ public:
     static std::optional<QString> text(const QJsonObject& message, QLatin1String key);
     static std::optional<qint64> integer(const QJsonObject& message, QLatin1String key);
     static std::optional<bool> boolean(const QJsonObject& message, QLatin1String key);
+    // An integer within 0..max, else absent.
+    static std::optional<quint64> unsignedInteger(const QJsonObject& message, QLatin1String key, quint64 max);
+    static std::optional<quint32> uint32(const QJsonObject& message, QLatin1String key);
     // Channel bytes travel as base64 text; absent when the field is missing or not base64.
     static std::optional<QByteArray> bytes(const QJsonObject& message, QLatin1String key);
     static QString encodeBytes(const QByteArray& bytes);
+
+    static QJsonArray encodeHeads(const QList<ZentraCocoaDisplayHead>& heads);
+    // Absent when any head is unreadable.
+    static std::optional<QList<ZentraCocoaDisplayHead>> decodeHeads(const QJsonValue& heads);
+
+    static QJsonObject encodeItem(const ZentraCocoaFilestorageItem& item);
+    static std::optional<ZentraCocoaFilestorageItem> decodeItem(const QJsonValue& item);
+
+    static QJsonObject encodeError(const ZentraCocoaError& error);
+    // The error of a reply; absent when the reply has none.
+    static std::optional<ZentraCocoaError> errorOf(const QJsonObject& reply);
 };
 
 } // namespace zentra

@@ -35,7 +35,11 @@ LoopbackInstance::LoopbackInstance(Certificate certificate, simulator::Streaming
 }
 
 simulator::StreamingInstanceOptions LoopbackInstance::defaultOptions() {
-    return {kSessionId, kToken, kPath, true};
+    simulator::StreamingInstanceOptions options;
+    options.sessionId = kSessionId;
+    options.authToken = kToken;
+    options.webUrlPath = kPath;
+    return options;
 }
 
 QString LoopbackInstance::caStore() {

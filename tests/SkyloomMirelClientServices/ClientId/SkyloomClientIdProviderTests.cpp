@@ -1,5 +1,5 @@
 #include "ClientId/SkyloomClientIdProvider.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
+#include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "Gateway/ApiGateway.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Json/JsonConverterService.h"
-#include "SkyloomMirelClientServices/Support/CapturedLog.h"
-#include "SkyloomMirelClientServices/Support/LoopbackHttpsServer.h"
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "Errors/QuaselPortalApiError.h"
 #include "Metrics/MetricService.h"
 #include "MetricTestSupport.h"
 
@@ -179,6 +180,45 @@ TEST_F(MetricServiceTests, InstrumentedFailureIsRecordedAndPassedOnUnchanged) {
     EXPECT_THROW(service.instrumentAsync(failingOperation, "Op", {}), PortalFailure);
     EXPECT_EQ(service.instrument([] { return 7; }, "Op", {}), 7);
     EXPECT_THAT(fHome.clientLog(), HasSubstr("Emit metric failed. error: "));
+}
+
+TEST_F(MetricServiceTests, FailedPortalCallsAlsoCountTheirStatusCode) {
+    struct Case {
+        const char* name;
+        std::optional<QuaselPortalApiError> failure;
+    };
+    const Case cases[] = {
+        {"Forbidden", QuaselPortalApiError::getFailed("getStack", "/api/stack", "denied", 403)},
+        {"Zero", QuaselPortalApiError::getFailed("getStack", "/api/stack", "no answer", 0)},
+        {"NoCode", QuaselPortalApiError::getFailed("getStack", "/api/stack", "offline")},
+        {"Other", std::nullopt},
+    };
+    auto service = makeService();
+    for (const auto& c : cases) {
+        const auto failing = [&c]() -> int {
+            if (c.failure) {
+                throw *c.failure;
+            }
+            throw std::runtime_error("not a portal failure");
+        };
+        if (c.failure) {
+            EXPECT_THROW(service.instrumentAsync(failing, c.name, {{"K", "v"}}), QuaselPortalApiError);
+        } else {
+            EXPECT_THROW(service.instrumentAsync(failing, c.name, {{"K", "v"}}), std::runtime_error);
+        }
+    }
+    using Row = std::tuple<std::string, double, std::string>;
+    EXPECT_EQ(outline(), (std::vector<Row>{{"Forbidden.success", 0, "Count"},
+                                           {"Forbidden.error", 1, "Count"},
+                                           {"Forbidden.HttpStatusCode.403", 1, "Count"},
+                                           {"Zero.success", 0, "Count"},
+                                           {"Zero.error", 1, "Count"},
+                                           {"Zero.HttpStatusCode.0", 1, "Count"},
+                                           {"NoCode.success", 0, "Count"},
+                                           {"NoCode.error", 1, "Count"},
+                                           {"Other.success", 0, "Count"},
+                                           {"Other.error", 1, "Count"}}));
+    EXPECT_EQ(fPublisher->published()[2].dimensions->back(), (Dimension{"K", "v"}));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
 #include <httplib.h>
 
 #include <functional>
@@ -12,7 +15,8 @@ namespace skyloom::test {
 
 // A real HTTPS server on 127.0.0.1 and a free port, with the test CA's server
 // certificate (or, when asked, an untrusted self-signed one). It records every
-// request and answers with what the test set.
+// request and answers with what the test set. A test target that uses it links
+// cpp-httplib and OpenSSL.
 class LoopbackHttpsServer {
 public:
     struct Request {

@@ -1,4 +1,4 @@
-#include "SkyloomMirelClientServices/Support/LoopbackHttpsServer.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 
 #include "TestSupport/TestCertificates.h"
 

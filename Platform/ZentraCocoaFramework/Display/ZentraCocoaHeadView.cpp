@@ -1,0 +1,171 @@
+#include "Display/ZentraCocoaHeadView.h"
+
+#include "Display/ZentraCocoaInputNames.h"
+#include "Session/ZentraCocoaOutbox.h"
+#include "Session/ZentraCocoaWireProtocol.h"
+#include "ZentraCocoaDisplay.h"
+#include "ZentraCocoaKeyboard.h"
+#include "ZentraCocoaPointer.h"
+
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace zentra {
+
+ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, QSize headSize,
+                                         std::shared_ptr<ZentraCocoaViewContext> context)
+    : QObject(widget), fWidget(widget), fHeadIndex(headIndex), fHeadSize(headSize), fContext(std::move(context)),
+      fFrame(std::make_shared<ZentraCocoaHeadFrame>(widget)), fFocusPolicy(widget->focusPolicy()),
+      fMouseTracking(widget->hasMouseTracking()) {
+    widget->setFocusPolicy(Qt::StrongFocus);
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    widget->update();
+}
+
+void ZentraCocoaHeadView::release() {
+    fFrame->detach();
+    if (!fWidget) {
+        return;
+    }
+    fWidget->removeEventFilter(this);
+    fWidget->setFocusPolicy(fFocusPolicy);
+    fWidget->setMouseTracking(fMouseTracking);
+    fWidget->update();
+}
+
+bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != fWidget) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Paint:
+        paint();
+        return true;
+    case QEvent::KeyPress:
+        return onKey(static_cast<QKeyEvent*>(event), true);
+    case QEvent::KeyRelease:
+        return onKey(static_cast<QKeyEvent*>(event), false);
+    case QEvent::MouseButtonPress:
+        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("press"));
+    case QEvent::MouseButtonRelease:
+        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("release"));
+    case QEvent::MouseButtonDblClick:
+        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("doubleClick"));
+    case QEvent::MouseMove:
+        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("move"));
+    case QEvent::Wheel:
+        return onWheel(static_cast<QWheelEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+void ZentraCocoaHeadView::paint() {
+    QPainter painter(fWidget);
+    painter.fillRect(fWidget->rect(), Qt::black);
+    const auto image = fFrame->image();
+    if (image.isNull()) {
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect(), image);
+}
+
+QSize ZentraCocoaHeadView::pictureSize() const {
+    const auto image = fFrame->image();
+    return image.isNull() ? fHeadSize : image.size();
+}
+
+// Scaled: as large as fits the widget, centred, proportions kept. Not scaled: pixel for pixel from the top left.
+QRectF ZentraCocoaHeadView::pictureRect() const {
+    const QSizeF picture = pictureSize();
+    const QSizeF area = fWidget->size();
+    if (fContext->imageScaling.load() == ZentraCocoaDisplay::ImageScalingFit) {
+        const auto fitted = picture.scaled(area, Qt::KeepAspectRatio);
+        return QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
+    }
+    return QRectF(QPointF(0, 0), picture / fWidget->devicePixelRatioF());
+}
+
+QPoint ZentraCocoaHeadView::headPosition(const QPointF& position) const {
+    const auto rect = pictureRect();
+    const auto picture = pictureSize();
+    if (rect.isEmpty() || picture.isEmpty()) {
+        return {};
+    }
+    const auto x = (position.x() - rect.left()) * picture.width() / rect.width();
+    const auto y = (position.y() - rect.top()) * picture.height() / rect.height();
+    return QPoint(std::clamp(static_cast<int>(x), 0, picture.width() - 1),
+                  std::clamp(static_cast<int>(y), 0, picture.height() - 1));
+}
+
+bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
+    const int key = event->key();
+    if (pressed && !event->isAutoRepeat()) {
+        for (const auto& shortcut : ZentraCocoaInputNames::shortcutCandidates(event->modifiers(), key)) {
+            if (fContext->keyboard->handleLocalKeyCombination(shortcut)) {
+                fLocalKeys.insert(key);
+                return true;
+            }
+        }
+    }
+    if (fLocalKeys.contains(key)) {
+        if (!pressed && !event->isAutoRepeat()) {
+            fLocalKeys.remove(key);
+        }
+        return true;
+    }
+    send(QJsonObject{
+        {wire::kType, wire::kKeyEvent},
+        {wire::kKey, ZentraCocoaInputNames::keyName(key)},
+        {wire::kText, event->text()},
+        {wire::kPressed, pressed},
+        {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(event->modifiers()))}});
+    return true;
+}
+
+bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QString& action) {
+    auto button = event->button();
+    const bool controlLeft = button == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        fRightFromControl = controlLeft && fContext->pointer->controlClickAsRightClick();
+    }
+    if (button == Qt::LeftButton && fRightFromControl) {
+        button = Qt::RightButton;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            fRightFromControl = false;
+        }
+    }
+    const auto position = headPosition(event->position());
+    send(QJsonObject{{wire::kType, wire::kPointerEvent},
+                     {wire::kAction, action},
+                     {wire::kX, position.x()},
+                     {wire::kY, position.y()},
+                     {wire::kButton, ZentraCocoaInputNames::buttonName(button)}});
+    return true;
+}
+
+bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
+    const auto angle = event->angleDelta();
+    const auto position = headPosition(event->position());
+    send(QJsonObject{{wire::kType, wire::kPointerEvent},
+                     {wire::kAction, QStringLiteral("wheel")},
+                     {wire::kX, position.x()},
+                     {wire::kY, position.y()},
+                     {wire::kButton, QStringLiteral("none")},
+                     {wire::kDelta, angle.y() != 0 ? angle.y() : angle.x()}});
+    return true;
+}
+
+void ZentraCocoaHeadView::send(QJsonObject message) const {
+    message.insert(wire::kHead, static_cast<qint64>(fHeadIndex));
+    fContext->outbox->send(message);
+}
+
+} // namespace zentra

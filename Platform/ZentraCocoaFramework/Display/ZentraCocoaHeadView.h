@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Display/ZentraCocoaHeadFrame.h"
+#include "Display/ZentraCocoaViewContext.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace zentra {
+
+// Shows one head in a widget that the display was given: watches the widget's events, paints the newest frame in
+// place of the widget's own painting (its children still paint on top), scaled to fit or shown pixel for pixel as
+// the display's image scaling says, and sends the widget's keyboard and mouse input to the instance in the head's
+// pixels. A key combination that the keyboard keeps for the local user runs its handler instead and never reaches
+// the instance; a Control-click goes as a right click when the pointer says so. While mapped, the widget takes the
+// keyboard focus on click and tracks the mouse.
+//
+// Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
+class ZentraCocoaHeadView : public QObject {
+    Q_OBJECT
+public:
+    ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, QSize headSize,
+                        std::shared_ptr<ZentraCocoaViewContext> context);
+
+    const std::shared_ptr<ZentraCocoaHeadFrame>& frame() const { return fFrame; }
+    // Gives the widget back as it was found: no more painting or input, focus policy and tracking restored.
+    void release();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void paint();
+    QSize pictureSize() const;
+    QRectF pictureRect() const;
+    QPoint headPosition(const QPointF& position) const;
+    bool onKey(QKeyEvent* event, bool pressed);
+    bool onMouse(QMouseEvent* event, const QString& action);
+    bool onWheel(QWheelEvent* event);
+    void send(QJsonObject message) const;
+
+    QPointer<QWidget> fWidget;
+    const quint32 fHeadIndex;
+    const QSize fHeadSize;
+    std::shared_ptr<ZentraCocoaViewContext> fContext;
+    std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
+    const Qt::FocusPolicy fFocusPolicy;
+    const bool fMouseTracking;
+    bool fRightFromControl = false;
+    QSet<int> fLocalKeys;
+};
+
+} // namespace zentra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ZentraCocoaShortcut.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+namespace zentra {
+
+// How local keys and buttons are named towards the instance and towards the keyboard's shortcuts.
+class ZentraCocoaInputNames {
+public:
+    ZentraCocoaInputNames() = delete;
+
+    // The location value of every key item of a shortcut.
+    static constexpr quint32 kShortcutLocation = 4;
+
+    // "Enter", "Delete", "End", "Escape", "F1".."F12", "Control", "Alt", "Shift", "A", ...
+    static QString keyName(int key);
+    // In the order Control, Alt, Shift, Meta.
+    static QStringList modifierNames(Qt::KeyboardModifiers modifiers);
+    // The combinations a press of the key with these modifiers may stand for: Control, Alt and Shift in every order,
+    // then the key. None when no such modifier is held or the key is itself a modifier.
+    static QList<ZentraCocoaShortcut> shortcutCandidates(Qt::KeyboardModifiers modifiers, int key);
+    static QString buttonName(Qt::MouseButton button);
+};
+
+} // namespace zentra

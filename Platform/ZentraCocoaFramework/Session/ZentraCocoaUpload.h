@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ZentraCocoaError.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace zentra {
+
+class ZentraCocoaOutbox;
+class ZentraCocoaRequests;
+
+// The sending side of one upload: the local files, read and sent chunk by chunk after the upload request, then the
+// end message. Each sent chunk is reported with the bytes it carried and the total of the whole batch. A file that
+// cannot be read, or that changes its size while it is sent, cancels the request.
+//
+// Threads: inspected on the caller's thread; every chunk is sent from the worker thread, one posted step at a time,
+// so that replies and cancels are heard between chunks.
+class ZentraCocoaUpload : public std::enable_shared_from_this<ZentraCocoaUpload> {
+public:
+    // bytes of this report, total bytes of the batch
+    using ProgressHandler = std::function<void(quint64 bytes, quint64 total)>;
+
+    struct Source {
+        QString path;
+        QString name;
+        quint64 size = 0;
+    };
+
+    static constexpr qint64 kChunkSize = 64 * 1024;
+
+    // The readable regular files behind the paths, or why they cannot be sent.
+    static std::variant<std::vector<Source>, ZentraCocoaError> inspect(const QStringList& paths);
+    // {name, size} of each file, for the request.
+    static QJsonArray describe(const std::vector<Source>& sources);
+
+    ZentraCocoaUpload(std::shared_ptr<ZentraCocoaRequests> requests, std::shared_ptr<ZentraCocoaOutbox> outbox,
+                      std::vector<Source> sources, ProgressHandler progress);
+
+    void begin(qint64 requestId);
+
+private:
+    void step();
+    void fail(ZentraCocoaErrorCode code, const QString& text);
+
+    std::shared_ptr<ZentraCocoaRequests> fRequests;
+    std::shared_ptr<ZentraCocoaOutbox> fOutbox;
+    const std::vector<Source> fSources;
+    const ProgressHandler fProgress;
+    quint64 fTotal = 0;
+    qint64 fRequestId = 0;
+    size_t fIndex = 0;
+    quint64 fOffset = 0;
+    std::unique_ptr<QFile> fFile;
+};
+
+} // namespace zentra

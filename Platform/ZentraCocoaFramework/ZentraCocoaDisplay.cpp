@@ -1,0 +1,263 @@
+#include "ZentraCocoaDisplay.h"
+
+#include "Display/ZentraCocoaHeadFrame.h"
+#include "Display/ZentraCocoaHeadView.h"
+#include "Display/ZentraCocoaViewContext.h"
+#include "Session/ZentraCocoaOutbox.h"
+#include "Session/ZentraCocoaSessionState.h"
+#include "ZentraCocoa.h"
+#include "ZentraCocoaStreamingStatus.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+namespace zentra {
+
+namespace {
+
+ZentraCocoaError invalidMapping(const QString& text) {
+    return ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument, text);
+}
+
+bool onMainThread() {
+    const auto* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+ZentraCocoaDisplay::ZentraCocoaDisplay(std::shared_ptr<ZentraCocoaOutbox> outbox,
+                                       std::shared_ptr<ZentraCocoaSessionState> state,
+                                       std::shared_ptr<ZentraCocoaKeyboard> keyboard,
+                                       std::shared_ptr<ZentraCocoaPointer> pointer)
+    : fOutbox(std::move(outbox)), fState(std::move(state)), fContext(std::make_shared<ZentraCocoaViewContext>()) {
+    fContext->outbox = fOutbox;
+    fContext->keyboard = std::move(keyboard);
+    fContext->pointer = std::move(pointer);
+}
+
+// Views still installed are removed on their own thread.
+ZentraCocoaDisplay::~ZentraCocoaDisplay() {
+    if (fViews.isEmpty()) {
+        return;
+    }
+    if (auto* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application,
+            [views = fViews] {
+                for (const auto& view : views) {
+                    if (view) {
+                        view->release();
+                        delete view;
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+quint32 ZentraCocoaDisplay::streamingMode() const {
+    std::lock_guard lock(fMutex);
+    return fStreamingMode;
+}
+
+void ZentraCocoaDisplay::setStreamingMode(quint32 mode) {
+    {
+        std::lock_guard lock(fMutex);
+        fStreamingMode = mode;
+    }
+    sendStreamingMode();
+}
+
+quint32 ZentraCocoaDisplay::imageScaling() const {
+    return fContext->imageScaling.load();
+}
+
+void ZentraCocoaDisplay::setImageScaling(quint32 scaling) {
+    fContext->imageScaling.store(scaling);
+}
+
+ZentraCocoaDisplayCaps ZentraCocoaDisplay::caps() const {
+    std::lock_guard lock(fMutex);
+    return fCaps;
+}
+
+std::optional<ZentraCocoaDisplayLayout> ZentraCocoaDisplay::layout() const {
+    return fLayout.value();
+}
+
+std::shared_ptr<ZentraCocoaObservation> ZentraCocoaDisplay::observeLayout(LayoutObserver observer) {
+    return fLayout.observe(std::move(observer));
+}
+
+quint32 ZentraCocoaDisplay::displayStatus() const {
+    return fStatus.value();
+}
+
+std::shared_ptr<ZentraCocoaObservation> ZentraCocoaDisplay::observeDisplayStatus(StatusObserver observer) {
+    return fStatus.observe(std::move(observer));
+}
+
+bool ZentraCocoaDisplay::requestLayout(const ZentraCocoaDisplayLayout& layout) {
+    const bool sent = fOutbox->send(QJsonObject{{wire::kType, wire::kLayoutRequest},
+                                                {wire::kHeads, ZentraCocoaWireProtocol::encodeHeads(layout.heads())}});
+    ZentraCocoa::log(sent ? ZentraCocoaLogLevel::Info : ZentraCocoaLogLevel::Warning,
+                     sent ? QStringLiteral("Layout of %1 heads requested").arg(layout.heads().size())
+                          : QStringLiteral("Layout not requested: no connection"));
+    return sent;
+}
+
+std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaDisplayMapping>& mappings) {
+    // One reading of the layout for the check and the views: the worker may replace it meanwhile.
+    const auto current = layout();
+    const auto heads = current ? current->heads() : QList<ZentraCocoaDisplayHead>{};
+    if (const auto error = check(mappings, heads)) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                         QStringLiteral("Mapping refused: %1").arg(error->localizedDescription()));
+        return error;
+    }
+    releaseViews();
+    QHash<quint32, QList<std::shared_ptr<ZentraCocoaHeadFrame>>> framesByHead;
+    QList<quint32> mapped;
+    for (const auto& mapping : mappings) {
+        const auto& head = heads.at(static_cast<qsizetype>(mapping.headIndex()));
+        auto* view =
+            new ZentraCocoaHeadView(mapping.view(), mapping.headIndex(),
+                                    QSize(static_cast<int>(head.width()), static_cast<int>(head.height())), fContext);
+        fViews.append(view);
+        framesByHead[mapping.headIndex()].append(view->frame());
+        if (!mapped.contains(mapping.headIndex())) {
+            mapped.append(mapping.headIndex());
+        }
+    }
+    {
+        std::lock_guard lock(fMutex);
+        fFramesByHead = std::move(framesByHead);
+    }
+    std::sort(mapped.begin(), mapped.end());
+    sendMap(mapped);
+    ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("%1 widgets mapped").arg(mappings.size()));
+    return std::nullopt;
+}
+
+QStringList ZentraCocoaDisplay::handledMessageTypes() const {
+    return {wire::kLayout};
+}
+
+void ZentraCocoaDisplay::onSessionOpened(const QJsonObject& welcome) {
+    const auto display = welcome.value(wire::kDisplay).toObject();
+    {
+        std::lock_guard lock(fMutex);
+        fCaps.max_head_width = ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadWidth).value_or(0);
+        fCaps.max_head_height = ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadHeight).value_or(0);
+        fCaps.max_heads = ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeads).value_or(0);
+    }
+    fStatus.set(StreamingStatusAvailable);
+    sendStreamingMode();
+}
+
+void ZentraCocoaDisplay::onMessage(const QJsonObject& message) {
+    const auto heads = ZentraCocoaWireProtocol::decodeHeads(message.value(wire::kHeads));
+    const auto layout = heads ? ZentraCocoaDisplayLayout::initWith(*heads) : std::nullopt;
+    if (!layout) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Unusable layout from the instance dropped"));
+        return;
+    }
+    ZentraCocoa::log(ZentraCocoaLogLevel::Info,
+                     QStringLiteral("Layout of %1 heads received").arg(layout->heads().size()));
+    fLayout.publish(layout);
+}
+
+void ZentraCocoaDisplay::onSessionClosed() {
+    {
+        std::lock_guard lock(fMutex);
+        fCaps = {};
+    }
+    fLayout.set(std::nullopt);
+    fStatus.set(StreamingStatusNotAvailable);
+}
+
+QList<quint8> ZentraCocoaDisplay::handledBinaryKinds() const {
+    return {wire::kDisplayFrame};
+}
+
+void ZentraCocoaDisplay::onBinary(const ZentraCocoaBinaryMessage& message) {
+    const auto head = ZentraCocoaWireProtocol::uint32(message.header, wire::kHead);
+    const auto format = ZentraCocoaWireProtocol::text(message.header, wire::kFormat);
+    if (!head || !format || (*format != QLatin1String("png") && *format != QLatin1String("jpeg"))) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Unreadable display frame dropped"));
+        return;
+    }
+    fState->recordFrame();
+    fStatus.set(StreamingStatusActive);
+    QList<std::shared_ptr<ZentraCocoaHeadFrame>> frames;
+    {
+        std::lock_guard lock(fMutex);
+        frames = fFramesByHead.value(*head);
+    }
+    if (frames.isEmpty()) {
+        return;
+    }
+    QImage image;
+    if (!image.loadFromData(message.payload, *format == QLatin1String("png") ? "PNG" : "JPG")) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                         QStringLiteral("Undecodable frame of head %1 dropped").arg(*head));
+        return;
+    }
+    for (const auto& frame : frames) {
+        frame->store(image);
+    }
+}
+
+std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCocoaDisplayMapping>& mappings,
+                                                          const QList<ZentraCocoaDisplayHead>& heads) {
+    if (!onMainThread()) {
+        return invalidMapping(QStringLiteral("Widgets can be mapped on the main thread only"));
+    }
+    QSet<QWidget*> widgets;
+    for (const auto& mapping : mappings) {
+        if (!mapping.view()) {
+            return invalidMapping(QStringLiteral("A mapping has no widget"));
+        }
+        if (widgets.contains(mapping.view())) {
+            return invalidMapping(QStringLiteral("A widget is mapped twice"));
+        }
+        widgets.insert(mapping.view());
+        if (mapping.headIndex() >= static_cast<quint64>(heads.size())) {
+            return invalidMapping(QStringLiteral("Head %1 is not part of the current layout of %2 heads")
+                                      .arg(mapping.headIndex())
+                                      .arg(heads.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+void ZentraCocoaDisplay::releaseViews() {
+    for (const auto& view : std::as_const(fViews)) {
+        if (view) {
+            view->release();
+            delete view;
+        }
+    }
+    fViews.clear();
+}
+
+void ZentraCocoaDisplay::sendMap(const QList<quint32>& heads) {
+    QJsonArray indices;
+    for (const auto head : heads) {
+        indices.append(static_cast<qint64>(head));
+    }
+    fOutbox->send(QJsonObject{{wire::kType, wire::kDisplayMap}, {wire::kHeads, indices}});
+}
+
+void ZentraCocoaDisplay::sendStreamingMode() {
+    fOutbox->send(
+        QJsonObject{{wire::kType, wire::kStreamingMode}, {wire::kMode, static_cast<qint64>(streamingMode())}});
+}
+
+} // namespace zentra

@@ -1,0 +1,193 @@
+#include "WebView/CustomWKWebView.h"
+#include "WebView/WebCookieCache.h"
+
+#include "TestSupport/CapturedLog.h"
+#include "MirelClientCommon/WebView/RecordingAction.h"
+#include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/WebEngineTestHarness.h"
+
+#include <QTest>
+#include <QUrl>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace skyloom {
+namespace {
+
+using Call = test::RecordingAction::Call;
+
+constexpr int waitMs = 30000;
+
+// The portal stand-in: the page posts three messages while it is parsed, before
+// the web channel is up, and a last one once every frame has loaded and told
+// the page that its script ran. Its two frames, one of the same origin and one
+// foreign, try to post as well.
+const char* const portalPage = R"HTML(<!DOCTYPE html>
+<html><head><title>portal</title></head><body>
+<p id="marker">skyloom portal page</p>
+<iframe src="/frame"></iframe>
+<iframe src="FOREIGN/frame"></iframe>
+<script>
+window.invokeNative({name: "first", version: 1, payload: {user: "ana", n: 2}});
+window.invokeNative({name: "second", version: 2, payload: [1, "two"]});
+window.invokeNative({name: "third", payload: "https://home.example/"});
+var framesRan = [];
+var loaded = false;
+function finish() {
+    if (loaded && framesRan.length === 2) {
+        window.invokeNative({name: "done", payload: {frames: framesRan.sort()}});
+    }
+}
+window.addEventListener("message", function (event) { framesRan.push(event.data); finish(); });
+window.addEventListener("load", function () { loaded = true; finish(); });
+</script></body></html>)HTML";
+
+// A frame has no `invokeNative` and no channel transport of its own. A frame of
+// the page's origin may use its parent's function, as any of the page's own
+// scripts may; a foreign frame tries as well and is stopped by the browser.
+const char* const framePage = R"HTML(<!DOCTYPE html>
+<html><body><script>
+try { window.invokeNative({name: "fromFrame", version: 1, payload: {}}); } catch (e) {}
+try { qt.webChannelTransport.send(JSON.stringify({type: 3})); } catch (e) {}
+FOREIGN_ONLY
+parent.postMessage("ran on " + location.hostname, "*");
+</script></body></html>)HTML";
+
+class CustomWKWebViewTests : public testing::Test {
+protected:
+    CustomWKWebViewTests() {
+        test::prepareWebEngine();
+        fServer.respondWith([this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/portal") {
+                std::string page = portalPage;
+                page.replace(page.find("FOREIGN"), 7, "https://127.0.0.1:" + std::to_string(fServer.port()));
+                response.set_header("Set-Cookie", "sid=s3cret; Path=/; Secure; HttpOnly");
+                response.set_content(page, "text/html");
+                return;
+            }
+            if (request.path != "/frame") {
+                response.status = 404;
+                return;
+            }
+            const bool foreign = request.get_header_value("Host").starts_with("127.0.0.1");
+            std::string page = framePage;
+            page.replace(
+                page.find("FOREIGN_ONLY"), 12,
+                foreign ? R"(try { parent.invokeNative({name: "fromFrame", version: 2, payload: {}}); } catch (e) {})"
+                        : "");
+            response.set_content(page, "text/html");
+        });
+    }
+
+    std::string url(const std::string& host, const std::string& path) const {
+        return "https://" + host + ":" + std::to_string(fServer.port()) + path;
+    }
+
+    // A web view that trusts pages on "localhost" and records the actions.
+    std::unique_ptr<CustomWKWebView> makeView() {
+        auto view = std::make_unique<CustomWKWebView>();
+        test::trustTestCertificate(*view->page());
+        view->setTrustedPageTest(
+            [](const std::string& url) { return QUrl(QString::fromStdString(url)).host() == "localhost"; });
+        for (const auto* name : {"first", "second", "third", "done", "fromFrame"}) {
+            view->registerAction(name, fAction);
+        }
+        view->setUrlLoadedHandler([this](const std::string& url, const CustomWKWebViewUrlLoadResult& result) {
+            fLoads.emplace_back(url, result.succeed);
+        });
+        return view;
+    }
+
+    JavaScriptResult evaluate(CustomWKWebView& view, const std::string& script) {
+        std::optional<JavaScriptResult> result;
+        view.executeJavaScriptAsync(script, [&result](const JavaScriptResult& r) { result = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, waitMs));
+        return result.value_or(JavaScriptResult{});
+    }
+
+    test::CapturedLog fLog;
+    test::LoopbackHttpsServer fServer;
+    std::shared_ptr<test::RecordingAction> fAction = std::make_shared<test::RecordingAction>();
+    std::vector<std::pair<std::string, bool>> fLoads;
+};
+
+TEST_F(CustomWKWebViewTests, TrustedMainFrameReachesActionsAndFramesDoNot) {
+    auto view = makeView();
+    const auto portalUrl = url("localhost", "/portal");
+    view->load(QUrl(QString::fromStdString(portalUrl)));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !fAction->calls.empty() && fAction->calls.back().name == "done"; }, waitMs));
+    EXPECT_EQ(fAction->calls,
+              (std::vector<Call>{{"first", 1, R"({"n":2,"user":"ana"})"},
+                                 {"second", 2, R"([1,"two"])"},
+                                 {"third", 0, R"("https:\/\/home.example\/")"},
+                                 {"done", 0, R"({"frames":["ran on 127.0.0.1","ran on localhost"]})"}}));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fLoads.empty(); }, waitMs));
+    EXPECT_EQ(fLoads, (std::vector<std::pair<std::string, bool>>{{portalUrl, true}}));
+
+    const auto html = evaluate(*view, "document.documentElement.outerHTML.toString()");
+    EXPECT_NE(html.html.find("skyloom portal page"), std::string::npos);
+    EXPECT_FALSE(html.errorMessage);
+    std::optional<JavaScriptResult> fromGetHtml;
+    view->getHtmlAsync([&](const JavaScriptResult& r) { fromGetHtml = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fromGetHtml.has_value(); }, waitMs));
+    EXPECT_EQ(fromGetHtml->html, html.html);
+
+    EXPECT_EQ(evaluate(*view, "1 + 1").html, "2");
+    const auto thrown = evaluate(*view, "throw new Error('boom') // a trailing comment");
+    EXPECT_EQ(thrown.html, "");
+    EXPECT_EQ(thrown.errorMessage, "Error: boom");
+    EXPECT_NE(fLog.text().find("ExecuteJavaScriptAsync failed (error: Error: boom"), std::string::npos);
+
+    // The frames' attempts went nowhere: "done" came after both frames ran.
+    EXPECT_EQ(fLog.text().find("untrusted page"), std::string::npos);
+
+    const auto* cache = WebCookieCache::forProfile(view->page()->profile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache->cookies().empty(); }, waitMs));
+    EXPECT_EQ(cache->cookies().front().name(), "sid");
+    EXPECT_EQ(cache->cookies().front().domain(), "localhost");
+    EXPECT_EQ(view->customUserAgent(), "ua: Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 "
+                                       "(KHTML, like Gecko) Version/16.1 Safari/605.1.15");
+}
+
+TEST_F(CustomWKWebViewTests, ForeignMainFrameIsRefused) {
+    auto view = makeView();
+    view->load(QUrl(QString::fromStdString(url("127.0.0.1", "/portal"))));
+
+    const std::string refused = "Javascript message from an untrusted page ignored (host: 127.0.0.1)";
+    const auto refusals = [&] {
+        const auto text = fLog.text();
+        int count = 0;
+        for (auto at = text.find(refused); at != std::string::npos; at = text.find(refused, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == 4; }, waitMs));
+    EXPECT_TRUE(fAction->calls.empty());
+}
+
+TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) {
+    test::LoopbackHttpsServer untrusted(false);
+    untrusted.respondWith(
+        [](const httplib::Request&, httplib::Response& response) { response.set_content(portalPage, "text/html"); });
+    auto view = makeView();
+    std::optional<bool> finished;
+    QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
+
+    view->load(QUrl(QString::fromStdString("https://localhost:" + std::to_string(untrusted.port()) + "/portal")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
+    EXPECT_FALSE(*finished);
+    EXPECT_TRUE(fLoads.empty());
+    EXPECT_TRUE(fAction->calls.empty());
+    EXPECT_NE(fLog.text().find("webview refused the certificate of localhost"), std::string::npos);
+}
+
+} // namespace
+} // namespace skyloom

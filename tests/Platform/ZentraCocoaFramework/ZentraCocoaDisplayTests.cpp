@@ -1,0 +1,210 @@
+#include "LoopbackInstance.h"
+
+#include "StreamingInstanceDisplay.h"
+#include "ZentraCocoaClient.h"
+#include "ZentraCocoaDisplay.h"
+#include "ZentraCocoaKeyboard.h"
+#include "ZentraCocoaStreamingStatus.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace skyloom::test {
+namespace {
+
+using simulator::StreamingInstanceDisplay;
+using simulator::StreamingInstanceServer;
+using zentra::ZentraCocoaDisplay;
+using zentra::ZentraCocoaDisplayHead;
+using zentra::ZentraCocoaDisplayLayout;
+using zentra::ZentraCocoaDisplayMapping;
+
+simulator::StreamingInstanceOptions smallCaps() {
+    auto options = LoopbackInstance::defaultOptions();
+    options.maxHeadWidth = 600;
+    options.maxHeadHeight = 400;
+    options.maxHeads = 2;
+    return options;
+}
+
+QColor pixel(QWidget& widget, int x, int y) {
+    return widget.grab().toImage().pixelColor(x, y);
+}
+
+// A connected client whose display has received the instance's answer to a three-head request: two heads, the
+// first narrowed to the widest head the instance shows.
+class ZentraCocoaDisplaySession : public testing::Test {
+protected:
+    void SetUp() override {
+        client = instance.makeClient();
+        ASSERT_TRUE(client);
+        display = client->display();
+        observation =
+            display->observeLayout([this](const auto&, const std::optional<ZentraCocoaDisplayLayout>& layout) {
+                std::lock_guard lock(mutex);
+                layouts.push_back(layout);
+            });
+        ASSERT_TRUE(probe.connect(*client));
+        ASSERT_TRUE(display->requestLayout(
+            *ZentraCocoaDisplayLayout::initWith({ZentraCocoaDisplayHead("left", true, 0, 0, 640, 360, 96),
+                                                 ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96),
+                                                 ZentraCocoaDisplayHead("third", false, 960, 0, 320, 240, 96)})));
+        ASSERT_TRUE(waitUntil([this] { return layoutCount() == 1; }));
+        for (auto* widget : {&left, &right}) {
+            widget->resize(300, 200);
+            widget->show();
+        }
+    }
+
+    size_t layoutCount() {
+        std::lock_guard lock(mutex);
+        return layouts.size();
+    }
+
+    LoopbackInstance instance{LoopbackInstance::Certificate::Trusted, smallCaps()};
+    std::shared_ptr<zentra::ZentraCocoaClient> client;
+    std::shared_ptr<ZentraCocoaDisplay> display;
+    std::shared_ptr<zentra::ZentraCocoaObservation> observation;
+    ConnectProbe probe;
+    std::mutex mutex;
+    std::vector<std::optional<ZentraCocoaDisplayLayout>> layouts;
+    QWidget left;
+    QWidget right;
+};
+
+TEST_F(ZentraCocoaDisplaySession, AnswersTheRequestWithinItsCapsAndRepeatsAnEqualAnswer) {
+    EXPECT_EQ(display->caps(), (zentra::ZentraCocoaDisplayCaps{600, 400, 2}));
+    const auto answered = display->layout();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->heads(),
+              (QList<ZentraCocoaDisplayHead>{ZentraCocoaDisplayHead("left", true, 0, 0, 600, 360, 96),
+                                             ZentraCocoaDisplayHead("right", false, 640, 0, 320, 240, 96)}));
+
+    ASSERT_TRUE(display->requestLayout(*answered));
+    ASSERT_TRUE(waitUntil([this] { return layoutCount() == 2; }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(layouts.at(1), answered);
+}
+
+TEST_F(ZentraCocoaDisplaySession, DrawsEachHeadIntoItsWidgetUntilUnmapped) {
+    EXPECT_EQ(display->displayStatus(), zentra::StreamingStatusAvailable);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&left, 0), ZentraCocoaDisplayMapping(&right, 1)}));
+
+    // Scaled to fit: a 600x360 head in a 300x200 widget fills its width and leaves bands above and below.
+    ASSERT_TRUE(waitUntil([&] { return pixel(left, 250, 150) == StreamingInstanceDisplay::headColor(0); }));
+    ASSERT_TRUE(waitUntil([&] { return pixel(right, 250, 150) == StreamingInstanceDisplay::headColor(1); }));
+    EXPECT_EQ(pixel(left, 150, 5), QColor(Qt::black));
+    EXPECT_EQ(display->displayStatus(), zentra::StreamingStatusActive);
+    EXPECT_GT(client->info().statistics.connectToFirstFrameDuration, 0);
+    ASSERT_TRUE(waitUntil([&] { return client->info().statistics.fps >= 5; }));
+
+    // Not scaled: pixel for pixel from the top left; the widget's rest stays black.
+    display->setImageScaling(ZentraCocoaDisplay::ImageScalingNone);
+    right.resize(400, 300);
+    ASSERT_TRUE(waitUntil([&] { return pixel(right, 310, 230) == StreamingInstanceDisplay::headColor(1); }));
+    EXPECT_EQ(pixel(right, 330, 250), QColor(Qt::black));
+
+    ASSERT_FALSE(display->map({}));
+    ASSERT_TRUE(waitUntil([&] { return pixel(left, 250, 150) != StreamingInstanceDisplay::headColor(0); }));
+    EXPECT_EQ(pixel(left, 250, 150), left.palette().color(QPalette::Window));
+    ASSERT_TRUE(waitUntil([&] { return client->info().statistics.fps == 0; }));
+}
+
+TEST_F(ZentraCocoaDisplaySession, RefusesUnusableMappingsAndKeepsTheCurrentOne) {
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&left, 0)}));
+    QWidget gone;
+    struct Case {
+        const char* what;
+        QList<ZentraCocoaDisplayMapping> mappings;
+    };
+    const std::vector<Case> cases{
+        {"head beyond the layout", {ZentraCocoaDisplayMapping(&right, 2)}},
+        {"no widget", {ZentraCocoaDisplayMapping(nullptr, 0)}},
+        {"a widget twice", {ZentraCocoaDisplayMapping(&right, 0), ZentraCocoaDisplayMapping(&right, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto error = display->map(c.mappings);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), static_cast<qint64>(zentra::ZentraCocoaErrorCode::InvalidArgument));
+    }
+    std::optional<zentra::ZentraCocoaError> offMain;
+    std::thread([&] { offMain = display->map({}); }).join();
+    EXPECT_TRUE(offMain);
+
+    ASSERT_TRUE(waitUntil([&] { return pixel(left, 250, 150) == StreamingInstanceDisplay::headColor(0); }));
+    EXPECT_NE(pixel(right, 250, 150), StreamingInstanceDisplay::headColor(1));
+}
+
+TEST_F(ZentraCocoaDisplaySession, SendsInputInHeadPixelsAndKeepsLocalShortcuts) {
+    QSignalSpy keys(&instance.server(), &StreamingInstanceServer::keyEventReceived);
+    QSignalSpy pointer(&instance.server(), &StreamingInstanceServer::pointerEventReceived);
+    std::atomic<int> localPresses = 0;
+    client->keyboard()->registerShortcut(zentra::ZentraCocoaShortcut({{"Shift", 4}, {"Alt", 4}, {"F3", 4}}),
+                                         [&] { ++localPresses; });
+    right.resize(640, 480);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+
+    QTest::keyClick(&right, Qt::Key_A);
+    QTest::keyClick(&right, Qt::Key_F3, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(&right, Qt::Key_Return, Qt::ControlModifier);
+    // Modifier keys reach the instance as keys of their own; only the kept combination's key stays local.
+    const auto plainKeys = [&] {
+        QList<QVariantList> found;
+        for (const auto& event : keys) {
+            if (!QStringList{"Control", "Alt", "Shift"}.contains(event.at(1).toString())) {
+                found.append(event);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return plainKeys().size() == 4 && localPresses == 1; }));
+    const QList<QVariantList> expectedKeys{{1, "A", true}, {1, "A", false}, {1, "Enter", true}, {1, "Enter", false}};
+    EXPECT_EQ(plainKeys(), expectedKeys);
+
+    // The 320x240 head fills the 640x480 widget: widget pixels are halved.
+    QTest::mouseClick(&right, Qt::LeftButton, {}, QPoint(100, 50));
+    QTest::mouseClick(&right, Qt::LeftButton, Qt::ControlModifier, QPoint(640 - 1, 480 - 1));
+    const auto clicks = [&] {
+        QList<QVariantList> found;
+        for (const auto& event : pointer) {
+            if (event.at(1) != QStringLiteral("move")) {
+                found.append(event);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return clicks().size() == 4; }));
+    const QList<QVariantList> expectedClicks{{1, "press", 50, 25, "left"},
+                                             {1, "release", 50, 25, "left"},
+                                             {1, "press", 319, 239, "right"},
+                                             {1, "release", 319, 239, "right"}};
+    EXPECT_EQ(clicks(), expectedClicks);
+}
+
+TEST(ZentraCocoaDisplay, HasNoLayoutOrCapsWithoutAConnection) {
+    LoopbackInstance instance;
+    auto client = instance.makeClient();
+    auto display = client->display();
+    ConnectProbe probe;
+    ASSERT_TRUE(probe.connect(*client));
+    EXPECT_EQ(display->caps().max_heads, 4u);
+    QWidget widget;
+    EXPECT_TRUE(display->map({ZentraCocoaDisplayMapping(&widget, 0)})) << "no layout was received yet";
+
+    client->disconnect();
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    EXPECT_EQ(display->caps(), zentra::ZentraCocoaDisplayCaps{});
+    EXPECT_EQ(display->displayStatus(), zentra::StreamingStatusNotAvailable);
+    EXPECT_FALSE(display->layout());
+    EXPECT_FALSE(display->requestLayout(*ZentraCocoaDisplayLayout::initWith({})));
+    EXPECT_FALSE(display->map({}));
+}
+
+} // namespace
+} // namespace skyloom::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TestSupport/TemporaryFolder.h"
+
+#include "Logging/LogManager.h"
+#include "Logging/LogWriteQueue.h"
+
+#include <filesystem>
+#include <string>
+
+namespace skyloom::test {
+
+// Points the log manager at a temporary home at trace level, so a test can
+// read back every line the default logger wrote. Each test runs in a process
+// of its own, so this does not leak into other tests. Header-only, so that
+// only test targets that link the logging module need it.
+class CapturedLog {
+public:
+    CapturedLog() {
+        LogManager::setHomeDirectory(fHome.path());
+        LogManager::initialize("skyloom-client-manager", {{"skyloom-client-manager", "logs/client"}}, LogLevel::Trace);
+    }
+
+    // Everything written so far to the default label's file.
+    std::string text() const {
+        LogWriteQueue::shared().waitUntilIdle();
+        const auto file = fHome.file("logs/client/skyloom-client-manager.log");
+        return std::filesystem::exists(file) ? readFile(file) : std::string();
+    }
+
+private:
+    TemporaryFolder fHome;
+};
+
+} // namespace skyloom::test
