@@ -129,6 +129,14 @@ std::shared_ptr<zentra::ZentraCocoaClient> ZentraProtocolAdapter::currentClient(
     return zentraClient;
 }
 
+ZentraProtocolAdapter::ClientPtr ZentraProtocolAdapter::clientOrLogError(std::string_view whenMissing) const {
+    auto client = currentClient();
+    if (!client) {
+        LOG_ERROR(logger, "{}", whenMissing);
+    }
+    return client;
+}
+
 // ---- Connection life cycle ----
 
 void ZentraProtocolAdapter::openSessionAsync() {
@@ -493,9 +501,8 @@ void ZentraProtocolAdapter::unmapDisplays(const ClientPtr& client) {
 }
 
 std::string ZentraProtocolAdapter::getTransportSelection() {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZentraClient is nil, cannot collect connection bandwidth data");
     if (!client) {
-        LOG_ERROR(logger, "ZentraClient is nil, cannot collect connection bandwidth data");
         return "(nil)";
     }
     return transportSelectionName(client->transportSelection());
@@ -504,9 +511,8 @@ std::string ZentraProtocolAdapter::getTransportSelection() {
 // ---- Handlers of a new client ----
 
 void ZentraProtocolAdapter::setupHandlers() {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZENTRA Client is nil when Setup handlers called");
     if (!client) {
-        LOG_ERROR(logger, "ZENTRA Client is nil when Setup handlers called");
         return;
     }
     auto statusObservation = setupClientStatusChangeHandlers(client);
@@ -675,9 +681,8 @@ bool ZentraProtocolAdapter::triggerShortcut(ProtocolShortcutType type, const std
 }
 
 bool ZentraProtocolAdapter::triggerRelativeMouseMode() {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZentraClient is nil when triggerRelativeMouseMode called.");
     if (!client) {
-        LOG_ERROR(logger, "ZentraClient is nil when triggerRelativeMouseMode called.");
         return false;
     }
     const auto pointer = client->pointer();
@@ -692,9 +697,8 @@ bool ZentraProtocolAdapter::triggerRelativeMouseMode() {
 }
 
 bool ZentraProtocolAdapter::isRelativeMouseModeActive() {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZentraClient is nil when isRelativeMouseActive called.");
     if (!client) {
-        LOG_ERROR(logger, "ZentraClient is nil when isRelativeMouseActive called.");
         return false;
     }
     return client->pointer()->relativePositionActive();
@@ -704,9 +708,8 @@ bool ZentraProtocolAdapter::isRelativeMouseModeActive() {
 
 bool ZentraProtocolAdapter::sendCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
                                                      const std::vector<std::uint8_t>& message) {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZENTRA Client is nil when sendCustomChannelMessage called");
     if (!client) {
-        LOG_ERROR(logger, "ZENTRA Client is nil when sendCustomChannelMessage called");
         return false;
     }
     bool sent = false;
@@ -725,9 +728,8 @@ bool ZentraProtocolAdapter::sendCustomChannelMessage(const std::string& channelN
 // ---- Display ----
 
 bool ZentraProtocolAdapter::setDisplayMode(bool bestQuality) {
-    const auto client = currentClient();
+    const auto client = clientOrLogError("ZentraClient is nil");
     if (!client) {
-        LOG_ERROR(logger, "ZentraClient is nil");
         return false;
     }
     client->display()->setStreamingMode(bestQuality ? zentra::ZentraCocoaDisplay::StreamingModeBestQuality

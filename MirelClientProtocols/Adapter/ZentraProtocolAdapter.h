@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,9 @@ private:
         bool isFallbackConnection;
         std::int64_t retriesBeforeFallback;
     };
+
+    // The current client; without one, logs the text at error level.
+    ClientPtr clientOrLogError(std::string_view whenMissing) const;
 
     // Connection life cycle.
     ClientPtr createZentraClient(const ProtocolConfiguration& config, ProtocolTransportSelection selection);
