@@ -4,7 +4,6 @@
 #include "TestSupport/TestCertificates.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +11,6 @@
 namespace skyloom::test {
 
 using zentra::ZentraCocoaClient;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
 
 bool drainWorker() {
     auto done = std::make_shared<std::atomic<bool>>(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StreamingInstanceServer.h"
+#include "TestSupport/WaitUntil.h"
 #include "ZentraCocoaClient.h"
 
 #include <QThread>
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace skyloom::test {
-
-// Waits, running the main thread's events, until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 
 // Lets every task already queued on the framework's worker thread run.
 bool drainWorker();

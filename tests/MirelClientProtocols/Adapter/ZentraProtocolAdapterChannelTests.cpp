@@ -1,0 +1,90 @@
+#include "MirelClientProtocols/Support/AdapterHarness.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace skyloom::test {
+namespace {
+
+using S = ProtocolState;
+using Instance = simulator::StreamingInstanceServer;
+
+std::vector<std::uint8_t> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+size_t countOf(const std::vector<std::string>& events, const std::string& event) {
+    return static_cast<size_t>(std::count(events.begin(), events.end(), event));
+}
+
+class ZentraProtocolAdapterChannels : public testing::Test {
+protected:
+    void SetUp() override {
+        // Two descriptors of one identity make two framework channels.
+        adapter = harness.makeAdapter(harness.configuration(
+            ProtocolTransportSelection::TCP, {{"quasel", "QuaselMessageChannel"}, {"test", "Echo"}, {"test", "Echo"}}));
+    }
+
+    size_t count(const std::string& event) const { return countOf(harness.viewer()->channelEvents(), event); }
+    bool send(const std::string& channelNamespace, const std::string& name, const std::string& text) {
+        return adapter->sendCustomChannelMessage(channelNamespace, name, bytes(text));
+    }
+
+    AdapterHarness harness;
+    std::shared_ptr<InspectableAdapter> adapter;
+};
+
+TEST_F(ZentraProtocolAdapterChannels, OpenCarryMessagesBothWaysAndClose) {
+    QSignalSpy received(&harness.server(), &Instance::channelMessageReceived);
+    harness.connect(*adapter);
+    ASSERT_TRUE(
+        waitUntil([&] { return count("opened test.Echo") == 2 && count("opened quasel.QuaselMessageChannel") == 1; }));
+
+    harness.server().sendChannelMessage("test", "Echo", "ping");
+    harness.server().sendChannelMessage("quasel", "QuaselMessageChannel", QByteArray());
+    ASSERT_TRUE(waitUntil([&] { return count("message test.Echo ping") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return count("message quasel.QuaselMessageChannel ") == 1; }));
+
+    // From the main thread the send happens at once; from a worker (as the data
+    // channel sends) it waits for the main thread's answer.
+    EXPECT_TRUE(send("quasel", "QuaselMessageChannel", "from the main thread"));
+    auto fromWorker = std::async(std::launch::async, [&] { return send("test", "Echo", ""); });
+    ASSERT_TRUE(waitUntil([&] { return fromWorker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(fromWorker.get());
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received.at(0).at(2).toByteArray(), QByteArray("from the main thread"));
+    EXPECT_EQ(received.at(1).at(1).toString(), "Echo");
+    EXPECT_TRUE(received.at(1).at(2).toByteArray().isEmpty());
+
+    harness.server().closeChannel("test", "Echo");
+    ASSERT_TRUE(waitUntil([&] { return count("closed test.Echo") == 2; }));
+    harness.server().disconnectSessions(1);
+    ASSERT_TRUE(waitUntil([&] { return count("closed quasel.QuaselMessageChannel") == 1; }));
+}
+
+TEST_F(ZentraProtocolAdapterChannels, ASendReportsWhatTheFrameworkDid) {
+    EXPECT_FALSE(send("quasel", "QuaselMessageChannel", "too early"));
+    EXPECT_EQ(harness.logLinesWith("ZENTRA Client is nil when sendCustomChannelMessage called").size(), 1u);
+
+    harness.connect(*adapter);
+    ASSERT_TRUE(waitUntil([&] { return count("opened test.Echo") == 2; }));
+    EXPECT_FALSE(send("test", "NotOffered", "lost"));
+    EXPECT_TRUE(harness.logged("ZENTRA Client sendCustomChannelMessage to channel test.NotOffered failed"));
+    harness.server().closeChannel("test", "Echo");
+    ASSERT_TRUE(waitUntil([&] { return count("closed test.Echo") == 2; }));
+    EXPECT_FALSE(send("test", "Echo", "closed"));
+
+    harness.server().disconnectSessions(1);
+    ASSERT_TRUE(waitUntil([&] { return adapter->state() == S::disconnected; }));
+    EXPECT_FALSE(send("quasel", "QuaselMessageChannel", "too late"));
+    EXPECT_EQ(harness.logLinesWith("ZENTRA Client is nil when sendCustomChannelMessage called").size(), 2u);
+}
+
+} // namespace
+} // namespace skyloom::test
