@@ -1,5 +1,5 @@
 #include "Adapter/ZentraLogging.h"
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 
 #include "ZentraCocoa.h"
 
@@ -29,7 +29,7 @@ TEST(ZentraLogLevelTests, FrameworkLevelsToOurs) {
 }
 
 TEST(ZentraLogLevelTests, LinesGoUnchangedThroughTheLoggersFilter) {
-    const auto [log, logger] = test::CapturedLog::make(LogLevel::Info);
+    const auto [log, logger] = test::MemoryLog::make(LogLevel::Info);
     writeZentraLogLine(logger, 0, "dropped: debug");
     writeZentraLogLine(logger, 7, "dropped: trace");
     writeZentraLogLine(logger, 2, "{not a format} 100%");
@@ -46,11 +46,11 @@ TEST(ZentraLogLevelTests, LinesGoUnchangedThroughTheLoggersFilter) {
 // Framework lines reach the logger the last adapter installed, at the mapped
 // level, through the logger's filter.
 TEST(ZentraLoggingTests, FrameworkLinesGoToTheLastInstalledLogger) {
-    const auto [first, firstLogger] = test::CapturedLog::make(LogLevel::Trace);
+    const auto [first, firstLogger] = test::MemoryLog::make(LogLevel::Trace);
     installZentraLogCallback(firstLogger);
     zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Debug, "to the first");
 
-    const auto [second, secondLogger] = test::CapturedLog::make(LogLevel::Notice);
+    const auto [second, secondLogger] = test::MemoryLog::make(LogLevel::Notice);
     installZentraLogCallback(secondLogger);
     zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Info, "below notice");
     zentra::ZentraCocoa::log(zentra::ZentraCocoaLogLevel::Warning, "to the second");

@@ -1,5 +1,5 @@
 #include "Adapter/ZentraReconnectInfo.h"
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(ZentraReconnectInfo, ReadsOnlyUsableReconnectInfo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [log, logger] = test::CapturedLog::make();
+        auto [log, logger] = test::MemoryLog::make();
         ZentraReconnectInfo info{true, 300, "before"};
         info.extract(logger, c.extension);
         EXPECT_EQ(info.reconnectEnabled, c.enabled);

@@ -1,4 +1,4 @@
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 
 #include "Plugins/FrameworkContinuation.h"
 
@@ -53,7 +53,7 @@ TEST(FrameworkContinuationTests, TheFirstOutcomeStandsAndARepeatedCompletionIsOn
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
-        auto [captured, logger] = CapturedLog::make();
+        auto [captured, logger] = MemoryLog::make();
         FrameworkContinuation<int> continuation(logger, "listFolder");
         row.complete(continuation);
         try {

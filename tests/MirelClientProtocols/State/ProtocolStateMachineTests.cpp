@@ -1,4 +1,4 @@
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 #include "State/ProtocolStateMachine.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ protected:
     }
     std::vector<std::string> warnings() const { return log->messagesAt(LogLevel::Warning); }
 
-    std::pair<std::shared_ptr<test::CapturedLog>, LoggerPtr> captured = test::CapturedLog::make();
-    std::shared_ptr<test::CapturedLog> log = captured.first;
+    std::pair<std::shared_ptr<test::MemoryLog>, LoggerPtr> captured = test::MemoryLog::make();
+    std::shared_ptr<test::MemoryLog> log = captured.first;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     ProtocolStateMachine machine{captured.second, delegate};
 };

@@ -6,7 +6,7 @@
 #include "Adapter/ProtocolKeyboardShortcutDelegate.h"
 #include "Adapter/ProtocolNotificationHandlerDelegate.h"
 #include "Adapter/ZentraProtocolAdapter.h"
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 #include "State/ProtcolStateChangeDelegate.h"
 #include "StreamingInstanceServer.h"
 #include "TestSupport/WaitUntil.h"
@@ -174,7 +174,7 @@ public:
     // Runs the command on the instance's thread and waits for it.
     void onInstanceThread(const std::function<void(simulator::StreamingInstanceServer&)>& command);
     std::shared_ptr<RecordingViewer> viewer() const { return fViewer; }
-    std::shared_ptr<CapturedLog> log() const { return fLog.first; }
+    std::shared_ptr<MemoryLog> log() const { return fLog.first; }
 
     std::shared_ptr<ProtocolConfiguration>
     configuration(ProtocolTransportSelection transport = ProtocolTransportSelection::TCP,
@@ -204,9 +204,9 @@ private:
     std::unique_ptr<simulator::StreamingInstanceServer> fServer;
     quint16 fPort = 0;
     std::shared_ptr<RecordingViewer> fViewer = std::make_shared<RecordingViewer>();
-    std::pair<std::shared_ptr<CapturedLog>, LoggerPtr> fLog = CapturedLog::make();
+    std::pair<std::shared_ptr<MemoryLog>, LoggerPtr> fLog = MemoryLog::make();
     // The framework's own lines, kept apart from the adapter's.
-    std::pair<std::shared_ptr<CapturedLog>, LoggerPtr> fFrameworkLog = CapturedLog::make(LogLevel::Warning);
+    std::pair<std::shared_ptr<MemoryLog>, LoggerPtr> fFrameworkLog = MemoryLog::make(LogLevel::Warning);
 };
 
 // The text of a thrown error, or "" when none was thrown.

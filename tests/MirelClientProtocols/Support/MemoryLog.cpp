@@ -1,23 +1,23 @@
-#include "MirelClientProtocols/Support/CapturedLog.h"
+#include "MirelClientProtocols/Support/MemoryLog.h"
 
 namespace skyloom::test {
 
-std::pair<std::shared_ptr<CapturedLog>, LoggerPtr> CapturedLog::make(LogLevel level) {
-    std::shared_ptr<CapturedLog> handler(new CapturedLog(level));
+std::pair<std::shared_ptr<MemoryLog>, LoggerPtr> MemoryLog::make(LogLevel level) {
+    std::shared_ptr<MemoryLog> handler(new MemoryLog(level));
     return {handler, std::make_shared<const Logger>("captured", handler)};
 }
 
-void CapturedLog::log(const LogEntry& entry) {
+void MemoryLog::log(const LogEntry& entry) {
     std::lock_guard lock(fMutex);
     fLines.push_back({entry.level, entry.message});
 }
 
-std::vector<CapturedLog::Line> CapturedLog::lines() const {
+std::vector<MemoryLog::Line> MemoryLog::lines() const {
     std::lock_guard lock(fMutex);
     return fLines;
 }
 
-std::vector<std::string> CapturedLog::messagesAt(LogLevel level) const {
+std::vector<std::string> MemoryLog::messagesAt(LogLevel level) const {
     std::vector<std::string> messages;
     for (const auto& line : lines()) {
         if (line.level == level) {
@@ -27,7 +27,7 @@ std::vector<std::string> CapturedLog::messagesAt(LogLevel level) const {
     return messages;
 }
 
-void CapturedLog::clear() {
+void MemoryLog::clear() {
     std::lock_guard lock(fMutex);
     fLines.clear();
 }

@@ -11,7 +11,7 @@
 namespace skyloom::test {
 
 // A logger whose entries are kept in memory, to check what a class logs.
-class CapturedLog : public LogHandler {
+class MemoryLog : public LogHandler {
 public:
     struct Line {
         LogLevel level;
@@ -19,7 +19,7 @@ public:
     };
 
     // A logger at `level` that writes here.
-    static std::pair<std::shared_ptr<CapturedLog>, LoggerPtr> make(LogLevel level = LogLevel::Trace);
+    static std::pair<std::shared_ptr<MemoryLog>, LoggerPtr> make(LogLevel level = LogLevel::Trace);
 
     void log(const LogEntry& entry) override;
     LogLevel logLevel() const override { return fLevel; }
@@ -29,7 +29,7 @@ public:
     void clear();
 
 private:
-    explicit CapturedLog(LogLevel level) : fLevel(level) {}
+    explicit MemoryLog(LogLevel level) : fLevel(level) {}
 
     LogLevel fLevel;
     mutable std::mutex fMutex;
