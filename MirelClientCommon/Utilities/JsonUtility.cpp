@@ -1,7 +1,5 @@
 #include "Utilities/JsonUtility.h"
 
-#include "Utilities/StringExtensions.h"
-
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -48,10 +46,6 @@ std::string escapeSlashes(const std::string& text) {
 std::string dumpStrict(const nlohmann::json& value) {
     requireFinite(value);
     return escapeSlashes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
-}
-
-bool isValidUtf8(const std::string& bytes) {
-    return skyloom::isValidUtf8(bytes);
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {

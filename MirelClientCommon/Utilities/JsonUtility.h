@@ -2,6 +2,7 @@
 
 #include "Utilities/JsonFields.h"
 #include "Utilities/JsonSerializationError.h"
+#include "Utilities/StringExtensions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,6 @@ template <class T> std::string printedDescription(const T& value) {
 
 // Compact text; fails on a number that is not finite or text that is not UTF-8.
 std::string dumpStrict(const nlohmann::json& value);
-bool isValidUtf8(const std::string& bytes);
 std::string readWholeFile(const std::filesystem::path& path);
 } // namespace json_detail
 
@@ -51,7 +51,7 @@ public:
     // The JSON text of the value; empty when the bytes are not valid UTF-8.
     template <class T> std::string encodeToString(const T& value) const {
         auto bytes = encode(value);
-        return json_detail::isValidUtf8(bytes) ? bytes : std::string();
+        return isValidUtf8(bytes) ? bytes : std::string();
     }
 
     template <class T> T decode(const std::string& bytes) const {

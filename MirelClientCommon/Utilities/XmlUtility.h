@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/JsonUtility.h"
+#include "Utilities/StringExtensions.h"
 #include "Utilities/XmlSerializationError.h"
 
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ public:
     // The XML text of the value; empty when the bytes are not valid UTF-8.
     template <class T> std::string encodeToString(const T& value) const {
         auto bytes = encode(value);
-        return json_detail::isValidUtf8(bytes) ? bytes : std::string();
+        return isValidUtf8(bytes) ? bytes : std::string();
     }
 
     template <class T> T decode(const std::string& bytes) const {

@@ -20,6 +20,10 @@ public:
     nlohmann::json toJson() const { return fToJson(); }
     std::string description() const { return fDescription(); }
 
+    // A hidden friend, so that only an AnyEncodable itself converts this way and
+    // a type without its own to_json still fails to compile.
+    friend void to_json(nlohmann::json& json, const AnyEncodable& value) { json = value.toJson(); }
+
 private:
     std::function<nlohmann::json()> fToJson;
     std::function<std::string()> fDescription;

@@ -6,16 +6,11 @@ JsonConverterService::JsonConverterService()
     : logger(LogManager::defaultLogger()), jsonUtility(JsonUtility::shared()) {}
 
 std::string JsonConverterService::encode(const AnyEncodable& value) const {
-    try {
-        return json_detail::dumpStrict(value.toJson());
-    } catch (const std::exception&) {
-        throw JsonSerializationError::encodeFailed(value.description());
-    }
+    return jsonUtility.encode(value);
 }
 
 std::string JsonConverterService::encodeToString(const AnyEncodable& value) const {
-    auto bytes = encode(value);
-    return json_detail::isValidUtf8(bytes) ? bytes : std::string();
+    return jsonUtility.encodeToString(value);
 }
 
 void JsonConverterService::decodeInto(const std::string& bytes, const AnyDecodable& target) const {
