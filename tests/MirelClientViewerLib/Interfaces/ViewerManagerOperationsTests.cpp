@@ -2,6 +2,7 @@
 #include "MirelClientViewerLib/Support/MockDisplayLayoutManager.h"
 #include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
 #include "MirelClientViewerLib/Support/MockStreamingWindowController.h"
+#include "MirelClientViewerLib/Support/MockViewerManager.h"
 #include "Threading/MainThread.h"
 
 #include <QTest>
@@ -11,9 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 
 namespace skyloom::viewer_operations {
 namespace {
+
+// The shared mocks stand in for every requirement of their interfaces.
+static_assert(!std::is_abstract_v<MockViewerManager>);
+static_assert(!std::is_abstract_v<MockDisplayLayoutManager>);
+static_assert(!std::is_abstract_v<MockStreamingWindowController>);
+static_assert(!std::is_abstract_v<MockMirelViewerDelegate>);
 
 using ::testing::InSequence;
 using ::testing::Return;

@@ -56,8 +56,11 @@ TEST(ScreenEntityTests, CloneIsSeparateAndDescriptionIsTheJson) {
     EXPECT_EQ(entity.screenFrame, (ViewerRect{0, 0, 1920, 1080}));
     EXPECT_EQ(nlohmann::json::parse(entity.description()), nlohmann::json(entity));
 
+    // A value JSON cannot carry: the description says so, and a copy fails
+    // (its error message asks for that same description).
     entity.screenScalingFactor = std::numeric_limits<double>::infinity();
     EXPECT_EQ(entity.description(), "<description.failed!>");
+    EXPECT_THROW(entity.clone(), JsonSerializationError);
 }
 
 TEST(ScreenEntityTests, SameFrameComparesOnlyTheFrame) {
