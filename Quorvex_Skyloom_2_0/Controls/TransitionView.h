@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Constants/K.h"
 #include "Utilities/ISkyloomTimerFactory.h"
 
 #include "Logging/LogManager.h"
@@ -32,7 +33,7 @@ public:
     ~TransitionView() override;
 
     // Length of the timed progress, in seconds.
-    static constexpr double totalTime = 120.0;
+    static constexpr double totalTime = K::loadingProgressTotalSeconds;
 
     // The view itself is not hidden.
     bool isViewVisible() const { return !isHidden(); }
