@@ -1,0 +1,74 @@
+#include "Controls/CollectionViewItemBase.h"
+
+#include "Constants/K.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace skyloom {
+
+namespace {
+
+constexpr double kShadowRadius = 6.0;
+constexpr QPointF kShadowOffset{5.0, 5.0};
+
+} // namespace
+
+CollectionViewItemBase::CollectionViewItemBase(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+}
+
+void CollectionViewItemBase::addShadowLayer(QWidget* view) {
+    if (view == nullptr) {
+        return;
+    }
+    removeShadowLayer();
+    auto* shadow = new QGraphicsDropShadowEffect(view);
+    shadow->setColor(K::tileShadowColor());
+    shadow->setOffset(kShadowOffset);
+    // Qt's blur radius spans the whole fade, twice the shadow's radius.
+    shadow->setBlurRadius(kShadowRadius * 2);
+    view->setGraphicsEffect(shadow);
+    fShadowView = view;
+}
+
+void CollectionViewItemBase::removeShadowLayer() {
+    if (fShadowView) {
+        fShadowView->setGraphicsEffect(nullptr);
+    }
+    fShadowView = nullptr;
+}
+
+void CollectionViewItemBase::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(shape, palette().base());
+}
+
+void CollectionViewItemBase::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    // A press soon after the last one continues a click sequence (a double
+    // or triple click): only the sequence's first click acts.
+    const auto interval = static_cast<quint64>(QApplication::doubleClickInterval());
+    const bool continuesSequence = fLastPressTime && event->timestamp() - *fLastPressTime <= interval;
+    fLastPressTime = event->timestamp();
+    if (!continuesSequence && clickActionHandler) {
+        clickActionHandler();
+    }
+}
+
+void CollectionViewItemBase::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Counted by mousePressEvent; the base would hand it on as one more press.
+    event->accept();
+}
+
+} // namespace skyloom

@@ -1,0 +1,252 @@
+#include "Controls/TransitionView.h"
+
+#include "Utilities/ApplicationResources.h"
+#include "Utilities/StringExtensions.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace skyloom {
+
+namespace {
+
+constexpr int kBoxWidth = 380;
+constexpr int kBoxHeight = 130;
+constexpr double kTickSeconds = 1.0;
+
+QLabel* makeImage(const QString& resource, QWidget* parent) {
+    auto* image = new QLabel(parent);
+    image->setPixmap(QPixmap(resource));
+    image->setScaledContents(true);
+    image->hide();
+    return image;
+}
+
+} // namespace
+
+TransitionView::TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactory, QWidget* parent)
+    : QWidget(parent), logger(LogManager::defaultLogger()), fTimerFactory(std::move(timerFactory)) {
+    ApplicationResources::initialize();
+    fLoadingBackgroundImage = makeImage(QStringLiteral(":/icons/loading-background.svg"), this);
+    fLoadingBlueImage = makeImage(QStringLiteral(":/icons/loading-blue.svg"), this);
+    fSkyloomLogo = makeImage(QStringLiteral(":/icons/skyloom-logo.svg"), this);
+
+    fOverlayBox = new QFrame(this);
+    fOverlayBox->setObjectName(QStringLiteral("overlayBox"));
+    fOverlayBox->setStyleSheet(QStringLiteral("#overlayBox { background: white; border: 1px solid #c8ccd2; "
+                                              "border-radius: 8px; }"));
+    fTxtProgressTitle = new QLabel(fOverlayBox);
+    fTxtProgressTitle->setTextFormat(Qt::PlainText);
+    fTxtProgressTitle->setWordWrap(true);
+    fTxtProgressTitle->setAlignment(Qt::AlignCenter);
+    auto titleFont = fTxtProgressTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    fTxtProgressTitle->setFont(titleFont);
+    fProgressIndicator = new QProgressBar(fOverlayBox);
+    fProgressIndicator->setTextVisible(false);
+    fProgressIndicator->setFixedHeight(8);
+    fProgressPercentage = new QLabel(fOverlayBox);
+    fProgressPercentage->setTextFormat(Qt::PlainText);
+    fProgressPercentage->setMinimumWidth(fProgressPercentage->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    fProgressPercentage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(fProgressIndicator, 1);
+    progressRow->addWidget(fProgressPercentage);
+    auto* boxLayout = new QVBoxLayout(fOverlayBox);
+    boxLayout->setContentsMargins(24, 18, 24, 18);
+    boxLayout->setSpacing(14);
+    boxLayout->addWidget(fTxtProgressTitle, 1);
+    boxLayout->addLayout(progressRow);
+
+    configureProgressIndicator(false);
+    if (parent != nullptr) {
+        setGeometry(parent->rect());
+    }
+    hideOverlay();
+}
+
+TransitionView::~TransitionView() {
+    stopTimer();
+}
+
+bool TransitionView::isOverlayShown() const {
+    return !fOverlayBox->isHidden();
+}
+
+void TransitionView::hideOverlay() {
+    stopTimer();
+    fOverlayBox->hide();
+    stopAnimation();
+    fProgressIndicator->setValue(0);
+    fProgressIndicator->hide();
+    fProgressPercentage->hide();
+    fProgressPercentage->setText(QStringLiteral("0%"));
+    fTxtProgressTitle->clear();
+    fProgressWarningText.clear();
+    updateMouseTransparency();
+    update();
+}
+
+void TransitionView::startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText) {
+    // A count still running from an earlier start ends here; the new one starts at 0.
+    stopTimer();
+    fProgressWarningText = progressTimeoutWarningText;
+    fOverlayBox->show();
+    updateMouseTransparency();
+    configureProgressIndicator(!showProgressPercentage);
+    fProgressIndicator->show();
+    startAnimation();
+    if (!showProgressPercentage) {
+        fProgressPercentage->clear();
+        fProgressPercentage->hide();
+        return;
+    }
+    fProgressPercentage->setText(QStringLiteral("0%"));
+    fProgressPercentage->show();
+    timer = fTimerFactory->scheduledTimer("loadingProgress", kTickSeconds, true,
+                                          [this](ISkyloomTimer&) { incrementProgress(); });
+}
+
+void TransitionView::setTitle(const std::string& title) {
+    fTxtProgressTitle->setText(QString::fromStdString(title));
+}
+
+void TransitionView::showProgress(bool show) {
+    if (show && isViewVisible()) {
+        fProgressIndicator->show();
+        fProgressPercentage->show();
+        fProgressPercentage->setText(QStringLiteral("0%"));
+        startAnimation();
+        return;
+    }
+    stopAnimation();
+    fProgressIndicator->hide();
+    fProgressPercentage->hide();
+}
+
+void TransitionView::setProgressValue(double value) {
+    if (!isViewVisible()) {
+        fProgressIndicator->hide();
+        return;
+    }
+    fProgressIndicator->setValue(static_cast<int>(value));
+}
+
+void TransitionView::showLoadingImages(bool show) {
+    fLoadingBlueImage->setVisible(show);
+    fLoadingBackgroundImage->setVisible(show);
+    fSkyloomLogo->setVisible(show);
+    fOverlayBox->setVisible(!show);
+    updateMouseTransparency();
+    if (!show) {
+        fOverlayBox->setGeometry(rect());
+    }
+    resizeEvent(nullptr);
+}
+
+void TransitionView::configureProgressIndicator(bool indeterminate) {
+    fIndeterminate = indeterminate;
+    fProgressIndicator->setValue(0);
+    applyIndicatorRange();
+}
+
+void TransitionView::onProgressTimeout() {
+    configureProgressIndicator(true);
+    startAnimation();
+    if (!isBlank(fProgressWarningText)) {
+        setTitle(fProgressWarningText);
+    }
+}
+
+void TransitionView::incrementProgress() {
+    if (totalTime <= fElapsedTime) {
+        stopTimer();
+        onProgressTimeout();
+        return;
+    }
+    fElapsedTime += 1.0;
+    fProgressIndicator->setValue(static_cast<int>(fElapsedTime));
+    fProgressPercentage->setText(totalTime > 0 ? QString::asprintf("%.f%%", fElapsedTime * 100 / totalTime)
+                                               : QString());
+}
+
+bool TransitionView::event(QEvent* event) {
+    // Reached only while the box is shown (otherwise the view lets the mouse
+    // through): no click reaches the page beneath.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void TransitionView::resizeEvent(QResizeEvent* event) {
+    if (event != nullptr) {
+        QWidget::resizeEvent(event);
+    }
+    const auto area = rect();
+    fLoadingBackgroundImage->setGeometry(area);
+    const QSize logo(160, 160);
+    fSkyloomLogo->setGeometry(
+        QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
+    const QSize blue(area.width() / 2, 6);
+    fLoadingBlueImage->setGeometry(QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
+    const QSize box(std::min(kBoxWidth, area.width()), std::min(kBoxHeight, area.height()));
+    fOverlayBox->setGeometry(QRect(area.center() - QPoint(box.width() / 2, box.height() / 2), box));
+}
+
+void TransitionView::paintEvent(QPaintEvent* event) {
+    if (!isOverlayShown()) {
+        return;
+    }
+    // Dims the page beneath while the box is up, so the page reads as busy.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), QColor(20, 24, 31, 90));
+}
+
+void TransitionView::startAnimation() {
+    fAnimating = true;
+    applyIndicatorRange();
+}
+
+void TransitionView::stopAnimation() {
+    fAnimating = false;
+    applyIndicatorRange();
+}
+
+// A Qt bar animates as busy when its range is empty.
+void TransitionView::applyIndicatorRange() {
+    const auto value = fProgressIndicator->value();
+    if (fIndeterminate && fAnimating) {
+        fProgressIndicator->setRange(0, 0);
+        return;
+    }
+    fProgressIndicator->setRange(0, static_cast<int>(totalTime));
+    fProgressIndicator->setValue(std::max(value, 0));
+}
+
+void TransitionView::stopTimer() {
+    if (timer) {
+        timer->invalidate();
+        timer.reset();
+    }
+    fElapsedTime = 0;
+}
+
+void TransitionView::updateMouseTransparency() {
+    setAttribute(Qt::WA_TransparentForMouseEvents, !isOverlayShown());
+}
+
+} // namespace skyloom

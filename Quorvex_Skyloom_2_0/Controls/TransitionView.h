@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Constants/K.h"
+#include "Utilities/ISkyloomTimerFactory.h"
+
+#include "Logging/LogManager.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace skyloom {
+
+// The loading overlay that a page lays over itself while it waits: a box with
+// a title, a progress bar and a percentage that advances once a second over
+// two minutes; when that span runs out, the bar turns into a busy indicator
+// and the title into the warning text, if one was given.
+//
+// The overlay keeps its view over the page; hiding it hides the box, and a
+// view without its box lets the mouse through to the page. Hiding it or
+// starting it again ends a running count and starts the next one from 0.
+// Main thread only.
+class TransitionView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactory, QWidget* parent = nullptr);
+    ~TransitionView() override;
+
+    // Length of the timed progress, in seconds.
+    static constexpr double totalTime = K::loadingProgressTotalSeconds;
+
+    // The view itself is not hidden.
+    bool isViewVisible() const { return !isHidden(); }
+    // Whether the box is shown (the overlay's own state).
+    bool isOverlayShown() const;
+
+    void hideOverlay();
+    void startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText);
+    void setTitle(const std::string& title);
+    void showProgress(bool show);
+    void setProgressValue(double value);
+    // The full-screen look (images instead of the box); pages use false.
+    void showLoadingImages(bool show);
+    void configureProgressIndicator(bool indeterminate);
+    void onProgressTimeout();
+    // One tick of the timed progress.
+    void incrementProgress();
+
+    double elapsedTime() const { return fElapsedTime; }
+    bool hasTimer() const { return static_cast<bool>(timer); }
+    const std::string& progressWarningText() const { return fProgressWarningText; }
+
+    QProgressBar* progressIndicator() const { return fProgressIndicator; }
+    QLabel* txtProgressTitle() const { return fTxtProgressTitle; }
+    QLabel* progressPercentage() const { return fProgressPercentage; }
+    QFrame* overlayBox() const { return fOverlayBox; }
+    // A bar that shows no value but a busy animation.
+    bool isIndeterminate() const { return fIndeterminate; }
+    bool isAnimating() const { return fAnimating; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void startAnimation();
+    void stopAnimation();
+    void applyIndicatorRange();
+    void stopTimer();
+    void updateMouseTransparency();
+
+    LoggerPtr logger;
+    std::shared_ptr<ISkyloomTimerFactory> fTimerFactory;
+    QProgressBar* fProgressIndicator;
+    QLabel* fTxtProgressTitle;
+    QLabel* fLoadingBlueImage;
+    QLabel* fLoadingBackgroundImage;
+    QFrame* fOverlayBox;
+    QLabel* fProgressPercentage;
+    QLabel* fSkyloomLogo;
+    double fElapsedTime = 0;
+    std::shared_ptr<ISkyloomTimer> timer;
+    std::string fProgressWarningText;
+    bool fIndeterminate = false;
+    bool fAnimating = false;
+};
+
+} // namespace skyloom

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Errors/ReturnAction.h"
+#include "Localization/TranslationLookup.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace skyloom {
+
+// What the error page shows. Title, description and return action are fixed
+// when it is made; the codes and the troubleshooting flag may be set later.
+// Handed to the error page as a shared object; main thread.
+class ErrorViewModel {
+public:
+    ErrorViewModel(std::string errorTitle, std::string errorDescription, ReturnAction errorReturnAction);
+
+    const std::string& errorTitle() const { return fErrorTitle; }
+    const std::string& errorDescription() const { return fErrorDescription; }
+    ReturnAction errorReturnAction() const { return fErrorReturnAction; }
+
+    std::optional<std::string> errorCode;
+    std::optional<std::string> errorStatusCode;
+    bool errorTroubleshootingEnabled = true;
+
+    // The model for a failed portal request, from its status code, operation
+    // name and error text. A failed session reservation shows the portal's
+    // own text for 500 and 404, else the table's text for its status (with
+    // the 500 text as fall-back); any other failure the generic texts.
+    static ErrorViewModel fromPortalApiError(std::optional<std::int64_t> httpStatusCode,
+                                             const std::optional<std::string>& methodName,
+                                             const std::optional<std::string>& errorMessage,
+                                             const TranslationLookup& lookup = TranslationLookup::standard());
+
+private:
+    std::string fErrorTitle;
+    std::string fErrorDescription;
+    ReturnAction fErrorReturnAction;
+};
+
+} // namespace skyloom

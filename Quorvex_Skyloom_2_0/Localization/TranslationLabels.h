@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Constants/K.h"
+#include "Localization/TranslationKey.h"
+
+// clang-format off
+#define SKYLOOM_TRANSLATION_LABELS(X) \
+    X(Ok)                                           \
+    X(Cancel)                                       \
+    X(Yes)                                          \
+    X(No)                                           \
+    X(Connect)                                      \
+    X(ClientOption)                                 \
+    X(Nimbara)                                      \
+    X(ReConnect)                                    \
+    X(ApplicationPortalURL)                         \
+    X(ApplicationPortalURLPlaceHolder)              \
+    X(Support)                                      \
+    X(Privacy)                                      \
+    X(Terms)                                        \
+    X(CookiesPreferences)                           \
+    X(ValidationError)                              \
+    X(NavigationError)                              \
+    X(ReturnToConnect)                              \
+    X(TroubleshootThisIssue)                        \
+    X(Loading)                                      \
+    X(LoadingCatalogApplications)                   \
+    X(LoadingApplicationUrlFailed)                  \
+    X(FleetName)                                    \
+    X(Region)                                       \
+    X(ApiEndpoint)                                  \
+    X(CSRFToken)                                    \
+    X(ApplicationError)                             \
+    X(Windows)                                      \
+    X(Application)                                  \
+    X(SkyloomLogo)                                  \
+    X(MyFiles)                                      \
+    X(Clipboard)                                    \
+    X(Microphone)                                   \
+    X(Camera)                                       \
+    X(Preferences)                                  \
+    X(Fullscreen)                                   \
+    X(MultiMonitor)                                 \
+    X(Profile)                                      \
+    X(Disconnect)                                   \
+    X(EndSession)                                   \
+    X(SwitchUser)                                   \
+    X(LearnMore)                                    \
+    X(ClientLoggingTitle)                           \
+    X(Accept)                                       \
+    X(Quit)                                         \
+    X(SessionAuthTimeoutText)                       \
+    X(TermsAndConditions)                           \
+    X(FleetLoginMessage)                            \
+    X(FleetLoginButtonPassword)                     \
+    X(FleetLoginButtonSmartcard)                    \
+    X(FleetSignIn)                                  \
+    X(FleetLoginPasswordFieldPlaceholder)           \
+    X(FleetLoginPinFieldPlaceholder)                \
+    X(SwitchUserAdmin)                              \
+    X(SwitchUserTemplate)                           \
+    X(SwitchUserTest)                               \
+    X(Download)                                     \
+    X(Rename)                                       \
+    X(Open)                                         \
+    X(Delete)                                       \
+    X(CreateFolder)                                 \
+    X(Reload)                                       \
+    X(Back)                                         \
+    X(Forward)                                      \
+    X(Actions)                                      \
+    X(Upload)                                       \
+    X(Search)                                       \
+    X(FileManager)                                  \
+    X(Path)                                         \
+    X(Size)                                         \
+    X(UserSettings_Language)                        \
+    X(UserSettings_Display)                         \
+    X(UserSettings_AudioVideo)                      \
+    X(UserSettings_Keyboard)                        \
+    X(UserSettings_Accessibility)                   \
+    X(SwitchUserTransitionMessage)                  \
+    X(FleetLoginTransitionMessage)                  \
+    X(AppLauncherSessionStartingMessage)            \
+    X(TransitionTextConnectingAs)                   \
+    X(LoadUserProfilePersistenceFailedTitleMessage) \
+    X(UserProfilePersistenceSpinnerMessage)         \
+    X(LifecycleHookFailedTitleMessage)              \
+    X(LifecycleHookSpinnerMessage)                  \
+    X(ElasticFleetErrorDialogTitle)                 \
+    X(ElasticFleetPreparingApps)                    \
+    X(ElasticFleetConnecting)                       \
+    X(ShowHideToolbar)                              \
+    X(SessionEndAlertTitle)                         \
+    X(ReserveInstanceErrorTitleMessage)             \
+    X(NoApplicationAvailable)                       \
+    X(ThirdPartyNotices)                            \
+    X(Close)                                        \
+    X(ProvideFeedbackTitle)                         \
+    X(SendFeedbackButtonText)                       \
+    X(EnterFeedbackPlaceholder)                     \
+    X(RelativeMouseModeUnavailableTitle)
+// clang-format on
+
+namespace skyloom {
+
+// Keys of the titles of buttons, menus and windows and of short labels.
+class TranslationLabels : public TranslationKey<TranslationLabels> {
+public:
+    enum Key { SKYLOOM_TRANSLATION_LABELS(SKYLOOM_TRANSLATION_ENUMERATOR) };
+
+    TranslationLabels(Key key) : TranslationKey(key) {}
+
+    static const std::vector<std::string>& keyTexts();
+    static const std::string& tableName() { return K::labelsTableName; }
+};
+
+} // namespace skyloom
+
+template <> struct std::hash<skyloom::TranslationLabels> : skyloom::TranslationKeyHash {};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Utilities/UserDefaults.h"
+
+#include <filesystem>
+#include <string>
+
+namespace skyloom {
+
+// Finds the text to show for a translation key in the user's language, at the
+// moment it is asked: the language is read from the user-defaults store on
+// every lookup and nothing is cached, so a change of language shows at once.
+//
+// The tables sit in one "<code>.lproj" folder per language under the resource
+// root, one file "<table name>.table" per table (see TranslationTable). A
+// language without a folder gets the caller's default for every key: there is
+// no fall-back to English. A stored code that is not a plain language code
+// (letters, digits, "-" and "_") counts as a language without a folder, so a
+// stored text can never point the lookup at another resource.
+// Immutable: any thread.
+class TranslationLookup {
+public:
+    // The application's built-in resources and the application's store;
+    // tests hand in folders and stores of their own.
+    explicit TranslationLookup(std::string resourceRoot = ":/",
+                               std::filesystem::path storeFile = UserDefaults::standardFile());
+
+    // The process's lookup over the built-in resources and the standard store.
+    static const TranslationLookup& standard();
+
+    // The translated text; the default when the language has no folder, the
+    // table no entry for the key, or the entry equals the key exactly.
+    std::string localize(const std::string& tableName, const std::string& key, const std::string& defaultValue) const;
+
+    const std::filesystem::path& storeFile() const { return fStoreFile; }
+
+private:
+    std::string fResourceRoot;
+    std::filesystem::path fStoreFile;
+};
+
+} // namespace skyloom

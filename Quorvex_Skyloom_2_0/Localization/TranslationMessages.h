@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Constants/K.h"
+#include "Localization/TranslationKey.h"
+
+// clang-format off
+#define SKYLOOM_TRANSLATION_MESSAGES(X) \
+    X(EnterApplicationUrlToConnect)                          \
+    X(RememberStartURL)                                      \
+    X(ProductiveFromAnywhere)                                \
+    X(DisconnectedDueToInactivity)                           \
+    X(DisconnectedDueToTransportError)                       \
+    X(ReserveInstanceOnDemandExtendedReservationTimeMessage) \
+    X(FleetLoginDescriptionSmartcard)                        \
+    X(FleetLoginDescriptionPassword)                         \
+    X(FleetLoginDescriptionSmartcardAndPassword)             \
+    X(SwitchUserLoginAdminUserDescription)                   \
+    X(SwitchUserLoginTemplateUserDescription)                \
+    X(SwitchUserLoginTestUserDescription)                    \
+    X(SwitchUserNotSupportedDescription)                     \
+    X(ClientLoggingDescription)                              \
+    X(SessionAboutToEndAlertMessage)                         \
+    X(IdleWarningNotificationMessage)                        \
+    X(ApplicationCopyright)                                  \
+    X(FeedbackOverallExperienceQuestion)                     \
+    X(FeedbackSessionLoadQuestion)                           \
+    X(FeedbackOtherQuestion)                                 \
+    X(FeedbackOtherQuestionDescription)                      \
+    X(RelativeMouseModeUnavailableMessage)
+// clang-format on
+
+namespace skyloom {
+
+// Keys of the longer explanatory sentences.
+class TranslationMessages : public TranslationKey<TranslationMessages> {
+public:
+    enum Key { SKYLOOM_TRANSLATION_MESSAGES(SKYLOOM_TRANSLATION_ENUMERATOR) };
+
+    TranslationMessages(Key key) : TranslationKey(key) {}
+
+    static const std::vector<std::string>& keyTexts();
+    static const std::string& tableName() { return K::messagesTableName; }
+};
+
+} // namespace skyloom
+
+template <> struct std::hash<skyloom::TranslationMessages> : skyloom::TranslationKeyHash {};

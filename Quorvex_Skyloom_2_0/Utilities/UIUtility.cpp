@@ -1,0 +1,49 @@
+#include "Utilities/UIUtility.h"
+
+#include "Constants/K.h"
+#include "Localization/LocalizationUtility.h"
+
+namespace skyloom {
+
+namespace {
+
+// The scheme trimmed and lower-cased; empty for a URL that does not parse.
+QString schemeOf(const QUrl& url) {
+    if (!url.isValid()) {
+        return {};
+    }
+    return url.scheme().toLower().trimmed();
+}
+
+} // namespace
+
+UIUtility::UIUtility(std::shared_ptr<IUrlOpener> urlOpener, std::filesystem::path storeFile)
+    : fUrlOpener(std::move(urlOpener)), fStoreFile(std::move(storeFile)) {}
+
+std::string UIUtility::getLanguage() const {
+    return LocalizationUtility::currentLanguage(fStoreFile).value_or(K::defaultLanguage);
+}
+
+bool UIUtility::setLanguage(const std::string& code) {
+    return LocalizationUtility::setLanguage(code, fStoreFile);
+}
+
+bool UIUtility::openHttpsUrl(const QUrl& url) {
+    return schemeOf(url) == QLatin1String("https") && open(url);
+}
+
+bool UIUtility::openHttpOrHttpsUrl(const QUrl& url) {
+    const auto scheme = schemeOf(url);
+    return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && open(url);
+}
+
+bool UIUtility::openUrl(const QUrl& url) {
+    return url.isValid() && open(url);
+}
+
+bool UIUtility::open(const QUrl& url) {
+    fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString());
+    return true;
+}
+
+} // namespace skyloom

@@ -1,0 +1,69 @@
+#include "Windows/ThirdPartyNoticesWindowController.h"
+
+#include "Localization/TranslationLabels.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace skyloom {
+
+namespace {
+
+constexpr const char* kLicenceListName = "allLicenses";
+constexpr const char* kEntryGap = " \n \n";
+constexpr const char* kSeparator = "---------------------------------------------- \n \n";
+constexpr QSize kWindowSize{680, 560};
+
+} // namespace
+
+ThirdPartyNoticesWindowController::ThirdPartyNoticesWindowController(AcknowledgementsReader reader)
+    : logger(LogManager::defaultLogger()), fReader(std::move(reader)) {}
+
+ThirdPartyNoticesWindowController::~ThirdPartyNoticesWindowController() = default;
+
+QWidget* ThirdPartyNoticesWindowController::getWindow() {
+    if (!fWindow) {
+        fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
+        fWindow->setWindowTitle(
+            QString::fromStdString(TranslationLabels(TranslationLabels::ThirdPartyNotices).localized()));
+        fWindow->resize(kWindowSize);
+        fTxtThirdPartyNotices = new QPlainTextEdit(fWindow.get());
+        auto* layout = new QVBoxLayout(fWindow.get());
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(fTxtThirdPartyNotices);
+        windowDidLoad();
+    }
+    return fWindow.get();
+}
+
+QPlainTextEdit* ThirdPartyNoticesWindowController::txtThirdPartyNotices() const {
+    return fTxtThirdPartyNotices;
+}
+
+void ThirdPartyNoticesWindowController::windowDidLoad() {
+    if (const auto* screen = QGuiApplication::primaryScreen()) {
+        auto frame = fWindow->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        fWindow->move(frame.topLeft());
+    }
+    // Licence texts are laid out for a fixed-width font.
+    fTxtThirdPartyNotices->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    fTxtThirdPartyNotices->setReadOnly(true);
+    fTxtThirdPartyNotices->setTextInteractionFlags(Qt::NoTextInteraction);
+    fTxtThirdPartyNotices->setPlainText(QString::fromStdString(getAcknowledgementString()));
+}
+
+std::string ThirdPartyNoticesWindowController::getAcknowledgementString() const {
+    LOG_DEBUG(logger, "Getting all the Acknowledgements for the app.");
+    std::string text;
+    for (const auto& entry : fReader.read(kLicenceListName)) {
+        text += kEntryGap + entry.title + kEntryGap + entry.license + kSeparator;
+    }
+    return text;
+}
+
+} // namespace skyloom

@@ -1,0 +1,153 @@
+#include "Utilities/FileUtility.h"
+#include "Utilities/SkyloomTimerFactory.h"
+#include "Utilities/UIUtility.h"
+
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/WaitUntil.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace skyloom {
+namespace {
+
+class RecordingUrlOpener : public IUrlOpener {
+public:
+    void openUrl(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+TEST(UIUtilityTests, SchemeTable) {
+    struct Case {
+        QString url;
+        bool https;
+        bool httpOrHttps;
+        bool any;
+    };
+    const Case cases[] = {
+        {"https://portal.skyloom.example/a?b=c", true, true, true},
+        {"HTTPS://portal.skyloom.example/", true, true, true},
+        {"http://portal.skyloom.example/", false, true, true},
+        {"HtTp://portal.skyloom.example/", false, true, true},
+        {"mailto:support@skyloom.example", false, false, true},
+        {"file:///etc/passwd", false, false, true},
+        {"javascript:alert(1)", false, false, true},
+        {"ftp://files.skyloom.example/", false, false, true},
+        {"portal.skyloom.example/path", false, false, true},
+        {"", false, false, false},
+    };
+    for (const auto& c : cases) {
+        const QUrl url(c.url);
+        const std::pair<bool (UIUtility::*)(const QUrl&), bool> operations[] = {
+            {&UIUtility::openHttpsUrl, c.https},
+            {&UIUtility::openHttpOrHttpsUrl, c.httpOrHttps},
+            {&UIUtility::openUrl, c.any},
+        };
+        for (const auto& [operation, expected] : operations) {
+            auto opener = std::make_shared<RecordingUrlOpener>();
+            UIUtility utility(opener, "/nonexistent/UserDefaults.ini");
+            EXPECT_EQ((utility.*operation)(url), expected) << c.url.toStdString();
+            EXPECT_EQ(opener->opened.size(), expected ? 1U : 0U) << c.url.toStdString();
+        }
+    }
+}
+
+TEST(UIUtilityTests, LanguageIsEnglishUntilSet) {
+    test::TemporaryFolder store;
+    UIUtility utility(std::make_shared<RecordingUrlOpener>(), store.file("UserDefaults.ini"));
+    EXPECT_EQ(utility.getLanguage(), "en");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(utility.setLanguage("fr"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(utility.getLanguage(), "fr");
+}
+
+TEST(SkyloomTimerTests, OneShotTimerFiresOnceAndStillReportsItsTimer) {
+    test::CapturedLog log;
+    SkyloomTimerFactory factory;
+    int fired = 0;
+    ISkyloomTimer* firedTimer = nullptr;
+    const auto timer = factory.scheduledTimer("once", 0.01, false, [&](ISkyloomTimer& t) {
+        ++fired;
+        firedTimer = &t;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return fired == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(firedTimer, timer.get());
+    EXPECT_TRUE(timer->invalidate());
+    EXPECT_TRUE(timer->invalidate()) << "the stopped timer is still held";
+    const auto text = log.text();
+    EXPECT_NE(text.find("Timer[once] with interval: 0.01 secs, repeats: false scheduled"), std::string::npos);
+    const auto first = text.find("Timer[once] invalidated");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("Timer[once] invalidated", first + 1), std::string::npos) << "each call logs";
+}
+
+TEST(SkyloomTimerTests, RepeatingTimerMadeOnAWorkerTicksOnTheMainThreadUntilInvalidated) {
+    test::CapturedLog log;
+    SkyloomTimerFactory factory;
+    std::atomic<int> ticks = 0;
+    std::atomic<bool> offMainThread = false;
+    std::shared_ptr<ISkyloomTimer> timer;
+    std::thread worker([&] {
+        timer = factory.scheduledTimer("healthCheck", 0.005, true, [&](ISkyloomTimer&) {
+            offMainThread = offMainThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+            ++ticks;
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 3; }));
+    EXPECT_FALSE(offMainThread);
+    std::thread([&] { EXPECT_TRUE(timer->invalidate()); }).join();
+    const int atInvalidation = ticks;
+    QTest::qWait(100);
+    EXPECT_EQ(ticks, atInvalidation) << "no tick after invalidate, not even one already queued";
+    EXPECT_NE(log.text().find("Timer[healthCheck] with interval: 0.005 secs, repeats: true scheduled"),
+              std::string::npos);
+}
+
+TEST(SkyloomTimerTests, DroppingTheTimerStopsIt) {
+    SkyloomTimerFactory factory;
+    int ticks = 0;
+    auto timer = factory.scheduledTimer("dropped", 0.005, true, [&](ISkyloomTimer&) { ++ticks; });
+    timer.reset();
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(FileUtilityTests, OperationsFailAsTheUploadExpects) {
+    test::TemporaryFolder folder;
+    FileUtility files;
+    test::writeFile(folder.file("a_b_1.log"), "a");
+    test::writeFile(folder.file(".hidden"), "h");
+    files.createDirectory(folder.file("archive/deep"), true);
+    EXPECT_THROW(files.createDirectory(folder.file("x/y"), false), std::filesystem::filesystem_error);
+
+    auto visible = files.contentsOfDirectory(folder.path(), IFileUtility::DirectoryOptions::skipsHiddenFiles);
+    std::sort(visible.begin(), visible.end());
+    EXPECT_EQ(visible, (std::vector{folder.file("a_b_1.log"), folder.file("archive")}));
+    EXPECT_EQ(files.contentsOfDirectory(folder.path(), IFileUtility::DirectoryOptions::none).size(), 3U);
+    EXPECT_THROW(files.contentsOfDirectory(folder.file("missing"), IFileUtility::DirectoryOptions::none),
+                 std::filesystem::filesystem_error);
+
+    const auto before = files.modificationDate(folder.file("a_b_1.log"));
+    EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - before), std::chrono::minutes(5));
+    files.moveItem(folder.file("a_b_1.log"), folder.file("archive/a_b_1.log"));
+    EXPECT_EQ(files.modificationDate(folder.file("archive/a_b_1.log")), before) << "moving keeps the date";
+    test::writeFile(folder.file("a_b_1.log"), "again");
+    EXPECT_THROW(files.moveItem(folder.file("a_b_1.log"), folder.file("archive/a_b_1.log")),
+                 std::filesystem::filesystem_error);
+    EXPECT_EQ(test::readFile(folder.file("archive/a_b_1.log")), "a") << "an existing target is kept";
+
+    files.removeItem(folder.file("archive"));
+    EXPECT_FALSE(files.fileExists(folder.file("archive")));
+    EXPECT_THROW(files.removeItem(folder.file("archive")), std::filesystem::filesystem_error);
+}
+
+} // namespace
+} // namespace skyloom
