@@ -12,6 +12,9 @@ bool isMainThread();
 // and returns without waiting.
 void performOnMainThread(std::function<void()> block);
 
+// The application's windows and menus call the same hop by this name.
+inline constexpr auto& runOnMainThread = performOnMainThread;
+
 // Runs the block on the main thread and returns only after it has run. From a
 // worker it blocks until the main thread is free to run the block, so never
 // call it from code that the main thread may be waiting on.

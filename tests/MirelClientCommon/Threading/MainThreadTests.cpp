@@ -39,7 +39,8 @@ TEST(MainThreadTests, FromAWorkerTheAsyncFormQueuesAndReturns) {
             ranOn = QThread::currentThread();
             order.push_back(1);
         });
-        performOnMainThread([&] { order.push_back(2); });
+        // The application's name for the hop queues behind the first block.
+        runOnMainThread([&] { order.push_back(2); });
         ranBeforeReturn = ranOn.load() != nullptr;
     });
     worker.join();

@@ -1,0 +1,9 @@
+#include "Utilities/BundleVersion.h"
+
+namespace skyloom {
+
+std::string bundleVersion() {
+    return SKYLOOM_BUNDLE_VERSION;
+}
+
+} // namespace skyloom

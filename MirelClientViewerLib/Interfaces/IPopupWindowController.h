@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace skyloom {
+
+class IViewerManager;
+class INotificationManager;
+// Declared with the notification box and cards.
+class INotificationBoxViewControllerFactory;
+struct NotificationCard;
+
+// The notification popup over the streaming window, which also asks the
+// user's confirmations. Main thread only.
+class IPopupWindowController {
+public:
+    virtual ~IPopupWindowController() = default;
+
+    // The viewer and the notification manager are held weakly: the viewer owns
+    // all three.
+    virtual void
+    configure(std::weak_ptr<IViewerManager> delegate, std::weak_ptr<INotificationManager> notificationManager,
+              std::shared_ptr<INotificationBoxViewControllerFactory> notificationViewControllerFactory) = 0;
+    // The popup window. Owned by the controller.
+    virtual QWidget* getWindow() const = 0;
+    virtual void show() = 0;
+    virtual void close() = 0;
+    // A modal question showing only the message; true when the user said yes.
+    virtual bool showConfirmAlert(const std::string& title, const std::string& message) = 0;
+    virtual void reloadNotifications() = 0;
+    virtual void removeNotification(const std::string& id) = 0;
+    virtual void removeAllNotifications() = 0;
+    virtual void updateNotification(const std::string& id, const NotificationCard& card) = 0;
+    virtual void updateNotificationProgress(const std::string& id, double progress) = 0;
+};
+
+} // namespace skyloom

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Interfaces/MirelViewerDelegate.h"
+#include "Models/ViewerClientInfo.h"
+#include "Models/ViewerConfiguration.h"
+#include "Models/ViewerInfoJobItem.h"
+#include "Models/ViewerShortcut.h"
+#include "Models/ViewerStreamingWindowState.h"
+#include "Models/ViewerStreamingWindowStateAction.h"
+#include "ViewerModels/CustomChannelMessageSender.h"
+#include "ViewerModels/ViewerCommandResult.h"
+#include "ViewerModels/ViewerDisplayResolution.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace skyloom {
+
+// What the application drives of the viewer. Operations run on the caller's
+// thread unless noted; those that touch windows hop to the main thread where
+// their own description says so.
+class MirelViewer : public CustomChannelMessageSender {
+public:
+    // The owner of the callbacks, held weakly: the owner keeps the viewer alive.
+    virtual std::shared_ptr<MirelViewerDelegate> mirelViewerDelegate() const = 0;
+    virtual void setMirelViewerDelegate(std::weak_ptr<MirelViewerDelegate> delegate) = 0;
+
+    // Blocks until the session start has run; call it off the main thread.
+    virtual ViewerCommandResult start(std::shared_ptr<ViewerClientInfo> client,
+                                      std::shared_ptr<ViewerConfiguration> config, bool isReconnect) = 0;
+    virtual ViewerCommandResult stop(bool shouldNavigateHome) = 0;
+    virtual ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) = 0;
+    virtual void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) = 0;
+    virtual ViewerCommandResult updateStreamingWindowState(ViewerStreamingWindowStateAction action) = 0;
+    virtual ViewerCommandResult triggerRelativeMouseMode() = 0;
+    virtual bool isRelativeMouseModeActive() = 0;
+    virtual bool updateStreamingViewSize(const ViewerDisplayResolution& resolution) = 0;
+    // Every streaming window, in the layout manager's order; on the caller's thread.
+    virtual void updateTransitionView(bool isVisible, const std::string& text, bool showProgress) = 0;
+    virtual void updateRegionalSettingsEnabled(bool enabled) = 0;
+    virtual void showNotificationWindow() = 0;
+    virtual void showInfoNotification(const std::string& title, const std::string& message) = 0;
+    virtual void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) = 0;
+    virtual ViewerCommandResult showFileStorageManagerUI() = 0;
+    virtual ViewerCommandResult showUserSettingsUI() = 0;
+    virtual ViewerCommandResult showPerformanceWindow() = 0;
+    virtual ViewerCommandResult triggerShortcut(const ViewerShortcut& shortcut) = 0;
+    virtual ViewerCommandResult triggerSwitchApp() = 0;
+    // Moves to the main thread first.
+    virtual void setAllToolBarItemsEnabled(bool enabled) = 0;
+    virtual ViewerCommandResult setToolbarVisibility(bool isVisible) = 0;
+    virtual ViewerStreamingWindowState getStreamingWindowState() = 0;
+    // The main streaming window; null before it exists. Owned by its controller.
+    virtual QWidget* getStreamingWindow() = 0;
+    virtual std::vector<ViewerDisplayResolution> getSupportedDisplayResolutions() = 0;
+    virtual ViewerDisplayResolution getCurrentDisplayResolution() = 0;
+    // 0 without an adapter.
+    virtual std::uint64_t getConnectToFirstFrameDuration() = 0;
+};
+
+} // namespace skyloom
