@@ -1,8 +1,10 @@
 #include "Core/CurrentUserContext.h"
 
 #include "Core/PortalContextValidationError.h"
+#include "Models/UserSettingActions.h"
 #include "Utilities/StringExtensions.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -12,6 +14,16 @@ namespace {
 
 constexpr std::string_view platformTypeQuorvexLinux2 = "QUORVEX_LINUX2";
 constexpr std::array<std::string_view, 2> linuxPlatformTypes{"RHEL8", "ROCKY_LINUX8"};
+
+// The permission each user-setting action sets.
+using Permission = bool ViewerUserSessionConfiguration::*;
+constexpr std::array<std::pair<std::string_view, Permission>, 5> permissionsByAction{{
+    {UserSettingActions::fileUpload, &ViewerUserSessionConfiguration::isUploadAllowed},
+    {UserSettingActions::fileDownload, &ViewerUserSessionConfiguration::isDownloadAllowed},
+    {UserSettingActions::clipboardCopyFromLocalDevice, &ViewerUserSessionConfiguration::isCopyFromLocalAllowed},
+    {UserSettingActions::clipboardCopyToLocalDevice, &ViewerUserSessionConfiguration::isCopyFromRemoteAllowed},
+    {UserSettingActions::printingToLocalDevice, &ViewerUserSessionConfiguration::isPrintAllowed},
+}};
 
 // Checked right before it is stored, so what was stored before stays.
 template <class T> const T& required(const std::optional<T>& value, const char* labelKey) {
@@ -209,6 +221,47 @@ bool CurrentUserContext::getIsImageBuilder() const {
 bool CurrentUserContext::isApplicationSettingsEnabled() const {
     std::lock_guard lock(fMutex);
     return fState.userSession && fState.userSession->applicationSettingsEnabled.value_or(false);
+}
+
+std::shared_ptr<ViewerConfiguration> CurrentUserContext::createViewerConfiguration() const {
+    auto configuration = std::make_shared<ViewerConfiguration>();
+    std::lock_guard lock(fMutex);
+    const bool imageBuilder = fState.isImageBuilder.value_or(false);
+    configuration->setAppsFeature(!imageBuilder);
+    configuration->setSwitchWindowsFeature(!imageBuilder);
+    configuration->setEndSessionFeature(!imageBuilder);
+    configuration->setRememberUserSettingsFeature(!imageBuilder);
+    configuration->setSwitchUserFeature(imageBuilder && !isQuorvexLinux2PlatformLocked());
+    configuration->setUserSessionConfiguration(createViewerUserSessionConfigurationLocked());
+    configuration->setHighDpiModeFeature(false);
+    return configuration;
+}
+
+std::shared_ptr<ViewerUserSessionConfiguration> CurrentUserContext::createViewerUserSessionConfiguration() const {
+    std::lock_guard lock(fMutex);
+    return createViewerUserSessionConfigurationLocked();
+}
+
+std::shared_ptr<ViewerUserSessionConfiguration> CurrentUserContext::createViewerUserSessionConfigurationLocked() const {
+    auto configuration = std::make_shared<ViewerUserSessionConfiguration>();
+    const bool imageBuilder = fState.isImageBuilder.value_or(false);
+    for (const auto& [action, permission] : permissionsByAction) {
+        (*configuration).*permission = imageBuilder;
+    }
+    if (fState.userSession && fState.userSession->userSettings) {
+        for (const auto& setting : *fState.userSession->userSettings) {
+            const auto match = std::find_if(permissionsByAction.begin(), permissionsByAction.end(),
+                                            [&setting](const auto& entry) { return setting.action == entry.first; });
+            if (match != permissionsByAction.end()) {
+                (*configuration).*(match->second) = setting.permission == UserSettingPermissions::enabled;
+            }
+        }
+    }
+    configuration->isRegionalSettingsAllowed =
+        fState.supportedRegionalSettings && fState.supportedRegionalSettings->success;
+    configuration->isWindowsPlatform = isNonLinuxPlatformLocked().value_or(false);
+    configuration->setupIdleWarningHandler = true;
+    return configuration;
 }
 
 } // namespace skyloom

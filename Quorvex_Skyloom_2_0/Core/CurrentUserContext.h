@@ -2,6 +2,8 @@
 
 #include "Core/INimbaraAccountIdSource.h"
 #include "Gateway/CSRFTokenEntity.h"
+#include "Models/ViewerConfiguration.h"
+#include "Models/ViewerUserSessionConfiguration.h"
 #include "Gateway/HttpCookie.h"
 #include "Models/CatalogEntity.h"
 #include "Models/OAuth2StorageAccessModel.h"
@@ -179,6 +181,14 @@ public:
     void resetSessionState();
     bool getIsImageBuilder() const;
     bool isApplicationSettingsEnabled() const;
+    // A new configuration for the session: feature flags from the image-builder
+    // flag and platform, and the session's permissions; everything else at its
+    // defaults (the client manager adds the user's settings).
+    std::shared_ptr<ViewerConfiguration> createViewerConfiguration() const;
+    // The session's permissions: all allowed on an image builder and none
+    // elsewhere, unless the session's user settings say otherwise ("ENABLED"
+    // exactly allows; a later entry for an action overrides an earlier one).
+    std::shared_ptr<ViewerUserSessionConfiguration> createViewerUserSessionConfiguration() const;
 
 private:
     template <class T> T read(T State::*field) const {
@@ -192,6 +202,7 @@ private:
     // Callers hold fMutex.
     bool isQuorvexLinux2PlatformLocked() const;
     std::optional<bool> isNonLinuxPlatformLocked() const;
+    std::shared_ptr<ViewerUserSessionConfiguration> createViewerUserSessionConfigurationLocked() const;
 
     mutable std::mutex fMutex;
     State fState;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Core/ViewerTypes.h"
+#include "Interfaces/MirelViewer.h"
+#include "Models/ViewerClientInfo.h"
+#include "Models/ViewerConfiguration.h"
+#include "Models/ViewerShortcut.h"
 #include "ViewerModels/ViewerCommandResult.h"
 
 #include "QuaselDataChannelMessages_types.h"
@@ -28,8 +31,8 @@ public:
     virtual int getStreamingWindowLevel() = 0;
     virtual void setSkyloomClientManager(std::shared_ptr<ISkyloomClientManager> clientManager) = 0;
     // Blocking; throws ApplicationError when the viewer does not start.
-    virtual void startStreaming(const ViewerClientInfo& client, const ViewerConfiguration& config, bool isReconnect,
-                                const std::optional<std::string>& applicationId,
+    virtual void startStreaming(std::shared_ptr<ViewerClientInfo> client, std::shared_ptr<ViewerConfiguration> config,
+                                bool isReconnect, const std::optional<std::string>& applicationId,
                                 const std::optional<std::string>& launchParams) = 0;
     virtual ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) = 0;
     // Blocking; data-channel errors are passed on.

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "Core/ViewerTypes.h"
+#include "Events/ViewerDisconnectReason.h"
 #include "Models/SkyloomStackEntity.h"
+#include "Models/ViewerRegionalSettings.h"
+#include "Models/ViewerRegionalSettingsMetadata.h"
+#include "Models/ViewerShortcut.h"
 #include "Pages/IClientOptionWindowDelegate.h"
 #include "ViewerModels/ViewerCommandResult.h"
 #include "ViewerModels/ViewerDisplayResolution.h"
