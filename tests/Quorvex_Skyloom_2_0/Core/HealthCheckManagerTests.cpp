@@ -1,6 +1,15 @@
+#include "Core/AppMetricDimensionsProvider.h"
 #include "Core/HealthCheckManager.h"
+#include "Gateway/GatewayTransportConfiguration.h"
+#include "Gateway/QuaselPortalApiGatewayFactory.h"
+#include "Json/JsonConverterService.h"
+#include "Metrics/MetricLogPublisher.h"
+#include "Metrics/MetricService.h"
+#include "Metrics/Metrics.h"
 #include "Quorvex_Skyloom_2_0/Core/CoreTestDoubles.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QThreadPool>
@@ -246,6 +255,49 @@ TEST_F(HealthCheckManagerTest, StoppingWithoutATimerDoesNothing) {
     drainMainThread();
     EXPECT_TRUE(fTimers->timers.empty());
     EXPECT_EQ(fLog.text().find("Stopping health check timer"), std::string::npos);
+}
+
+class FixedClientId : public ISkyloomClientIdProvider {
+public:
+    std::string getClientId() override { return "0F8FAD5B-D9CB-469F-A165-70867728950E"; }
+    std::string getUserAgent() override { return "MacClient/2.0.7 ClientID: " + getClientId(); }
+};
+
+TEST(HealthCheckManagerPortalTest, PingsThatTheLoopbackPortalRefusesEndTheSessionOnce) {
+    test::CapturedLog log;
+    GatewayTransportConfiguration configuration;
+    configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
+    GatewayTransportConfiguration::setCurrent(configuration);
+    test::LoopbackHttpsServer portal;
+    portal.answer(401);
+    const auto clientId = std::make_shared<FixedClientId>();
+    auto context = std::make_shared<CurrentUserContext>();
+    Metrics::bootstrap(std::make_shared<MetricService>(std::make_shared<AppMetricDimensionsProvider>(clientId, context),
+                                                       std::make_shared<MetricLogPublisher>()));
+    StartCatalogRequestEntity request;
+    request.ApiEndpoint = portal.url("/");
+    request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "csrf-secret");
+    request.Region = "region-a";
+    context->updatePortalContext(request, CookiesDict{});
+    const auto timers = std::make_shared<ManualTimerFactory>();
+    const auto delegate = std::make_shared<RecordingHeartBeat>();
+    const auto manager = std::make_shared<HealthCheckManager>(
+        context, std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(), clientId),
+        timers);
+    manager->setHeartBeatDelegate(delegate);
+    manager->startHealthCheck(600.0);
+
+    timers->running().front()->fire();
+
+    ASSERT_TRUE(waitUntil([&] { return delegate->count() == 1; }));
+    const auto requests = portal.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& sent : requests) {
+        EXPECT_EQ(sent.method + " " + sent.path, "GET /api/sping");
+        EXPECT_EQ(sent.header("X-Csrf-Token"), "csrf-secret");
+    }
+    EXPECT_TRUE(timers->running().empty());
+    EXPECT_EQ(log.text().find("csrf-secret"), std::string::npos);
 }
 
 } // namespace
