@@ -2,6 +2,8 @@
 
 #include "Logging/LogManager.h"
 
+#include <QUrl>
+
 namespace skyloom {
 
 namespace {
@@ -70,6 +72,15 @@ bool SessionConstants::isPortalHost(const std::string& host) const {
 bool SessionConstants::isSignInHost(const std::string& host) const {
     return isValidDomain(host, fSamlStreamingHostRegex) || isValidDomain(host, fSamlStreamingGovHostRegex) ||
            isValidDomain(host, fSamlStreamingStageHostRegex);
+}
+
+bool SessionConstants::isTrustedSamlUrl(const std::string& url) const {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().toStdString() != httpsScheme) {
+        return false;
+    }
+    const auto host = parsed.host().toStdString();
+    return isPortalHost(host) || isSignInHost(host);
 }
 
 bool SessionConstants::isValidDomain(const std::string& host, const QRegularExpression& pattern) {

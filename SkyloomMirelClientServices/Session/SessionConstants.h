@@ -49,6 +49,9 @@ public:
     bool isPortalHost(const std::string& host) const;
     // A host of the sign-in service: one that a sign-in pattern accepts.
     bool isSignInHost(const std::string& host) const;
+    // An https URL on a host of the portal or of the sign-in service: where
+    // a SAML sign-in may return to.
+    bool isTrustedSamlUrl(const std::string& url) const;
 
     // The pattern accepts the host when its first match has a group 1 that
     // holds no "." (a single host label).

@@ -201,18 +201,9 @@ URLType SkyloomSessionService::getUrlType(const std::string& url) const {
         return URLType::EucSamlStreamingUrl;
     }
     if (url.find("saml2") != std::string::npos) {
-        return isTrustedSamlUrl(url) ? URLType::SamlDomain : URLType::InvalidURL;
+        return sessionConstants.isTrustedSamlUrl(url) ? URLType::SamlDomain : URLType::InvalidURL;
     }
     return isValidSkyloomDomain(url) ? URLType::ValidURL : URLType::InvalidURL;
-}
-
-bool SkyloomSessionService::isTrustedSamlUrl(const std::string& url) const {
-    const auto parsed = urlWithHost(url);
-    if (!parsed || parsed->scheme().toStdString() != SessionConstants::httpsScheme) {
-        return false;
-    }
-    const auto host = parsed->host().toStdString();
-    return sessionConstants.isPortalHost(host) || sessionConstants.isSignInHost(host);
 }
 
 bool SkyloomSessionService::isValidSkyloomDomain(const std::string& url) const {

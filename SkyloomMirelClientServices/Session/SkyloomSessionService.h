@@ -46,8 +46,6 @@ private:
                                                             const std::string& applicationId) const;
     static bool shouldUseTcp(const std::string& preferredProtocol, const std::string& quicEndpoint);
     SkyloomStackEntity convertToStackEntity(const std::optional<StackModel>& stackModel) const;
-    // A "saml2" URL is taken only over https from the service's own hosts.
-    bool isTrustedSamlUrl(const std::string& url) const;
 
     LoggerPtr logger;
     std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory;

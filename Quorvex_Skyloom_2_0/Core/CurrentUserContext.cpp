@@ -1,0 +1,267 @@
+#include "Core/CurrentUserContext.h"
+
+#include "Core/PortalContextValidationError.h"
+#include "Models/UserSettingActions.h"
+#include "Utilities/StringExtensions.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace skyloom {
+
+namespace {
+
+constexpr std::string_view platformTypeQuorvexLinux2 = "QUORVEX_LINUX2";
+constexpr std::array<std::string_view, 2> linuxPlatformTypes{"RHEL8", "ROCKY_LINUX8"};
+
+// The permission each user-setting action sets.
+using Permission = bool ViewerUserSessionConfiguration::*;
+constexpr std::array<std::pair<std::string_view, Permission>, 5> permissionsByAction{{
+    {UserSettingActions::fileUpload, &ViewerUserSessionConfiguration::isUploadAllowed},
+    {UserSettingActions::fileDownload, &ViewerUserSessionConfiguration::isDownloadAllowed},
+    {UserSettingActions::clipboardCopyFromLocalDevice, &ViewerUserSessionConfiguration::isCopyFromLocalAllowed},
+    {UserSettingActions::clipboardCopyToLocalDevice, &ViewerUserSessionConfiguration::isCopyFromRemoteAllowed},
+    {UserSettingActions::printingToLocalDevice, &ViewerUserSessionConfiguration::isPrintAllowed},
+}};
+
+// Checked right before it is stored, so what was stored before stays.
+template <class T> const T& required(const std::optional<T>& value, const char* labelKey) {
+    if (!value) {
+        throw PortalContextValidationError(labelKey);
+    }
+    return *value;
+}
+
+} // namespace
+
+CurrentUserContext::State CurrentUserContext::snapshot() const {
+    std::lock_guard lock(fMutex);
+    return fState;
+}
+
+void CurrentUserContext::setSupportedRegionalSettings(SupportedRegionalSettings settings) {
+    write(&State::supportedRegionalSettings, std::move(settings));
+}
+
+void CurrentUserContext::setShowStreamingWindowToolbar(bool show) {
+    write(&State::showStreamingWindowToolbar, show);
+}
+
+void CurrentUserContext::setAppId(std::optional<std::string> appId) {
+    write(&State::appId, std::move(appId));
+}
+
+ViewerDisplayResolution CurrentUserContext::selectedDisplayResolution() const {
+    const auto selected = fSelectedDisplayResolution();
+    return selected ? *selected : ViewerDisplayResolution::automatic();
+}
+
+void CurrentUserContext::setSelectedDisplayResolution(const ViewerDisplayResolution& resolution) {
+    write(&State::fSelectedDisplayResolution, std::make_shared<const ViewerDisplayResolution>(resolution));
+}
+
+void CurrentUserContext::setIsAppLaunchStreamingInProgress(bool inProgress) {
+    write(&State::isAppLaunchStreamingInProgress, inProgress);
+}
+
+void CurrentUserContext::setIsExternalSamlSession(bool isExternalSamlSession) {
+    write(&State::isExternalSamlSession, isExternalSamlSession);
+}
+
+void CurrentUserContext::setApplicationClickTimeInUtc(double millisSinceEpoch) {
+    write(&State::applicationClickTimeInUtc, std::optional<double>(millisSinceEpoch));
+}
+
+void CurrentUserContext::setIsReconnect(bool isReconnect) {
+    write(&State::isReconnect, isReconnect);
+}
+
+void CurrentUserContext::setNimbaraAccountId(std::optional<std::string> accountId) {
+    write(&State::nimbaraAccountId, std::move(accountId));
+}
+
+void CurrentUserContext::setStackName(std::optional<std::string> stackName) {
+    write(&State::stackName, std::move(stackName));
+}
+
+bool CurrentUserContext::isAutomaticDisplayResolution() const {
+    return selectedDisplayResolution().isAutomatic();
+}
+
+bool CurrentUserContext::hasInstanceStatus() const {
+    std::lock_guard lock(fMutex);
+    return fState.userSession && fState.userSession->instanceStatus && !isBlank(*fState.userSession->instanceStatus);
+}
+
+bool CurrentUserContext::isQuorvexLinux2Platform() const {
+    std::lock_guard lock(fMutex);
+    return isQuorvexLinux2PlatformLocked();
+}
+
+std::optional<bool> CurrentUserContext::isNonLinuxPlatform() const {
+    std::lock_guard lock(fMutex);
+    return isNonLinuxPlatformLocked();
+}
+
+bool CurrentUserContext::isQuorvexLinux2PlatformLocked() const {
+    return fState.platformType && isEqualIgnoringCase(trimmed(*fState.platformType), platformTypeQuorvexLinux2);
+}
+
+std::optional<bool> CurrentUserContext::isNonLinuxPlatformLocked() const {
+    if (!fState.platformType) {
+        return std::nullopt;
+    }
+    const auto platform = trimmed(*fState.platformType);
+    if (isEqualIgnoringCase(platform, platformTypeQuorvexLinux2)) {
+        return false;
+    }
+    for (const auto linuxType : linuxPlatformTypes) {
+        if (isEqualIgnoringCase(platform, linuxType)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CurrentUserContext::updatePortalContext(const StartCatalogRequestEntity& request, const CookiesDict& cookies) {
+    updatePortalContext(request.FleetName, request.ApiEndpoint, false, std::string(), request.CSRFToken, cookies,
+                        request.Region, request.UserPoolInfo, request.UserName,
+                        request.AuthHealthCheckTimerIntervalInMillis, request.AppId, request.SessionContext,
+                        std::nullopt, std::string());
+}
+
+void CurrentUserContext::updatePortalContext(const StartStreamingRequestEntity& request,
+                                             const std::optional<PreSessionData>& preSessionData,
+                                             const CookiesDict& cookies) {
+    updatePortalContext(std::string(), request.ApiEndpoint, request.IsImageBuilder, request.PlatformType,
+                        request.CSRFToken, cookies, request.Region, request.UserPoolInfo, request.UserName,
+                        request.AuthHealthCheckTimerIntervalInMillis, std::string(), request.SessionContext,
+                        preSessionData, request.ReconnectEndpoint);
+}
+
+void CurrentUserContext::setCatalogs(std::vector<CatalogEntity> catalogs) {
+    write(&State::catalogs, std::move(catalogs));
+}
+
+void CurrentUserContext::updatePortalContext(
+    const std::optional<std::string>& fleetName, const std::optional<std::string>& apiEndpoint,
+    std::optional<bool> isImageBuilder, const std::optional<std::string>& platformType,
+    const std::optional<CSRFTokenEntity>& csrfToken, const CookiesDict& cookies,
+    const std::optional<std::string>& region, const std::optional<UserPoolInfoEntity>& userPoolInfo,
+    const std::optional<std::string>& userName, std::optional<std::int64_t> authHealthCheckTimerIntervalInMillis,
+    const std::optional<std::string>& appId, const std::optional<std::string>& sessionContext,
+    const std::optional<PreSessionData>& preSessionData, const std::optional<std::string>& reconnectEndpoint) {
+    std::lock_guard lock(fMutex);
+    fState.apiEndpoint = required(apiEndpoint, "ApiEndpoint");
+    fState.csrfToken = required(csrfToken, "CSRFToken");
+    fState.region = required(region, "Region");
+    fState.isImageBuilder = isImageBuilder;
+    fState.platformType = platformType;
+    fState.fleetName = fleetName;
+    fState.cookies = cookies;
+    fState.userPoolInfo = userPoolInfo;
+    fState.userName = userName;
+    fState.authHealthCheckTimerIntervalInMillis = authHealthCheckTimerIntervalInMillis;
+    fState.appId = appId;
+    fState.sessionContext = sessionContext;
+    fState.preSessionData = preSessionData;
+    fState.reconnectEndpoint = reconnectEndpoint;
+}
+
+void CurrentUserContext::updateUserSession(
+    const std::optional<std::string>& gatewayEndpoint, std::optional<bool> isImageBuilder,
+    std::optional<bool> isOnDemand, const std::optional<std::string>& applicationId,
+    const std::optional<StovraStorageAccessInformationModel>& stovraStorageAccessInformation,
+    const std::vector<OAuth2StorageAccessModel>& oAuth2StorageAccessInformation,
+    const std::optional<std::string>& reconnectEndpoint, std::optional<bool> isLifecycleHookEnabled,
+    const UserSessionModel& userSession, const std::optional<PreSessionData>& preSessionData) {
+    std::lock_guard lock(fMutex);
+    fState.gatewayEndpoint = gatewayEndpoint;
+    fState.isImageBuilder = isImageBuilder;
+    fState.isOnDemand = isOnDemand;
+    fState.applicationId = applicationId;
+    fState.stovraStorageAccessInformation = stovraStorageAccessInformation;
+    fState.oAuth2StorageAccessInformation = oAuth2StorageAccessInformation;
+    fState.reconnectEndpoint = reconnectEndpoint;
+    fState.isLifecycleHookEnabled = isLifecycleHookEnabled;
+    fState.userSession = userSession;
+    fState.preSessionData = preSessionData;
+    fState.sessionRemainingSeconds = userSession.sessionRemainingTime;
+    fState.isDomainJoined = userSession.metadata ? userSession.metadata->domainJoin : std::nullopt;
+    fState.platformType = userSession.platformType;
+}
+
+void CurrentUserContext::resetSessionState() {
+    std::lock_guard lock(fMutex);
+    fState.cookies.clear();
+    fState.csrfToken.reset();
+    fState.gatewayEndpoint.reset();
+    fState.isImageBuilder.reset();
+    fState.isOnDemand.reset();
+    fState.applicationId.reset();
+    fState.applicationClickTimeInUtc.reset();
+    fState.stovraStorageAccessInformation.reset();
+    fState.oAuth2StorageAccessInformation.clear();
+    fState.reconnectEndpoint.reset();
+    fState.isLifecycleHookEnabled.reset();
+    fState.userSession.reset();
+    fState.preSessionData.reset();
+    fState.supportedRegionalSettings.reset();
+    fState.isAppLaunchStreamingInProgress = false;
+    fState.isExternalSamlSession = false;
+    fState.nimbaraAccountId.reset();
+    fState.stackName.reset();
+}
+
+bool CurrentUserContext::getIsImageBuilder() const {
+    return read(&State::isImageBuilder).value_or(false);
+}
+
+bool CurrentUserContext::isApplicationSettingsEnabled() const {
+    std::lock_guard lock(fMutex);
+    return fState.userSession && fState.userSession->applicationSettingsEnabled.value_or(false);
+}
+
+std::shared_ptr<ViewerConfiguration> CurrentUserContext::createViewerConfiguration() const {
+    auto configuration = std::make_shared<ViewerConfiguration>();
+    std::lock_guard lock(fMutex);
+    const bool imageBuilder = fState.isImageBuilder.value_or(false);
+    configuration->setAppsFeature(!imageBuilder);
+    configuration->setSwitchWindowsFeature(!imageBuilder);
+    configuration->setEndSessionFeature(!imageBuilder);
+    configuration->setRememberUserSettingsFeature(!imageBuilder);
+    configuration->setSwitchUserFeature(imageBuilder && !isQuorvexLinux2PlatformLocked());
+    configuration->setUserSessionConfiguration(createViewerUserSessionConfigurationLocked());
+    configuration->setHighDpiModeFeature(false);
+    return configuration;
+}
+
+std::shared_ptr<ViewerUserSessionConfiguration> CurrentUserContext::createViewerUserSessionConfiguration() const {
+    std::lock_guard lock(fMutex);
+    return createViewerUserSessionConfigurationLocked();
+}
+
+std::shared_ptr<ViewerUserSessionConfiguration> CurrentUserContext::createViewerUserSessionConfigurationLocked() const {
+    auto configuration = std::make_shared<ViewerUserSessionConfiguration>();
+    const bool imageBuilder = fState.isImageBuilder.value_or(false);
+    for (const auto& [action, permission] : permissionsByAction) {
+        (*configuration).*permission = imageBuilder;
+    }
+    if (fState.userSession && fState.userSession->userSettings) {
+        for (const auto& setting : *fState.userSession->userSettings) {
+            const auto match = std::find_if(permissionsByAction.begin(), permissionsByAction.end(),
+                                            [&setting](const auto& entry) { return setting.action == entry.first; });
+            if (match != permissionsByAction.end()) {
+                (*configuration).*(match->second) = setting.permission == UserSettingPermissions::enabled;
+            }
+        }
+    }
+    configuration->isRegionalSettingsAllowed =
+        fState.supportedRegionalSettings && fState.supportedRegionalSettings->success;
+    configuration->isWindowsPlatform = isNonLinuxPlatformLocked().value_or(false);
+    configuration->setupIdleWarningHandler = true;
+    return configuration;
+}
+
+} // namespace skyloom

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Core/UserLoginType.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+class ISkyloomClientManager;
+class IViewController;
+struct NavParam;
+
+// Owns every window of the application except the streaming windows; the rest
+// of the application asks it for windows. Main thread only.
+class ISkyloomClientWindowManager {
+public:
+    virtual ~ISkyloomClientWindowManager() = default;
+
+    // Throws when the routes cannot be registered.
+    virtual void setUpWindows(std::shared_ptr<ISkyloomClientManager> clientManager) = 0;
+    virtual void showMainWindow() = 0;
+    virtual void minimizeMainWindow() = 0;
+    virtual void closeMainWindow() = 0;
+    // Throws NavigationError without a main window.
+    virtual void navigateHome() = 0;
+    virtual void navigate(const std::string& route, const std::vector<NavParam>& params) = 0;
+    virtual std::shared_ptr<IViewController> getCurrentViewController() = 0;
+    virtual void showSwitchUserWindow(const std::vector<std::string>& instanceUsers) = 0;
+    virtual void showClientOptionWindow() = 0;
+    virtual void showFleetLoginWindow(UserLoginType userLoginType) = 0;
+    virtual void showLogonWindow(UserLoginType userLoginType, const std::vector<std::string>& instanceUsers) = 0;
+    virtual void showUserSettingsUI() = 0;
+    virtual bool openFileBrowser() = 0;
+    virtual void openSystemBrowser(const std::optional<std::string>& url) = 0;
+    virtual void showThirdPartyNoticesWindow() = 0;
+    virtual void showPerformanceWindow() = 0;
+    virtual void showAboutAppWindow() = 0;
+    virtual void showFeedbackWindow() = 0;
+    virtual void showEndUserLicenseAgreement() = 0;
+    virtual void closeModalWindow() = 0;
+    virtual void closeSwitchUserWindow() = 0;
+    virtual void closeClientOptionWindow() = 0;
+    virtual bool showReconnectAlert(const std::string& message) = 0;
+    virtual void updateLocalizedTexts(const std::string& language) = 0;
+    virtual void hideLoadingPage() = 0;
+};
+
+} // namespace skyloom
