@@ -2,7 +2,7 @@
 
 #include "Adapter/ProtocolAdapterFactory.h"
 #include "Core/ComponentRegistration.h"
-#include "Core/CoreTimerFactory.h"
+#include "Utilities/SkyloomTimerFactory.h"
 #include "Core/CurrentUserContext.h"
 #include "Core/ExternalSAMLManager.h"
 #include "Core/HealthCheckManager.h"
@@ -23,11 +23,11 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       ISkyloomClientIdProvider>(container, ObjectScope::graph);
     registerComponent<IExternalSAMLManager, ExternalSAMLManager, IExternalSAMLService>(container, ObjectScope::graph,
                                                                                        "ExternalSAMLManager");
-    registerComponent<ISessionTimeManager, SessionTimeManager, CurrentUserContext, ICoreTimerFactory>(
+    registerComponent<ISessionTimeManager, SessionTimeManager, CurrentUserContext, ISkyloomTimerFactory>(
         container, ObjectScope::graph);
     registerComponent<IHealthCheckManager, HealthCheckManager, CurrentUserContext, IQuaselPortalApiGatewayFactory,
-                      ICoreTimerFactory>(container, ObjectScope::graph);
-    registerComponent<ICoreTimerFactory, CoreTimerFactory>(container, ObjectScope::container);
+                      ISkyloomTimerFactory>(container, ObjectScope::graph);
+    registerComponent<ISkyloomTimerFactory, SkyloomTimerFactory>(container, ObjectScope::container);
     registerComponent<IProtocolAdapterFactory, ProtocolAdapterFactory>(container, ObjectScope::graph);
 }
 

@@ -1,6 +1,8 @@
 #include "Core/CurrentUserContext.h"
 
-#include "Core/PortalContextValidationError.h"
+#include "Constants/K.h"
+#include "Errors/ApplicationError.h"
+#include "Localization/TranslationLabels.h"
 #include "Models/UserSettingActions.h"
 #include "Utilities/StringExtensions.h"
 
@@ -11,9 +13,6 @@
 namespace skyloom {
 
 namespace {
-
-constexpr std::string_view platformTypeQuorvexLinux2 = "QUORVEX_LINUX2";
-constexpr std::array<std::string_view, 2> linuxPlatformTypes{"RHEL8", "ROCKY_LINUX8"};
 
 // The permission each user-setting action sets.
 using Permission = bool ViewerUserSessionConfiguration::*;
@@ -28,7 +27,8 @@ constexpr std::array<std::pair<std::string_view, Permission>, 5> permissionsByAc
 // Checked right before it is stored, so what was stored before stays.
 template <class T> const T& required(const std::optional<T>& value, const char* labelKey) {
     if (!value) {
-        throw PortalContextValidationError(labelKey);
+        throw ApplicationError::validation(TranslationErrorMessages::UnexpectedValidationErrorOccured,
+                                           TranslationLabels::localize(labelKey, labelKey));
     }
     return *value;
 }
@@ -105,7 +105,7 @@ std::optional<bool> CurrentUserContext::isNonLinuxPlatform() const {
 }
 
 bool CurrentUserContext::isQuorvexLinux2PlatformLocked() const {
-    return fState.platformType && isEqualIgnoringCase(trimmed(*fState.platformType), platformTypeQuorvexLinux2);
+    return fState.platformType && isEqualIgnoringCase(trimmed(*fState.platformType), K::platformTypeQuorvexLinux2);
 }
 
 std::optional<bool> CurrentUserContext::isNonLinuxPlatformLocked() const {
@@ -113,10 +113,10 @@ std::optional<bool> CurrentUserContext::isNonLinuxPlatformLocked() const {
         return std::nullopt;
     }
     const auto platform = trimmed(*fState.platformType);
-    if (isEqualIgnoringCase(platform, platformTypeQuorvexLinux2)) {
+    if (isEqualIgnoringCase(platform, K::platformTypeQuorvexLinux2)) {
         return false;
     }
-    for (const auto linuxType : linuxPlatformTypes) {
+    for (const auto& linuxType : K::linuxPlatformTypes) {
         if (isEqualIgnoringCase(platform, linuxType)) {
             return false;
         }

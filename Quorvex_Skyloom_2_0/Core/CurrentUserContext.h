@@ -153,7 +153,7 @@ public:
     void updatePortalContext(const StartStreamingRequestEntity& startStreamingRequest,
                              const std::optional<PreSessionData>& preSessionData, const CookiesDict& cookies);
     void setCatalogs(std::vector<CatalogEntity> catalogs);
-    // Stores the sign-in values. Throws PortalContextValidationError when the
+    // Stores the sign-in values. Throws ApplicationError (validation) when the
     // API endpoint, the token or the region is missing; each is checked right
     // before it is stored, so the values stored before the missing one stay
     // (the portal page reports the failure and the user starts again).

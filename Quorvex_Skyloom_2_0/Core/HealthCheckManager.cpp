@@ -1,4 +1,5 @@
 #include "Core/HealthCheckManager.h"
+#include "Localization/TranslationLabels.h"
 
 #include "Gateway/GatewaySettingsEntity.h"
 #include "Threading/MainThread.h"
@@ -16,14 +17,14 @@ constexpr const char* sessionAuthTimeoutKey = "SessionAuthTimeoutText";
 
 // The label text of the key; the key itself when there is no translation.
 std::string labelText(const char* key) {
-    return key;
+    return TranslationLabels::localize(key, key);
 }
 
 } // namespace
 
 HealthCheckManager::HealthCheckManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                                        std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory,
-                                       std::shared_ptr<ICoreTimerFactory> timerFactory)
+                                       std::shared_ptr<ISkyloomTimerFactory> timerFactory)
     : logger(LogManager::defaultLogger()), currentUserContext(std::move(currentUserContext)),
       quaselPortalGatewayFactory(std::move(quaselPortalGatewayFactory)), skyloomTimerFactory(std::move(timerFactory)) {}
 
@@ -50,7 +51,7 @@ void HealthCheckManager::startHealthCheck(double intervalSecs) {
             self->stopTimer();
         }
         self->healthCheckTimer = self->skyloomTimerFactory->scheduledTimer(
-            healthCheckTimerName, intervalSecs, true, [weak, generation](ICoreTimer&) {
+            healthCheckTimerName, intervalSecs, true, [weak, generation](ISkyloomTimer&) {
                 if (const auto manager = weak.lock()) {
                     manager->startHealthCheckTask(generation);
                 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/CurrentUserContext.h"
-#include "Core/ICoreTimerFactory.h"
+#include "Utilities/ISkyloomTimerFactory.h"
 #include "Core/IHealthCheckManager.h"
 #include "Gateway/IQuaselPortalApiGateway.h"
 #include "Gateway/IQuaselPortalApiGatewayFactory.h"
@@ -32,7 +32,7 @@ public:
 
     HealthCheckManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                        std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory,
-                       std::shared_ptr<ICoreTimerFactory> timerFactory);
+                       std::shared_ptr<ISkyloomTimerFactory> timerFactory);
 
     void setHeartBeatDelegate(std::shared_ptr<IHeartBeatDelegate> delegate) override;
     void startHealthCheck(double healthCheckIntervalInSecs) override;
@@ -56,10 +56,10 @@ private:
     LoggerPtr logger;
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory;
-    std::shared_ptr<ICoreTimerFactory> skyloomTimerFactory;
+    std::shared_ptr<ISkyloomTimerFactory> skyloomTimerFactory;
     mutable std::mutex fMutex;
     std::shared_ptr<IHeartBeatDelegate> heartBeatDelegate;
-    std::shared_ptr<ICoreTimer> healthCheckTimer;
+    std::shared_ptr<ISkyloomTimer> healthCheckTimer;
     std::uint64_t fTimerGeneration = 0;
     std::atomic<std::uint64_t> fGeneration = 0;
 };

@@ -1,4 +1,6 @@
 #include "Core/SessionTimeManager.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
 
 #include "Threading/MainThread.h"
 
@@ -13,16 +15,16 @@ constexpr const char* sessionTooShortText = "Session remaining time is less than
 // The label or message text of the key; the key itself when there is no
 // translation.
 std::string labelText(const char* key) {
-    return key;
+    return TranslationLabels::localize(key, key);
 }
 std::string messageText(const char* key) {
-    return key;
+    return TranslationMessages::localize(key, key);
 }
 
 } // namespace
 
 SessionTimeManager::SessionTimeManager(std::shared_ptr<CurrentUserContext> currentUserContext,
-                                       std::shared_ptr<ICoreTimerFactory> timerFactory)
+                                       std::shared_ptr<ISkyloomTimerFactory> timerFactory)
     : logger(LogManager::defaultLogger()), currentUserContext(std::move(currentUserContext)),
       timerFactory(std::move(timerFactory)) {}
 
@@ -75,7 +77,7 @@ void SessionTimeManager::startSessionRemainingTimer(std::int64_t remaining, std:
         }
         self->invalidateTimer();
         self->sessionRemainingTimer =
-            self->timerFactory->scheduledTimer("sessionRemaining", interval, false, [weak, generation](ICoreTimer&) {
+            self->timerFactory->scheduledTimer("sessionRemaining", interval, false, [weak, generation](ISkyloomTimer&) {
                 const auto manager = weak.lock();
                 if (manager && manager->fGeneration.load() == generation) {
                     manager->showSessionAboutToEndNotification(generation);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/CurrentUserContext.h"
-#include "Core/ICoreTimerFactory.h"
+#include "Utilities/ISkyloomTimerFactory.h"
 #include "Core/ISessionTimeManager.h"
 #include "Logging/LogManager.h"
 
@@ -29,7 +29,7 @@ public:
     static constexpr std::int64_t sessionMinimumLengthSeconds = 5;
 
     SessionTimeManager(std::shared_ptr<CurrentUserContext> currentUserContext,
-                       std::shared_ptr<ICoreTimerFactory> timerFactory);
+                       std::shared_ptr<ISkyloomTimerFactory> timerFactory);
 
     void configure(std::shared_ptr<ISessionTimeDelegate> sessionTimeDelegate) override;
     // With less than the lead time left, the reminder comes at once and
@@ -48,11 +48,11 @@ private:
 
     LoggerPtr logger;
     std::shared_ptr<CurrentUserContext> currentUserContext;
-    std::shared_ptr<ICoreTimerFactory> timerFactory;
+    std::shared_ptr<ISkyloomTimerFactory> timerFactory;
     std::mutex fMutex;
     std::shared_ptr<ISessionTimeDelegate> sessionTimeDelegate;
     std::optional<std::int64_t> sessionRemainingSeconds;
-    std::shared_ptr<ICoreTimer> sessionRemainingTimer;
+    std::shared_ptr<ISkyloomTimer> sessionRemainingTimer;
     std::atomic<std::uint64_t> fGeneration = 0;
 };
 

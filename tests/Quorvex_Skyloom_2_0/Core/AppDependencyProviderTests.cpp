@@ -6,7 +6,7 @@
 #include "Core/AppDependencyProvider.h"
 #include "Core/CurrentUserContext.h"
 #include "Core/ExternalSAMLManager.h"
-#include "Core/ICoreTimerFactory.h"
+#include "Utilities/ISkyloomTimerFactory.h"
 #include "Core/IExternalSAMLManager.h"
 #include "Core/IHealthCheckManager.h"
 #include "Core/ISessionTimeManager.h"
@@ -78,7 +78,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IExternalSAMLManager", false},
         {"ISessionTimeManager", false},
         {"IHealthCheckManager", false},
-        {"ICoreTimerFactory", true},
+        {"ISkyloomTimerFactory", true},
         {"IProtocolAdapterFactory", false},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
@@ -105,7 +105,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IExternalSAMLManager>(fProvider),
         resolution<ISessionTimeManager>(fProvider),
         resolution<IHealthCheckManager>(fProvider),
-        resolution<ICoreTimerFactory>(fProvider),
+        resolution<ISkyloomTimerFactory>(fProvider),
         resolution<IProtocolAdapterFactory>(fProvider),
     };
     EXPECT_EQ(resolved, expected);

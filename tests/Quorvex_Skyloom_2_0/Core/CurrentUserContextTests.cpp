@@ -1,5 +1,6 @@
 #include "Core/CurrentUserContext.h"
-#include "Core/PortalContextValidationError.h"
+#include "Errors/ApplicationError.h"
+#include "Localization/TranslationLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,11 @@ TEST(CurrentUserContextTest, AHandOffWithoutARequiredValueKeepsWhatWasStoredBefo
         try {
             context.updatePortalContext(request, cookies("c1"));
             ADD_FAILURE() << "accepted";
-        } catch (const PortalContextValidationError& error) {
-            EXPECT_EQ(error.labelKey(), testCase.missing);
+        } catch (const ApplicationError& error) {
+            EXPECT_EQ(error.errorCase(), ApplicationError::Case::validation);
+            EXPECT_EQ(error.key(),
+                      TranslationErrorMessages(TranslationErrorMessages::UnexpectedValidationErrorOccured));
+            EXPECT_EQ(error.detail(), TranslationLabels::localize(testCase.missing, testCase.missing));
         }
         const auto state = context.snapshot();
         EXPECT_EQ(state.apiEndpoint.has_value(), testCase.endpointStored);

@@ -1,5 +1,6 @@
 #include "Core/AppMetricDimensionsProvider.h"
 #include "Core/HealthCheckManager.h"
+#include "Localization/TranslationLabels.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Json/JsonConverterService.h"
@@ -145,11 +146,11 @@ TEST_F(HealthCheckManagerTest, ARestartReplacesTheRunningTimer) {
 
     ASSERT_EQ(fTimers->timers.size(), 2u);
     EXPECT_TRUE(fTimers->timers[0]->invalidated);
-    EXPECT_EQ(fTimers->timers[0]->intervalSecs, 600.0);
+    EXPECT_EQ(fTimers->timers[0]->interval, 600.0);
     const auto running = fTimers->running();
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(running.front()->name, "healthCheck");
-    EXPECT_EQ(running.front()->intervalSecs, 1200.0);
+    EXPECT_EQ(running.front()->interval, 1200.0);
     EXPECT_TRUE(running.front()->repeats);
     EXPECT_EQ(fPortal->pings(), 0);
     EXPECT_NE(fLog.text().find("already exists. Stopping the timer before creating new timer."), std::string::npos);
@@ -190,7 +191,8 @@ TEST_F(HealthCheckManagerTest, FourFailedPingsEndTheSessionOnceAndStopTheCheck) 
 
     EXPECT_EQ(fPortal->pings(), 4);
     ASSERT_EQ(fDelegate->alerts.size(), 1u);
-    EXPECT_EQ(fDelegate->alerts[0].message, "SessionAuthTimeoutText");
+    EXPECT_EQ(fDelegate->alerts[0].message,
+              TranslationLabels::localize("SessionAuthTimeoutText", "SessionAuthTimeoutText"));
     EXPECT_TRUE(fDelegate->alerts[0].shouldNavigateHome);
     EXPECT_TRUE(fDelegate->alerts[0].onMainThread);
     EXPECT_TRUE(fTimers->running().empty());

@@ -1,4 +1,6 @@
 #include "Core/SessionTimeManager.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
 #include "Quorvex_Skyloom_2_0/Core/CoreTestDoubles.h"
 #include "TestSupport/CapturedLog.h"
 
@@ -8,6 +10,12 @@
 
 namespace skyloom {
 namespace {
+
+// The reminder's title and message in the user's language, as the delegate gets them.
+std::string reminderPrefix() {
+    return TranslationLabels::localize("SessionEndAlertTitle", "SessionEndAlertTitle") + "|" +
+           TranslationMessages::localize("SessionAboutToEndAlertMessage", "SessionAboutToEndAlertMessage") + "|";
+}
 
 using test::drainMainThread;
 using test::ManualTimerFactory;
@@ -57,7 +65,7 @@ TEST_F(SessionTimeManagerTest, TheReminderFollowsTheRemainingTime) {
         std::vector<std::string> notifications;
         std::vector<std::string> stops;
     };
-    const std::string reminder = "SessionEndAlertTitle|SessionAboutToEndAlertMessage|";
+    const std::string reminder = reminderPrefix();
     const std::vector<Case> cases{
         {3600, 3300.0, {reminder + "300"}, {}},
         {300, 0.0, {reminder + "300"}, {}},
@@ -77,7 +85,7 @@ TEST_F(SessionTimeManagerTest, TheReminderFollowsTheRemainingTime) {
         configure(testCase.remaining);
         if (testCase.timerSecs) {
             ASSERT_EQ(fTimers->timers.size(), 1u);
-            EXPECT_EQ(fTimers->timers[0]->intervalSecs, *testCase.timerSecs);
+            EXPECT_EQ(fTimers->timers[0]->interval, *testCase.timerSecs);
             EXPECT_FALSE(fTimers->timers[0]->repeats);
             EXPECT_TRUE(fDelegate->notifications.empty());
             fTimers->timers[0]->fire();
@@ -110,7 +118,7 @@ TEST_F(SessionTimeManagerTest, ReconfiguringReplacesThePendingReminder) {
 
     ASSERT_EQ(fTimers->timers.size(), 2u);
     EXPECT_TRUE(fTimers->timers[0]->invalidated);
-    EXPECT_EQ(fTimers->timers[1]->intervalSecs, 1500.0);
+    EXPECT_EQ(fTimers->timers[1]->interval, 1500.0);
     EXPECT_EQ(fTimers->running().size(), 1u);
 
     fTimers->timers[0]->fireLate();
@@ -140,10 +148,9 @@ TEST_F(SessionTimeManagerTest, ADirectStartWithLessThanTheLeadTimeRemindsAtOnceW
     drainMainThread();
 
     ASSERT_EQ(fTimers->timers.size(), 1u);
-    EXPECT_EQ(fTimers->timers[0]->intervalSecs, 0.0);
+    EXPECT_EQ(fTimers->timers[0]->interval, 0.0);
     fTimers->timers[0]->fire();
-    EXPECT_EQ(fDelegate->notifications,
-              std::vector<std::string>{"SessionEndAlertTitle|SessionAboutToEndAlertMessage|90"});
+    EXPECT_EQ(fDelegate->notifications, std::vector<std::string>{reminderPrefix() + "90"});
 }
 
 } // namespace
