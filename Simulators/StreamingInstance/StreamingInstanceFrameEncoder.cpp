@@ -1,9 +1,9 @@
 #include "StreamingInstanceFrameEncoder.h"
 
 #include "Display/ZentraCocoaRectCodec.h"
+#include "Display/ZentraCocoaSideBySide.h"
 
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace skyloom::simulator {
 
@@ -26,13 +26,9 @@ QByteArray StreamingInstanceFrameEncoder::encode(quint32 head, quint64 number, c
     const auto encodeOne = [&picture](std::pair<ZentraCocoaDisplayFrame::Region, QByteArray>& entry) {
         entry.second = ZentraCocoaRectCodec::encode(picture, entry.first.rect, entry.first.codec);
     };
-    if (pool && regions.size() > 1) {
-        QtConcurrent::blockingMap(pool, regions, encodeOne);
-    } else {
-        for (auto& entry : regions) {
-            encodeOne(entry);
-        }
-    }
+    auto* entries = regions.data();
+    zentra::ZentraCocoaSideBySide::run(pool, static_cast<int>(regions.size()),
+                                       [&](int index) { encodeOne(entries[index]); });
     return ZentraCocoaDisplayFrame::encode(head, number, picture.size(), full, regions);
 }
 

@@ -2,12 +2,12 @@
 
 #include "Display/ZentraCocoaHeadView.h"
 #include "Display/ZentraCocoaRectCodec.h"
+#include "Display/ZentraCocoaSideBySide.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <atomic>
 
@@ -61,7 +61,8 @@ bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, Q
         }
     };
     if (pool && frame.regions.size() > 1 && pixelsOf(frame) >= kParallelPixels) {
-        QtConcurrent::blockingMap(pool, frame.regions, decode);
+        ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()),
+                                   [&](int index) { decode(frame.regions.at(index)); });
     } else {
         for (const auto& region : frame.regions) {
             decode(region);
@@ -75,11 +76,31 @@ QSize ZentraCocoaHeadFrame::size() const {
     return fImage.size();
 }
 
-void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target) const {
+void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {
     std::unique_lock lock(fPixelsMutex);
+    if (fImage.isNull() || target.isEmpty()) {
+        return;
+    }
     const auto devicePixels = target.size() * painter.device()->devicePixelRatioF();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, devicePixels != QSizeF(fImage.size()));
-    painter.drawImage(target, fImage);
+    const bool scaled = devicePixels != QSizeF(fImage.size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    const auto scaleX = fImage.width() / target.width();
+    const auto scaleY = fImage.height() / target.height();
+    // Rectangle by rectangle: a clip of many rectangles would have the whole picture walked through. Scaled, each
+    // rectangle is drawn from a little more of the picture and clipped, so that smoothing leaves no seams.
+    const int margin = scaled ? 2 : 0;
+    for (const auto& rect : region.intersected(target.toAlignedRect())) {
+        const auto area = rect.adjusted(-margin, -margin, margin, margin);
+        const auto source = QRectF((area.x() - target.x()) * scaleX, (area.y() - target.y()) * scaleY,
+                                   area.width() * scaleX, area.height() * scaleY)
+                                .intersected(QRectF(fImage.rect()));
+        const QRectF drawn(target.x() + source.x() / scaleX, target.y() + source.y() / scaleY, source.width() / scaleX,
+                           source.height() / scaleY);
+        if (scaled) {
+            painter.setClipRect(rect);
+        }
+        painter.drawImage(drawn, fImage, source);
+    }
 }
 
 void ZentraCocoaHeadFrame::addView(ZentraCocoaHeadView* view) {

@@ -35,8 +35,8 @@ public:
     bool apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
 
     QSize size() const;
-    // Main thread. Draws the picture into target; only the painter's clip is touched.
-    void paint(QPainter& painter, const QRectF& target) const;
+    // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates).
+    void paint(QPainter& painter, const QRectF& target, const QRegion& region) const;
     // Main thread.
     void addView(ZentraCocoaHeadView* view);
     void removeView(ZentraCocoaHeadView* view);

@@ -101,8 +101,7 @@ void ZentraCocoaHeadView::paint(const QRegion& region) {
     for (const auto& rect : outside) {
         painter.fillRect(rect, Qt::black);
     }
-    painter.setClipRegion(region);
-    fFrame->paint(painter, picture);
+    fFrame->paint(painter, picture, region);
 }
 
 QSize ZentraCocoaHeadView::pictureSize() const {
