@@ -102,7 +102,17 @@ void StreamingInstanceDisplay::onFrameAck(const QJsonObject& message) {
         return;
     }
     stream->acknowledged = std::max(stream->acknowledged, *number);
-    trySend(static_cast<int>(*head));
+    forgetInFlight(*stream, stream->acknowledged);
+    for (auto index : fStreams.keys()) {
+        trySend(index);
+    }
+}
+
+void StreamingInstanceDisplay::forgetInFlight(Stream& stream, quint64 upTo) {
+    while (!stream.inFlight.empty() && stream.inFlight.front().first <= upTo) {
+        fBytesInFlight -= stream.inFlight.front().second;
+        stream.inFlight.pop_front();
+    }
 }
 
 void StreamingInstanceDisplay::onKeyEvent(const QJsonObject& message) {
@@ -164,6 +174,9 @@ void StreamingInstanceDisplay::restartStreams() {
         }
         streams.insert(index, stream);
     }
+    for (auto& dropped : fStreams) {
+        forgetInFlight(dropped, dropped.sent);
+    }
     fStreams = std::move(streams);
     updateTimer();
     for (auto index : fStreams.keys()) {
@@ -192,7 +205,8 @@ void StreamingInstanceDisplay::tick() {
 void StreamingInstanceDisplay::trySend(int index) {
     auto stream = fStreams.find(index);
     if (stream == fStreams.end() || stream->encoding || !stream->due ||
-        stream->sent - stream->acknowledged >= kMaxFramesInFlight) {
+        stream->sent - stream->acknowledged >= kMaxFramesInFlight ||
+        (!stream->inFlight.empty() && fBytesInFlight >= kMaxBytesInFlight)) {
         return;
     }
     if (fSettings.frameIntervalMs == 0) {
@@ -231,6 +245,8 @@ void StreamingInstanceDisplay::onEncoded(int index, quint64 generation, quint64 
     if (stream->generation == generation) {
         session().sendBinary(frame);
         stream->sent = number;
+        stream->inFlight.emplace_back(number, frame.size());
+        fBytesInFlight += frame.size();
         stream->due = fSettings.frameIntervalMs == 0;
     }
     trySend(index);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 
 class QThreadPool;
@@ -39,6 +40,9 @@ public:
     };
 
     static constexpr quint64 kMaxFramesInFlight = 2;
+    // Beyond one frame per head, the session's unacknowledged frames stay below this many bytes, so that a control
+    // or channel message never queues behind much picture data.
+    static constexpr qsizetype kMaxBytesInFlight = 1024 * 1024;
 
     StreamingInstanceDisplay(StreamingInstanceSession* session, Settings settings);
     ~StreamingInstanceDisplay() override;
@@ -67,6 +71,7 @@ private:
         bool encoding = false;
         bool due = true;
         bool full = true;
+        std::deque<std::pair<quint64, qsizetype>> inFlight; // frame number, bytes
     };
 
     void onLayoutRequest(const QJsonObject& message);
@@ -76,6 +81,7 @@ private:
     void onPointerEvent(const QJsonObject& message);
     QList<zentra::ZentraCocoaDisplayHead> withinCaps(const QList<zentra::ZentraCocoaDisplayHead>& heads) const;
     void restartStreams();
+    void forgetInFlight(Stream& stream, quint64 upTo);
     void updateTimer();
     void tick();
     void trySend(int index);
@@ -88,6 +94,7 @@ private:
     QHash<int, Stream> fStreams;
     quint64 fNextGeneration = 1;
     quint64 fStep = 0;
+    qsizetype fBytesInFlight = 0;
     bool fLossless = true;
     QString fLastKey;
     QString fLastPointer;
