@@ -1,5 +1,7 @@
 #include "ZentraCocoaDisplay.h"
 
+#include "Display/ZentraCocoaDisplayFrame.h"
+#include "Display/ZentraCocoaFrameDecoder.h"
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaHeadView.h"
 #include "Display/ZentraCocoaViewContext.h"
@@ -9,7 +11,6 @@
 #include "ZentraCocoaStreamingStatus.h"
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QSet>
 #include <QThread>
@@ -35,7 +36,12 @@ ZentraCocoaDisplay::ZentraCocoaDisplay(std::shared_ptr<ZentraCocoaOutbox> outbox
                                        std::shared_ptr<ZentraCocoaSessionState> state,
                                        std::shared_ptr<ZentraCocoaKeyboard> keyboard,
                                        std::shared_ptr<ZentraCocoaPointer> pointer)
-    : fOutbox(std::move(outbox)), fState(std::move(state)), fContext(std::make_shared<ZentraCocoaViewContext>()) {
+    : fOutbox(std::move(outbox)), fState(std::move(state)), fContext(std::make_shared<ZentraCocoaViewContext>()),
+      fDecoder(std::make_unique<ZentraCocoaFrameDecoder>([outbox = fOutbox](quint32 head, quint64 number) {
+          outbox->send(QJsonObject{{wire::kType, wire::kFrameAck},
+                                   {wire::kHead, static_cast<qint64>(head)},
+                                   {wire::kFrameNumber, static_cast<qint64>(number)}});
+      })) {
     fContext->outbox = fOutbox;
     fContext->keyboard = std::move(keyboard);
     fContext->pointer = std::move(pointer);
@@ -122,23 +128,20 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
         return error;
     }
     releaseViews();
-    QHash<quint32, QList<std::shared_ptr<ZentraCocoaHeadFrame>>> framesByHead;
-    QList<quint32> mapped;
+    // One picture per head, shared by the widgets showing it.
+    QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> frames;
     for (const auto& mapping : mappings) {
-        const auto& head = heads.at(static_cast<qsizetype>(mapping.headIndex()));
-        auto* view =
-            new ZentraCocoaHeadView(mapping.view(), mapping.headIndex(),
-                                    QSize(static_cast<int>(head.width()), static_cast<int>(head.height())), fContext);
-        fViews.append(view);
-        framesByHead[mapping.headIndex()].append(view->frame());
-        if (!mapped.contains(mapping.headIndex())) {
-            mapped.append(mapping.headIndex());
+        const auto index = static_cast<quint32>(mapping.headIndex());
+        auto& frame = frames[index];
+        if (!frame) {
+            const auto& head = heads.at(static_cast<qsizetype>(index));
+            frame = std::make_shared<ZentraCocoaHeadFrame>(
+                QSize(static_cast<int>(head.width()), static_cast<int>(head.height())));
         }
+        fViews.append(new ZentraCocoaHeadView(mapping.view(), index, frame, fContext));
     }
-    {
-        std::lock_guard lock(fMutex);
-        fFramesByHead = std::move(framesByHead);
-    }
+    auto mapped = frames.keys();
+    fDecoder->setHeads(std::move(frames));
     std::sort(mapped.begin(), mapped.end());
     sendMap(mapped);
     ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("%1 widgets mapped").arg(mappings.size()));
@@ -174,6 +177,7 @@ void ZentraCocoaDisplay::onMessage(const QJsonObject& message) {
 }
 
 void ZentraCocoaDisplay::onSessionClosed() {
+    fDecoder->clear();
     {
         std::lock_guard lock(fMutex);
         fCaps = {};
@@ -187,31 +191,14 @@ QList<quint8> ZentraCocoaDisplay::handledBinaryKinds() const {
 }
 
 void ZentraCocoaDisplay::onBinary(const ZentraCocoaBinaryMessage& message) {
-    const auto head = ZentraCocoaWireProtocol::uint32(message.header, wire::kHead);
-    const auto format = ZentraCocoaWireProtocol::text(message.header, wire::kFormat);
-    if (!head || !format || (*format != QLatin1String("png") && *format != QLatin1String("jpeg"))) {
+    auto frame = ZentraCocoaDisplayFrame::read(message);
+    if (!frame) {
         ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Unreadable display frame dropped"));
         return;
     }
     fState->recordFrame();
     fStatus.set(StreamingStatusActive);
-    QList<std::shared_ptr<ZentraCocoaHeadFrame>> frames;
-    {
-        std::lock_guard lock(fMutex);
-        frames = fFramesByHead.value(*head);
-    }
-    if (frames.isEmpty()) {
-        return;
-    }
-    QImage image;
-    if (!image.loadFromData(message.payload, *format == QLatin1String("png") ? "PNG" : "JPG")) {
-        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
-                         QStringLiteral("Undecodable frame of head %1 dropped").arg(*head));
-        return;
-    }
-    for (const auto& frame : frames) {
-        frame->store(image);
-    }
+    fDecoder->submit(std::move(*frame));
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCocoaDisplayMapping>& mappings,

@@ -17,7 +17,7 @@
 
 namespace zentra {
 
-class ZentraCocoaHeadFrame;
+class ZentraCocoaFrameDecoder;
 class ZentraCocoaHeadView;
 class ZentraCocoaKeyboard;
 class ZentraCocoaOutbox;
@@ -33,8 +33,8 @@ struct ZentraCocoaViewContext;
 //
 // Threads: the settings, requests and reads may come from any thread (a mutex guards the settings and the frame
 // routing; layout and status are observables). map must be called on the main thread, where the widgets live; the
-// views it installs are kept and touched there only. Frames are decoded on the worker thread, which never touches a
-// widget: it hands each picture over and the widget's thread repaints.
+// views it installs are kept and touched there only. The worker thread only reads a frame's header and hands the
+// frame to the decoder, whose threads write it into the head's picture; the widget's thread repaints what changed.
 class ZentraCocoaDisplay : public ZentraCocoaSessionPart {
 public:
     enum StreamingMode : quint32 { StreamingModeBestResponsiveness = 0, StreamingModeBestQuality = 1 };
@@ -92,7 +92,7 @@ private:
     mutable std::mutex fMutex;
     quint32 fStreamingMode = StreamingModeBestQuality;
     ZentraCocoaDisplayCaps fCaps;
-    QHash<quint32, QList<std::shared_ptr<ZentraCocoaHeadFrame>>> fFramesByHead;
+    std::unique_ptr<ZentraCocoaFrameDecoder> fDecoder;
 
     // Main thread only.
     QList<QPointer<ZentraCocoaHeadView>> fViews;

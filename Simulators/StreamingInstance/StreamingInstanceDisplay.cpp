@@ -1,25 +1,34 @@
 #include "StreamingInstanceDisplay.h"
 
+#include "StreamingInstanceFrameEncoder.h"
 #include "StreamingInstanceSession.h"
+#include "StreamingInstanceTestPicture.h"
 
-#include <QBuffer>
 #include <QJsonArray>
-#include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTime>
 
 #include <algorithm>
 
 namespace skyloom::simulator {
 
+using zentra::ZentraCocoaDisplayFrame;
 using zentra::ZentraCocoaDisplayHead;
 using zentra::ZentraCocoaWireProtocol;
 namespace wire = zentra::wire;
 
-StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* session,
-                                                   zentra::ZentraCocoaDisplayCaps caps)
-    : StreamingInstanceService(session), logger(LogManager::defaultLogger()), fCaps(caps) {
-    fTimer.setInterval(kFrameIntervalMs);
-    connect(&fTimer, &QTimer::timeout, this, &StreamingInstanceDisplay::sendFrames);
+StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* session, Settings settings)
+    : StreamingInstanceService(session), logger(LogManager::defaultLogger()), fSettings(settings),
+      fPool(std::make_unique<QThreadPool>()) {
+    fPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+    fTimer.setInterval(std::max(1, fSettings.frameIntervalMs));
+    connect(&fTimer, &QTimer::timeout, this, &StreamingInstanceDisplay::tick);
+}
+
+// Encodings still running finish before the display goes; their results are dropped with it.
+StreamingInstanceDisplay::~StreamingInstanceDisplay() {
+    fPool->waitForDone();
 }
 
 QColor StreamingInstanceDisplay::headColor(int index) {
@@ -35,7 +44,8 @@ QJsonObject StreamingInstanceDisplay::describe(const zentra::ZentraCocoaDisplayC
 }
 
 QStringList StreamingInstanceDisplay::handledMessageTypes() const {
-    return {wire::kLayoutRequest, wire::kDisplayMap, wire::kStreamingMode, wire::kKeyEvent, wire::kPointerEvent};
+    return {wire::kLayoutRequest, wire::kDisplayMap, wire::kStreamingMode,
+            wire::kFrameAck,      wire::kKeyEvent,   wire::kPointerEvent};
 }
 
 void StreamingInstanceDisplay::onMessage(const QJsonObject& message) {
@@ -44,10 +54,12 @@ void StreamingInstanceDisplay::onMessage(const QJsonObject& message) {
         onLayoutRequest(message);
     } else if (type == wire::kDisplayMap) {
         onDisplayMap(message);
+    } else if (type == wire::kFrameAck) {
+        onFrameAck(message);
     } else if (type == wire::kStreamingMode) {
         fLossless = ZentraCocoaWireProtocol::integer(message, wire::kMode).value_or(1) != 0;
-        fPictures.clear();
         LOG_INFO(logger, "Streaming mode: {}", fLossless ? "best quality" : "best responsiveness");
+        restartStreams();
     } else if (type == wire::kKeyEvent) {
         onKeyEvent(message);
     } else if (type == wire::kPointerEvent) {
@@ -62,25 +74,45 @@ void StreamingInstanceDisplay::onLayoutRequest(const QJsonObject& message) {
         return;
     }
     fLayout = withinCaps(*heads);
-    fPictures.clear();
     LOG_INFO(logger, "Layout of {} heads in force ({} asked for)", fLayout.size(), heads->size());
     session().send(
         QJsonObject{{wire::kType, wire::kLayout}, {wire::kHeads, ZentraCocoaWireProtocol::encodeHeads(fLayout)}});
     emit layoutAnswered(static_cast<int>(fLayout.size()));
-    updateTimer();
+    restartStreams();
 }
 
 void StreamingInstanceDisplay::onDisplayMap(const QJsonObject& message) {
     fShownHeads.clear();
     for (const auto& value : message.value(wire::kHeads).toArray()) {
         const auto index = value.toInteger(-1);
-        if (index >= 0 && index < static_cast<qint64>(fCaps.max_heads) &&
+        if (index >= 0 && index < static_cast<qint64>(fSettings.caps.max_heads) &&
             !fShownHeads.contains(static_cast<int>(index))) {
             fShownHeads.append(static_cast<int>(index));
         }
     }
     LOG_INFO(logger, "{} heads shown by the client", fShownHeads.size());
-    updateTimer();
+    restartStreams();
+}
+
+void StreamingInstanceDisplay::onFrameAck(const QJsonObject& message) {
+    const auto head = ZentraCocoaWireProtocol::integer(message, wire::kHead);
+    const auto number = ZentraCocoaWireProtocol::unsignedInteger(message, wire::kFrameNumber, 1ULL << 53);
+    const auto stream = head ? fStreams.find(static_cast<int>(*head)) : fStreams.end();
+    if (stream == fStreams.end() || !number || *number > stream->sent) {
+        return;
+    }
+    stream->acknowledged = std::max(stream->acknowledged, *number);
+    forgetInFlight(*stream, stream->acknowledged);
+    for (auto index : fStreams.keys()) {
+        trySend(index);
+    }
+}
+
+void StreamingInstanceDisplay::forgetInFlight(Stream& stream, quint64 upTo) {
+    while (!stream.inFlight.empty() && stream.inFlight.front().first <= upTo) {
+        fBytesInFlight -= stream.inFlight.front().second;
+        stream.inFlight.pop_front();
+    }
 }
 
 void StreamingInstanceDisplay::onKeyEvent(const QJsonObject& message) {
@@ -106,79 +138,118 @@ void StreamingInstanceDisplay::onPointerEvent(const QJsonObject& message) {
 // At most the most heads, each at most the largest size; a head without area is left out.
 QList<ZentraCocoaDisplayHead> StreamingInstanceDisplay::withinCaps(const QList<ZentraCocoaDisplayHead>& heads) const {
     QList<ZentraCocoaDisplayHead> fitting;
+    const auto& caps = fSettings.caps;
     for (const auto& head : heads) {
-        if (fitting.size() == static_cast<qsizetype>(fCaps.max_heads)) {
+        if (fitting.size() == static_cast<qsizetype>(caps.max_heads)) {
             break;
         }
         if (head.width() == 0 || head.height() == 0) {
             continue;
         }
         fitting.append(ZentraCocoaDisplayHead(head.name(), head.isPrimary(), head.x(), head.y(),
-                                              std::min(head.width(), fCaps.max_head_width),
-                                              std::min(head.height(), fCaps.max_head_height), head.dpi()));
+                                              std::min(head.width(), caps.max_head_width),
+                                              std::min(head.height(), caps.max_head_height), head.dpi()));
     }
     return fitting;
 }
 
-void StreamingInstanceDisplay::updateTimer() {
-    const bool anyShown =
-        std::any_of(fShownHeads.begin(), fShownHeads.end(), [this](int index) { return index < fLayout.size(); });
-    if (anyShown && !fTimer.isActive()) {
-        fTimer.start();
-        sendFrames();
-    } else if (!anyShown) {
-        fTimer.stop();
-    }
-}
-
-void StreamingInstanceDisplay::sendFrames() {
+// Every shown head of the layout starts over with a new picture, sent whole; frames still unacknowledged are
+// forgotten, as the client starts over too.
+void StreamingInstanceDisplay::restartStreams() {
+    QHash<int, Stream> streams;
     for (const auto index : std::as_const(fShownHeads)) {
         if (index >= fLayout.size()) {
             continue;
         }
         const auto& head = fLayout.at(index);
-        const QJsonObject header{{wire::kHead, index},
-                                 {wire::kWidth, static_cast<qint64>(head.width())},
-                                 {wire::kHeight, static_cast<qint64>(head.height())},
-                                 {wire::kFormat, fLossless ? QStringLiteral("png") : QStringLiteral("jpeg")}};
-        session().sendBinary(ZentraCocoaWireProtocol::encodeBinary(wire::kDisplayFrame, header, encodedPicture(index)));
+        Stream stream;
+        stream.picture = std::make_shared<StreamingInstanceTestPicture>(
+            QSize(static_cast<int>(head.width()), static_cast<int>(head.height())), headColor(index));
+        stream.generation = fNextGeneration++;
+        const auto previous = fStreams.constFind(index);
+        if (previous != fStreams.cend()) {
+            stream.sent = previous->sent;
+            stream.acknowledged = previous->sent;
+            stream.encoding = previous->encoding;
+        }
+        streams.insert(index, stream);
+    }
+    for (auto& dropped : fStreams) {
+        forgetInFlight(dropped, dropped.sent);
+    }
+    fStreams = std::move(streams);
+    updateTimer();
+    for (auto index : fStreams.keys()) {
+        trySend(index);
     }
 }
 
-QByteArray StreamingInstanceDisplay::encodedPicture(int index) {
+void StreamingInstanceDisplay::updateTimer() {
+    if (fStreams.isEmpty() || fSettings.frameIntervalMs == 0) {
+        fTimer.stop();
+    } else if (!fTimer.isActive()) {
+        fTimer.start();
+    }
+}
+
+void StreamingInstanceDisplay::tick() {
+    ++fStep;
+    for (auto stream = fStreams.begin(); stream != fStreams.end(); ++stream) {
+        stream->due = true;
+        trySend(stream.key());
+    }
+}
+
+// Draws and encodes the head's next frame on the pool when something changed, no encoding of the head runs and the
+// client has acknowledged enough of its frames; otherwise the changes wait for the next chance.
+void StreamingInstanceDisplay::trySend(int index) {
+    auto stream = fStreams.find(index);
+    if (stream == fStreams.end() || stream->encoding || !stream->due ||
+        stream->sent - stream->acknowledged >= kMaxFramesInFlight ||
+        (!stream->inFlight.empty() && fBytesInFlight >= kMaxBytesInFlight)) {
+        return;
+    }
+    if (fSettings.frameIntervalMs == 0) {
+        ++fStep;
+    }
+    stream->encoding = true;
+    stream->due = false;
+    const bool full = std::exchange(stream->full, false);
+    const auto number = stream->sent + 1;
     const auto& head = fLayout.at(index);
-    const QStringList lines{
+    StreamingInstanceTestPicture::Content content{
         QStringLiteral("Head %1 (%2)").arg(QString::number(index), head.name()),
-        QStringLiteral("%1 x %2").arg(head.width()).arg(head.height()),
         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-        QStringLiteral("Key: %1").arg(fLastKey.isEmpty() ? QStringLiteral("none") : fLastKey),
-        QStringLiteral("Pointer: %1").arg(fLastPointer.isEmpty() ? QStringLiteral("none") : fLastPointer)};
-    auto& cached = fPictures[index];
-    if (cached.lines == lines && !cached.encoded.isEmpty()) {
-        return cached.encoded;
-    }
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    picture(index, lines).save(&buffer, fLossless ? "PNG" : "JPG", fLossless ? -1 : 80);
-    cached = {lines, encoded};
-    return encoded;
+        fLastKey.isEmpty() ? QStringLiteral("none") : fLastKey,
+        fLastPointer.isEmpty() ? QStringLiteral("none") : fLastPointer,
+        fStep,
+        fSettings.wholePictureChanges};
+    const auto codec = fLossless ? ZentraCocoaDisplayFrame::Codec::Lossless : ZentraCocoaDisplayFrame::Codec::Jpeg;
+    fPool->start([this, picture = stream->picture, generation = stream->generation, index, number, full, content, codec,
+                  pool = fPool.get()] {
+        const auto changed = picture->draw(content);
+        const auto frame = StreamingInstanceFrameEncoder::encode(static_cast<quint32>(index), number, picture->image(),
+                                                                 changed, full, codec, pool);
+        QMetaObject::invokeMethod(
+            this, [this, index, generation, number, frame] { onEncoded(index, generation, number, frame); },
+            Qt::QueuedConnection);
+    });
 }
 
-QImage StreamingInstanceDisplay::picture(int index, const QStringList& lines) const {
-    const auto& head = fLayout.at(index);
-    QImage image(static_cast<int>(head.width()), static_cast<int>(head.height()), QImage::Format_RGB32);
-    image.fill(headColor(index));
-    QPainter painter(&image);
-    auto font = painter.font();
-    font.setPixelSize(std::max(10, image.height() / 30));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const auto lineHeight = painter.fontMetrics().lineSpacing();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        painter.drawText(lineHeight, lineHeight * static_cast<int>(i + 1), lines.at(i));
+void StreamingInstanceDisplay::onEncoded(int index, quint64 generation, quint64 number, const QByteArray& frame) {
+    auto stream = fStreams.find(index);
+    if (stream == fStreams.end()) {
+        return;
     }
-    return image;
+    stream->encoding = false;
+    if (stream->generation == generation) {
+        session().sendBinary(frame);
+        stream->sent = number;
+        stream->inFlight.emplace_back(number, frame.size());
+        fBytesInFlight += frame.size();
+        stream->due = fSettings.frameIntervalMs == 0;
+    }
+    trySend(index);
 }
 
 } // namespace skyloom::simulator

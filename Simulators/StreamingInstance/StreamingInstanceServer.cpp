@@ -330,7 +330,9 @@ void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session
 
 void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
     auto* display =
-        new StreamingInstanceDisplay(session, {fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads});
+        new StreamingInstanceDisplay(session, {{fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads},
+                                               fOptions.frameIntervalMs,
+                                               fOptions.wholePictureChanges});
     connect(display, &StreamingInstanceDisplay::layoutAnswered, this, &StreamingInstanceServer::layoutAnswered);
     connect(display, &StreamingInstanceDisplay::keyEventReceived, this, &StreamingInstanceServer::keyEventReceived);
     connect(display, &StreamingInstanceDisplay::pointerEventReceived, this,

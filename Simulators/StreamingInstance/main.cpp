@@ -35,6 +35,8 @@ StreamingInstanceOptions instanceOptions(const QCommandLineParser& parser) {
     options.maxHeadHeight = parser.value("max-head-height").toUInt();
     options.maxHeads = parser.value("max-heads").toUInt();
     options.storageFolder = parser.value("storage");
+    options.frameIntervalMs = parser.value("frame-interval").toInt();
+    options.wholePictureChanges = parser.isSet("whole-picture");
     return options;
 }
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         {"max-head-width", "Widest display head shown.", "pixels", "3840"},
         {"max-head-height", "Tallest display head shown.", "pixels", "2160"},
         {"max-heads", "Most display heads shown.", "count", "4"},
+        {"frame-interval", "Milliseconds between pictures (0: as often as the client takes them).", "ms", "100"},
+        {"whole-picture", "Change the whole picture every frame instead of small places."},
     });
     parser.process(app);
     for (const auto* required : {"certificate", "key", "session-id", "token"}) {

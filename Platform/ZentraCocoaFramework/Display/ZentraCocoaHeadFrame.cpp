@@ -1,16 +1,126 @@
 #include "Display/ZentraCocoaHeadFrame.h"
 
+#include "Display/ZentraCocoaHeadView.h"
+#include "Display/ZentraCocoaRectCodec.h"
+#include "Display/ZentraCocoaSideBySide.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace zentra {
 
-ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QWidget* widget) : fWidget(widget) {}
+namespace {
 
-void ZentraCocoaHeadFrame::store(const QImage& image) {
+// Below this many pixels a frame is decoded on one thread: handing regions out costs more than it saves.
+constexpr qint64 kParallelPixels = 256 * 1024;
+
+qint64 pixelsOf(const ZentraCocoaDisplayFrame& frame) {
+    qint64 pixels = 0;
+    for (const auto& region : frame.regions) {
+        pixels += static_cast<qint64>(region.rect.width()) * region.rect.height();
+    }
+    return pixels;
+}
+
+} // namespace
+
+ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
+    fImage.fill(Qt::black);
+}
+
+bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
+    bool resized = false;
+    if (frame.size != size()) {
+        if (!frame.full) {
+            return false;
+        }
+        std::unique_lock lock(fPixelsMutex);
+        fImage = QImage(frame.size, QImage::Format_RGB32);
+        fImage.fill(Qt::black);
+        resized = true;
+    }
+    const bool decoded = decodeRegions(frame, pool);
+    QRegion region;
+    for (const auto& entry : frame.regions) {
+        region += entry.rect;
+    }
+    changed(region, resized);
+    return decoded;
+}
+
+bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
+    std::shared_lock lock(fPixelsMutex);
+    std::atomic<bool> decoded = true;
+    const auto decode = [&](const ZentraCocoaDisplayFrame::Region& region) {
+        if (!ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect)) {
+            decoded = false;
+        }
+    };
+    if (pool && frame.regions.size() > 1 && pixelsOf(frame) >= kParallelPixels) {
+        ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()),
+                                   [&](int index) { decode(frame.regions.at(index)); });
+    } else {
+        for (const auto& region : frame.regions) {
+            decode(region);
+        }
+    }
+    return decoded;
+}
+
+QSize ZentraCocoaHeadFrame::size() const {
+    std::shared_lock lock(fPixelsMutex);
+    return fImage.size();
+}
+
+void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {
+    std::unique_lock lock(fPixelsMutex);
+    if (fImage.isNull() || target.isEmpty()) {
+        return;
+    }
+    const auto devicePixels = target.size() * painter.device()->devicePixelRatioF();
+    const bool scaled = devicePixels != QSizeF(fImage.size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    const auto scaleX = fImage.width() / target.width();
+    const auto scaleY = fImage.height() / target.height();
+    // Rectangle by rectangle: a clip of many rectangles would have the whole picture walked through. Scaled, each
+    // rectangle is drawn from a little more of the picture and clipped, so that smoothing leaves no seams.
+    const int margin = scaled ? 2 : 0;
+    for (const auto& rect : region.intersected(target.toAlignedRect())) {
+        const auto area = rect.adjusted(-margin, -margin, margin, margin);
+        const auto source = QRectF((area.x() - target.x()) * scaleX, (area.y() - target.y()) * scaleY,
+                                   area.width() * scaleX, area.height() * scaleY)
+                                .intersected(QRectF(fImage.rect()));
+        const QRectF drawn(target.x() + source.x() / scaleX, target.y() + source.y() / scaleY, source.width() / scaleX,
+                           source.height() / scaleY);
+        if (scaled) {
+            painter.setClipRect(rect);
+        }
+        painter.drawImage(drawn, fImage, source);
+    }
+}
+
+void ZentraCocoaHeadFrame::addView(ZentraCocoaHeadView* view) {
+    fViews.append(view);
+}
+
+void ZentraCocoaHeadFrame::removeView(ZentraCocoaHeadView* view) {
+    fViews.removeAll(view);
+}
+
+QImage ZentraCocoaHeadFrame::snapshot() const {
+    std::unique_lock lock(fPixelsMutex);
+    return fImage.copy();
+}
+
+void ZentraCocoaHeadFrame::changed(const QRegion& region, bool resized) {
     {
-        std::lock_guard lock(fMutex);
-        fImage = image;
+        std::lock_guard lock(fChangeMutex);
+        fChanged += region;
+        fResized = fResized || resized;
         if (std::exchange(fRepaintPending, true)) {
             return;
         }
@@ -22,22 +132,19 @@ void ZentraCocoaHeadFrame::store(const QImage& image) {
     }
 }
 
-QImage ZentraCocoaHeadFrame::image() const {
-    std::lock_guard lock(fMutex);
-    return fImage;
-}
-
-void ZentraCocoaHeadFrame::detach() {
-    fWidget.clear();
-}
-
 void ZentraCocoaHeadFrame::repaint() {
+    QRegion region;
+    bool resized = false;
     {
-        std::lock_guard lock(fMutex);
+        std::lock_guard lock(fChangeMutex);
+        region = std::exchange(fChanged, QRegion());
+        resized = std::exchange(fResized, false);
         fRepaintPending = false;
     }
-    if (fWidget) {
-        fWidget->update();
+    for (const auto& view : std::as_const(fViews)) {
+        if (view) {
+            view->headChanged(resized ? QRegion(QRect(QPoint(0, 0), size())) : region);
+        }
     }
 }
 

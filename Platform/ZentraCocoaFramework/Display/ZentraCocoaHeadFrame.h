@@ -1,37 +1,63 @@
 #pragma once
 
+#include "Display/ZentraCocoaDisplayFrame.h"
+
 #include <QImage>
+#include <QList>
 #include <QPointer>
-#include <QWidget>
+#include <QRegion>
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+
+class QPainter;
+class QThreadPool;
 
 namespace zentra {
 
-// The newest picture of one mapped head, handed from the worker thread, which decodes frames, to the widget's
-// thread, which paints them. A burst of frames costs one repaint: a repaint is asked for only when none is pending.
+class ZentraCocoaHeadView;
+
+// The picture of one mapped head, shown by the views of the widgets mapped onto it. Frames are decoded straight into
+// the picture, region by region, on the decode threads; the views then repaint only what changed, on the main
+// thread. A burst of frames costs one repaint of everything they changed together.
 //
-// Threads: the picture and the pending flag are guarded by a mutex; the widget is touched on its own thread only
-// (the main thread, where every widget lives).
+// Threads: the pixels are guarded by a shared mutex: decoders write disjoint regions of one frame side by side under
+// the shared lock, painting takes it alone. The changed region and the pending flag have a mutex of their own. The
+// views are kept and touched on the main thread only.
 class ZentraCocoaHeadFrame : public std::enable_shared_from_this<ZentraCocoaHeadFrame> {
 public:
-    // On the widget's thread.
-    explicit ZentraCocoaHeadFrame(QWidget* widget);
+    explicit ZentraCocoaHeadFrame(QSize size);
 
-    // Worker thread: keeps the picture and has the widget repainted on its own thread.
-    void store(const QImage& image);
-    QImage image() const;
-    // Widget's thread: no repaint is asked for after this.
-    void detach();
+    // Decode thread. Writes the frame's regions into the picture (side by side on the pool when they are large) and
+    // has the views repaint them. False, changing nothing that is shown, for a frame whose size does not match the
+    // picture unless it is a full frame, which resizes the picture; false too when a region does not decode.
+    bool apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
+
+    QSize size() const;
+    // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates).
+    void paint(QPainter& painter, const QRectF& target, const QRegion& region) const;
+    // Main thread.
+    void addView(ZentraCocoaHeadView* view);
+    void removeView(ZentraCocoaHeadView* view);
+    // Any thread: a copy of the picture as it is now.
+    QImage snapshot() const;
 
 private:
+    bool decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
+    void changed(const QRegion& region, bool resized);
     void repaint();
 
-    mutable std::mutex fMutex;
+    mutable std::shared_mutex fPixelsMutex;
     QImage fImage;
+
+    std::mutex fChangeMutex;
+    QRegion fChanged;
+    bool fResized = false;
     bool fRepaintPending = false;
-    QPointer<QWidget> fWidget;
+
+    // Main thread only.
+    QList<QPointer<ZentraCocoaHeadView>> fViews;
 };
 
 } // namespace zentra

@@ -10,18 +10,21 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zentra {
 
-ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, QSize headSize,
+ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
+                                         std::shared_ptr<ZentraCocoaHeadFrame> frame,
                                          std::shared_ptr<ZentraCocoaViewContext> context)
-    : QObject(widget), fWidget(widget), fHeadIndex(headIndex), fHeadSize(headSize), fContext(std::move(context)),
-      fFrame(std::make_shared<ZentraCocoaHeadFrame>(widget)), fFocusPolicy(widget->focusPolicy()),
-      fMouseTracking(widget->hasMouseTracking()) {
+    : QObject(widget), fWidget(widget), fHeadIndex(headIndex), fContext(std::move(context)), fFrame(std::move(frame)),
+      fFocusPolicy(widget->focusPolicy()), fMouseTracking(widget->hasMouseTracking()) {
+    fFrame->addView(this);
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
@@ -29,7 +32,7 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, QSi
 }
 
 void ZentraCocoaHeadView::release() {
-    fFrame->detach();
+    fFrame->removeView(this);
     if (!fWidget) {
         return;
     }
@@ -45,7 +48,7 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
     case QEvent::Paint:
-        paint();
+        paint(static_cast<QPaintEvent*>(event)->region());
         return true;
     case QEvent::KeyPress:
         return onKey(static_cast<QKeyEvent*>(event), true);
@@ -66,20 +69,43 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void ZentraCocoaHeadView::paint() {
-    QPainter painter(fWidget);
-    painter.fillRect(fWidget->rect(), Qt::black);
-    const auto image = fFrame->image();
-    if (image.isNull()) {
+void ZentraCocoaHeadView::headChanged(const QRegion& region) {
+    if (!fWidget) {
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(), image);
+    const auto picture = pictureRect();
+    const auto size = pictureSize();
+    if (size.isEmpty()) {
+        return;
+    }
+    const auto scaleX = picture.width() / size.width();
+    const auto scaleY = picture.height() / size.height();
+    QRegion widgetRegion;
+    for (const auto& rect : region) {
+        const QRectF mapped(picture.left() + rect.x() * scaleX, picture.top() + rect.y() * scaleY,
+                            rect.width() * scaleX, rect.height() * scaleY);
+        // Smoothly scaled pixels reach a little beyond their own area.
+        widgetRegion += mapped.toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    fWidget->update(widgetRegion);
+}
+
+void ZentraCocoaHeadView::paint(const QRegion& region) {
+    QPainter painter(fWidget);
+    const auto picture = pictureRect();
+    // Black around the picture, including the widget pixels the picture covers only in part.
+    const QPoint innerTopLeft(static_cast<int>(std::ceil(picture.left())), static_cast<int>(std::ceil(picture.top())));
+    const QPoint innerEnd(static_cast<int>(std::floor(picture.right())),
+                          static_cast<int>(std::floor(picture.bottom())));
+    const auto outside = region.subtracted(QRegion(QRect(innerTopLeft, innerEnd - QPoint(1, 1))));
+    for (const auto& rect : outside) {
+        painter.fillRect(rect, Qt::black);
+    }
+    fFrame->paint(painter, picture, region);
 }
 
 QSize ZentraCocoaHeadView::pictureSize() const {
-    const auto image = fFrame->image();
-    return image.isNull() ? fHeadSize : image.size();
+    return fFrame->size();
 }
 
 // Scaled: as large as fits the widget, centred, proportions kept. Not scaled: pixel for pixel from the top left.

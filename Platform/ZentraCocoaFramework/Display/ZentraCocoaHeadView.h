@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QRegion>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
@@ -18,29 +19,30 @@ class QWheelEvent;
 
 namespace zentra {
 
-// Shows one head in a widget that the display was given: watches the widget's events, paints the newest frame in
-// place of the widget's own painting (its children still paint on top), scaled to fit or shown pixel for pixel as
-// the display's image scaling says, and sends the widget's keyboard and mouse input to the instance in the head's
-// pixels. A key combination that the keyboard keeps for the local user runs its handler instead and never reaches
-// the instance; a Control-click goes as a right click when the pointer says so. While mapped, the widget takes the
-// keyboard focus on click and tracks the mouse.
+// Shows one head in a widget that the display was given: watches the widget's events, paints the head's picture in
+// place of the widget's own painting, repainting only what a frame changed (its children still paint on top), scaled to
+// fit or shown pixel for pixel as the display's image scaling says, and sends the widget's keyboard and mouse input to
+// the instance in the head's pixels. A key combination that the keyboard keeps for the local user runs its handler
+// instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While mapped,
+// the widget takes the keyboard focus on click and tracks the mouse.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
     Q_OBJECT
 public:
-    ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, QSize headSize,
+    ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, std::shared_ptr<ZentraCocoaHeadFrame> frame,
                         std::shared_ptr<ZentraCocoaViewContext> context);
 
-    const std::shared_ptr<ZentraCocoaHeadFrame>& frame() const { return fFrame; }
     // Gives the widget back as it was found: no more painting or input, focus policy and tracking restored.
     void release();
+    // The region of the head's picture that changed (head pixels): only what it covers in the widget is repainted.
+    void headChanged(const QRegion& region);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void paint();
+    void paint(const QRegion& region);
     QSize pictureSize() const;
     QRectF pictureRect() const;
     QPoint headPosition(const QPointF& position) const;
@@ -51,7 +53,6 @@ private:
 
     QPointer<QWidget> fWidget;
     const quint32 fHeadIndex;
-    const QSize fHeadSize;
     std::shared_ptr<ZentraCocoaViewContext> fContext;
     std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
     const Qt::FocusPolicy fFocusPolicy;

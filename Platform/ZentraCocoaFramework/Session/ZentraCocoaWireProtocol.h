@@ -59,6 +59,9 @@ inline constexpr QLatin1String kLayout{"layout"};
 inline constexpr QLatin1String kDisplayMap{"displayMap"};
 // client: mode (1 best quality: lossless frames; 0 best responsiveness: compressed frames)
 inline constexpr QLatin1String kStreamingMode{"streamingMode"};
+// client: head, frame (number); every frame of that head up to this one has been shown or passed over. The instance
+//   keeps only a few frames of a head unacknowledged and merges the changes of the rest into the next frame.
+inline constexpr QLatin1String kFrameAck{"frameAck"};
 // client: head, key (name), text, pressed, modifiers [names]
 inline constexpr QLatin1String kKeyEvent{"keyEvent"};
 // client: head, action (press, release, doubleClick, move, wheel), x, y (pixels of the head), button (left, right,
@@ -112,7 +115,7 @@ inline constexpr QLatin1String kStorageUpload{"storageUpload"};
 inline constexpr QLatin1String kStorageUploadEnd{"storageUploadEnd"};
 
 // Binary frame kinds
-// header: head, width, height, format ("png" or "jpeg"); payload: the encoded picture of that head
+// header: head, frame, width, height, full, rects; payload: the rects' bytes (see ZentraCocoaDisplayFrame)
 inline constexpr quint8 kDisplayFrame = 1;
 // header: requestId, file (index in an upload's list, else 0), offset, total (bytes of that file); payload: bytes
 inline constexpr quint8 kFileChunk = 2;
@@ -154,7 +157,7 @@ inline constexpr QLatin1String kHeight{"height"};
 inline constexpr QLatin1String kDpi{"dpi"};
 inline constexpr QLatin1String kMode{"mode"};
 inline constexpr QLatin1String kHead{"head"};
-inline constexpr QLatin1String kFormat{"format"};
+inline constexpr QLatin1String kFrameNumber{"frame"};
 inline constexpr QLatin1String kKey{"key"};
 inline constexpr QLatin1String kText{"text"};
 inline constexpr QLatin1String kPressed{"pressed"};

@@ -1,0 +1,111 @@
+#include "Display/ZentraCocoaFrameDecoder.h"
+
+#include "Display/ZentraCocoaHeadFrame.h"
+#include "ZentraCocoa.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace zentra {
+
+namespace {
+
+QRegion regionOf(const ZentraCocoaDisplayFrame& frame) {
+    if (frame.full) {
+        return QRegion(QRect(QPoint(0, 0), frame.size));
+    }
+    QRegion region;
+    for (const auto& entry : frame.regions) {
+        region += entry.rect;
+    }
+    return region;
+}
+
+} // namespace
+
+ZentraCocoaFrameDecoder::ZentraCocoaFrameDecoder(Acknowledge acknowledge) : fState(std::make_shared<State>()) {
+    fState->acknowledge = std::move(acknowledge);
+}
+
+ZentraCocoaFrameDecoder::~ZentraCocoaFrameDecoder() {
+    std::lock_guard lock(fState->mutex);
+    fState->queues.clear();
+    fState->heads.clear();
+    fState->acknowledge = nullptr;
+}
+
+QThreadPool* ZentraCocoaFrameDecoder::pool() {
+    static QThreadPool* decodePool = [] {
+        auto* created = new QThreadPool();
+        created->setObjectName(QStringLiteral("ZentraCocoaDecode"));
+        created->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+        // Frames still being decoded finish before the application goes.
+        qAddPostRoutine([] { pool()->waitForDone(); });
+        return created;
+    }();
+    return decodePool;
+}
+
+void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame) {
+    const auto head = frame.head;
+    auto region = regionOf(frame);
+    std::lock_guard lock(fState->mutex);
+    auto& queue = fState->queues[head];
+    // The newer frame overwrites every pixel of these: decoding them would be wasted.
+    std::erase_if(queue.pending, [&](const Pending& waiting) {
+        return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
+    });
+    queue.pending.push_back(Pending{std::move(frame), std::move(region)});
+    if (std::exchange(queue.running, true)) {
+        return;
+    }
+    pool()->start([state = fState, head] { run(state, head); });
+}
+
+void ZentraCocoaFrameDecoder::setHeads(QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads) {
+    std::lock_guard lock(fState->mutex);
+    fState->heads = std::move(heads);
+}
+
+void ZentraCocoaFrameDecoder::clear() {
+    std::lock_guard lock(fState->mutex);
+    for (auto& queue : fState->queues) {
+        queue.pending.clear();
+    }
+}
+
+void ZentraCocoaFrameDecoder::run(const std::shared_ptr<State>& state, quint32 head) {
+    for (;;) {
+        std::optional<Pending> next;
+        std::shared_ptr<ZentraCocoaHeadFrame> target;
+        {
+            std::lock_guard lock(state->mutex);
+            auto& queue = state->queues[head];
+            if (queue.pending.empty()) {
+                queue.running = false;
+                return;
+            }
+            next.emplace(std::move(queue.pending.front()));
+            queue.pending.pop_front();
+            target = state->heads.value(head);
+        }
+        if (target && !target->apply(next->frame, pool())) {
+            ZentraCocoa::log(
+                ZentraCocoaLogLevel::Warning,
+                QStringLiteral("Undecodable frame %1 of head %2 dropped").arg(next->frame.number).arg(head));
+        }
+        Acknowledge acknowledge;
+        {
+            std::lock_guard lock(state->mutex);
+            acknowledge = state->acknowledge;
+        }
+        if (acknowledge) {
+            acknowledge(head, next->frame.number);
+        }
+    }
+}
+
+} // namespace zentra

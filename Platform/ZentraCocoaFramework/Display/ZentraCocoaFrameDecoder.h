@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Display/ZentraCocoaDisplayFrame.h"
+
+#include <QHash>
+#include <QRegion>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+
+namespace zentra {
+
+class ZentraCocoaHeadFrame;
+
+// Decodes a display's frames off the connection's thread, so that control and channel messages never wait behind
+// pictures. Frames of one head are decoded in the order they came, one at a time, on a pool of decode threads shared
+// by every display; different heads are decoded side by side. A frame still waiting whose every region a newer
+// frame of its head overwrites is dropped before it is decoded. Each frame decoded, or found unusable, is
+// acknowledged with its number (which also covers the frames dropped before it), so that the instance knows how far
+// the client has come.
+//
+// Threads: submit, setHeads and clear may come from any thread; a mutex guards the queues and the heads. Jobs keep
+// the shared state alive, so a decoder may go while one runs.
+class ZentraCocoaFrameDecoder {
+public:
+    using Acknowledge = std::function<void(quint32 head, quint64 number)>;
+
+    explicit ZentraCocoaFrameDecoder(Acknowledge acknowledge);
+    ~ZentraCocoaFrameDecoder();
+    ZentraCocoaFrameDecoder(const ZentraCocoaFrameDecoder&) = delete;
+    ZentraCocoaFrameDecoder& operator=(const ZentraCocoaFrameDecoder&) = delete;
+
+    // The decode threads of the process.
+    static QThreadPool* pool();
+
+    void submit(ZentraCocoaDisplayFrame frame);
+    // The pictures frames are decoded into, by head; frames of other heads are acknowledged and forgotten.
+    void setHeads(QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads);
+    // Forgets every frame not yet being decoded.
+    void clear();
+
+private:
+    struct Pending {
+        ZentraCocoaDisplayFrame frame;
+        QRegion region;
+    };
+    struct Queue {
+        std::deque<Pending> pending;
+        bool running = false;
+    };
+    struct State {
+        std::mutex mutex;
+        QHash<quint32, Queue> queues;
+        QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads;
+        Acknowledge acknowledge;
+    };
+
+    static void run(const std::shared_ptr<State>& state, quint32 head);
+
+    std::shared_ptr<State> fState;
+};
+
+} // namespace zentra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class QThreadPool;
+
+namespace zentra {
+
+// Runs count independent pieces of work side by side: the calling thread works too, helped by as many of the pool's
+// threads as are idle at the start. Safe from a thread of the same pool, even when every other thread of it is
+// busy: nothing waits for a thread to become free.
+class ZentraCocoaSideBySide {
+public:
+    ZentraCocoaSideBySide() = delete;
+
+    // Returns when every piece has run.
+    static void run(QThreadPool* pool, int count, const std::function<void(int)>& piece);
+};
+
+} // namespace zentra

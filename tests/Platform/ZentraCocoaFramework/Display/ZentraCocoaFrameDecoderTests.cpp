@@ -1,0 +1,153 @@
+#include "Display/ZentraCocoaFrameDecoder.h"
+#include "Display/ZentraCocoaHeadFrame.h"
+#include "Display/ZentraCocoaHeadView.h"
+#include "StreamingInstanceFrameEncoder.h"
+#include "StreamingInstanceTestPicture.h"
+#include "TestSupport/WaitUntil.h"
+#include "ZentraCocoaDisplay.h"
+
+#include <QThreadPool>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace skyloom::test {
+namespace {
+
+using simulator::StreamingInstanceFrameEncoder;
+using simulator::StreamingInstanceTestPicture;
+using zentra::ZentraCocoaDisplayFrame;
+using zentra::ZentraCocoaFrameDecoder;
+using zentra::ZentraCocoaHeadFrame;
+
+// Keeps every decode thread busy until released, so that frames queue up behind it.
+class BusyDecodeThreads {
+public:
+    BusyDecodeThreads() {
+        auto* pool = ZentraCocoaFrameDecoder::pool();
+        for (int i = 0; i < pool->maxThreadCount(); ++i) {
+            pool->start([released = fReleased] { released.wait(); });
+        }
+    }
+    ~BusyDecodeThreads() { release(); }
+    void release() {
+        if (!fDone) {
+            fDone = true;
+            fRelease.set_value();
+        }
+    }
+
+private:
+    std::promise<void> fRelease;
+    std::shared_future<void> fReleased = fRelease.get_future().share();
+    bool fDone = false;
+};
+
+// The instance's picture of a 320x200 head, encoded into frames as the instance does, and a client head showing
+// them pixel for pixel in a widget.
+class ZentraCocoaFrameDecoderRun : public testing::Test {
+protected:
+    void SetUp() override {
+        context->imageScaling = zentra::ZentraCocoaDisplay::ImageScalingNone;
+        widget.resize(kSize);
+        new zentra::ZentraCocoaHeadView(&widget, 0, head, context);
+        decoder.setHeads({{0, head}});
+        widget.show();
+    }
+
+    // Draws the next content and hands its frame to the decoder.
+    void send(StreamingInstanceTestPicture::Content content, bool full = false) {
+        const auto changed = picture.draw(content);
+        const auto bytes = StreamingInstanceFrameEncoder::encode(0, ++number, picture.image(), changed, full,
+                                                                 ZentraCocoaDisplayFrame::Codec::Lossless,
+                                                                 QThreadPool::globalInstance());
+        decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(bytes)));
+    }
+
+    std::vector<quint64> acknowledged() {
+        std::lock_guard lock(mutex);
+        return acks;
+    }
+
+    bool shows(const QImage& expected) {
+        return widget.grab().toImage().convertToFormat(QImage::Format_RGB32) == expected &&
+               head->snapshot() == expected;
+    }
+
+    static constexpr QSize kSize{320, 200};
+    StreamingInstanceTestPicture picture{kSize, QColor(31, 78, 121)};
+    StreamingInstanceTestPicture::Content content{"Head 0 (left)", "10:00:00", "none", "none", 0, false};
+    quint64 number = 0;
+    std::mutex mutex;
+    std::vector<quint64> acks;
+    ZentraCocoaFrameDecoder decoder{[this](quint32, quint64 frame) {
+        std::lock_guard lock(mutex);
+        acks.push_back(frame);
+    }};
+    std::shared_ptr<ZentraCocoaHeadFrame> head = std::make_shared<ZentraCocoaHeadFrame>(kSize);
+    std::shared_ptr<zentra::ZentraCocoaViewContext> context = std::make_shared<zentra::ZentraCocoaViewContext>();
+    QWidget widget;
+};
+
+TEST_F(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChangesAndADroppedFrame) {
+    send(content);
+    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+
+    {
+        BusyDecodeThreads busy;
+        // Frames 2 and 3 change small places; the full frame 4 overwrites them before they are decoded.
+        content.step = 1;
+        content.lastKey = "press A";
+        send(content);
+        content.step = 2;
+        send(content);
+        content.step = 3;
+        content.clock = "10:00:01";
+        send(content, true);
+        content.step = 4;
+        content.lastPointer = "move none at 5, 6";
+        send(content);
+    }
+    ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
+    EXPECT_EQ(acknowledged(), (std::vector<quint64>{1, 4, 5}));
+    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+
+    // The whole picture changes with every frame, then small places again.
+    content.whole = true;
+    for (quint64 step = 5; step < 9; ++step) {
+        content.step = step;
+        send(content);
+    }
+    content.whole = false;
+    content.step = 9;
+    send(content);
+    content.step = 10;
+    send(content);
+    ASSERT_TRUE(waitUntil([&] { return !acknowledged().empty() && acknowledged().back() == number; }));
+    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+}
+
+TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
+    send(content);
+    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+    const auto shown = picture.image().copy();
+
+    // A changed region of a head of another size, and a frame whose region does not decode: both acknowledged.
+    StreamingInstanceTestPicture other(QSize(200, 100), Qt::red);
+    other.draw(content);
+    const auto otherSize = StreamingInstanceFrameEncoder::encode(0, ++number, other.image(), QRect(0, 0, 10, 10), false,
+                                                                 ZentraCocoaDisplayFrame::Codec::Lossless, nullptr);
+    decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(otherSize)));
+    ZentraCocoaDisplayFrame::Region garbled;
+    garbled.rect = QRect(0, 0, 4, 4);
+    const auto broken = ZentraCocoaDisplayFrame::encode(0, ++number, kSize, false, {{garbled, QByteArray(8, 'z')}});
+    decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(broken)));
+    ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
+    EXPECT_EQ(head->snapshot().copy(10, 0, 310, 200), shown.copy(10, 0, 310, 200));
+    EXPECT_EQ(head->size(), kSize);
+}
+
+} // namespace
+} // namespace skyloom::test
