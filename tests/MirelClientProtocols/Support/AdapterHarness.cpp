@@ -306,7 +306,11 @@ void AdapterHarness::connect(ZentraProtocolAdapter& adapter) {
     if (const auto error = openSession(adapter)) {
         throw std::runtime_error("the connect failed: " + errorText(error));
     }
-    if (!waitUntil([&] { return adapter.state() == ProtocolState::connected; })) {
+    // Streaming may follow Connected before this thread looks again.
+    if (!waitUntil([&] {
+            const auto state = adapter.state();
+            return state == ProtocolState::connected || state == ProtocolState::streaming;
+        })) {
         throw std::runtime_error("the adapter never reported Connected");
     }
 }

@@ -193,7 +193,7 @@ public:
     // Runs openSessionAsync on a worker and waits for it
     // with the main thread's events running; the error it threw, if any.
     static std::exception_ptr openSession(ZentraProtocolAdapter& adapter);
-    // Opens and waits until the adapter reports Connected.
+    // Opens and waits until the adapter reports Connected (or already Streaming).
     void connect(ZentraProtocolAdapter& adapter);
     // Closes and waits until the adapter reports Disconnected.
     static void close(ZentraProtocolAdapter& adapter);
