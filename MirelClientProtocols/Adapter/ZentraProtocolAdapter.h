@@ -42,13 +42,16 @@ class ZentraSessionHandlers;
 // Threads: the main thread owns the session: the current client, the
 // observations, and every state change. Each framework event that changes the
 // session (a connect's outcome, the end of a connection, layout and display
-// status changes, channel status, A/V statuses) hops to the main thread first,
-// so the changes arrive there in the order they happened and the state machine
-// sees only moves its table allows. openSessionAsync() blocks its caller
-// (never the main thread) until the connect succeeded or finally failed; its
-// outcome reaches the main thread from the framework's completion. Figures,
-// settings, plug-ins and channel sends may be asked for from any thread: they
-// read the current client without waiting for the main thread.
+// status changes, the client's and the smart card's status, A/V statuses)
+// hops to the main thread first, so the changes arrive there in the order they
+// happened and the state machine sees only moves its table allows. Events that
+// touch no session state (channel status and messages, idle warnings, print
+// announcements, pressed key combinations) go to the viewer on the framework's
+// thread, as they arrive. openSessionAsync() blocks its caller (never the main
+// thread) until the connect succeeded or finally failed; its outcome reaches
+// the main thread from the framework's completion. Figures, settings, plug-ins
+// and channel sends may be asked for from any thread: they read the current
+// client without waiting for the main thread.
 //
 // Ownership: the viewer owns the adapter and is each of its delegates, so the
 // delegates are held weakly; every callback handed to the framework holds the
