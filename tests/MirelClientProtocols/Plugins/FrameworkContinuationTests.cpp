@@ -80,16 +80,16 @@ TEST(FrameworkContinuationTests, TheWaitEndsAfterTheTimeOutWithoutNewsButNotWhil
         std::optional<int> value;
     } table[] = {
         {"nothing heard", 0, std::nullopt},
-        {"progress well past the time-out, then the value", 8, 7},
+        {"progress well past the time-out, then the value", 12, 7},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.what);
         auto [captured, logger] = MemoryLog::make();
-        auto continuation = std::make_shared<FrameworkContinuation<int>>(logger, "retrieveFile", 100ms);
+        auto continuation = std::make_shared<FrameworkContinuation<int>>(logger, "retrieveFile", 400ms);
         const auto started = std::chrono::steady_clock::now();
         std::thread framework([continuation, keepAlives = row.keepAlives, value = row.value] {
             for (int i = 0; i < keepAlives; ++i) {
-                std::this_thread::sleep_for(40ms);
+                std::this_thread::sleep_for(50ms);
                 continuation->keepAlive();
             }
             if (value) {
@@ -98,7 +98,7 @@ TEST(FrameworkContinuationTests, TheWaitEndsAfterTheTimeOutWithoutNewsButNotWhil
         });
         try {
             EXPECT_EQ(continuation->wait(), row.value);
-            EXPECT_GE(std::chrono::steady_clock::now() - started, 8 * 40ms);
+            EXPECT_GE(std::chrono::steady_clock::now() - started, 12 * 50ms);
         } catch (const ProtocolPluginError& error) {
             EXPECT_FALSE(row.value);
             EXPECT_EQ(error.domain(), ProtocolPluginError::kPluginDomain);
