@@ -29,6 +29,12 @@ void performOnMainThread(std::function<void()> block) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
 }
 
+bool mayBlockHere(const char* operation) {
+    const bool onMain = isMainThread();
+    Q_ASSERT_X(!onMain, operation, "a blocking call was made on the main thread");
+    return !onMain;
+}
+
 void performOnMainThreadSync(std::function<void()> block) {
     if (runsHere()) {
         block();

@@ -20,4 +20,9 @@ inline constexpr auto& runOnMainThread = performOnMainThread;
 // call it from code that the main thread may be waiting on.
 void performOnMainThreadSync(std::function<void()> block);
 
+// For a call that blocks its caller until another thread answers: false when
+// made on the main thread, which must never wait. Debug builds stop here at
+// once; release builds let the caller log and fail the call instead.
+bool mayBlockHere(const char* operation);
+
 } // namespace skyloom

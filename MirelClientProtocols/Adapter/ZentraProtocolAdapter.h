@@ -6,72 +6,59 @@
 #include "Adapter/ProtocolDisplayLayoutChangeDelegate.h"
 #include "Adapter/ProtocolKeyboardShortcutDelegate.h"
 #include "Adapter/ProtocolNotificationHandlerDelegate.h"
-#include "Adapter/ZentraConnectAttempts.h"
+#include "Adapter/ZentraConnectSequence.h"
+#include "Adapter/ZentraCurrentClient.h"
 #include "Adapter/ZentraReconnectInfo.h"
 #include "Configuration/ProtocolConfiguration.h"
 #include "Logging/LogManager.h"
 #include "State/ProtocolStateMachine.h"
-#include "Types/ProtocolConnectCancelledError.h"
 #include "Types/ProtocolShortcutType.h"
-#include "Types/ProtocolTransportSelection.h"
 
 #include "ZentraCocoaClient.h"
-#include "ZentraCocoaDisplay.h"
-#include "ZentraCocoaDisplayLayout.h"
-#include "ZentraCocoaKeyboard.h"
-#include "ZentraCocoaObservation.h"
-#include "ZentraCocoaProxyConfig.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace skyloom {
 
-// The ProtocolAdapter that drives the remote-display framework for one session:
-// the connect with its retry and fallback from QUIC to WebSocket, the steps
-// after a connect (handlers, Connected, the first layout request), the end of
-// a connection, display layouts and settings, keyboard modes and shortcuts,
-// the pointer, idle warnings and custom channels.
+class ZentraDisplayController;
+class ZentraInputSettings;
+class ZentraSessionHandlers;
+
+// The ProtocolAdapter that drives the remote-display framework for one
+// session. A facade over the parts that do the work: the connect sequence
+// (attempts, retry, fallback, cancel), the display controller (layouts,
+// mapping, Streaming), the session handlers (plug-ins, observers, idle
+// warnings, key combinations) and the input settings (key modes, pointer,
+// triggered shortcuts). What it does itself is the life of a connection on
+// the main thread: starting each attempt, the steps after a connect (the
+// client's handlers, Connected, the first layout request), the end of a
+// connection and the release of its client.
 //
-// Connect sequence: openSessionAsync() blocks its caller (never the main
-// thread) until the connect succeeded or finally failed. Each attempt is
-// issued on the main thread; a failed attempt is retried once on the same
-// transport after a wait, a QUIC client falls back to WebSocket (at once on
-// code 8), and the last failure is thrown. closeSession() stops the sequence:
-// a retry wait ends at once, and no further attempt, retry or fallback is
-// made once the user closed; the sequence then fails with
-// ProtocolConnectCancelledError. A framework connect whose main-thread step
-// finds the client gone still completes, with a failure. The end of an
-// earlier connection whose client a newer one has replaced is ignored.
-//
-// Display: Streaming begins when the first layout received on a connection
-// has been mapped onto the viewer's windows. Each window shows the head it
-// was given, at that head's position in the received layout, whatever the
-// other windows lack.
+// Threads: the main thread owns the session: the current client, the
+// observations, and every state change. Each framework event that changes the
+// session (a connect's outcome, the end of a connection, layout and display
+// status changes, the client's and the smart card's status, A/V statuses)
+// hops to the main thread first, so the changes arrive there in the order they
+// happened and the state machine sees only moves its table allows. Events that
+// touch no session state (channel status and messages, idle warnings, print
+// announcements, pressed key combinations) go to the viewer on the framework's
+// thread, as they arrive. openSessionAsync() blocks its caller (never the main
+// thread) until the connect succeeded or finally failed; its outcome reaches
+// the main thread from the framework's completion. Figures, settings, plug-ins
+// and channel sends may be asked for from any thread: they read the current
+// client without waiting for the main thread.
 //
 // Ownership: the viewer owns the adapter and is each of its delegates, so the
 // delegates are held weakly; every callback handed to the framework holds the
 // adapter weakly too (weak_from_this()), so the framework keeps neither alive.
-//
-// Threads: the connect task, the main thread and the framework's thread all
-// touch the adapter's fields; fMutex guards every mutable field. It is never
-// held while calling the framework, the state machine or a delegate, so none
-// of them can call back into a held lock. Widgets, display mappings and the
-// steps after a connect run on the main thread; a custom-channel send from
-// another thread waits for the main thread's answer. Only one
-// openSessionAsync() may run at a time.
 class ZentraProtocolAdapter : public ProtocolAdapter, public std::enable_shared_from_this<ZentraProtocolAdapter> {
 public:
-    static constexpr std::chrono::nanoseconds kDefaultRetryDelay = std::chrono::seconds(1);
+    static constexpr std::chrono::nanoseconds kDefaultRetryDelay = ZentraConnectSequence::kDefaultRetryDelay;
 
     // Installs the framework's process-wide log callback on protocolLogger,
     // replacing that of any earlier adapter. protocolConfig is never null.
@@ -83,6 +70,7 @@ public:
                           std::weak_ptr<ProtocolKeyboardShortcutDelegate> keyboardShortcutDelegate,
                           std::weak_ptr<ProtocolNotificationHandlerDelegate> notificationHandlerDelegate,
                           std::shared_ptr<ProtocolStateMachine> protocoStateMachine, ProtocolShortcutsMap shortcutsMap);
+    ~ZentraProtocolAdapter() override;
 
     // The wait before a retry on the same transport (one second); tests shorten it.
     void setRetryDelay(std::chrono::nanoseconds delay);
@@ -97,6 +85,7 @@ public:
     bool isLayoutUpdateSupported() const override { return true; }
     ProtocolState state() const override { return protocolStateMachine->getState(); }
 
+    // Off the main thread only: a call there is refused with BlockingCallError.
     void openSessionAsync() override;
     void closeSession() override;
     std::string getTransportSelection() override;
@@ -109,8 +98,9 @@ public:
     bool isOptionToAltEnabled() override;
     bool triggerShortcut(ProtocolShortcutType type, const std::string& key) override;
 
-    // Blocks until the main thread has handed the message to the framework;
-    // true when the framework took it.
+    // Hands the message to the framework on the caller's thread, without
+    // waiting for the main thread: the data channel answers from a framework
+    // callback. True when the framework took it.
     bool sendCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
                                   const std::vector<std::uint8_t>& message) override;
 
@@ -130,112 +120,34 @@ protected:
     std::shared_ptr<zentra::ZentraCocoaClient> currentClient() const;
 
 private:
-    using ClientPtr = std::shared_ptr<zentra::ZentraCocoaClient>;
-    using ObservationPtr = std::shared_ptr<zentra::ZentraCocoaObservation>;
-
-    // What one framework connect reported: no error, an error, or (clientGone)
-    // no client left to connect when the main-thread step ran.
-    struct ConnectOutcome {
-        std::optional<zentra::ZentraCocoaError> error;
-        bool clientGone = false;
-    };
-    struct ConnectCounters {
-        bool isFallbackConnection;
-        std::int64_t retriesBeforeFallback;
-    };
+    using ClientPtr = ZentraCurrentClient::ClientPtr;
+    using Counters = ZentraConnectSequence::Counters;
 
     // The current client; without one, logs the text at error level.
     ClientPtr clientOrLogError(std::string_view whenMissing) const;
 
-    // Connection life cycle.
-    ClientPtr createZentraClient(const ProtocolConfiguration& config, ProtocolTransportSelection selection);
-    std::shared_ptr<const zentra::ZentraCocoaProxyConfig> makeProxyConfig() const;
-    void attachCustomChannels(zentra::ZentraCocoaClient& client) const;
-    void connectAsync();
-    ConnectOutcome connectAsync(const zentra::ZentraCocoaSessionTarget& target,
-                                const std::optional<QString>& extensionData);
-    static void settle(std::promise<ConnectOutcome>& done, ConnectOutcome outcome);
-    zentra::ZentraCocoaClient::DisconnectionHandler disconnectionHandler(const ClientPtr& client);
-    void onConnectSucceed(const ClientPtr& client, std::uint32_t transportSelection);
-    void completeConnect(const ClientPtr& client, const std::string& transport, ConnectCounters counters);
-    // Returns when the sequence goes on with another attempt; throws when it ends.
-    void onConnectFailed(const zentra::ZentraCocoaError& error, std::uint32_t transportSelection);
-    void fallBackToWebSocket();
-    void waitBeforeRetry();
-    void throwIfClosed();
-    ProtocolConnectCancelledError connectCancelled() const;
-    void resetCounters();
-    ConnectCounters counters() const;
+    // Main-thread steps of a connection's life.
+    void startAttempt(const ClientPtr& client, const ClientPtr& replaces, Counters counters,
+                      const std::shared_ptr<ZentraConnectSequence::Attempt>& attempt);
+    void completeConnect(const ClientPtr& client, const std::string& transport, Counters counters);
     void disconnectionCallback(std::uint32_t zentraDisconnectReason,
                                const std::weak_ptr<zentra::ZentraCocoaClient>& endingClient);
+    void closeCurrentClient();
     void releaseClientResources();
-    void releaseClientResources(const ClientPtr& endedClient, bool keepNewerClient);
-    void unmapDisplays(const ClientPtr& client);
-    void setState(ProtocolState newState, const std::string& transport, ConnectCounters counters,
+    void setState(ProtocolState newState, const std::string& transport, Counters counters,
                   std::shared_ptr<ProtocolDisconnectReason> disconnectReason = nullptr);
-
-    // Display layouts.
-    using ZentraLayout = std::optional<zentra::ZentraCocoaDisplayLayout>;
-    void sendRequestNewLayout(zentra::ZentraCocoaDisplay& display, const DisplayLayout& newLayout);
-    // The observations of the display's layout and status.
-    std::pair<ObservationPtr, ObservationPtr> setupDisplayHandlers(const ClientPtr& client);
-    void onDisplayLayoutChanged(zentra::ZentraCocoaDisplay& display, const ZentraLayout& oldLayout,
-                                const ZentraLayout& newLayout);
-    void extractDisplayMapping(const zentra::ZentraCocoaDisplayLayout& zentraLayout);
-    void onDisplayChannelReady(ProtocolDisplayLayoutChangeDelegate& delegate);
-
-    // Handlers of a new client.
-    void setupHandlers();
-    void setupPlugins(const ClientPtr& client);
-    void rememberAttachedWebcam();
-    ObservationPtr setupClientStatusChangeHandlers(const ClientPtr& client);
-    ObservationPtr setupSmartCardHandlers(const ClientPtr& client);
-    void setupIdleTimeoutWarningHandler(const ClientPtr& client);
-    void onClientStatusChanged(const ClientPtr& client, quint32 oldValue, quint32 newValue);
-    void onSmartcardStatusChanged(const ClientPtr& client);
-    void RegisterKeyboardShortcuts(const ClientPtr& client);
-    void UnRegisterKeyboardShortcuts(const ClientPtr& client);
-    void onShortcutPressed(ProtocolShortcutType type, const std::string& key);
-    using KeyModeSetter = void (zentra::ZentraCocoaKeyboard::*)(quint32);
-    bool setKeyMode(bool mapped, const char* keyName, KeyModeSetter setter, bool& remembered);
-    void onIdleWarning(const std::optional<QDateTime>& disconnectAt);
 
     LoggerPtr logger;
     LoggerPtr zentraLogger;
-    const bool isSmartcardSettingEnabled = false;
-    const bool isControlRightClickEnabled = false;
     std::shared_ptr<ProtocolStateMachine> protocolStateMachine;
-    ProtocolTransportSelection initialTransportSelection;
     std::shared_ptr<ProtocolConfiguration> protocolConfig;
-    std::weak_ptr<ProtocolCustomChannelDelegate> customChannelDelegate;
-    std::weak_ptr<ProtocolDisplayLayoutChangeDelegate> displayLayoutChangeDelegate;
-    std::weak_ptr<ProtocolKeyboardShortcutDelegate> keyboardShortcutDelegate;
-    std::weak_ptr<ProtocolAVStateChangeDelegate> avStateChangeDelegate;
-    std::weak_ptr<ProtocolNotificationHandlerDelegate> notificationHandlerDelegate;
-    const ProtocolShortcutsMap shortcutsMap;
-
-    mutable std::mutex fMutex;
-    // Woken by closeSession() to end a retry wait.
-    std::condition_variable fRetryWaitEnded;
-    std::chrono::nanoseconds retryDelay = kDefaultRetryDelay;
-    // Set by closeSession(), cleared when a connect sequence starts.
-    bool closeRequested = false;
-    std::shared_ptr<const zentra::ZentraCocoaProxyConfig> zentraProxyConfig;
-    ClientPtr zentraClient;
-    ZentraConnectAttempts attempts;
+    std::shared_ptr<ZentraCurrentClient> fCurrentClient;
+    std::shared_ptr<ZentraConnectSequence> fConnectSequence;
+    std::shared_ptr<ZentraDisplayController> fDisplay;
+    std::shared_ptr<ZentraSessionHandlers> fHandlers;
+    std::unique_ptr<ZentraInputSettings> fInput;
+    // Main thread only.
     ZentraReconnectInfo reconnectInfo;
-    bool isFirstDisplayLayoutUpdateReceived = false;
-    ObservationPtr clientStatusObservation;
-    ObservationPtr displayLayoutObservation;
-    ObservationPtr displayStatusObservation;
-    ObservationPtr smartcardObservation;
-    bool commandToControlEnabled = false;
-    bool optionToAltEnabled = false;
-    std::shared_ptr<AVPlugin> fAvPlugin;
-    std::shared_ptr<FileStorage> fFileStorage;
-    std::shared_ptr<Printer> fPrinter;
-    // The webcam attached when the last connection ended, to attach again on the next.
-    std::optional<std::string> lastWebcamName;
 };
 
 } // namespace skyloom

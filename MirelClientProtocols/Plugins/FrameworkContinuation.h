@@ -1,13 +1,15 @@
 #pragma once
 
-#include "Plugins/ProtocolPluginError.h"
 #include "Logging/LogManager.h"
+#include "Plugins/ProtocolPluginError.h"
 #include "Threading/MainThread.h"
 #include "ZentraCocoaError.h"
 
-#include <atomic>
-#include <future>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,35 +20,41 @@ namespace skyloom {
 // for it. The framework promises one completion per call; should one run again, the first outcome stands and the
 // repeat is only logged, so a caller is never resumed twice.
 //
-// Threads: resume, fail and complete may be called from any thread; wait blocks its caller until the first of them.
+// The wait is bounded: it fails with ProtocolPluginError::timedOut once nothing was heard of the call for the
+// time-out, so a framework that never completes cannot hang the caller. Progress of a transfer (keepAlive) starts
+// the time-out again. The framework's own time-out is shorter and normally ends the call first, with its own error.
+//
+// Threads: resume, fail, complete and keepAlive may be called from any thread; wait blocks its caller until the first
+// of them or the time-out. A mutex guards the outcome.
 template <typename T> class FrameworkContinuation {
 public:
-    FrameworkContinuation(LoggerPtr logger, std::string operation)
-        : logger(std::move(logger)), fOperation(std::move(operation)), fFuture(fPromise.get_future()) {}
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(60);
+
+    FrameworkContinuation(LoggerPtr logger, std::string operation, Clock::duration timeout = kDefaultTimeout)
+        : logger(std::move(logger)), fOperation(std::move(operation)), fTimeout(timeout), fLastHeard(Clock::now()) {}
 
     // Makes the framework call on the main thread, handing it the continuation, and waits for its outcome: the value,
-    // or the error thrown. Blocks the caller, so call it off the main thread.
-    template <typename Call> static T run(LoggerPtr logger, std::string operation, Call call) {
-        auto continuation = std::make_shared<FrameworkContinuation>(std::move(logger), std::move(operation));
+    // or the error thrown. Blocks the caller, so it is refused on the main thread.
+    template <typename Call>
+    static T run(LoggerPtr logger, std::string operation, Call call, Clock::duration timeout = kDefaultTimeout) {
+        if (!mayBlockHere(operation.c_str())) {
+            LOG_ERROR(logger, "{} was called on the main thread, which must not wait for the framework", operation);
+            throw ProtocolPluginError::blockedOnMainThread(operation);
+        }
+        auto continuation = std::make_shared<FrameworkContinuation>(std::move(logger), std::move(operation), timeout);
         performOnMainThread([continuation, call = std::move(call)] { call(continuation); });
         return continuation->wait();
     }
 
     // False when an outcome had already been given; this one is then dropped.
     bool resume(T value) {
-        if (!claim()) {
-            return false;
-        }
-        fPromise.set_value(std::move(value));
-        return true;
+        return settle([&] { fValue = std::move(value); });
     }
 
     bool fail(const ProtocolPluginError& error) {
-        if (!claim()) {
-            return false;
-        }
-        fPromise.set_exception(std::make_exception_ptr(error));
-        return true;
+        return settle([&] { fError = std::make_exception_ptr(error); });
     }
 
     // A framework completion: its error when there is one, else the value.
@@ -54,22 +62,60 @@ public:
         return error ? fail(ProtocolPluginError::fromFramework(*error)) : resume(std::move(value));
     }
 
-    T wait() { return fFuture.get(); }
+    // The call is still under way (a transfer reported progress): its time-out starts again.
+    void keepAlive() {
+        std::lock_guard lock(fMutex);
+        fLastHeard = Clock::now();
+    }
+
+    T wait() {
+        std::unique_lock lock(fMutex);
+        while (!fDone) {
+            fSettled.wait_until(lock, fLastHeard + fTimeout);
+            if (!fDone && Clock::now() >= fLastHeard + fTimeout) {
+                fDone = true;
+                fTimedOut = true;
+                fError = std::make_exception_ptr(ProtocolPluginError::timedOut(fOperation));
+                LOG_ERROR(logger, "{} got no answer from the framework in time and failed", fOperation);
+            }
+        }
+        if (fError) {
+            std::rethrow_exception(fError);
+        }
+        return std::move(*fValue);
+    }
 
 private:
-    bool claim() {
-        if (!fDone.exchange(true)) {
-            return true;
+    template <typename Store> bool settle(Store store) {
+        bool timedOut = false;
+        {
+            std::lock_guard lock(fMutex);
+            if (!fDone) {
+                fDone = true;
+                store();
+                fSettled.notify_all();
+                return true;
+            }
+            timedOut = fTimedOut;
         }
-        LOG_WARNING(logger, "{} completed more than once; the repeated completion is ignored", fOperation);
+        if (timedOut) {
+            LOG_WARNING(logger, "{} completed after its time-out; the completion is ignored", fOperation);
+        } else {
+            LOG_WARNING(logger, "{} completed more than once; the repeated completion is ignored", fOperation);
+        }
         return false;
     }
 
     LoggerPtr logger;
     const std::string fOperation;
-    std::atomic<bool> fDone = false;
-    std::promise<T> fPromise;
-    std::future<T> fFuture;
+    const Clock::duration fTimeout;
+    std::mutex fMutex;
+    std::condition_variable fSettled;
+    Clock::time_point fLastHeard;
+    bool fDone = false;
+    bool fTimedOut = false;
+    std::optional<T> fValue;
+    std::exception_ptr fError;
 };
 
 } // namespace skyloom

@@ -14,6 +14,15 @@ ProtocolPluginError ProtocolPluginError::noItemsAndNoError() {
     return ProtocolPluginError(kPluginDomain, -1, "No items and no error provided.");
 }
 
+ProtocolPluginError ProtocolPluginError::timedOut(const std::string& operation) {
+    return ProtocolPluginError(kPluginDomain, -2, operation + " got no answer in time.");
+}
+
+ProtocolPluginError ProtocolPluginError::blockedOnMainThread(const std::string& operation) {
+    return ProtocolPluginError(kPluginDomain, -3,
+                               operation + " waits for the framework and cannot run on the main thread.");
+}
+
 std::string ProtocolPluginError::description() const {
     return fmt::format("{} {}: {}", fDomain, fCode, what());
 }

@@ -11,7 +11,7 @@ class ZentraCocoaError;
 namespace skyloom {
 
 // Why a printer or file-storage operation failed: the remote-display framework's error passed on with its code and
-// text unchanged, or the one error the plug-ins make themselves. what() is the localized description.
+// text unchanged, or one of the few errors the plug-ins make themselves. what() is the localized description.
 class ProtocolPluginError : public std::runtime_error {
 public:
     static inline const std::string kFrameworkDomain = "ZentraCocoaFramework";
@@ -20,6 +20,10 @@ public:
     static ProtocolPluginError fromFramework(const zentra::ZentraCocoaError& error);
     // A listing that brought neither entries nor an error: "ZentraError", -1.
     static ProtocolPluginError noItemsAndNoError();
+    // The framework did not answer the operation in time: "ZentraError", -2.
+    static ProtocolPluginError timedOut(const std::string& operation);
+    // A blocking operation was called on the main thread and refused: "ZentraError", -3.
+    static ProtocolPluginError blockedOnMainThread(const std::string& operation);
 
     const std::string& domain() const { return fDomain; }
     std::int64_t code() const { return fCode; }

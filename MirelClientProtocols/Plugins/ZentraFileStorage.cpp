@@ -25,6 +25,17 @@ Completion completing(const std::shared_ptr<Done>& continuation) {
     };
 }
 
+// The caller's progress handler; each report also tells the continuation that the transfer is still under way.
+FileStorage::ProgressHandler reporting(const std::shared_ptr<Done>& continuation,
+                                       FileStorage::ProgressHandler handler) {
+    return [continuation, handler = std::move(handler)](std::uint64_t bytes, std::uint64_t total) {
+        continuation->keepAlive();
+        if (handler) {
+            handler(bytes, total);
+        }
+    };
+}
+
 } // namespace
 
 ZentraFileStorage::ZentraFileStorage(std::shared_ptr<zentra::ZentraCocoaClient> zentraClient)
@@ -55,7 +66,7 @@ void ZentraFileStorage::createFolder(const std::string& path) {
 void ZentraFileStorage::downloadFile(const Item& item, ProgressHandler progressHandler) {
     Done::run(logger, "downloadFile",
               [client = _zentraClient, item, progressHandler = std::move(progressHandler)](const auto& done) {
-                  client->filestorage()->downloadFile(item, completing(done), progressHandler);
+                  client->filestorage()->downloadFile(item, completing(done), reporting(done, progressHandler));
               });
 }
 
@@ -82,7 +93,8 @@ void ZentraFileStorage::uploadFiles(const std::vector<std::string>& sourceFilePa
     Done::run(logger, "uploadFiles",
               [client = _zentraClient, sources, destination = frameworkPath(destPath),
                progressHandler = std::move(progressHandler)](const auto& done) {
-                  client->filestorage()->uploadFiles(sources, destination, completing(done), progressHandler);
+                  client->filestorage()->uploadFiles(sources, destination, completing(done),
+                                                     reporting(done, progressHandler));
               });
 }
 

@@ -49,7 +49,8 @@ std::optional<std::string> ZentraPrinter::retrieveFile(const std::string& resour
                              describe(error));
                     continuation->complete(error, local);
                 },
-                [logger](quint64 done, quint64 total) {
+                [logger, continuation](quint64 done, quint64 total) {
+                    continuation->keepAlive();
                     LOG_INFO(logger, "Retrieve File progress: {} of {}.", done, total);
                 });
         });

@@ -34,14 +34,18 @@ ProtocolState ProtocolStateMachine::getState() const {
 void ProtocolStateMachine::setState(ProtocolState newState, const std::string& transport, bool fallback,
                                     std::int64_t retriesBeforeFallback,
                                     std::shared_ptr<ProtocolDisconnectReason> disconnectReason) {
-    const auto oldState = state.exchange(newState);
-    if (oldState == newState) {
-        return;
-    }
+    auto oldState = state.load();
+    do {
+        if (oldState == newState) {
+            return;
+        }
+        if (!isExpectedTransition(oldState, newState)) {
+            LOG_WARNING(logger, "Invalid transition from {} to {} refused", description(oldState),
+                        description(newState));
+            return;
+        }
+    } while (!state.compare_exchange_weak(oldState, newState));
     LOG_INFO(logger, "ProtocolState Changed from {} to {}", description(oldState), description(newState));
-    if (!isExpectedTransition(oldState, newState)) {
-        LOG_WARNING(logger, "Invalid transition from {} to {} detected", description(oldState), description(newState));
-    }
     const auto change =
         std::make_shared<ProtocolStateChange>(oldState, newState, transport, fallback, retriesBeforeFallback);
     if (newState == ProtocolState::disconnected) {

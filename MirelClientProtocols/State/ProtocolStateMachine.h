@@ -16,15 +16,15 @@ namespace skyloom {
 // The connection state of one protocol adapter, and the one place from which
 // state changes and connect events reach the viewer.
 //
-// The state is set from the connect task, the main thread and the framework's
-// thread. It is one atomic value that each change swaps in a single step, so
-// every reported change names the state it really replaced and no change is
-// lost. Logs and the delegate call run on the calling thread with no lock held
-// (the delegate may call back in); two changes made at the same moment on two
-// threads may therefore reach the delegate in either order.
+// The adapter sets the state on the main thread only, so its changes arrive
+// in order; the state may be read from any thread. It is one atomic value that
+// each change swaps in a single step, so every reported change names the state
+// it really replaced. Logs and the delegate call run on the calling thread with
+// no lock held (the delegate may call back in).
 //
-// The transition table is a diagnostic: a move outside it is logged as a
-// warning and still applied and reported.
+// A move the transition table forbids is refused: logged as a warning, neither
+// applied nor reported, so the viewer never sees, say, Connected after
+// Disconnected.
 //
 // The delegate is held weakly: the viewer owns the adapter that owns this
 // state machine. Once the delegate is gone, changes are still applied and

@@ -9,11 +9,11 @@
 #include "Session/ZentraCocoaSessionState.h"
 #include "ZentraCocoa.h"
 #include "ZentraCocoaStreamingStatus.h"
+#include "Threading/MainThread.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -23,11 +23,6 @@ namespace {
 
 ZentraCocoaError invalidMapping(const QString& text) {
     return ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument, text);
-}
-
-bool onMainThread() {
-    const auto* application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
 }
 
 } // namespace
@@ -203,7 +198,7 @@ void ZentraCocoaDisplay::onBinary(const ZentraCocoaBinaryMessage& message) {
 
 std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCocoaDisplayMapping>& mappings,
                                                           const QList<ZentraCocoaDisplayHead>& heads) {
-    if (!onMainThread()) {
+    if (!skyloom::isMainThread()) {
         return invalidMapping(QStringLiteral("Widgets can be mapped on the main thread only"));
     }
     QSet<QWidget*> widgets;

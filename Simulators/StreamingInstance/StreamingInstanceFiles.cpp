@@ -90,6 +90,7 @@ void StreamingInstanceFiles::onBinary(const zentra::ZentraCocoaBinaryMessage& me
         return;
     }
     file->received += payloadSize;
+    emit uploadBytesReceived(payloadSize);
 }
 
 void StreamingInstanceFiles::onStorageRequest(const QString& type, qint64 requestId, const QJsonObject& message) {

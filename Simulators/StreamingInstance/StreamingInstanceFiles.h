@@ -42,6 +42,8 @@ public:
 signals:
     void printJobDiscarded(const QString& resourceId);
     void requestRefused(const QString& type, const QString& path, qint64 code);
+    // The bytes of one upload chunk taken in.
+    void uploadBytesReceived(quint64 bytes);
 
 private:
     struct Outgoing {

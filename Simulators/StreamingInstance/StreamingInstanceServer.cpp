@@ -132,6 +132,14 @@ void StreamingInstanceServer::holdGreetings(bool hold) {
     fHoldGreetings = hold;
 }
 
+void StreamingInstanceServer::setAnswering(bool answering) {
+    fAnswering = answering;
+    LOG_INFO(logger, "{}", answering ? "Answering requests again" : "Leaving requests unanswered");
+    for (auto* session : establishedSessions()) {
+        session->setAnswering(answering);
+    }
+}
+
 void StreamingInstanceServer::setSmartcardStatus(quint32 status) {
     fSmartcardStatus = status;
     LOG_INFO(logger, "Smart-card status {}", status);
@@ -270,6 +278,7 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
     }
     session->accept(welcome());
     addServices(session);
+    session->setAnswering(fAnswering);
     if (fSmartcardStatus) {
         session->send(QJsonObject{{wire::kType, wire::kSmartcardStatus},
                                   {wire::kStatus, static_cast<qint64>(*fSmartcardStatus)}});
@@ -353,6 +362,7 @@ void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
     auto* files = new StreamingInstanceFiles(session, fSandbox, fSpool);
     connect(files, &StreamingInstanceFiles::printJobDiscarded, this, &StreamingInstanceServer::printJobDiscarded);
     connect(files, &StreamingInstanceFiles::requestRefused, this, &StreamingInstanceServer::fileRequestRefused);
+    connect(files, &StreamingInstanceFiles::uploadBytesReceived, this, &StreamingInstanceServer::uploadBytesReceived);
     session->addService(files);
 }
 

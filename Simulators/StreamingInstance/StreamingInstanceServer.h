@@ -58,6 +58,9 @@ public:
     void failNextConnects(int count, qint64 code, const QString& message);
     // Leaves introductions unanswered while set (a slow or stuck instance).
     void holdGreetings(bool hold);
+    // While off, sessions leave every request of the client (display, devices, storage, printing) unanswered, as a
+    // stalled instance would; the connection itself stands.
+    void setAnswering(bool answering);
     void setSmartcardStatus(quint32 status);
     // Statuses 0..6 offered to every session from now on.
     void setAudioStatus(quint32 recording, quint32 playback);
@@ -93,6 +96,7 @@ signals:
     void webcamDetachRequested();
     void printJobDiscarded(const QString& resourceId);
     void fileRequestRefused(const QString& type, const QString& path, qint64 code);
+    void uploadBytesReceived(quint64 bytes);
 
 private:
     void onNewConnection();
@@ -116,6 +120,7 @@ private:
     qint64 fFailureCode = 0;
     QString fFailureMessage;
     bool fHoldGreetings = false;
+    bool fAnswering = true;
     std::optional<quint32> fSmartcardStatus;
     StreamingInstanceDeviceOffer fDeviceOffer;
     std::shared_ptr<const StreamingInstanceSandbox> fSandbox;

@@ -128,6 +128,10 @@ void StreamingInstanceSession::closeChannel(const QString& channelNamespace, con
                      {wire::kStatus, 1}});
 }
 
+void StreamingInstanceSession::setAnswering(bool answering) {
+    fAnswering = answering;
+}
+
 void StreamingInstanceSession::onText(const QString& text) {
     const auto message = ZentraCocoaWireProtocol::decode(text);
     if (fPhase == Phase::AwaitingHello) {
@@ -155,6 +159,10 @@ void StreamingInstanceSession::onText(const QString& text) {
         return;
     }
     if (auto* service = fServicesByType.value(ZentraCocoaWireProtocol::typeOf(*message))) {
+        if (!fAnswering) {
+            LOG_DEBUG(logger, "Not answering: {} dropped", ZentraCocoaWireProtocol::typeOf(*message).toStdString());
+            return;
+        }
         service->onMessage(*message);
         return;
     }
@@ -172,7 +180,9 @@ void StreamingInstanceSession::onBinary(const QByteArray& frame) {
         return;
     }
     if (auto* service = fServicesByKind.value(message->kind)) {
-        service->onBinary(*message);
+        if (fAnswering) {
+            service->onBinary(*message);
+        }
         return;
     }
     LOG_DEBUG(logger, "Binary frame of kind {} ignored", message->kind);

@@ -45,6 +45,8 @@ public:
     void sendBinary(const QByteArray& frame);
     // The session owns the service from now on.
     void addService(StreamingInstanceService* service);
+    // While off, messages and frames for the services are dropped unanswered, as a stalled instance would.
+    void setAnswering(bool answering);
     // False when the channel is not open on this session.
     bool sendChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
     void closeChannel(const QString& channelNamespace, const QString& name);
@@ -74,6 +76,7 @@ private:
     QList<ChannelIdentity> fRequestedChannels;
     QSet<ChannelIdentity> fOpenChannels;
     QTimer fHelloTimer;
+    bool fAnswering = true;
     QHash<QString, StreamingInstanceService*> fServicesByType;
     QHash<quint8, StreamingInstanceService*> fServicesByKind;
 };

@@ -103,6 +103,7 @@ void ZentraCocoaConnection::open(Request request) {
     connect(fSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             &ZentraCocoaConnection::onSocketLost);
     connect(fSocket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { fTlsErrors = errors; });
+    connect(fSocket, &QWebSocket::bytesWritten, this, &ZentraCocoaConnection::onBytesWritten);
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
     connect(fSocket, &QWebSocket::binaryMessageReceived, this, &ZentraCocoaConnection::onBinary);
     connect(fSocket, &QWebSocket::pong, this,
@@ -138,12 +139,30 @@ void ZentraCocoaConnection::sendControl(const QJsonObject& message) {
     fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
 }
 
-void ZentraCocoaConnection::sendBinary(const QByteArray& frame) {
+void ZentraCocoaConnection::sendBinary(const QByteArray& frame, const std::function<void()>& onWritten) {
     if (!fSocket || fPhase != Phase::Connected) {
         logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Binary frame dropped: no connection"));
         return;
     }
     fSocket->sendBinaryMessage(frame);
+    if (onWritten) {
+        // Whatever the socket still holds, this frame included, is written once that many more bytes went out.
+        fWriteWaiters.push_back({fBytesWritten + fSocket->bytesToWrite(), onWritten});
+    }
+}
+
+void ZentraCocoaConnection::onBytesWritten(qint64 bytes) {
+    fBytesWritten += bytes;
+    while (!fWriteWaiters.empty()) {
+        // A socket holding nothing more has written every frame handed to it.
+        const bool drained = fSocket && fSocket->bytesToWrite() == 0;
+        if (!drained && fWriteWaiters.front().end > fBytesWritten) {
+            break;
+        }
+        const auto onWritten = std::move(fWriteWaiters.front().onWritten);
+        fWriteWaiters.pop_front();
+        onWritten();
+    }
 }
 
 void ZentraCocoaConnection::onSocketConnected() {
@@ -297,6 +316,8 @@ void ZentraCocoaConnection::complete(const std::optional<ZentraCocoaError>& erro
 // by a time-out; otherwise the socket is cut at once.
 void ZentraCocoaConnection::releaseSocket(bool graceful) {
     auto* socket = std::exchange(fSocket, nullptr);
+    fWriteWaiters.clear();
+    fBytesWritten = 0;
     if (!socket) {
         return;
     }

@@ -10,6 +10,8 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +53,8 @@ public:
     // Ends the connection with the reason, telling the instance, or cancels a connect in progress.
     void close(quint32 reason);
     void sendControl(const QJsonObject& message);
-    void sendBinary(const QByteArray& frame);
+    // onWritten runs once the socket has written the frame out (see ZentraCocoaOutbox::sendBinary).
+    void sendBinary(const QByteArray& frame, const std::function<void()>& onWritten = nullptr);
 
 private:
     enum class Phase { Idle, Opening, Greeting, Connected };
@@ -69,6 +72,13 @@ private:
     void complete(const std::optional<ZentraCocoaError>& error);
     void releaseSocket(bool graceful);
     QJsonObject hello() const;
+    void onBytesWritten(qint64 bytes);
+
+    // A frame's end, counted in the socket's bytes since it opened, and who waits for it to be written.
+    struct WriteWaiter {
+        qint64 end;
+        std::function<void()> onWritten;
+    };
 
     const ZentraCocoaEndpoint fEndpoint;
     std::shared_ptr<ZentraCocoaSessionState> fState;
@@ -82,6 +92,8 @@ private:
     Request fRequest;
     QWebSocket* fSocket = nullptr;
     QList<QSslError> fTlsErrors;
+    qint64 fBytesWritten = 0;
+    std::deque<WriteWaiter> fWriteWaiters;
     // Children, so that they move to the worker thread with the connection.
     QTimer fConnectTimer{this};
     QTimer fPingTimer{this};

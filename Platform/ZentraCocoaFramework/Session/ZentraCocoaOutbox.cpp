@@ -10,8 +10,10 @@ bool ZentraCocoaOutbox::send(const QJsonObject& message) {
     return post([message](ZentraCocoaConnection* connection) { connection->sendControl(message); });
 }
 
-bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame) {
-    return post([frame](ZentraCocoaConnection* connection) { connection->sendBinary(frame); });
+bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()> onWritten) {
+    return post([frame, onWritten = std::move(onWritten)](ZentraCocoaConnection* connection) {
+        connection->sendBinary(frame, onWritten);
+    });
 }
 
 bool ZentraCocoaOutbox::post(std::function<void(ZentraCocoaConnection*)> task) {

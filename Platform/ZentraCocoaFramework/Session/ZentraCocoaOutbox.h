@@ -19,8 +19,9 @@ class ZentraCocoaOutbox {
 public:
     // True when the message was handed to a standing connection.
     bool send(const QJsonObject& message);
-    // The same for a binary frame; text and binary frames leave in the order sent.
-    bool sendBinary(const QByteArray& frame);
+    // The same for a binary frame; text and binary frames leave in the order sent. onWritten, when given, runs on the
+    // worker thread once the socket has written the whole frame out; it never runs when the connection ends first.
+    bool sendBinary(const QByteArray& frame, std::function<void()> onWritten = nullptr);
 
     void attach(ZentraCocoaConnection* connection);
     void detach();

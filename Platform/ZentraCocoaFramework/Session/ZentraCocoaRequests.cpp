@@ -4,6 +4,8 @@
 #include "Session/ZentraCocoaWorkerThread.h"
 #include "ZentraCocoa.h"
 
+#include <atomic>
+
 namespace zentra {
 
 namespace {
@@ -13,7 +15,23 @@ ZentraCocoaError notConnected() {
                             QStringLiteral("No connection to the instance stands, or it ended before the answer"));
 }
 
+std::atomic<qint64> replyTimeoutMs{ZentraCocoaRequests::kDefaultReplyTimeout.count()};
+
+ZentraCocoaError timedOut() {
+    return ZentraCocoaError(
+        ZentraCocoaErrorCode::TimedOut,
+        QStringLiteral("The instance did not answer within %1 ms").arg(ZentraCocoaRequests::replyTimeout().count()));
+}
+
 } // namespace
+
+void ZentraCocoaRequests::setReplyTimeout(std::chrono::milliseconds timeout) {
+    replyTimeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds ZentraCocoaRequests::replyTimeout() {
+    return std::chrono::milliseconds(replyTimeoutMs.load());
+}
 
 ZentraCocoaRequests::ZentraCocoaRequests(std::shared_ptr<ZentraCocoaOutbox> outbox) : fOutbox(std::move(outbox)) {}
 
@@ -29,7 +47,9 @@ qint64 ZentraCocoaRequests::start(QJsonObject message, ReplyHandler onReply, Chu
         if (auto pending = take(requestId)) {
             failLater(std::move(pending->onReply), notConnected());
         }
+        return requestId;
     }
+    watch(requestId, replyTimeout());
     return requestId;
 }
 
@@ -46,6 +66,44 @@ bool ZentraCocoaRequests::cancel(qint64 requestId, const ZentraCocoaError& error
 bool ZentraCocoaRequests::isPending(qint64 requestId) const {
     std::lock_guard lock(fMutex);
     return fPending.contains(requestId);
+}
+
+void ZentraCocoaRequests::touch(qint64 requestId) {
+    std::lock_guard lock(fMutex);
+    if (const auto pending = fPending.value(requestId)) {
+        pending->lastHeard = std::chrono::steady_clock::now();
+    }
+}
+
+void ZentraCocoaRequests::watch(qint64 requestId, std::chrono::milliseconds delay) {
+    ZentraCocoaWorkerThread::postAfter(static_cast<int>(delay.count()), [weakSelf = weak_from_this(), requestId] {
+        if (const auto self = weakSelf.lock()) {
+            self->checkTimeout(requestId);
+        }
+    });
+}
+
+// A request heard of within the time-out is looked at again when its time-out from then has passed.
+void ZentraCocoaRequests::checkTimeout(qint64 requestId) {
+    const auto timeout = replyTimeout();
+    std::chrono::milliseconds left{0};
+    {
+        std::lock_guard lock(fMutex);
+        const auto pending = fPending.value(requestId);
+        if (!pending) {
+            return;
+        }
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                 pending->lastHeard);
+        left = timeout - quiet;
+    }
+    if (left > std::chrono::milliseconds(0)) {
+        watch(requestId, left);
+        return;
+    }
+    ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                     QStringLiteral("Request %1 got no answer from the instance in time").arg(requestId));
+    cancel(requestId, timedOut());
 }
 
 QStringList ZentraCocoaRequests::handledMessageTypes() const {
@@ -85,6 +143,9 @@ void ZentraCocoaRequests::onBinary(const ZentraCocoaBinaryMessage& message) {
     {
         std::lock_guard lock(fMutex);
         pending = requestId ? fPending.value(*requestId) : nullptr;
+        if (pending) {
+            pending->lastHeard = std::chrono::steady_clock::now();
+        }
     }
     if (!pending || !pending->onChunk) {
         return;

@@ -50,48 +50,72 @@ void ZentraCocoaUpload::begin(qint64 requestId) {
 }
 
 void ZentraCocoaUpload::step() {
-    if (!fRequests->isPending(fRequestId)) {
+    if (fEnded || !fRequests->isPending(fRequestId)) {
         return;
     }
-    if (fIndex == fSources.size()) {
+    while (fFramesInFlight < kMaxFramesInFlight && sendNextChunk()) {
+    }
+    if (fIndex == fSources.size() && !fEnded) {
+        // Text and binary frames leave in order, so the end follows the last chunk without waiting for it.
+        fEnded = true;
         fOutbox->send(QJsonObject{{wire::kType, wire::kStorageUploadEnd}, {wire::kRequestId, fRequestId}});
-        return;
+    }
+}
+
+bool ZentraCocoaUpload::sendNextChunk() {
+    if (fIndex == fSources.size()) {
+        return false;
     }
     const auto& source = fSources[fIndex];
     if (!fFile) {
         fFile = std::make_unique<QFile>(source.path);
         if (!fFile->open(QIODevice::ReadOnly)) {
             fail(ZentraCocoaErrorCode::LocalFileFailed, QStringLiteral("%1 cannot be read").arg(source.path));
-            return;
+            return false;
         }
     }
     const auto chunk = fFile->read(static_cast<qint64>(std::min<quint64>(kChunkSize, source.size - fOffset)));
     const bool atEnd = fOffset + static_cast<quint64>(chunk.size()) == source.size;
     if ((chunk.isEmpty() && source.size > fOffset) || (atEnd && !fFile->atEnd())) {
         fail(ZentraCocoaErrorCode::SizeMismatch, QStringLiteral("%1 changed while it was sent").arg(source.path));
-        return;
+        return false;
     }
     if (!chunk.isEmpty()) {
         const QJsonObject header{{wire::kRequestId, fRequestId},
                                  {wire::kFile, static_cast<qint64>(fIndex)},
                                  {wire::kOffset, static_cast<qint64>(fOffset)},
                                  {wire::kTotal, static_cast<qint64>(source.size)}};
-        fOutbox->sendBinary(ZentraCocoaWireProtocol::encodeBinary(wire::kFileChunk, header, chunk));
-        fOffset += static_cast<quint64>(chunk.size());
-        if (fProgress) {
-            fProgress(static_cast<quint64>(chunk.size()), fTotal);
+        const auto bytes = static_cast<quint64>(chunk.size());
+        const bool handedOver =
+            fOutbox->sendBinary(ZentraCocoaWireProtocol::encodeBinary(wire::kFileChunk, header, chunk),
+                                [self = shared_from_this(), bytes] { self->onChunkWritten(bytes); });
+        if (!handedOver) {
+            // The connection is gone; the request fails with it.
+            return false;
         }
+        ++fFramesInFlight;
+        fOffset += bytes;
     }
     if (fOffset == source.size) {
         fFile.reset();
         fOffset = 0;
         ++fIndex;
     }
-    ZentraCocoaWorkerThread::post([self = shared_from_this()] { self->step(); });
+    return true;
+}
+
+void ZentraCocoaUpload::onChunkWritten(quint64 bytes) {
+    --fFramesInFlight;
+    fRequests->touch(fRequestId);
+    if (fProgress && fRequests->isPending(fRequestId)) {
+        fProgress(bytes, fTotal);
+    }
+    step();
 }
 
 void ZentraCocoaUpload::fail(ZentraCocoaErrorCode code, const QString& text) {
     fFile.reset();
+    fEnded = true;
     fRequests->cancel(fRequestId, ZentraCocoaError(code, text));
 }
 

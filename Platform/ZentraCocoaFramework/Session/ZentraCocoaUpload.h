@@ -18,11 +18,14 @@ class ZentraCocoaOutbox;
 class ZentraCocoaRequests;
 
 // The sending side of one upload: the local files, read and sent chunk by chunk after the upload request, then the
-// end message. Each sent chunk is reported with the bytes it carried and the total of the whole batch. A file that
-// cannot be read, or that changes its size while it is sent, cancels the request.
+// end message. The upload paces itself on the socket: at most kMaxFramesInFlight chunks are handed to the connection
+// and not yet written out, and the next is read only when one of them has been written, so a large file never sits
+// in memory as a whole and other messages (input, replies) are not queued behind all of it. Each written chunk is
+// reported with the bytes it carried and the total of the whole batch, and keeps the request from timing out. A file
+// that cannot be read, or that changes its size while it is sent, cancels the request.
 //
-// Threads: inspected on the caller's thread; every chunk is sent from the worker thread, one posted step at a time,
-// so that replies and cancels are heard between chunks.
+// Threads: inspected on the caller's thread; every chunk is read and sent on the worker thread, in steps started by
+// the socket's progress, so that replies and cancels are heard between chunks.
 class ZentraCocoaUpload : public std::enable_shared_from_this<ZentraCocoaUpload> {
 public:
     // bytes of this report, total bytes of the batch
@@ -35,6 +38,7 @@ public:
     };
 
     static constexpr qint64 kChunkSize = 64 * 1024;
+    static constexpr int kMaxFramesInFlight = 4;
 
     // The readable regular files behind the paths, or why they cannot be sent.
     static std::variant<std::vector<Source>, ZentraCocoaError> inspect(const QStringList& paths);
@@ -48,6 +52,9 @@ public:
 
 private:
     void step();
+    // Sends the next chunk; false when there is none to send now.
+    bool sendNextChunk();
+    void onChunkWritten(quint64 bytes);
     void fail(ZentraCocoaErrorCode code, const QString& text);
 
     std::shared_ptr<ZentraCocoaRequests> fRequests;
@@ -59,6 +66,8 @@ private:
     size_t fIndex = 0;
     quint64 fOffset = 0;
     std::unique_ptr<QFile> fFile;
+    int fFramesInFlight = 0;
+    bool fEnded = false;
 };
 
 } // namespace zentra

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -48,6 +49,13 @@ void ZentraCocoaWorkerThread::post(std::function<void()> task) {
     std::lock_guard lock(workerMutex);
     runningWorker();
     QMetaObject::invokeMethod(workerContext, std::move(task), Qt::QueuedConnection);
+}
+
+void ZentraCocoaWorkerThread::postAfter(int delayMs, std::function<void()> task) {
+    // The timer is started on the worker thread itself, which owns it and runs the task. The context was made before
+    // this task was queued and stays for the life of the process, so it is read without the lock (which the thread's
+    // shutdown holds while it waits for the thread).
+    post([delayMs, task = std::move(task)]() mutable { QTimer::singleShot(delayMs, workerContext, std::move(task)); });
 }
 
 } // namespace zentra

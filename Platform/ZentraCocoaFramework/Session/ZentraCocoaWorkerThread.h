@@ -15,6 +15,8 @@ public:
     static QThread* instance();
     // Runs the task on the worker thread, after the caller's call has returned.
     static void post(std::function<void()> task);
+    // Runs the task on the worker thread once the delay has passed.
+    static void postAfter(int delayMs, std::function<void()> task);
 };
 
 } // namespace zentra

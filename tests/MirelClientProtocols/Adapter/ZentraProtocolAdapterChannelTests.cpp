@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <string>
 #include <vector>
@@ -51,8 +52,7 @@ TEST_F(ZentraProtocolAdapterChannels, OpenCarryMessagesBothWaysAndClose) {
     ASSERT_TRUE(waitUntil([&] { return count("message test.Echo ping") == 2; }));
     ASSERT_TRUE(waitUntil([&] { return count("message quasel.QuaselMessageChannel ") == 1; }));
 
-    // From the main thread the send happens at once; from a worker (as the data
-    // channel sends) it waits for the main thread's answer.
+    // The send happens on the caller's thread, the main thread or a worker (as the data channel sends).
     EXPECT_TRUE(send("quasel", "QuaselMessageChannel", "from the main thread"));
     auto fromWorker = std::async(std::launch::async, [&] { return send("test", "Echo", ""); });
     ASSERT_TRUE(waitUntil([&] { return fromWorker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -66,6 +66,32 @@ TEST_F(ZentraProtocolAdapterChannels, OpenCarryMessagesBothWaysAndClose) {
     ASSERT_TRUE(waitUntil([&] { return count("closed test.Echo") == 2; }));
     harness.server().disconnectSessions(1);
     ASSERT_TRUE(waitUntil([&] { return count("closed quasel.QuaselMessageChannel") == 1; }));
+}
+
+// The data channel answers a message from the framework's callback. With the
+// main thread held and the instance on a thread of its own, the answer still
+// reaches the instance: the send never waits for the main thread.
+TEST(ZentraProtocolAdapterChannelReply, AReplyFromTheFrameworksCallbackDoesNotWaitForTheMainThread) {
+    AdapterHarness harness(true, AdapterHarness::InstanceThread::own);
+    auto adapter = harness.makeAdapter(harness.configuration(ProtocolTransportSelection::TCP, {{"test", "Echo"}}));
+    std::atomic<int> replies = 0;
+    harness.onInstanceThread([&replies](Instance& server) {
+        QObject::connect(&server, &Instance::channelMessageReceived, &server,
+                         [&replies](const QString&, const QString&, const QByteArray& data) {
+                             if (data == "pong") {
+                                 ++replies;
+                             }
+                         });
+    });
+    harness.viewer()->onChannelMessage = [&adapter](const std::string& name) {
+        adapter->sendCustomChannelMessage("test", name, bytes("pong"));
+    };
+    harness.connect(*adapter);
+    ASSERT_TRUE(waitUntil([&] { return countOf(harness.viewer()->channelEvents(), "opened test.Echo") == 1; }));
+
+    harness.onInstanceThread([](Instance& server) { server.sendChannelMessage("test", "Echo", "ping"); });
+    EXPECT_TRUE(AdapterHarness::waitWithoutEvents([&] { return replies == 1; }));
+    harness.viewer()->onChannelMessage = nullptr;
 }
 
 TEST_F(ZentraProtocolAdapterChannels, ASendReportsWhatTheFrameworkDid) {

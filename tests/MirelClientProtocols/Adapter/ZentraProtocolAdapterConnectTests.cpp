@@ -1,18 +1,19 @@
 #include "Adapter/ProtocolAdapterFactory.h"
 #include "MirelClientProtocols/Support/AdapterHarness.h"
 #include "Types/ProtocolAdapterError.h"
+#include "Threading/BlockingCallError.h"
 #include "Types/ProtocolConnectCancelledError.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace skyloom::test {
@@ -271,30 +272,97 @@ TEST(ZentraProtocolAdapterConnect, ClosingDuringAnAttemptStopsTheSequence) {
         EXPECT_EQ(errorText(opened.get()), ProtocolConnectCancelledError().what());
         EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(10));
         EXPECT_EQ(harness.viewer()->events().size(), c.events);
-        QTest::qWait(200);
-        EXPECT_EQ(introductions.size(), 1);
         EXPECT_EQ(adapter->getTransportSelection(), "(nil)");
+        // A later session of another adapter is the second introduction: the closed one made no further attempt.
+        harness.server().holdGreetings(false);
+        harness.connect(*harness.makeAdapter());
+        EXPECT_EQ(introductions.size(), 2);
     }
 }
 
-TEST(ZentraProtocolAdapterConnect, AConnectWhoseClientIsGoneBeforeItsMainThreadStepStillCompletes) {
+TEST(ZentraProtocolAdapterConnect, AnAttemptWhoseMainThreadStepComesAfterTheCloseIsNeverMade) {
     AdapterHarness harness;
     QSignalSpy introductions(&harness.server(), &Instance::helloReceived);
     auto adapter = harness.makeAdapter();
     auto opened = AdapterHarness::startSession(*adapter);
     // The main thread runs no events here, so the attempt's main-thread step
-    // stays queued while the close releases the client.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (adapter->state() != S::connecting && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
-    }
-    ASSERT_EQ(adapter->state(), S::connecting);
+    // stays queued while the session is closed.
+    ASSERT_TRUE(
+        AdapterHarness::waitWithoutEvents([&] { return harness.logged("Zentra Protocol Adapter connecting..."); }));
     adapter->closeSession();
 
     ASSERT_TRUE(waitUntil([&] { return opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(errorText(opened.get()), ProtocolConnectCancelledError().what());
-    EXPECT_TRUE(harness.logged("ZentraClient in nil in connectAysnc"));
+    EXPECT_TRUE(harness.viewer()->stateChanges().empty());
+    EXPECT_FALSE(adapter->currentClient());
     EXPECT_EQ(introductions.size(), 0);
+}
+
+// The viewer calls openSessionAsync on a task of its own; a close that comes
+// before that task starts must not be overtaken by the connect.
+TEST(ZentraProtocolAdapterConnect, ACloseBeforeTheOpenStartsCancelsThatOpenOnly) {
+    AdapterHarness harness;
+    QSignalSpy introductions(&harness.server(), &Instance::helloReceived);
+    auto adapter = harness.makeAdapter();
+    adapter->closeSession();
+
+    EXPECT_EQ(errorText(AdapterHarness::openSession(*adapter)), ProtocolConnectCancelledError().what());
+    EXPECT_TRUE(harness.viewer()->stateChanges().empty());
+    EXPECT_EQ(introductions.size(), 0);
+
+    harness.connect(*adapter);
+    EXPECT_EQ(introductions.size(), 1);
+}
+
+TEST(ZentraProtocolAdapterConnect, OpeningOnTheMainThreadIsRefused) {
+#ifndef QT_NO_DEBUG
+    GTEST_SKIP() << "debug builds stop at the assertion instead";
+#endif
+    AdapterHarness harness;
+    QSignalSpy introductions(&harness.server(), &Instance::helloReceived);
+    auto adapter = harness.makeAdapter();
+    EXPECT_THROW(adapter->openSessionAsync(), BlockingCallError);
+    EXPECT_TRUE(harness.logged("openSessionAsync was called on the main thread"));
+    EXPECT_TRUE(harness.viewer()->stateChanges().empty());
+    // The refusal left nothing behind: the next open from a worker connects.
+    harness.connect(*adapter);
+    EXPECT_EQ(introductions.size(), 1);
+}
+
+// The viewer holds the main thread in its Connecting report while the instance
+// accepts the connection and drops it at once: the framework reports both
+// before the main thread is free again. The adapter handles them in that
+// order, so the viewer sees a legal road to Disconnected and no client stays.
+TEST(ZentraProtocolAdapterConnect, ADropDuringConnectWhileTheMainThreadIsHeldEndsDisconnected) {
+    AdapterHarness harness(true, AdapterHarness::InstanceThread::own);
+    std::atomic<int> ended = 0;
+    harness.onInstanceThread([&ended](Instance& server) {
+        QObject::connect(&server, &Instance::sessionAccepted, &server, [&server] { server.disconnectSessions(1); });
+        QObject::connect(&server, &Instance::sessionEnded, &server, [&ended] { ++ended; });
+    });
+    auto adapter = harness.makeAdapter();
+    bool held = false;
+    harness.viewer()->onStateReported = [&](ProtocolState state) {
+        if (state != S::connecting || std::exchange(held, true)) {
+            return;
+        }
+        const auto client = adapter->currentClient();
+        ASSERT_TRUE(client);
+        EXPECT_TRUE(AdapterHarness::waitWithoutEvents(
+            [&] { return ended == 1 && client->status() == zentra::ZentraCocoaClient::StatusDisconnected; }));
+        AdapterHarness::drainFrameworkThread();
+    };
+
+    EXPECT_EQ(errorText(AdapterHarness::openSession(*adapter)), "");
+    ASSERT_TRUE(waitUntil([&] { return adapter->state() == S::disconnected; }));
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(harness.viewer()->states(),
+              (std::vector<S>{S::connecting, S::connected, S::disconnecting, S::disconnected}));
+    EXPECT_EQ(harness.viewer()->stateChanges().back().reasonRawValue, 1u);
+    EXPECT_FALSE(adapter->currentClient());
+    EXPECT_TRUE(harness.logLinesWith("Invalid transition").empty());
+    harness.viewer()->onStateReported = nullptr;
 }
 
 TEST(ZentraProtocolAdapterConnect, OpeningAgainReplacesTheClientAndIgnoresTheOldConnectionsEnd) {
@@ -307,7 +375,8 @@ TEST(ZentraProtocolAdapterConnect, OpeningAgainReplacesTheClientAndIgnoresTheOld
     EXPECT_EQ(errorText(AdapterHarness::openSession(*adapter)), "");
     EXPECT_TRUE(harness.logged("ZentraClient is not nil when openSessionAsync is called"));
     ASSERT_TRUE(waitUntil([&] { return ended.size() == 1 && adapter->state() == S::connected; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(
+        waitUntil([&] { return harness.logged("Zentra disconnect callback of an earlier connection ignored"); }));
     ASSERT_TRUE(adapter->currentClient());
     EXPECT_NE(adapter->currentClient().get(), firstClient);
     EXPECT_EQ(adapter->state(), S::connected);

@@ -5,6 +5,7 @@
 #include "ZentraCocoaDisplay.h"
 
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace skyloom::test {
@@ -130,9 +130,10 @@ TEST_F(ZentraProtocolAdapterDisplay, DisplaySettingsAndFiguresComeFromTheConnect
 TEST_F(ZentraProtocolAdapterDisplay, WithoutALayoutToAskForTheSessionStaysConnected) {
     auto adapter = harness.makeAdapter();
     harness.connect(*adapter);
-    QTest::qWait(200);
-    EXPECT_TRUE(harness.logged("requestNewLayout in OnConnectSucceed failed: RequestToplogyFailed: requestNewLayout "
-                               "cannot be made since returned screens displayLayot is nil"));
+    EXPECT_TRUE(waitUntil([&] {
+        return harness.logged("requestNewLayout in OnConnectSucceed failed: RequestToplogyFailed: requestNewLayout "
+                              "cannot be made since returned screens displayLayot is nil");
+    }));
     EXPECT_EQ(adapter->state(), S::connected);
     EXPECT_EQ(viewer->timeline().back(), "state Connected");
 }
@@ -187,9 +188,11 @@ TEST_F(ZentraProtocolAdapterDisplay, ARefusedMappingKeepsTheSessionConnectedUnti
 }
 
 // The instance runs on a thread of its own and ends the connection right after
-// answering a layout request, while the main thread runs no events: the
-// answer reaches the adapter only once the state is Disconnected.
-TEST(ZentraProtocolAdapterDisplayEnd, LayoutChangesWhileTheConnectionEndsAreIgnored) {
+// answering a layout request, while the main thread runs no events: the answer
+// and the end both wait for the main thread, which finds the answer's
+// connection over and leaves it unmapped, then reports the end; nothing
+// follows Disconnected.
+TEST(ZentraProtocolAdapterDisplayEnd, ALayoutAnswerOfAConnectionThatHasEndedIsNotMapped) {
     AdapterHarness harness(true, AdapterHarness::InstanceThread::own);
     const auto viewer = harness.viewer();
     const Windows windows{std::make_shared<TestStreamingWindow>("Main")};
@@ -206,20 +209,25 @@ TEST(ZentraProtocolAdapterDisplayEnd, LayoutChangesWhileTheConnectionEndsAreIgno
         QObject::connect(&server, &Instance::layoutAnswered, &server, [&server] { server.disconnectSessions(1); });
     });
     const auto before = viewer->timeline().size();
+    const auto client = adapter->currentClient();
 
     adapter->requestNewLayout(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (adapter->state() != S::disconnected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(adapter->state(), S::disconnected);
-    ASSERT_TRUE(
-        waitUntil([&] { return harness.logged("Layout changed callback when protocol status is disconnected"); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(AdapterHarness::waitWithoutEvents(
+        [&] { return client->status() == zentra::ZentraCocoaClient::StatusDisconnected; }));
+    AdapterHarness::drainFrameworkThread();
+    EXPECT_EQ(adapter->state(), S::streaming);
+    // Everything the framework reported was queued before this marker, so all of it has been handled once it ran.
+    bool markerRan = false;
+    QMetaObject::invokeMethod(
+        qApp, [&markerRan] { markerRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return markerRan; }));
+    EXPECT_EQ(adapter->state(), S::disconnected);
 
     const auto timeline = viewer->timeline();
     EXPECT_EQ(std::vector<std::string>(timeline.begin() + static_cast<std::ptrdiff_t>(before), timeline.end()),
               (std::vector<std::string>{"requested", "state Disconnecting", "state Disconnected"}));
+    EXPECT_TRUE(harness.logged("Layout changed callback when protocol status is disconnected"));
+    EXPECT_TRUE(harness.logLinesWith("Invalid transition").empty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Plugins/ProtocolPluginError.h"
 #include "TestSupport/TemporaryFolder.h"
 
+#include "Session/ZentraCocoaRequests.h"
+
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -33,6 +35,21 @@ template <typename Operation> std::optional<ProtocolPluginError> failureOf(Opera
     }
     return std::nullopt;
 }
+
+// Shortens the framework's reply time-out for the life of the object.
+class ShortReplyTimeout {
+public:
+    explicit ShortReplyTimeout(std::chrono::milliseconds timeout)
+        : fBefore(zentra::ZentraCocoaRequests::replyTimeout()) {
+        zentra::ZentraCocoaRequests::setReplyTimeout(timeout);
+    }
+    ~ShortReplyTimeout() { zentra::ZentraCocoaRequests::setReplyTimeout(fBefore); }
+    ShortReplyTimeout(const ShortReplyTimeout&) = delete;
+    ShortReplyTimeout& operator=(const ShortReplyTimeout&) = delete;
+
+private:
+    const std::chrono::milliseconds fBefore;
+};
 
 // A connected client of a simulated instance.
 class ConnectedInstance {

@@ -216,5 +216,24 @@ TEST_F(ZentraFileStorageTest, AnAbsentPathAndAnEmptyOneBothReachTheFrameworkAsTh
     EXPECT_EQ(list(std::nullopt), (std::vector<std::string>{"Home Folder", "note.txt"}));
 }
 
+// A stalled instance fails a request with the framework's time-out instead of holding the caller; the connection
+// stands, and the storage answers again once the instance does.
+TEST_F(ZentraFileStorageTest, ARequestToAStalledInstanceFailsWithinItsTimeOut) {
+    const ShortReplyTimeout timeout(std::chrono::milliseconds(300));
+    session.instance.server().setAnswering(false);
+    const auto started = std::chrono::steady_clock::now();
+    const auto failure = failureOf([&] { storage->createFolder("Home Folder/New"); });
+    ASSERT_TRUE(failure);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(failure->domain(), ProtocolPluginError::kFrameworkDomain);
+    EXPECT_EQ(failure->code(), code(ZentraCocoaErrorCode::TimedOut));
+    EXPECT_STREQ(failure->what(), "The instance did not answer within 300 ms");
+    EXPECT_FALSE(std::filesystem::exists(remote.file("Home Folder/New")));
+
+    session.instance.server().setAnswering(true);
+    EXPECT_EQ(list("Home Folder"),
+              (std::vector<std::string>{"Home Folder/empty", "Home Folder/big.bin", "Home Folder/report.txt"}));
+}
+
 } // namespace
 } // namespace skyloom::test

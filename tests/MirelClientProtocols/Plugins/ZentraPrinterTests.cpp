@@ -97,8 +97,8 @@ TEST_F(ZentraPrinterTest, DiscardDropsTheJobAndTheFrameworksErrorsPassThroughUnc
 
 TEST_F(ZentraPrinterTest, StoppingAFetchInProgressEndsItWithTheFrameworksCancel) {
     const auto id = print();
-    // The instance runs on this thread, so while the fetch blocks it here not a byte is sent: a stop from another
-    // thread is sure to find the fetch in progress.
+    // The instance leaves the request unanswered, so a stop from another thread is sure to find the fetch in progress.
+    session.instance.server().setAnswering(false);
     std::atomic<bool> fetchEnded = false;
     std::thread stopper([&] {
         while (!fetchEnded) {
@@ -106,15 +106,25 @@ TEST_F(ZentraPrinterTest, StoppingAFetchInProgressEndsItWithTheFrameworksCancel)
             std::this_thread::yield();
         }
     });
-    std::optional<std::int64_t> code;
-    try {
-        printer->retrieveFile(id);
-    } catch (const ProtocolPluginError& error) {
-        code = error.code();
-    }
+    const auto failure = failureOf([&] { return printer->retrieveFile(id); });
     fetchEnded = true;
     stopper.join();
-    EXPECT_EQ(code, static_cast<std::int64_t>(ZentraCocoaErrorCode::Cancelled));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), static_cast<std::int64_t>(ZentraCocoaErrorCode::Cancelled));
+}
+
+// A stalled instance fails the retrieval with the framework's time-out instead of holding the caller.
+TEST_F(ZentraPrinterTest, ARetrievalFromAStalledInstanceFailsWithinItsTimeOut) {
+    const ShortReplyTimeout timeout(std::chrono::milliseconds(300));
+    const auto id = print();
+    session.instance.server().setAnswering(false);
+    const auto started = std::chrono::steady_clock::now();
+    const auto failure = failureOf([&] { return printer->retrieveFile(id); });
+    ASSERT_TRUE(failure);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(failure->domain(), ProtocolPluginError::kFrameworkDomain);
+    EXPECT_EQ(failure->code(), static_cast<std::int64_t>(ZentraCocoaErrorCode::TimedOut));
+    EXPECT_STREQ(failure->what(), "The instance did not answer within 300 ms");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace skyloom {
 namespace {
@@ -34,9 +35,22 @@ protected:
     void set(S state, std::shared_ptr<ProtocolDisconnectReason> reason = nullptr) {
         machine.setState(state, "QUIC", false, 0, std::move(reason));
     }
-    // Puts the machine in `state` and forgets what that took.
+    // Puts the machine in `state` by legal moves and forgets what that took.
     void startIn(S state) {
-        set(state);
+        if (machine.getState() == S::connected) {
+            set(S::disconnecting);
+        }
+        set(S::disconnected, std::make_shared<ProtocolDisconnectReason>(1));
+        const std::map<S, std::vector<S>> roads = {
+            {S::disconnected, {}},
+            {S::connecting, {S::connecting}},
+            {S::connected, {S::connecting, S::connected}},
+            {S::streaming, {S::connecting, S::connected, S::streaming}},
+            {S::disconnecting, {S::connecting, S::disconnecting}},
+        };
+        for (const auto step : roads.at(state)) {
+            set(step);
+        }
         delegate->changes.clear();
         log->clear();
     }
@@ -55,7 +69,7 @@ TEST_F(ProtocolStateMachineTests, StartsDisconnectedAndSameStateIsDropped) {
     EXPECT_TRUE(log->lines().empty());
 }
 
-TEST_F(ProtocolStateMachineTests, TransitionTableIsDiagnosticOnly) {
+TEST_F(ProtocolStateMachineTests, MovesOutsideTheTransitionTableAreRefused) {
     const std::map<S, std::set<S>> expected = {
         {S::connecting, {S::connected, S::disconnecting, S::disconnected}},
         {S::connected, {S::streaming, S::disconnecting}},
@@ -71,18 +85,21 @@ TEST_F(ProtocolStateMachineTests, TransitionTableIsDiagnosticOnly) {
             }
             SCOPED_TRACE(std::string(description(from)) + " -> " + std::string(description(to)));
             startIn(from);
+            ASSERT_EQ(machine.getState(), from);
             set(to, to == S::disconnected ? std::make_shared<ProtocolDisconnectReason>(1) : nullptr);
 
-            EXPECT_EQ(machine.getState(), to);
-            ASSERT_EQ(delegate->changes.size(), 1u);
-            EXPECT_EQ(delegate->changes[0]->getOldState(), from);
-            EXPECT_EQ(delegate->changes[0]->getNewState(), to);
-            const auto invalid = "Invalid transition from " + std::string(description(from)) + " to " +
-                                 std::string(description(to)) + " detected";
             if (expected.at(from).count(to)) {
+                EXPECT_EQ(machine.getState(), to);
+                ASSERT_EQ(delegate->changes.size(), 1u);
+                EXPECT_EQ(delegate->changes[0]->getOldState(), from);
+                EXPECT_EQ(delegate->changes[0]->getNewState(), to);
                 EXPECT_TRUE(warnings().empty());
             } else {
-                EXPECT_EQ(warnings(), std::vector<std::string>{invalid});
+                EXPECT_EQ(machine.getState(), from);
+                EXPECT_TRUE(delegate->changes.empty());
+                EXPECT_EQ(warnings(),
+                          std::vector<std::string>{"Invalid transition from " + std::string(description(from)) +
+                                                   " to " + std::string(description(to)) + " refused"});
             }
         }
     }

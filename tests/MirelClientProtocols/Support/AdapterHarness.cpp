@@ -5,8 +5,11 @@
 #include "TestSupport/TestCertificates.h"
 #include "Threading/MainThread.h"
 
+#include "Session/ZentraCocoaWorkerThread.h"
+
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace skyloom::test {
 
@@ -21,6 +24,9 @@ void RecordingViewer::onProtocolStateChanged(const std::shared_ptr<ProtocolState
     if (const auto reason = stateChange->getDisconnectReason()) {
         change.reasonCode = reason->getReasonCode();
         change.reasonRawValue = reason->getReasonCodeRawValue();
+    }
+    if (onStateReported) {
+        onStateReported(change.newState);
     }
     record("state " + std::string(description(change.newState)));
     std::lock_guard lock(fMutex);
@@ -45,8 +51,14 @@ void RecordingViewer::onCustomChannelClosed(const std::string& channelNamespace,
 
 void RecordingViewer::onReceivedCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
                                                      const std::vector<std::uint8_t>& data) {
-    std::lock_guard lock(fMutex);
-    fChannelEvents.push_back("message " + channelNamespace + "." + name + " " + std::string(data.begin(), data.end()));
+    {
+        std::lock_guard lock(fMutex);
+        fChannelEvents.push_back("message " + channelNamespace + "." + name + " " +
+                                 std::string(data.begin(), data.end()));
+    }
+    if (onChannelMessage) {
+        onChannelMessage(name);
+    }
 }
 
 void RecordingViewer::onDisplayChannelReady() {
@@ -294,7 +306,11 @@ void AdapterHarness::connect(ZentraProtocolAdapter& adapter) {
     if (const auto error = openSession(adapter)) {
         throw std::runtime_error("the connect failed: " + errorText(error));
     }
-    if (!waitUntil([&] { return adapter.state() == ProtocolState::connected; })) {
+    // Streaming may follow Connected before this thread looks again.
+    if (!waitUntil([&] {
+            const auto state = adapter.state();
+            return state == ProtocolState::connected || state == ProtocolState::streaming;
+        })) {
         throw std::runtime_error("the adapter never reported Connected");
     }
 }
@@ -304,6 +320,23 @@ void AdapterHarness::close(ZentraProtocolAdapter& adapter) {
     if (!waitUntil([&] { return adapter.state() == ProtocolState::disconnected; })) {
         throw std::runtime_error("the adapter never reported Disconnected");
     }
+}
+
+bool AdapterHarness::waitWithoutEvents(const std::function<bool()>& condition, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void AdapterHarness::drainFrameworkThread() {
+    std::promise<void> drained;
+    zentra::ZentraCocoaWorkerThread::post([&drained] { drained.set_value(); });
+    drained.get_future().wait();
 }
 
 std::vector<std::string> AdapterHarness::logLinesWith(const std::string& text) const {

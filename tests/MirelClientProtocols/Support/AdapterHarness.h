@@ -105,6 +105,10 @@ public:
     // "received <heads>", "ready", "updated true|false", "state <State>".
     std::vector<std::string> timeline() const;
 
+    // Called with each channel message after it is recorded, on the thread that delivered it.
+    std::function<void(const std::string& name)> onChannelMessage;
+    // Called with each new state, on the thread that reported it, before it is recorded.
+    std::function<void(ProtocolState)> onStateReported;
     // What getDisplayLayout and onDisplayLayoutReceivedFromProtocol answer.
     std::function<std::shared_ptr<DisplayLayoutPair>(bool)> layoutToRequest;
     std::function<std::vector<std::shared_ptr<ProtocolStreamingWindow>>(const std::shared_ptr<DisplayLayout>&)>
@@ -189,10 +193,16 @@ public:
     // Runs openSessionAsync on a worker and waits for it
     // with the main thread's events running; the error it threw, if any.
     static std::exception_ptr openSession(ZentraProtocolAdapter& adapter);
-    // Opens and waits until the adapter reports Connected.
+    // Opens and waits until the adapter reports Connected (or already Streaming).
     void connect(ZentraProtocolAdapter& adapter);
     // Closes and waits until the adapter reports Disconnected.
     static void close(ZentraProtocolAdapter& adapter);
+
+    // Waits for the condition while the main thread runs no events, as when a
+    // delegate call holds it; false when the time-out passed first.
+    static bool waitWithoutEvents(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Returns once every task already queued on the framework's thread has run.
+    static void drainFrameworkThread();
 
     // Log lines of the adapter's logger that contain the text.
     std::vector<std::string> logLinesWith(const std::string& text) const;

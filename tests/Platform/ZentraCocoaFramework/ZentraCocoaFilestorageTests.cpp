@@ -5,6 +5,8 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaFilestorage.h"
+#include "ZentraCocoaKeyboard.h"
+#include "ZentraCocoaShortcut.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace skyloom::test {
 namespace {
@@ -325,6 +329,35 @@ TEST_F(ZentraCocoaRemoteStorage, UploadsSeveralFilesWithProgressAndNeverReplaces
     EXPECT_EQ(run([&](auto done) { files->uploadFiles({text(local.file("none"))}, std::nullopt, done, nullptr); }),
               code(ZentraCocoaErrorCode::LocalFileFailed));
     EXPECT_EQ(entriesOf(storage.file("Home Folder/sub")), (QStringList{"a.bin", "b.txt", "inner.txt"}));
+}
+
+// An upload paces itself on the socket, a few chunks at a time: a key combination pressed while a large file goes
+// out reaches the instance after a few of its chunks, not queued behind the whole file.
+TEST_F(ZentraCocoaRemoteStorage, ALargeUploadHoldsFewChunksInFlightSoOtherMessagesGetThrough) {
+    TemporaryFolder local;
+    const quint64 size = 32 * 1024 * 1024;
+    writeFile(local.file("large.bin"), patterned(size));
+    quint64 received = 0;
+    bool pressed = false;
+    std::optional<quint64> receivedWhenPressed;
+    QObject context;
+    QObject::connect(&instance.server(), &StreamingInstanceServer::uploadBytesReceived, &context, [&](quint64 bytes) {
+        received += bytes;
+        if (!std::exchange(pressed, true)) {
+            client->keyboard()->triggerShortcut(zentra::ZentraCocoaShortcut({{"Shift", 4}, {"Alt", 4}, {"F3", 4}}));
+        }
+    });
+    QObject::connect(&instance.server(), &StreamingInstanceServer::keyCombinationReceived, &context,
+                     [&] { receivedWhenPressed = received; });
+
+    EXPECT_EQ(run([&](auto done) {
+                  files->uploadFiles({text(local.file("large.bin"))}, QString("Home Folder"), done, nullptr);
+              }),
+              std::nullopt);
+    ASSERT_TRUE(receivedWhenPressed);
+    EXPECT_LT(*receivedWhenPressed, size / 2);
+    EXPECT_EQ(received, size);
+    EXPECT_TRUE(readFile(storage.file("Home Folder/large.bin")) == patterned(size));
 }
 
 TEST_F(ZentraCocoaRemoteStorage, RequestPendingWhenTheConnectionEndsFailsOnce) {
