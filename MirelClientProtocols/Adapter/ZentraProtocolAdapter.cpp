@@ -751,16 +751,15 @@ bool ZentraProtocolAdapter::sendCustomChannelMessage(const std::string& channelN
     if (!client) {
         return false;
     }
-    bool sent = false;
-    performOnMainThreadSync([&] {
-        LOG_DEBUG(logger, "Send message to custom channel:  {}.{}", channelNamespace, name);
-        sent = client->sendCustomChannelMessage(
-            QString::fromStdString(channelNamespace), QString::fromStdString(name),
-            QByteArray(reinterpret_cast<const char*>(message.data()), static_cast<qsizetype>(message.size())));
-        if (!sent) {
-            LOG_ERROR(logger, "ZENTRA Client sendCustomChannelMessage to channel {}.{} failed", channelNamespace, name);
-        }
-    });
+    // The framework's send may be called from any thread and hands the message to its own worker: sending from
+    // the caller's thread saves a round trip through the main thread.
+    LOG_DEBUG(logger, "Send message to custom channel:  {}.{}", channelNamespace, name);
+    const bool sent = client->sendCustomChannelMessage(
+        QString::fromStdString(channelNamespace), QString::fromStdString(name),
+        QByteArray(reinterpret_cast<const char*>(message.data()), static_cast<qsizetype>(message.size())));
+    if (!sent) {
+        LOG_ERROR(logger, "ZENTRA Client sendCustomChannelMessage to channel {}.{} failed", channelNamespace, name);
+    }
     return sent;
 }
 

@@ -95,6 +95,7 @@ signals:
     void fileRequestRefused(const QString& type, const QString& path, qint64 code);
 
 private:
+    void sendSmallWritesAtOnce();
     void onNewConnection();
     void onHello(StreamingInstanceSession* session, const QJsonObject& hello);
     void decide(StreamingInstanceSession* session, const QJsonObject& hello);
