@@ -10,13 +10,11 @@ void FileLogHandler::log(const LogEntry& entry) {
 }
 
 LogLevel FileLogHandler::logLevel() const {
-    std::lock_guard lock(fMutex);
-    return fLogLevel;
+    return fLogLevel.load(std::memory_order_relaxed);
 }
 
 void FileLogHandler::setLogLevel(LogLevel level) {
-    std::lock_guard lock(fMutex);
-    fLogLevel = level;
+    fLogLevel.store(level, std::memory_order_relaxed);
 }
 
 LogMetadata FileLogHandler::metadata() const {

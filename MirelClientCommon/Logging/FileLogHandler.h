@@ -3,6 +3,7 @@
 #include "Logging/LogHandler.h"
 #include "Logging/RotatingFileLogger.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,9 +29,10 @@ public:
 private:
     std::string fLabel;
     std::shared_ptr<RotatingFileLogger> fFileLogger;
-    mutable std::mutex fMutex; // guards the fields below
+    // Read for every entry, so kept apart from the metadata's lock.
+    std::atomic<LogLevel> fLogLevel;
+    mutable std::mutex fMutex; // guards the metadata
     LogMetadata fMetadata;
-    LogLevel fLogLevel;
 };
 
 } // namespace skyloom

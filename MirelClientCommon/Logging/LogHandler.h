@@ -4,15 +4,17 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace skyloom {
 
 using LogMetadata = std::map<std::string, std::string>;
 
 // One log call as the call site makes it. `file` is "<module>/<file name>".
+// The entry lives as long as the call: a handler copies what it keeps.
 struct LogEntry {
     LogLevel level = LogLevel::Info;
-    std::string message;
+    std::string_view message;
     const LogMetadata* metadata = nullptr;
     std::string_view source;
     std::string_view file;

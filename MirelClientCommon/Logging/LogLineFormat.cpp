@@ -35,10 +35,31 @@ const std::string& inheritedThreadName() {
 } // namespace
 
 std::string LogLineFormat::timestamp(Clock::time_point time) {
-    const auto parts = localTime(time);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", parts.tm_year + 1900, parts.tm_mon + 1,
-                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis < 0 ? millis + 1000 : millis);
+    fmt::memory_buffer text;
+    appendTimestamp(text, time);
+    return fmt::to_string(text);
+}
+
+void LogLineFormat::appendTimestamp(fmt::memory_buffer& text, Clock::time_point time) {
+    struct SecondText {
+        std::time_t second = -1;
+        std::string text;
+    };
+    thread_local SecondText cached;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto withinSecond = ((millis % 1000) + 1000) % 1000;
+    const auto second = static_cast<std::time_t>((millis - withinSecond) / 1000);
+    if (second != cached.second) {
+        const auto parts = localTime(Clock::from_time_t(second));
+        cached.text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.", parts.tm_year + 1900, parts.tm_mon + 1,
+                                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+        cached.second = second;
+    }
+    text.append(cached.text);
+    const char digits[3] = {static_cast<char>('0' + withinSecond / 100),
+                            static_cast<char>('0' + withinSecond / 10 % 10),
+                            static_cast<char>('0' + withinSecond % 10)};
+    text.append(digits, digits + 3);
 }
 
 std::string LogLineFormat::archiveSuffix(Clock::time_point time) {
@@ -47,7 +68,8 @@ std::string LogLineFormat::archiveSuffix(Clock::time_point time) {
                        parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
-std::string LogLineFormat::threadName() {
+namespace {
+std::string currentThreadName() {
     if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) {
         return "main";
     }
@@ -57,6 +79,12 @@ std::string LogLineFormat::threadName() {
         return name;
     }
     return fmt::format("{:#x}", static_cast<unsigned long>(pthread_self()));
+}
+} // namespace
+
+const std::string& LogLineFormat::threadName() {
+    thread_local const std::string name = currentThreadName();
+    return name;
 }
 
 } // namespace skyloom

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <string>
 
@@ -13,10 +15,14 @@ public:
     static Clock::time_point now() { return Clock::now(); }
     // "yyyy-MM-dd HH:mm:ss.SSS" in local time.
     static std::string timestamp(Clock::time_point time);
+    // Appends the same text; the calendar part is worked out once a second
+    // per thread.
+    static void appendTimestamp(fmt::memory_buffer& text, Clock::time_point time);
     // "_yyyy-MM-dd_HHmmss" in local time, always with ASCII digits.
     static std::string archiveSuffix(Clock::time_point time);
     // "main" on the main thread, else the thread's name, else its address.
-    static std::string threadName();
+    // Worked out at a thread's first line and kept for the thread's life.
+    static const std::string& threadName();
 };
 
 } // namespace skyloom

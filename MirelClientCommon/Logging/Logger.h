@@ -22,7 +22,7 @@ public:
     LogLevel level() const { return fLevel; }
     bool passes(LogLevel level) const { return levelPasses(level, fLevel); }
 
-    void log(LogLevel level, std::string message, std::string_view file, std::string_view function, unsigned line,
+    void log(LogLevel level, std::string_view message, std::string_view file, std::string_view function, unsigned line,
              const LogMetadata* metadata = nullptr) const;
 
 private:
@@ -46,13 +46,17 @@ std::string sourceFile(std::string_view module, std::string_view path);
 #define SKYLOOM_MODULE "Skyloom"
 #endif
 
-// The message is formatted only when the level passes.
+// The message is formatted only when the level passes, into a buffer on the
+// caller's stack; the call site's file name is worked out once.
 #define SKY_LOG(loggerPtr, lvl, ...)                                                                                   \
     do {                                                                                                               \
         const auto& skyLogger_ = (loggerPtr);                                                                          \
         if (skyLogger_ && skyLogger_->passes(lvl)) {                                                                   \
-            skyLogger_->log(lvl, fmt::format(__VA_ARGS__),                                                             \
-                            ::skyloom::logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__), __func__, __LINE__);      \
+            static const std::string skyLogFile_ = ::skyloom::logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__);    \
+            fmt::memory_buffer skyLogMessage_;                                                                         \
+            fmt::format_to(fmt::appender(skyLogMessage_), __VA_ARGS__);                                                \
+            skyLogger_->log(lvl, std::string_view(skyLogMessage_.data(), skyLogMessage_.size()), skyLogFile_,          \
+                            __func__, __LINE__);                                                                       \
         }                                                                                                              \
     } while (0)
 

@@ -32,11 +32,12 @@ std::shared_ptr<RotatingFileLogger> RotatingFileLogger::makeMetricFileLogger(con
 RotatingFileLogger::RotatingFileLogger(const std::filesystem::path& fileURL, std::string label,
                                        RotatingFileConfiguration configuration)
     : fLabel(std::move(label)), fConfiguration(std::move(configuration)),
-      fSink(std::make_shared<RotatingFileSink>(fileURL, fLabel, fConfiguration)),
-      fWriter(std::make_shared<spdlog::logger>(fLabel + ".fileDestination", fSink)) {
-    fWriter->set_level(spdlog::level::trace);
-    fWriter->flush_on(spdlog::level::off);
+      fSink(std::make_shared<RotatingFileSink>(fileURL, fLabel, fConfiguration)) {
     writeStartupLines();
+}
+
+RotatingFileLogger::~RotatingFileLogger() {
+    LogWriteQueue::shared().waitUntilIdle();
 }
 
 bool RotatingFileLogger::isMetricLine(std::string_view message) {
@@ -44,24 +45,43 @@ bool RotatingFileLogger::isMetricLine(std::string_view message) {
 }
 
 void RotatingFileLogger::log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,
-                             const std::string& message) {
+                             std::string_view message) {
     if (level < fConfiguration.level) {
         return;
     }
     if (fConfiguration.metricsOnly && !isMetricLine(message)) {
         return;
     }
-    std::string text;
-    if (fConfiguration.decorated) {
-        const auto slash = file.find_last_of('/');
-        const auto fileName = slash == std::string_view::npos ? file : file.substr(slash + 1);
-        text = fmt::format("{} [{}] [{}] [{}:{}] {} > {}", LogLineFormat::timestamp(fConfiguration.clock()),
-                           fileLogLevelText(level), LogLineFormat::threadName(), fileName, line, function, message);
-    } else {
-        text = message;
+    const bool urgent = level >= FileLogLevel::Warning;
+    if (!fConfiguration.decorated) {
+        LogWriteQueue::shared().write(*fSink, message, urgent);
+        return;
     }
-    LogWriteQueue::shared().post(
-        [writer = fWriter, text = std::move(text)] { writer->log(spdlog::level::info, std::string_view(text)); });
+    fmt::memory_buffer text;
+    appendDecoratedLine(text, level, function, file, line, message);
+    LogWriteQueue::shared().write(*fSink, std::string_view(text.data(), text.size()), urgent);
+}
+
+// Built in one piece on the caller's stack, from text worked out before: the
+// thread's name and the time stamp's calendar part are cached per thread.
+void RotatingFileLogger::appendDecoratedLine(fmt::memory_buffer& text, FileLogLevel level, std::string_view function,
+                                             std::string_view file, unsigned line, std::string_view message) const {
+    const auto slash = file.find_last_of('/');
+    const auto fileName = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    const auto append = [&text](std::string_view part) {
+        text.append(part.data(), part.data() + part.size());
+    };
+    LogLineFormat::appendTimestamp(text, fConfiguration.clock());
+    append(" [");
+    append(fileLogLevelText(level));
+    append("] [");
+    append(LogLineFormat::threadName());
+    append("] [");
+    append(fileName);
+    fmt::format_to(fmt::appender(text), ":{}] ", line);
+    append(function);
+    append(" > ");
+    append(message);
 }
 
 std::string RotatingFileLogger::shortLine(std::string_view text) const {

@@ -3,7 +3,7 @@
 #include "Logging/RotatingFileConfiguration.h"
 #include "Logging/RotatingFileSink.h"
 
-#include <spdlog/logger.h>
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +22,10 @@ public:
 
     RotatingFileLogger(const std::filesystem::path& fileURL, std::string label,
                        RotatingFileConfiguration configuration);
+    // Waits until the lines queued for the sink are written.
+    ~RotatingFileLogger();
+    RotatingFileLogger(const RotatingFileLogger&) = delete;
+    RotatingFileLogger& operator=(const RotatingFileLogger&) = delete;
 
     const std::string& identifier() const { return fLabel; }
     FileLogLevel level() const { return fConfiguration.level; }
@@ -29,19 +33,20 @@ public:
     std::shared_ptr<RotatingFileSink> sink() const { return fSink; }
 
     void log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,
-             const std::string& message);
+             std::string_view message);
 
     // True for metric data: the message, trimmed of white space, starts with "{".
     static bool isMetricLine(std::string_view message);
 
 private:
     void writeStartupLines();
+    void appendDecoratedLine(fmt::memory_buffer& text, FileLogLevel level, std::string_view function,
+                             std::string_view file, unsigned line, std::string_view message) const;
     std::string shortLine(std::string_view text) const;
 
     std::string fLabel;
     RotatingFileConfiguration fConfiguration;
     std::shared_ptr<RotatingFileSink> fSink;
-    std::shared_ptr<spdlog::logger> fWriter;
 };
 
 } // namespace skyloom

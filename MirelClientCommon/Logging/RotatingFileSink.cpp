@@ -30,10 +30,20 @@ RotatingFileSink::~RotatingFileSink() {
 void RotatingFileSink::writeStartupLine(const std::string& line) {
     std::lock_guard lock(mutex_);
     writeLine(line);
+    flush_();
+}
+
+void RotatingFileSink::append(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    sinkLine(line);
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& message) {
-    writeLine(std::string_view(message.payload.data(), message.payload.size()));
+    sinkLine(std::string_view(message.payload.data(), message.payload.size()));
+}
+
+void RotatingFileSink::sinkLine(std::string_view line) {
+    writeLine(line);
     if (rotationDue()) {
         beginNewFile();
     }
@@ -51,7 +61,6 @@ void RotatingFileSink::writeLine(std::string_view line) {
     }
     std::fwrite(line.data(), 1, line.size(), fFile);
     std::fputc('\n', fFile);
-    std::fflush(fFile);
     fSizeWritten += line.size();
 }
 
@@ -96,8 +105,13 @@ fs::path RotatingFileSink::uniqueArchivePath() const {
     return candidate;
 }
 
+// Lines collect in a buffer of their own; the write queue flushes it after
+// each batch.
 void RotatingFileSink::openCurrentFile(bool append) {
     fFile = std::fopen(fFilePath.c_str(), append ? "ab" : "wb");
+    if (fFile) {
+        std::setvbuf(fFile, nullptr, _IOFBF, kBufferSize);
+    }
 }
 
 std::vector<fs::path> RotatingFileSink::archives() const {

@@ -25,6 +25,9 @@ public:
     bool isOpen() const { return fFile != nullptr; }
     // Written directly at the first opening, before the sink is shared.
     void writeStartupLine(const std::string& line);
+    // Appends one line through the file's buffer (flush() writes it out) and
+    // rotates when due.
+    void append(std::string_view line);
     // This label's archives, oldest first.
     std::vector<std::filesystem::path> archives() const;
 
@@ -33,6 +36,10 @@ protected:
     void flush_() override;
 
 private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    // Called with the mutex held.
+    void sinkLine(std::string_view line);
     void writeLine(std::string_view line);
     bool rotationDue() const;
     void beginNewFile();

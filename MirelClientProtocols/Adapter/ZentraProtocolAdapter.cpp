@@ -274,6 +274,8 @@ bool ZentraProtocolAdapter::sendCustomChannelMessage(const std::string& channelN
     if (!client) {
         return false;
     }
+    // The framework's send may be called from any thread and hands the message to its own worker: sending from
+    // the caller's thread saves a round trip through the main thread.
     LOG_DEBUG(logger, "Send message to custom channel:  {}.{}", channelNamespace, name);
     const bool sent = client->sendCustomChannelMessage(
         QString::fromStdString(channelNamespace), QString::fromStdString(name),

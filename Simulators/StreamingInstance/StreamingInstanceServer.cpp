@@ -16,6 +16,10 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace skyloom::simulator {
 
 using zentra::ZentraCocoaWireProtocol;
@@ -97,9 +101,19 @@ bool StreamingInstanceServer::listen(const QString& certificatePath, const QStri
         LOG_ERROR(logger, "Cannot listen on {}:{}: {}", address.toString().toStdString(), port, fError.toStdString());
         return false;
     }
+    sendSmallWritesAtOnce();
     LOG_INFO(logger, "Streaming instance listening on wss://{}:{}{} for session {}", address.toString().toStdString(),
              fServer->serverPort(), fOptions.webUrlPath.toStdString(), fOptions.sessionId.toStdString());
     return true;
+}
+
+// The TLS session tickets and the upgrade answer are small writes that would otherwise wait for the client's
+// delayed acknowledgement. Accepted sockets take the option over from the listening one.
+void StreamingInstanceServer::sendSmallWritesAtOnce() {
+    const int on = 1;
+    if (setsockopt(static_cast<int>(fServer->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0) {
+        LOG_WARNING(logger, "Small writes may be delayed: TCP_NODELAY could not be set");
+    }
 }
 
 quint16 StreamingInstanceServer::port() const {

@@ -99,6 +99,7 @@ signals:
     void uploadBytesReceived(quint64 bytes);
 
 private:
+    void sendSmallWritesAtOnce();
     void onNewConnection();
     void onHello(StreamingInstanceSession* session, const QJsonObject& hello);
     void decide(StreamingInstanceSession* session, const QJsonObject& hello);

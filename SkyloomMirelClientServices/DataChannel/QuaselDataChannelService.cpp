@@ -284,20 +284,21 @@ void QuaselDataChannelService::handleServerMessage(quasel::ServerMessageType::ty
 // or never asked for) it is dropped.
 void QuaselDataChannelService::processRequestResponse(const std::string& requestId,
                                                       const quasel::ServerMessage& message) {
-    bool waiting = false;
+    std::shared_ptr<PendingExchange> waiting;
     {
         std::lock_guard lock(fMutex);
         if (const auto found = requestResponseWaitEventMap.find(requestId);
             found != requestResponseWaitEventMap.end()) {
             found->second->reply = message;
-            found->second->replied.notify_all();
-            waiting = true;
+            waiting = found->second;
         }
     }
     if (!waiting) {
         LOG_WARNING(logger, "No WaitEvent for requestId: {} found to be signaled", requestId);
         return;
     }
+    // Woken once the lock is free, so that the caller runs on at once instead of waiting for it.
+    waiting->replied.notify_all();
     LOG_INFO(logger, "WaitEvent for requestId: {} signaled", requestId);
 }
 

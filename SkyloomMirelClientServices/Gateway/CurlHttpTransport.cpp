@@ -1,50 +1,16 @@
 #include "Gateway/CurlHttpTransport.h"
 
-#include "Gateway/GatewayTransportConfiguration.h"
+#include "Gateway/CurlConnectionPool.h"
 
 #include <curl/curl.h>
 
-#include <array>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 namespace skyloom {
 
 namespace {
-
-void initializeCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The process's cookie store: one curl share of cookie data, locked per data kind.
-class CookieShare {
-public:
-    static CURLSH* handle() {
-        static auto* share = new CookieShare();
-        return share->fShare;
-    }
-
-private:
-    CookieShare() : fShare(curl_share_init()) {
-        curl_share_setopt(fShare, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(fShare, CURLSHOPT_LOCKFUNC, &CookieShare::lock);
-        curl_share_setopt(fShare, CURLSHOPT_UNLOCKFUNC, &CookieShare::unlock);
-        curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    }
-
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* share) {
-        static_cast<CookieShare*>(share)->fMutexes.at(data).lock();
-    }
-    static void unlock(CURL*, curl_lock_data data, void* share) {
-        static_cast<CookieShare*>(share)->fMutexes.at(data).unlock();
-    }
-
-    CURLSH* fShare;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> fMutexes;
-};
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
@@ -134,16 +100,13 @@ void setMethod(CURL* curl, const HttpRequest& request) {
     }
 }
 
-void setSecurity(CURL* curl, const GatewayTransportConfiguration& configuration, curl_slist* resolve) {
+void setSecurity(CURL* curl, curl_slist* resolve) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!configuration.caBundlePath.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, configuration.caBundlePath.c_str());
-    }
     if (resolve) {
         curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
     }
@@ -157,8 +120,9 @@ void setTimeout(CURL* curl, double timeoutSecs) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
 }
 
+// The request's cookies live in its own handle only, never in a store that
+// other requests, or other sessions, would see.
 void storeCookies(CURL* curl, const HttpRequest& request) {
-    curl_easy_setopt(curl, CURLOPT_SHARE, CookieShare::handle());
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     for (const auto& cookie : request.cookies) {
         if (const auto line = cookieLine(cookie, request.cookieHost)) {
@@ -170,7 +134,8 @@ void storeCookies(CURL* curl, const HttpRequest& request) {
 } // namespace
 
 HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
-    initializeCurl();
+    // Outlives the handle: the handle leaves its connection in the pool when it is cleaned up.
+    const auto pool = CurlConnectionPool::current();
     HttpResponse response;
     EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) {
@@ -178,9 +143,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
         return response;
     }
     CURL* curl = handle.get();
-    const auto configuration = GatewayTransportConfiguration::current();
     const auto headers = makeHeaderList(request);
-    const auto resolve = makeResolveList(configuration.resolve);
+    const auto resolve = makeResolveList(pool->configuration().resolve);
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -191,7 +155,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
-    setSecurity(curl, configuration, resolve.get());
+    setSecurity(curl, resolve.get());
+    pool->attach(curl);
     setTimeout(curl, request.timeoutSecs);
     setMethod(curl, request);
     storeCookies(curl, request);

@@ -17,7 +17,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
     double timeoutSecs = 20.0;
-    // Stored in the process's cookie store for `cookieHost` before sending.
+    // Sent with the request (and its redirects) as cookies of `cookieHost`.
     std::vector<HttpCookie> cookies;
     std::string cookieHost;
 };
@@ -35,9 +35,9 @@ struct HttpResponse {
 
 // Sends requests with libcurl, one easy handle per request, blocking the
 // calling thread. TLS peers and host names are always verified; redirects are
-// followed only to https. Cookies go through one process-wide store that every
-// request shares (guarded by curl's share locks), so cookies set by an answer
-// are sent again with later requests to the same host.
+// followed only to https. Requests reuse the open connections and TLS
+// sessions of the connection pool. A request's cookies are its own: those of
+// the request, and those its redirects set, are sent within that request only.
 class CurlHttpTransport {
 public:
     HttpResponse send(const HttpRequest& request) const;

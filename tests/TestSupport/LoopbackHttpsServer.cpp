@@ -32,6 +32,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(bool trusted) : fServer(certificate(tru
     fServer.Post(".*", handler);
     fServer.Put(".*", handler);
     fServer.Delete(".*", handler);
+    // Answers leave at once instead of waiting for the client's delayed acknowledgement.
+    fServer.set_tcp_nodelay(true);
     // Bound and listening from here on: requests wait in the backlog until
     // the accept loop runs.
     fPort = fServer.bind_to_any_port("127.0.0.1");
@@ -80,7 +82,8 @@ void LoopbackHttpsServer::handle(const httplib::Request& request, httplib::Respo
     Responder responder;
     {
         std::lock_guard lock(fMutex);
-        fRequests.push_back({request.method, request.path, request.target, request.body, request.headers});
+        fRequests.push_back(
+            {request.method, request.path, request.target, request.body, request.headers, request.remote_port});
         responder = fResponder;
     }
     responder(request, response);

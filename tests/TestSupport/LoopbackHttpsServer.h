@@ -26,6 +26,8 @@ public:
         std::string target;
         std::string body;
         httplib::Headers headers;
+        // The client's side of the connection: the same for requests on one connection.
+        int remotePort = 0;
 
         std::string header(const std::string& name) const;
         bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }

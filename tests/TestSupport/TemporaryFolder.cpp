@@ -33,4 +33,13 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
     out << content;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace skyloom::test

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace skyloom::test {
 
@@ -20,6 +21,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The text's lines, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
 } // namespace skyloom::test

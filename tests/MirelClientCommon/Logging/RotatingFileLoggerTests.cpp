@@ -22,19 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::linesOf;
 using TimePoint = std::chrono::system_clock::time_point;
 
 // 2026-03-01 14:25:30 UTC.
 const TimePoint kStart = std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 14h + 25min + 30s;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class RotatingFileLoggerTests : public testing::Test {
 protected:

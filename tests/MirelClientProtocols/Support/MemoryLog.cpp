@@ -9,7 +9,7 @@ std::pair<std::shared_ptr<MemoryLog>, LoggerPtr> MemoryLog::make(LogLevel level)
 
 void MemoryLog::log(const LogEntry& entry) {
     std::lock_guard lock(fMutex);
-    fLines.push_back({entry.level, entry.message});
+    fLines.push_back({entry.level, std::string(entry.message)});
 }
 
 std::vector<MemoryLog::Line> MemoryLog::lines() const {

@@ -18,19 +18,11 @@ using namespace std::chrono_literals;
 using WatchtrelClientTypes::Dimension;
 using WatchtrelClientTypes::MetricDatum;
 using WatchtrelClientTypes::StandardUnit;
+using test::linesOf;
 using WatchtrelClientTypes::Unit;
 
 // 2021-03-04T05:06:07Z
 const Timestamp kWholeSecond = sys_days(2021y / 3 / 4) + 5h + 6min + 7s;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 MetricDatum serviceDatum(Timestamp timestamp) {
     MetricDatum datum;
