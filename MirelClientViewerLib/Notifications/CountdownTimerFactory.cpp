@@ -8,16 +8,22 @@ namespace {
 
 class QtCountdownTimer : public ICountdownTimer {
 public:
-    explicit QtCountdownTimer(std::function<void()> tick) {
-        fTimer.setInterval(1000);
-        QObject::connect(&fTimer, &QTimer::timeout, std::move(tick));
-        fTimer.start();
+    explicit QtCountdownTimer(std::function<void()> tick) : fTimer(new QTimer) {
+        fTimer->setInterval(1000);
+        QObject::connect(fTimer, &QTimer::timeout, std::move(tick));
+        fTimer->start();
     }
 
-    void stop() override { fTimer.stop(); }
+    // A countdown usually ends inside its own tick, so the timer is deleted only once that tick is over.
+    ~QtCountdownTimer() override {
+        fTimer->stop();
+        fTimer->deleteLater();
+    }
+
+    void stop() override { fTimer->stop(); }
 
 private:
-    QTimer fTimer;
+    QTimer* fTimer;
 };
 
 } // namespace

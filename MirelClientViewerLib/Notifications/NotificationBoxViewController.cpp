@@ -37,6 +37,7 @@ NotificationBoxViewController::NotificationBoxViewController(std::shared_ptr<ICo
     fCloseButton->setToolTip(QStringLiteral("Close"));
 
     fPlaceholder->setAlignment(Qt::AlignCenter);
+    fPlaceholder->setMinimumHeight(300);
     fPlaceholder->setForegroundRole(QPalette::PlaceholderText);
     fStackLayout->setContentsMargins(0, 0, 4, 0);
     fStackLayout->setSpacing(8);

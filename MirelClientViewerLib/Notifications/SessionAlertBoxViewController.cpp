@@ -33,6 +33,7 @@ SessionAlertBoxViewController::SessionAlertBoxViewController(std::shared_ptr<ICo
     fMessageImage->setPixmap(NotificationResources::image("WarningNotificationIcon", kIconSize));
     fMessageImage->setFixedSize(kIconSize, kIconSize);
     fMessageTextField->setWordWrap(true);
+    fMessageTextField->setTextFormat(Qt::RichText);
     fMessageTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fMessageTextField->setStyleSheet(QStringLiteral("color: black;"));
     fCloseButton->setText(QString(QChar(0x2715)));
@@ -57,11 +58,17 @@ void SessionAlertBoxViewController::setDelegate(std::weak_ptr<ISessionAlertWindo
 }
 
 void SessionAlertBoxViewController::showText() {
-    // The line break between title and message is kept as "\r\n"; the label wants a plain "\n".
-    auto text = QString::fromStdString(sessionAlertText);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    fMessageTextField->setText(text);
-    fMessageTextField->setAccessibleName(text);
+    // The title, when there is one, stands on the first line, before the "\r\n".
+    const auto text = QString::fromStdString(sessionAlertText);
+    const auto lineBreak = text.indexOf(QStringLiteral("\r\n"));
+    if (lineBreak < 0) {
+        fMessageTextField->setText(text.toHtmlEscaped());
+    } else {
+        fMessageTextField->setText(
+            QStringLiteral("<b>%1</b><br>%2")
+                .arg(text.left(lineBreak).toHtmlEscaped(), text.mid(lineBreak + 2).toHtmlEscaped()));
+    }
+    fMessageTextField->setAccessibleName(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void SessionAlertBoxViewController::setSessionAlertText(const std::string& title, const std::string& message) {
