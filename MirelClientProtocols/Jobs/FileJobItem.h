@@ -10,18 +10,21 @@ namespace skyloom {
 
 // A snapshot of one file transfer; a transfer that moves on is reported with a
 // new item. Only the removed flag changes afterwards, on the main thread (the
-// notification list's owner).
+// notification list's owner). A download may name the local file it was written to, so that the file is opened
+// where it really is rather than guessed from the remote name.
 class FileJobItem : public JobItem {
 public:
     FileJobItem(std::string id, std::string fileName, ProtocolFileType fileType, ProtocolFileState fileState,
-                Timestamp timestamp, float progress)
+                Timestamp timestamp, float progress, std::string localFilePath = {})
         : JobItem(std::move(id), timestamp, NotificationJobType::FileJob), fFileName(std::move(fileName)),
-          fFileType(fileType), fFileState(fileState), fProgress(progress) {}
+          fFileType(fileType), fFileState(fileState), fProgress(progress), fLocalFilePath(std::move(localFilePath)) {}
 
     const std::string& fileName() const { return fFileName; }
     ProtocolFileType fileType() const { return fFileType; }
     ProtocolFileState fileState() const { return fFileState; }
     float progress() const { return fProgress; }
+    // Empty when the transfer did not say.
+    const std::string& localFilePath() const { return fLocalFilePath; }
     bool isFileRemoved() const { return fIsFileRemoved; }
     void setIsFileRemoved(bool removed) { fIsFileRemoved = removed; }
 
@@ -30,6 +33,7 @@ private:
     ProtocolFileType fFileType;
     ProtocolFileState fFileState;
     float fProgress;
+    std::string fLocalFilePath;
     bool fIsFileRemoved = false;
 };
 

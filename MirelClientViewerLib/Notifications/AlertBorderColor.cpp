@@ -1,0 +1,27 @@
+#include "Notifications/AlertBorderColor.h"
+
+#include "Models/RawValueTable.h"
+
+namespace skyloom {
+
+namespace {
+
+constexpr raw_value::Table<AlertBorderColor, 5> kColors{{
+    {AlertBorderColor::success, "AlertSuccessBorderColor"},
+    {AlertBorderColor::error, "AlertErrorBorderColor"},
+    {AlertBorderColor::info, "AlertInfoBorderColor"},
+    {AlertBorderColor::warning, "AlertWarningBorderColor"},
+    {AlertBorderColor::attention, "AlertAttentionBorderColor"},
+}};
+
+} // namespace
+
+std::string_view rawValue(AlertBorderColor color) {
+    return raw_value::textOf(kColors, color);
+}
+
+std::optional<AlertBorderColor> alertBorderColorFromRawValue(std::string_view text) {
+    return raw_value::caseOf(kColors, text);
+}
+
+} // namespace skyloom

@@ -1,0 +1,213 @@
+#include "Notifications/NotificationCardView.h"
+
+#include "Notifications/CountdownText.h"
+#include "Notifications/NotificationResources.h"
+#include "Notifications/RelativeTimeText.h"
+#include "Utilities/StringExtensions.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace skyloom {
+
+namespace {
+
+constexpr int kIconSize = 28;
+// The bar counts tenths of a percent so that fractions show.
+constexpr int kProgressSteps = 1000;
+const QString kChooseAction = QStringLiteral("Choose an action");
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString percentText(double value) {
+    return QString::asprintf("%.f%%", value);
+}
+
+} // namespace
+
+NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory, QWidget* parent)
+    : QFrame(parent), fTimerFactory(std::move(timerFactory)), fCardBox(new QFrame(this)),
+      fImageLabel(new QLabel(fCardBox)), fTitleLabel(new QLabel(fCardBox)), fTimestampLabel(new QLabel(fCardBox)),
+      fCloseButton(new QToolButton(fCardBox)), fMessageLabel(new QLabel(fCardBox)),
+      fProgressBar(new QProgressBar(fCardBox)), fProgressLabel(new QLabel(fCardBox)),
+      fActionDropdown(new QComboBox(fCardBox)) {
+    fCardBox->setObjectName("cardBox");
+    fCardBox->setAttribute(Qt::WA_StyledBackground);
+    setBoxColors(palette().color(QPalette::Base), palette().color(QPalette::Mid));
+
+    fImageLabel->setFixedSize(kIconSize, kIconSize);
+    QFont titleFont = fTitleLabel->font();
+    titleFont.setBold(true);
+    fTitleLabel->setFont(titleFont);
+    fTitleLabel->setWordWrap(true);
+    QFont smallFont = fTimestampLabel->font();
+    smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
+    fTimestampLabel->setFont(smallFont);
+    fTimestampLabel->setForegroundRole(QPalette::PlaceholderText);
+    fCloseButton->setText(QString(QChar(0x2715)));
+    fCloseButton->setAutoRaise(true);
+    fCloseButton->setToolTip(QStringLiteral("Dismiss"));
+    fMessageLabel->setWordWrap(true);
+    fMessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fProgressBar->setRange(0, kProgressSteps);
+    fProgressBar->setTextVisible(false);
+    fProgressBar->setFixedHeight(8);
+    fProgressLabel->setMinimumWidth(fProgressLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
+    fProgressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fActionDropdown->addItem(kChooseAction);
+    fActionDropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(fTitleLabel, 1);
+    heading->addWidget(fTimestampLabel, 0, Qt::AlignTop);
+    heading->addWidget(fCloseButton, 0, Qt::AlignTop);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(fProgressBar, 1);
+    progress->addWidget(fProgressLabel);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    text->addLayout(heading);
+    text->addWidget(fMessageLabel);
+    text->addLayout(progress);
+    text->addWidget(fActionDropdown, 0, Qt::AlignLeft);
+    auto* box = new QHBoxLayout(fCardBox);
+    box->setContentsMargins(12, 10, 8, 10);
+    box->setSpacing(10);
+    box->addWidget(fImageLabel, 0, Qt::AlignTop);
+    box->addLayout(text, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fCardBox);
+
+    connect(fCloseButton, &QToolButton::clicked, this, [this] { closeButtonClicked(); });
+    connect(fActionDropdown, &QComboBox::activated, this, [this](int index) { onActionChosen(index); });
+}
+
+NotificationCardView::~NotificationCardView() = default;
+
+void NotificationCardView::setBoxColors(const QColor& fill, const QColor& border) {
+    fCardBox->setStyleSheet(QStringLiteral("QFrame#cardBox { background-color: %1; border: 1px solid %2; "
+                                           "border-radius: 8px; }")
+                                .arg(fill.name(), border.name()));
+}
+
+void NotificationCardView::configure(const NotificationCard& card) {
+    fTitleLabel->setText(qt(card.title));
+    fMessageLabel->setText(qt(card.message));
+    fTimestampLabel->setText(qt(relativeTimeText(card.timestamp, std::chrono::system_clock::now())));
+    fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kIconSize));
+    fProgressBar->hide();
+    fProgressLabel->hide();
+    fActionDropdown->hide();
+    switch (card.category) {
+    case NotificationCategory::progress:
+        fProgressBar->show();
+        fProgressLabel->show();
+        updateProgress(card.progressValue);
+        break;
+    case NotificationCategory::flashbar:
+        fActionDropdown->show();
+        for (const auto action : card.actions) {
+            fActionDropdown->addItem(qt(std::string(rawValue(action))), static_cast<int>(action));
+        }
+        break;
+    case NotificationCategory::alert:
+    case NotificationCategory::dynamicText:
+        break;
+    }
+    if (card.timerSeconds >= 1) {
+        fNotificationText = card.message;
+        fTimerSeconds = card.timerSeconds;
+        fMessageLabel->setText(qt(fNotificationText + " " + std::to_string(fTimerSeconds)));
+        setNotificationTextWithTimer(card.title, card.message, card.timerSeconds);
+    }
+    if (!isBlank(card.fileName)) {
+        const auto slash = card.fileName.find_last_of('/');
+        fFileName = slash == std::string::npos ? card.fileName : card.fileName.substr(slash + 1);
+    }
+    fLocalFilePath = card.localFilePath;
+    if (card.category == NotificationCategory::alert) {
+        setBoxColors(NotificationResources::namedColor(backgroundColorName(card.type)).value_or(Qt::white),
+                     NotificationResources::namedColor(borderColorName(card.type)).value_or(Qt::black));
+    }
+    fNotificationId = card.id;
+}
+
+void NotificationCardView::updateProgress(double value) {
+    fProgressValue = value;
+    fProgressBar->setValue(static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0) * kProgressSteps / 100)));
+    fProgressLabel->setText(percentText(value));
+}
+
+void NotificationCardView::setNotificationTextWithTimer(const std::string& title, const std::string& message,
+                                                        std::int64_t timerSeconds) {
+    LOG_DEBUG(logger, "Setting up notification text with timer");
+    if (fTimer && timerSeconds >= 1) {
+        LOG_INFO(logger,
+                 "The previous notification with timer: {} was overridden with {} left to show, "
+                 "invalidating the timer",
+                 fMessageLabel->text().toStdString(), timerSeconds);
+        stopCountdown();
+    }
+    fTimerSeconds = timerSeconds;
+    fTitleLabel->setText(qt(title));
+    fMessageLabel->setText(qt(message));
+    fTimer = fTimerFactory->startRepeating([this] { setNotificationTextDynamically(); });
+}
+
+void NotificationCardView::setNotificationTextDynamically() {
+    if (fTimerSeconds < 1) {
+        LOG_DEBUG(logger, "Session end was reached and notification view about to be closed.");
+        stopCountdown();
+        fNotificationText.clear();
+        fMessageLabel->clear();
+        report(NotificationActionType::dismiss);
+        return;
+    }
+    const auto left = countdownText(fTimerSeconds);
+    if (!left) {
+        LOG_INFO(logger,
+                 "timerSeconds: {} cannot be converted to a TimeInterval. Presenting an empty sessionAlert box.",
+                 fTimerSeconds);
+        return;
+    }
+    fMessageLabel->setText(qt(fNotificationText + " " + *left));
+    --fTimerSeconds;
+}
+
+void NotificationCardView::stopCountdown() {
+    if (fTimer) {
+        fTimer->stop();
+        fTimer.reset();
+    }
+}
+
+void NotificationCardView::closeButtonClicked() {
+    stopCountdown();
+    report(NotificationActionType::dismiss);
+}
+
+void NotificationCardView::onActionChosen(int index) {
+    const QVariant data = fActionDropdown->itemData(index);
+    fActionDropdown->setCurrentIndex(0);
+    if (!fDelegate || !data.isValid()) {
+        return;
+    }
+    report(static_cast<NotificationActionType>(data.toInt()));
+}
+
+void NotificationCardView::report(NotificationActionType action) {
+    if (fDelegate) {
+        fDelegate->onNotificationAction(this, fNotificationId, action);
+    }
+}
+
+} // namespace skyloom

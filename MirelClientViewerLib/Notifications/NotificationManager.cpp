@@ -1,0 +1,452 @@
+#include "Notifications/NotificationManager.h"
+
+#include "Interfaces/IPopupWindowController.h"
+#include "Interfaces/IViewerManager.h"
+#include "Notifications/ViewerUtility.h"
+#include "Plugins/ProtocolPluginError.h"
+#include "Threading/MainThread.h"
+
+#include <QThreadPool>
+
+#include <fmt/format.h>
+
+namespace skyloom {
+
+namespace {
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string verbOf(const FileJobItem& job) {
+    return job.fileType() == ProtocolFileType::download ? "download" : "upload";
+}
+
+// The shortest text that reads back as the same value, always with a fractional part: 42 gives "42.0".
+std::string progressText(float progress) {
+    auto text = fmt::format("{}", progress);
+    if (text.find_first_of(".eni") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+NotificationCard baseCard(const JobItem& job, NotificationType type, NotificationCategory category, std::string title,
+                          std::string message, std::vector<NotificationActionType> actions) {
+    NotificationCard card;
+    card.id = job.id();
+    card.title = std::move(title);
+    card.message = std::move(message);
+    card.type = type;
+    card.category = category;
+    card.actions = std::move(actions);
+    card.timestamp = job.timestamp();
+    return card;
+}
+
+NotificationCard fileCard(const FileJobItem& job, NotificationType type, NotificationCategory category,
+                          std::string title, std::string message, std::vector<NotificationActionType> actions) {
+    auto card = baseCard(job, type, category, std::move(title), std::move(message), std::move(actions));
+    card.fileName = job.fileName();
+    card.localFilePath = job.localFilePath();
+    return card;
+}
+
+NotificationCard removedFileCard(const FileJobItem& job) {
+    return fileCard(job, NotificationType::attention, NotificationCategory::flashbar,
+                    "File downloaded successfully (File removed)",
+                    "File download successful for file " + job.fileName(), {NotificationActionType::dismiss});
+}
+
+NotificationCard completedFileCard(const FileJobItem& job) {
+    const auto verb = verbOf(job);
+    std::vector<NotificationActionType> actions{NotificationActionType::dismiss};
+    if (job.fileType() == ProtocolFileType::download) {
+        actions = {NotificationActionType::openFile, NotificationActionType::openInFolder,
+                   NotificationActionType::dismiss};
+    }
+    return fileCard(job, NotificationType::success, NotificationCategory::flashbar, "File " + verb + "ed successfully",
+                    "File " + verb + " successful for file " + job.fileName(), std::move(actions));
+}
+
+NotificationCard failedFileCard(const FileJobItem& job) {
+    const auto verb = verbOf(job);
+    return fileCard(job, NotificationType::error, NotificationCategory::alert, "File " + verb + " failed",
+                    "File " + verb + " failed for file " + job.fileName(), {NotificationActionType::dismiss});
+}
+
+NotificationCard fileJobCard(const FileJobItem& job) {
+    const auto verb = verbOf(job);
+    switch (job.fileState()) {
+    case ProtocolFileState::started:
+        return fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
+                        "File " + verb + " started for file " + job.fileName(), {});
+    case ProtocolFileState::inProgress: {
+        auto card = fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
+                             "File " + verb + " in progress for file " + job.fileName() +
+                                 ". Progress: " + progressText(job.progress()),
+                             {});
+        card.progressValue = job.progress();
+        return card;
+    }
+    case ProtocolFileState::completed:
+        if (job.fileType() == ProtocolFileType::download && job.isFileRemoved()) {
+            return removedFileCard(job);
+        }
+        return completedFileCard(job);
+    case ProtocolFileState::failed:
+        break;
+    }
+    return failedFileCard(job);
+}
+
+NotificationCard printJobCard(const PrintJobItem& job) {
+    return baseCard(job, NotificationType::info, NotificationCategory::flashbar, "Print Item Received",
+                    "ZENTRA Printer print job received",
+                    {NotificationActionType::print, NotificationActionType::download, NotificationActionType::discard});
+}
+
+NotificationCard infoJobCard(const ViewerInfoJobItem& job) {
+    const bool counts = job.showTimer().has_value() && job.timerSeconds().has_value();
+    auto card = baseCard(job, NotificationType::warning,
+                         counts ? NotificationCategory::dynamicText : NotificationCategory::alert, job.title(),
+                         job.message(), {});
+    if (counts) {
+        card.timerSeconds = *job.timerSeconds();
+    }
+    return card;
+}
+
+std::string errorText(const std::exception& error) {
+    if (const auto* pluginError = dynamic_cast<const ProtocolPluginError*>(&error)) {
+        return pluginError->description();
+    }
+    return error.what();
+}
+
+} // namespace
+
+NotificationManager::NotificationManager()
+    : NotificationManager(std::make_shared<ViewerUtility>(), std::make_shared<PdfFilePrinter>()) {}
+
+NotificationManager::NotificationManager(std::shared_ptr<IViewerUtility> viewerUtility,
+                                         std::shared_ptr<PdfFilePrinter> pdfPrinter)
+    : viewerUtility(std::move(viewerUtility)), pdfPrinter(std::move(pdfPrinter)) {}
+
+bool NotificationManager::deferToMainThread(std::function<void(NotificationManager&)> operation) {
+    if (isMainThread()) {
+        return false;
+    }
+    performOnMainThread([weakSelf = weak_from_this(), operation = std::move(operation)] {
+        if (auto self = weakSelf.lock()) {
+            operation(*self);
+        }
+    });
+    return true;
+}
+
+void NotificationManager::configure(std::weak_ptr<IViewerManager> viewer,
+                                    std::shared_ptr<IPopupWindowController> popup) {
+    if (deferToMainThread([viewer, popup](NotificationManager& self) { self.configure(viewer, popup); })) {
+        return;
+    }
+    viewerManager = std::move(viewer);
+    popupWindowController = std::move(popup);
+}
+
+std::map<std::string, std::shared_ptr<PrintJobItem>> NotificationManager::getPrintJobItems() const {
+    return printJobItems;
+}
+
+std::int64_t NotificationManager::getPrintJobCount() const {
+    return static_cast<std::int64_t>(printJobItems.size());
+}
+
+void NotificationManager::onNotificationAdded() {
+    LOG_TRACE(logger, "onNotificationAdded received {}", boolText(hasNewNotifications));
+    hasNewNotifications = true;
+    if (popupWindowController) {
+        performOnMainThread([popup = popupWindowController] { popup->reloadNotifications(); });
+    }
+    refreshToolbar();
+}
+
+void NotificationManager::refreshToolbar() {
+    if (auto viewer = viewerManager.lock()) {
+        viewer->refreshToolbar();
+    }
+}
+
+void NotificationManager::sendCard(const std::string& id, const NotificationCard& card) {
+    if (popupWindowController) {
+        popupWindowController->updateNotification(id, card);
+    }
+}
+
+bool NotificationManager::hasNotifications() const {
+    LOG_TRACE(logger, "hasNotifications received: {}", boolText(hasNewNotifications));
+    return hasNewNotifications;
+}
+
+void NotificationManager::onNotificationShown() {
+    if (deferToMainThread([](NotificationManager& self) { self.onNotificationShown(); })) {
+        return;
+    }
+    LOG_TRACE(logger, "onNotificationShown received {}", boolText(hasNewNotifications));
+    hasNewNotifications = false;
+    refreshToolbar();
+}
+
+void NotificationManager::addFileJob(const std::shared_ptr<FileJobItem>& item) {
+    if (deferToMainThread([item](NotificationManager& self) { self.addFileJob(item); })) {
+        return;
+    }
+    fileJobItems[item->id()] = item;
+    onNotificationAdded();
+}
+
+void NotificationManager::addInfoJob(const std::shared_ptr<const ViewerInfoJobItem>& item) {
+    if (deferToMainThread([item](NotificationManager& self) { self.addInfoJob(item); })) {
+        return;
+    }
+    infoJobItems[item->id()] = item;
+    onNotificationAdded();
+}
+
+void NotificationManager::updateFileJob(const std::shared_ptr<FileJobItem>& item) {
+    if (deferToMainThread([item](NotificationManager& self) { self.updateFileJob(item); })) {
+        return;
+    }
+    fileJobItems[item->id()] = item;
+    switch (item->fileState()) {
+    case ProtocolFileState::started:
+        return;
+    case ProtocolFileState::inProgress:
+        if (popupWindowController) {
+            popupWindowController->updateNotificationProgress(item->id(), item->progress());
+        }
+        return;
+    case ProtocolFileState::completed:
+        sendCard(item->id(), completedFileCard(*item));
+        return;
+    case ProtocolFileState::failed:
+        sendCard(item->id(), failedFileCard(*item));
+        return;
+    }
+}
+
+void NotificationManager::setFileNotificationAsRemoved(const std::string& notificationId) {
+    if (deferToMainThread(
+            [notificationId](NotificationManager& self) { self.setFileNotificationAsRemoved(notificationId); })) {
+        return;
+    }
+    const auto found = fileJobItems.find(notificationId);
+    if (found == fileJobItems.end()) {
+        LOG_ERROR(logger, "Job item is nil");
+        return;
+    }
+    auto& job = *found->second;
+    job.setIsFileRemoved(true);
+    if (job.fileType() != ProtocolFileType::download) {
+        LOG_WARNING(logger, "Job not download type. Ignoring notification update");
+        return;
+    }
+    sendCard(notificationId, removedFileCard(job));
+}
+
+std::vector<NotificationCard> NotificationManager::getAllNotificationCards() const {
+    std::vector<NotificationCard> cards;
+    cards.reserve(printJobItems.size() + fileJobItems.size() + infoJobItems.size());
+    for (const auto& [id, job] : printJobItems) {
+        cards.push_back(printJobCard(*job));
+    }
+    for (const auto& [id, job] : fileJobItems) {
+        cards.push_back(fileJobCard(*job));
+    }
+    for (const auto& [id, job] : infoJobItems) {
+        cards.push_back(infoJobCard(*job));
+    }
+    return cards;
+}
+
+void NotificationManager::removeFileJob(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.removeFileJob(id); })) {
+        return;
+    }
+    fileJobItems.erase(id);
+}
+
+void NotificationManager::removeInfoJob(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.removeInfoJob(id); })) {
+        return;
+    }
+    infoJobItems.erase(id);
+    LOG_INFO(logger, "Removed info job id {}.", id);
+}
+
+void NotificationManager::removeJob(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.removeJob(id); })) {
+        return;
+    }
+    printJobItems.erase(id);
+    fileJobItems.erase(id);
+    infoJobItems.erase(id);
+}
+
+void NotificationManager::clearAllNotifications() {
+    if (deferToMainThread([](NotificationManager& self) { self.clearAllNotifications(); })) {
+        return;
+    }
+    printJobItems.clear();
+    fileJobItems.clear();
+    infoJobItems.clear();
+    if (popupWindowController) {
+        popupWindowController->removeAllNotifications();
+    }
+}
+
+void NotificationManager::addPrintJob(const std::shared_ptr<PrintJobItem>& item) {
+    if (deferToMainThread([item](NotificationManager& self) { self.addPrintJob(item); })) {
+        return;
+    }
+    auto viewer = viewerManager.lock();
+    if (!viewer) {
+        LOG_ERROR(logger, "ViewerManager is nil. Cannot print the job.");
+        return;
+    }
+    if (!viewer->getPrinterPermissions()) {
+        LOG_ERROR(logger, "Print is not allowed in the User config.");
+        return;
+    }
+    printJobItems[item->id()] = item;
+    LOG_INFO(logger, "Adding a new print job item with resource id as {}. Current number of pending print jobs are: {}",
+             item->id(), printJobItems.size());
+    onNotificationAdded();
+}
+
+std::shared_ptr<Printer> NotificationManager::printerForAction() {
+    auto viewer = viewerManager.lock();
+    auto printer = viewer ? viewer->getPrinter() : nullptr;
+    if (!printer) {
+        LOG_ERROR(logger, "ViewerManager or Printer is nil. Cannot print the job.");
+        return nullptr;
+    }
+    if (!viewer->getPrinterPermissions()) {
+        LOG_ERROR(logger, "Print is not allowed in the User config.");
+        return nullptr;
+    }
+    return printer;
+}
+
+void NotificationManager::runPrintTask(std::function<void(Printer&, const std::weak_ptr<NotificationManager>&)> task) {
+    auto printer = printerForAction();
+    if (!printer) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([printer = std::move(printer), weakSelf = weak_from_this(),
+                                          task = std::move(task)] { task(*printer, weakSelf); });
+}
+
+namespace {
+
+// The outcome of a fetch: none when it failed (logged), else the path the printer answered, which may be none (logged).
+std::optional<std::optional<std::string>> fetchPrintFile(Printer& printer, const std::string& id,
+                                                         const LoggerPtr& logger) {
+    std::optional<std::string> path;
+    try {
+        path = printer.retrieveFile(id);
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Download print cannot be completed due to error {}", errorText(error));
+        return std::nullopt;
+    }
+    if (path) {
+        LOG_INFO(logger, "Print file downloaded successfully {}", *path);
+    } else {
+        LOG_ERROR(logger, "Print operation failed to download file path");
+    }
+    return path;
+}
+
+void onMainThread(const std::weak_ptr<NotificationManager>& weakManager,
+                  std::function<void(NotificationManager&)> operation) {
+    performOnMainThread([weakManager, operation = std::move(operation)] {
+        if (auto manager = weakManager.lock()) {
+            operation(*manager);
+        }
+    });
+}
+
+} // namespace
+
+void NotificationManager::downloadPrintFile(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.downloadPrintFile(id); })) {
+        return;
+    }
+    runPrintTask([id, logger = logger](Printer& printer, const std::weak_ptr<NotificationManager>& weakSelf) {
+        const auto fetched = fetchPrintFile(printer, id, logger);
+        if (fetched && *fetched) {
+            onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });
+        }
+    });
+}
+
+void NotificationManager::print(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.print(id); })) {
+        return;
+    }
+    runPrintTask([id, logger = logger](Printer& printer, const std::weak_ptr<NotificationManager>& weakSelf) {
+        const auto fetched = fetchPrintFile(printer, id, logger);
+        if (!fetched) {
+            return;
+        }
+        if (const auto& path = *fetched) {
+            const auto url = QUrl::fromLocalFile(QString::fromStdString(*path));
+            onMainThread(weakSelf, [url](NotificationManager& self) { self.printFile(url); });
+        }
+        onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });
+    });
+}
+
+void NotificationManager::discardPrintFile(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.discardPrintFile(id); })) {
+        return;
+    }
+    runPrintTask([id, logger = logger](Printer& printer, const std::weak_ptr<NotificationManager>& weakSelf) {
+        try {
+            printer.discardFile(id);
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "Discard print cannot be completed due to error {}", errorText(error));
+            return;
+        }
+        onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });
+    });
+}
+
+void NotificationManager::removePrintJob(const std::string& id) {
+    if (deferToMainThread([id](NotificationManager& self) { self.removePrintJob(id); })) {
+        return;
+    }
+    printJobItems.erase(id);
+    LOG_INFO(logger, "Removed print job id {}. Remaining number of print jobs are: {}", id, printJobItems.size());
+}
+
+void NotificationManager::printFile(const QUrl& url) {
+    const auto path = url.toLocalFile();
+    switch (pdfPrinter->print(path)) {
+    case PdfFilePrinter::Result::printed:
+        LOG_INFO(logger, "Printed {}", path.toStdString());
+        break;
+    case PdfFilePrinter::Result::cancelled:
+        LOG_INFO(logger, "Printing of {} was cancelled", path.toStdString());
+        break;
+    case PdfFilePrinter::Result::notPdf:
+        LOG_ERROR(logger, "Print file {} is not a PDF document; it is not printed", path.toStdString());
+        break;
+    case PdfFilePrinter::Result::failed:
+        LOG_ERROR(logger, "The printer could not be opened to print {}", path.toStdString());
+        break;
+    }
+    viewerUtility->deleteFile(url);
+}
+
+} // namespace skyloom

@@ -1,0 +1,66 @@
+#include "Windows/FloatingWindow.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace skyloom {
+
+namespace {
+
+constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+} // namespace
+
+FloatingWindow::FloatingWindow(const QSize& contentSize) : QWidget(nullptr, kFlags) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    resize(contentSize);
+}
+
+void FloatingWindow::setContent(QWidget* content) {
+    if (fContent == content) {
+        return;
+    }
+    if (fContent) {
+        layout()->removeWidget(fContent);
+        fContent->hide();
+        fContent->deleteLater();
+    }
+    fContent = content;
+    if (fContent) {
+        layout()->addWidget(fContent);
+        fContent->show();
+    }
+}
+
+void FloatingWindow::attachTo(QWidget* parentWindow) {
+    if (parentWidget() == parentWindow) {
+        return;
+    }
+    const bool wasVisible = isVisible();
+    setParent(parentWindow, kFlags);
+    if (wasVisible) {
+        show();
+    }
+}
+
+void FloatingWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        fDragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FloatingWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        move(event->globalPosition().toPoint() - fDragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace skyloom

@@ -1,0 +1,139 @@
+#include "Windows/PopupWindowController.h"
+
+#include "Interfaces/INotificationManager.h"
+#include "Interfaces/IViewerManager.h"
+#include "Notifications/INotificationBoxViewControllerFactory.h"
+#include "Notifications/NotificationBoxViewController.h"
+#include "Threading/MainThread.h"
+#include "Windows/FloatingWindow.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace skyloom {
+
+namespace {
+
+// Wide enough for a card's texts and high enough for three cards under the heading.
+const QSize kNotificationContentSize(650, 420);
+constexpr int kAlertMinimumWidth = 450;
+
+} // namespace
+
+PopupWindowController::PopupWindowController() : fWindow(new FloatingWindow(kNotificationContentSize)) {}
+
+PopupWindowController::~PopupWindowController() {
+    delete fWindow.data();
+}
+
+void PopupWindowController::configure(std::weak_ptr<IViewerManager> delegate,
+                                      std::weak_ptr<INotificationManager> manager,
+                                      std::shared_ptr<INotificationBoxViewControllerFactory> factory) {
+    viewerManager = std::move(delegate);
+    notificationManager = std::move(manager);
+    notificationViewControllerFactory = std::move(factory);
+    if (!notificationViewControllerFactory) {
+        LOG_ERROR(logger, "Notification window cannot be shown since NotificationBoxViewControllerFactory is not set");
+        return;
+    }
+    auto box = notificationViewControllerFactory->createViewController();
+    box->configure(weak_from_this(), notificationManager);
+    fWindow->setContent(box.release());
+}
+
+QWidget* PopupWindowController::getWindow() const {
+    return fWindow.data();
+}
+
+void PopupWindowController::show() {
+    if (!fWindow) {
+        LOG_ERROR(logger, "Popup window cannot be show since it is not initialized");
+        return;
+    }
+    if (auto viewer = viewerManager.lock()) {
+        if (auto* streamingWindow = viewer->getStreamingWindow()) {
+            fWindow->attachTo(streamingWindow);
+        }
+        viewer->centerOnStreamingWindow(fWindow.data(), false);
+    }
+    if (auto manager = notificationManager.lock()) {
+        manager->onNotificationShown();
+    }
+}
+
+void PopupWindowController::close() {
+    if (fWindow) {
+        fWindow->close();
+    }
+}
+
+NotificationBoxViewController* PopupWindowController::box() const {
+    return fWindow ? qobject_cast<NotificationBoxViewController*>(fWindow->content()) : nullptr;
+}
+
+void PopupWindowController::reloadNotifications() {
+    if (auto* content = box()) {
+        content->reloadNotificationCards();
+    }
+}
+
+void PopupWindowController::removeNotification(const std::string& id) {
+    if (auto* content = box()) {
+        content->removeNotificationCard(id);
+    }
+}
+
+void PopupWindowController::removeAllNotifications() {
+    if (auto* content = box()) {
+        content->removeAllNotificationCards();
+    }
+}
+
+void PopupWindowController::updateNotification(const std::string& id, const NotificationCard& card) {
+    if (auto* content = box()) {
+        content->updateNotificationCard(id, card);
+    }
+}
+
+void PopupWindowController::updateNotificationProgress(const std::string& id, double progress) {
+    if (auto* content = box()) {
+        content->updateNotificationProgress(id, progress);
+    }
+}
+
+std::string PopupWindowController::translate(const char* label) const {
+    auto viewer = viewerManager.lock();
+    auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
+    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, label, label) : label;
+}
+
+bool PopupWindowController::showConfirmAlert(const std::string& title, const std::string& message) {
+    if (isMainThread()) {
+        return askConfirmation(message);
+    }
+    bool confirmed = false;
+    performOnMainThreadSync([&] { confirmed = askConfirmation(message); });
+    return confirmed;
+}
+
+bool PopupWindowController::askConfirmation(const std::string& message) {
+    if (!fConfirmAlert) {
+        fConfirmAlert = std::make_unique<QMessageBox>();
+        fConfirmAlert->setIcon(QMessageBox::Critical);
+        fConfirmAlert->setStyleSheet(
+            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kAlertMinimumWidth));
+    }
+    // The text and the buttons follow every question, so a later question never shows an earlier one's text.
+    fConfirmAlert->setText(QString::fromStdString(message));
+    for (auto* button : fConfirmAlert->buttons()) {
+        fConfirmAlert->removeButton(button);
+        button->deleteLater();
+    }
+    auto* yes = fConfirmAlert->addButton(QString::fromStdString(translate(YesLabel)), QMessageBox::AcceptRole);
+    fConfirmAlert->addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
+    fConfirmAlert->setDefaultButton(yes);
+    fConfirmAlert->exec();
+    return fConfirmAlert->clickedButton() == yes;
+}
+
+} // namespace skyloom

@@ -1,0 +1,146 @@
+#include "Notifications/NotificationCardView.h"
+
+#include "MirelClientViewerLib/Support/ManualCountdownTimerFactory.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+using Action = NotificationActionType;
+
+struct Reports : NotificationCardViewDelegate {
+    std::vector<std::pair<std::string, Action>> actions;
+    void onNotificationAction(NotificationCardView*, const std::string& id, Action action) override {
+        actions.emplace_back(id, action);
+    }
+};
+
+NotificationCard card(NotificationCategory category, NotificationType type = NotificationType::info) {
+    NotificationCard c;
+    c.id = "job-7";
+    c.title = "File download";
+    c.message = "Save your work";
+    c.type = type;
+    c.category = category;
+    c.timestamp = std::chrono::system_clock::now() - std::chrono::minutes(5);
+    return c;
+}
+
+struct Fixture {
+    std::shared_ptr<ManualCountdownTimerFactory> timers = std::make_shared<ManualCountdownTimerFactory>();
+    NotificationCardView view{timers};
+    Reports reports;
+    Fixture() { view.setDelegate(&reports); }
+};
+
+QStringList items(QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) {
+        texts << box->itemText(i);
+    }
+    return texts;
+}
+
+TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {
+    Fixture progress;
+    auto c = card(NotificationCategory::progress);
+    c.progressValue = 42.6;
+    progress.view.configure(c);
+    EXPECT_EQ(progress.view.titleLabel()->text(), "File download");
+    EXPECT_EQ(progress.view.timestampLabel()->text(), "5 minutes ago");
+    EXPECT_FALSE(progress.view.progressBar()->isHidden());
+    EXPECT_TRUE(progress.view.actionDropdown()->isHidden());
+    EXPECT_EQ(progress.view.progressValue(), 42.6);
+    EXPECT_EQ(progress.view.progressBar()->value(), 426);
+    EXPECT_EQ(progress.view.progressLabel()->text(), "43%");
+    progress.view.updateProgress(100);
+    EXPECT_EQ(progress.view.progressLabel()->text(), "100%");
+    EXPECT_FALSE(progress.view.cardBox()->styleSheet().contains("#e8f2fc"));
+
+    Fixture flashbar;
+    c = card(NotificationCategory::flashbar);
+    c.actions = {Action::openFile, Action::openInFolder, Action::dismiss};
+    flashbar.view.configure(c);
+    EXPECT_FALSE(flashbar.view.actionDropdown()->isHidden());
+    EXPECT_TRUE(flashbar.view.progressBar()->isHidden());
+    EXPECT_EQ(items(flashbar.view.actionDropdown()),
+              (QStringList{"Choose an action", "Open File", "Open In Folder", "Dismiss"}));
+
+    Fixture alert;
+    alert.view.configure(card(NotificationCategory::alert, NotificationType::error));
+    EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#fdecea"));
+    EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#d13212"));
+    EXPECT_FALSE(alert.view.imageLabel()->pixmap().isNull());
+}
+
+TEST(NotificationCardViewTests, TheFileNameIsTheLastPartAndTheLocalPathIsKept) {
+    struct Case {
+        std::string fileName;
+        std::string shown;
+    };
+    for (const auto& [fileName, shown] :
+         {Case{"reports/2024/summary.pdf", "summary.pdf"}, Case{"summary.pdf", "summary.pdf"}, Case{"   ", ""}}) {
+        Fixture f;
+        auto c = card(NotificationCategory::flashbar);
+        c.fileName = fileName;
+        c.localFilePath = "/home/user/Downloads/summary.pdf";
+        f.view.configure(c);
+        EXPECT_EQ(f.view.fileName(), shown);
+        EXPECT_EQ(f.view.localFilePath(), "/home/user/Downloads/summary.pdf");
+    }
+}
+
+TEST(NotificationCardViewTests, ACountdownShowsTheTimeLeftThenDismissesOnce) {
+    Fixture f;
+    auto c = card(NotificationCategory::dynamicText);
+    c.timerSeconds = 3;
+    f.view.configure(c);
+    EXPECT_EQ(f.view.messageLabel()->text(), "Save your work");
+    for (const char* shown : {"Save your work 0:03", "Save your work 0:02", "Save your work 0:01"}) {
+        f.timers->tick();
+        EXPECT_EQ(f.view.messageLabel()->text(), shown);
+    }
+    EXPECT_TRUE(f.reports.actions.empty());
+    f.timers->tick();
+    EXPECT_EQ(f.view.messageLabel()->text(), "");
+    f.timers->tick(3);
+    ASSERT_EQ(f.reports.actions.size(), 1u);
+    EXPECT_EQ(f.reports.actions.front(), std::make_pair(std::string("job-7"), Action::dismiss));
+    EXPECT_EQ(f.timers->runningCount(), 0);
+}
+
+TEST(NotificationCardViewTests, ClosingDuringACountdownDismissesOnceAndStopsIt) {
+    Fixture f;
+    auto c = card(NotificationCategory::dynamicText);
+    c.timerSeconds = 2;
+    f.view.configure(c);
+    f.view.closeButton()->click();
+    f.timers->tick(5);
+    EXPECT_EQ(f.reports.actions.size(), 1u);
+    EXPECT_FALSE(f.view.isCountingDown());
+}
+
+TEST(NotificationCardViewTests, OnlyARealActionOfTheDropDownIsReported) {
+    Fixture f;
+    auto c = card(NotificationCategory::flashbar);
+    c.actions = {Action::print, Action::download, Action::discard};
+    f.view.configure(c);
+    auto* dropdown = f.view.actionDropdown();
+    emit dropdown->activated(0);
+    EXPECT_TRUE(f.reports.actions.empty());
+    emit dropdown->activated(3);
+    emit dropdown->activated(1);
+    ASSERT_EQ(f.reports.actions.size(), 2u);
+    EXPECT_EQ(f.reports.actions[0].second, Action::discard);
+    EXPECT_EQ(f.reports.actions[1].second, Action::print);
+    EXPECT_EQ(dropdown->currentIndex(), 0);
+}
+
+} // namespace
+} // namespace skyloom

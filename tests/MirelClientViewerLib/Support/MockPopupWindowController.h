@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Interfaces/IPopupWindowController.h"
+#include "Notifications/NotificationCard.h"
+
+#include <gmock/gmock.h>
+
+namespace skyloom {
+
+class MockPopupWindowController : public IPopupWindowController {
+public:
+    MOCK_METHOD(void, configure,
+                (std::weak_ptr<IViewerManager>, std::weak_ptr<INotificationManager>,
+                 std::shared_ptr<INotificationBoxViewControllerFactory>),
+                (override));
+    MOCK_METHOD(QWidget*, getWindow, (), (const, override));
+    MOCK_METHOD(void, show, (), (override));
+    MOCK_METHOD(void, close, (), (override));
+    MOCK_METHOD(bool, showConfirmAlert, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, reloadNotifications, (), (override));
+    MOCK_METHOD(void, removeNotification, (const std::string&), (override));
+    MOCK_METHOD(void, removeAllNotifications, (), (override));
+    MOCK_METHOD(void, updateNotification, (const std::string&, const NotificationCard&), (override));
+    MOCK_METHOD(void, updateNotificationProgress, (const std::string&, double), (override));
+};
+
+} // namespace skyloom

@@ -1,0 +1,135 @@
+#include "Windows/PopupWindowController.h"
+
+#include "Notifications/NotificationBoxViewController.h"
+#include "Notifications/NotificationBoxViewControllerFactory.h"
+#include "Notifications/NotificationCardView.h"
+#include "Notifications/ViewerUtility.h"
+
+#include "MirelClientViewerLib/Support/ManualCountdownTimerFactory.h"
+#include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
+#include "MirelClientViewerLib/Support/MockNotificationManager.h"
+#include "MirelClientViewerLib/Support/MockViewerManager.h"
+#include "TestSupport/CapturedLog.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+using ::testing::_;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::ReturnArg;
+
+struct Fixture {
+    std::shared_ptr<NiceMock<MockViewerManager>> viewer = std::make_shared<NiceMock<MockViewerManager>>();
+    std::shared_ptr<NiceMock<MockNotificationManager>> manager = std::make_shared<NiceMock<MockNotificationManager>>();
+    std::shared_ptr<PopupWindowController> popup = std::make_shared<PopupWindowController>();
+
+    void configure(bool withViewer) {
+        popup->configure(withViewer ? std::weak_ptr<IViewerManager>(viewer) : std::weak_ptr<IViewerManager>(), manager,
+                         std::make_shared<NotificationBoxViewControllerFactory>(
+                             std::make_shared<ManualCountdownTimerFactory>(), std::make_shared<ViewerUtility>()));
+    }
+
+    NotificationBoxViewController* box() const {
+        return qobject_cast<NotificationBoxViewController*>(
+            popup->getWindow()->findChild<NotificationBoxViewController*>());
+    }
+
+    // Answers the next question with the button at the index, or with Escape for -1.
+    void answerWith(int button) {
+        QTimer::singleShot(0, [this, button] {
+            auto* alert = popup->confirmAlert();
+            ASSERT_NE(alert, nullptr);
+            if (button < 0) {
+                alert->reject();
+                return;
+            }
+            alert->buttons().at(button)->click();
+        });
+    }
+};
+
+TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTheCardsSeen) {
+    Fixture f;
+    f.configure(true);
+    QWidget streamingWindow;
+    EXPECT_CALL(*f.viewer, getStreamingWindow()).WillRepeatedly(Return(&streamingWindow));
+    EXPECT_CALL(*f.viewer, centerOnStreamingWindow(f.popup->getWindow(), false));
+    EXPECT_CALL(*f.manager, onNotificationShown());
+    f.popup->show();
+    EXPECT_EQ(f.popup->getWindow()->parentWidget(), &streamingWindow);
+    EXPECT_TRUE(f.popup->getWindow()->windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(PopupWindowControllerTests, WithoutAViewerThePopupStaysUnattachedButTheCardsCountAsSeen) {
+    Fixture f;
+    f.configure(false);
+    EXPECT_CALL(*f.viewer, centerOnStreamingWindow(_, _)).Times(0);
+    EXPECT_CALL(*f.manager, onNotificationShown());
+    f.popup->show();
+    EXPECT_EQ(f.popup->getWindow()->parentWidget(), nullptr);
+}
+
+TEST(PopupWindowControllerTests, WithoutABoxFactoryThereIsNoBoxAndUpdatesGoNowhere) {
+    test::CapturedLog log;
+    Fixture f;
+    f.popup->configure(f.viewer, f.manager, nullptr);
+    EXPECT_EQ(f.box(), nullptr);
+    f.popup->reloadNotifications();
+    f.popup->updateNotificationProgress("a", 5);
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("NotificationBoxViewControllerFactory is not set"));
+}
+
+TEST(PopupWindowControllerTests, CardChangesReachTheBox) {
+    Fixture f;
+    f.configure(true);
+    NotificationCard card;
+    card.id = "a";
+    card.title = "File download";
+    card.category = NotificationCategory::progress;
+    EXPECT_CALL(*f.manager, getAllNotificationCards()).WillOnce(Return(std::vector<NotificationCard>{card}));
+    f.popup->reloadNotifications();
+    f.popup->updateNotificationProgress("a", 42.6);
+    ASSERT_EQ(f.box()->cardViews().size(), 1u);
+    EXPECT_EQ(f.box()->cardViews().front()->progressValue(), 42.6);
+    EXPECT_CALL(*f.manager, removeJob("a"));
+    f.popup->removeNotification("a");
+    EXPECT_TRUE(f.box()->cardViews().empty());
+}
+
+TEST(PopupWindowControllerTests, OnlyTheFirstButtonConfirmsAndEveryQuestionShowsItsOwnText) {
+    Fixture f;
+    f.configure(true);
+    auto delegate = std::make_shared<NiceMock<MockMirelViewerDelegate>>();
+    ON_CALL(*f.viewer, mirelViewerDelegate()).WillByDefault(Return(delegate));
+    EXPECT_CALL(*delegate, onTranslationRequest(ViewerTranslateType::label, "Yes", "Yes"))
+        .WillRepeatedly(Return("Oui"));
+    EXPECT_CALL(*delegate, onTranslationRequest(ViewerTranslateType::label, "Cancel", "Cancel"))
+        .WillRepeatedly(Return("Annuler"));
+
+    f.answerWith(0);
+    EXPECT_TRUE(f.popup->showConfirmAlert("End Session", "End your session?"));
+    EXPECT_EQ(f.popup->confirmAlert()->text(), "End your session?");
+    ASSERT_EQ(f.popup->confirmAlert()->buttons().size(), 2);
+    EXPECT_EQ(f.popup->confirmAlert()->buttons().at(0)->text(), "Oui");
+    EXPECT_EQ(f.popup->confirmAlert()->buttons().at(1)->text(), "Annuler");
+
+    f.answerWith(1);
+    EXPECT_FALSE(f.popup->showConfirmAlert("End Session", "Really end it?"));
+    EXPECT_EQ(f.popup->confirmAlert()->text(), "Really end it?");
+    EXPECT_EQ(f.popup->confirmAlert()->buttons().size(), 2);
+
+    f.answerWith(-1);
+    EXPECT_FALSE(f.popup->showConfirmAlert("End Session", "End your session?"));
+}
+
+} // namespace
+} // namespace skyloom
