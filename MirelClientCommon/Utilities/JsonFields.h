@@ -71,8 +71,11 @@ template <class T> T strictGet(const Json& value, const std::string& path) {
         }
         if (value.is_number_float()) {
             const auto number = value.get<double>();
+            // T's maximum is one less than a power of two, which as a double
+            // rounds up to that power: the bound must exclude it.
+            const auto end = std::ldexp(1.0, std::numeric_limits<T>::digits);
             if (std::trunc(number) == number && number >= static_cast<double>(std::numeric_limits<T>::min()) &&
-                number <= static_cast<double>(std::numeric_limits<T>::max())) {
+                number < end) {
                 return static_cast<T>(number);
             }
         }
@@ -112,6 +115,21 @@ template <class T> T strictGet(const Json& value, const std::string& path) {
             throwTypeMismatch(path, "an object", value);
         }
         return value.get<T>();
+    }
+}
+
+// The same for a tree the caller hands over: a JSON value is moved out of it
+// rather than copied, which would recurse once per level of the tree.
+template <class T> T strictGet(Json&& value, const std::string& path) {
+    if constexpr (std::is_same_v<T, Json>) {
+        return std::move(value);
+    } else if constexpr (std::is_same_v<T, std::optional<Json>>) {
+        if (value.is_null()) {
+            return std::nullopt;
+        }
+        return std::move(value);
+    } else {
+        return strictGet<T>(static_cast<const Json&>(value), path);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Utilities/JsonFields.h"
 #include "Utilities/JsonSerializationError.h"
+#include "Utilities/NestingLimit.h"
 #include "Utilities/StringExtensions.h"
 
 #include <nlohmann/json.hpp>
@@ -56,8 +57,8 @@ public:
 
     template <class T> T decode(const std::string& bytes) const {
         try {
-            const auto parsed = nlohmann::json::parse(bytes);
-            return json::strictGet<T>(parsed, "");
+            auto parsed = NestingLimit::parseJson(bytes);
+            return json::strictGet<T>(std::move(parsed), "");
         } catch (const JsonSerializationError&) {
             throw;
         } catch (const std::exception& error) {

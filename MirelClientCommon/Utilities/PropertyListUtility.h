@@ -31,12 +31,12 @@ public:
     // The stored value, copied from the resources first when the file is
     // missing; none on any failure.
     template <class T> std::optional<T> load(const std::string& name) const {
-        const auto tree = loadTree(name);
+        auto tree = loadTree(name);
         if (!tree) {
             return std::nullopt;
         }
         try {
-            return json::strictGet<T>(*tree, "");
+            return json::strictGet<T>(std::move(*tree), "");
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -1,5 +1,6 @@
 #include "Utilities/PropertyListValue.h"
 
+#include "Utilities/NestingLimit.h"
 #include "Utilities/StringExtensions.h"
 
 #include <fmt/format.h>
@@ -78,7 +79,9 @@ nlohmann::json readReal(const pugi::xml_node& element, bool trimText) {
     return number;
 }
 
-nlohmann::json readDict(const pugi::xml_node& element, bool trimText) {
+nlohmann::json readValue(const pugi::xml_node& element, bool trimText, int depth);
+
+nlohmann::json readDict(const pugi::xml_node& element, bool trimText, int depth) {
     auto object = nlohmann::json::object();
     for (auto child = element.first_child(); child; child = child.next_sibling()) {
         if (std::string_view(child.name()) != "key") {
@@ -88,18 +91,44 @@ nlohmann::json readDict(const pugi::xml_node& element, bool trimText) {
         if (!value) {
             throw std::invalid_argument("the <key> " + std::string(child.text().get()) + " has no value");
         }
-        object[elementText(child, trimText)] = PropertyListValue::read(value, trimText);
+        object[elementText(child, trimText)] = readValue(value, trimText, depth + 1);
         child = value;
     }
     return object;
 }
 
-nlohmann::json readArray(const pugi::xml_node& element, bool trimText) {
+nlohmann::json readArray(const pugi::xml_node& element, bool trimText, int depth) {
     auto array = nlohmann::json::array();
     for (auto child = element.first_child(); child; child = child.next_sibling()) {
-        array.push_back(PropertyListValue::read(child, trimText));
+        array.push_back(readValue(child, trimText, depth + 1));
     }
     return array;
+}
+
+// `depth` counts the containers down to this element, itself included.
+nlohmann::json readValue(const pugi::xml_node& element, bool trimText, int depth) {
+    const std::string_view name = element.name();
+    if (name == "dict") {
+        NestingLimit::check(depth);
+        return readDict(element, trimText, depth);
+    }
+    if (name == "array") {
+        NestingLimit::check(depth);
+        return readArray(element, trimText, depth);
+    }
+    if (name == "string") {
+        return elementText(element, trimText);
+    }
+    if (name == "integer") {
+        return readInteger(element, trimText);
+    }
+    if (name == "real") {
+        return readReal(element, trimText);
+    }
+    if (name == "true" || name == "false") {
+        return name == "true";
+    }
+    throw std::invalid_argument("<" + std::string(name) + "> is not a supported property-list element");
 }
 
 } // namespace
@@ -130,26 +159,7 @@ void PropertyListValue::append(pugi::xml_node parent, const nlohmann::json& valu
 }
 
 nlohmann::json PropertyListValue::read(const pugi::xml_node& element, bool trimText) {
-    const std::string_view name = element.name();
-    if (name == "dict") {
-        return readDict(element, trimText);
-    }
-    if (name == "array") {
-        return readArray(element, trimText);
-    }
-    if (name == "string") {
-        return elementText(element, trimText);
-    }
-    if (name == "integer") {
-        return readInteger(element, trimText);
-    }
-    if (name == "real") {
-        return readReal(element, trimText);
-    }
-    if (name == "true" || name == "false") {
-        return name == "true";
-    }
-    throw std::invalid_argument("<" + std::string(name) + "> is not a supported property-list element");
+    return readValue(element, trimText, 1);
 }
 
 std::string PropertyListValue::writeDocument(const nlohmann::json& value, const char* rootName,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,25 @@ std::string defaultPath(const std::string& requestPath) {
     return lastSlash == 0 ? "/" : requestPath.substr(0, lastSlash);
 }
 
+using Clock = std::chrono::system_clock;
+
+// The clock counts nanoseconds and ends in 2262; a time beyond either end is
+// kept at that end rather than wrapping round. The earliest is one second
+// after 1970 began, because the cookie store reads a time of 0 as "no expiry".
+Clock::time_point timeAt(std::chrono::seconds::rep secondsSince1970) {
+    constexpr auto latest = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+    return Clock::time_point(std::chrono::seconds(std::clamp<std::chrono::seconds::rep>(secondsSince1970, 1, latest)));
+}
+
+Clock::time_point timeAfter(Clock::time_point start, long long seconds) {
+    const auto startSeconds = std::chrono::duration_cast<std::chrono::seconds>(start.time_since_epoch()).count();
+    std::chrono::seconds::rep sum = 0;
+    if (__builtin_add_overflow(startSeconds, seconds, &sum)) {
+        sum = seconds < 0 ? 0 : std::numeric_limits<std::chrono::seconds::rep>::max();
+    }
+    return timeAt(sum);
+}
+
 void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optional<long long>& maxAge) {
     const auto equals = attribute.find('=');
     const auto name = lowered(trim(attribute.substr(0, equals)));
@@ -72,7 +92,7 @@ void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optiona
     } else if (name == "expires" && !maxAge) {
         const auto date = curl_getdate(std::string(value).c_str(), nullptr);
         if (date != -1) {
-            cookie.expiry = std::chrono::system_clock::from_time_t(date);
+            cookie.expiry = timeAt(date);
         }
     }
 }
@@ -107,7 +127,7 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(const std::string& headerVal
         return std::nullopt;
     }
     if (maxAge) {
-        cookie.expiry = std::chrono::system_clock::now() + std::chrono::seconds(*maxAge);
+        cookie.expiry = timeAfter(Clock::now(), *maxAge);
     }
     return cookie;
 }

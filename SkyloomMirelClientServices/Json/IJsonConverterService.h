@@ -58,7 +58,9 @@ public:
     template <class T> T decodeFromString(const std::string& text) const { return decode<T>(text); }
 
     template <class T> T decode(const std::string& bytes) const {
-        T value{};
+        // Value-initialised, not aggregate-initialised: a model's base may
+        // have a protected destructor, which `T value{}` would need to reach.
+        T value = T();
         decodeInto(bytes, AnyDecodable(value));
         return value;
     }

@@ -39,6 +39,47 @@ TEST(JsonUtilityTests, ValueOfWrongTypeFailsTheWholeModel) {
     }
 }
 
+// A whole number written as a float is read only when the integer type holds
+// it exactly: each type's maximum rounds up, as a double, to the power of two
+// above it, which is out of range.
+TEST(JsonUtilityTests, FloatIntoAnIntegerOnlyWhenExactlyRepresentable) {
+    const struct {
+        const char* text;
+        bool asInt64;
+        bool asUint64;
+        bool asInt32;
+    } cases[] = {
+        {"9223372036854775808.0", false, true, false},
+        {"18446744073709551616.0", false, false, false},
+        {"9223372036854774784.0", true, true, false},
+        {"18446744073709549568.0", false, true, false},
+        {"-9223372036854775808.0", true, false, false},
+        {"-9223372036854777856.0", false, false, false},
+        {"2147483648.0", true, true, false},
+        {"2147483647.0", true, true, true},
+        {"-2147483648.0", true, false, true},
+        {"1e300", false, false, false},
+        {"-0.0", true, true, true},
+        {"0.5", false, false, false},
+    };
+    const auto reads = [](auto type, const std::string& text) {
+        try {
+            (void)JsonUtility::shared().decode<decltype(type)>(text);
+            return true;
+        } catch (const JsonSerializationError&) {
+            return false;
+        }
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reads(std::int64_t{}, c.text), c.asInt64) << c.text;
+        EXPECT_EQ(reads(std::uint64_t{}, c.text), c.asUint64) << c.text;
+        EXPECT_EQ(reads(std::int32_t{}, c.text), c.asInt32) << c.text;
+    }
+    EXPECT_EQ(JsonUtility::shared().decode<std::int64_t>("-9223372036854775808.0"),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(JsonUtility::shared().decode<std::uint64_t>("18446744073709549568.0"), 18446744073709549568ULL);
+}
+
 TEST(JsonUtilityTests, NonFiniteNumberFailsToEncodeWithTheValuesDescription) {
     SampleModel sample;
     sample.ratio = std::numeric_limits<double>::quiet_NaN();

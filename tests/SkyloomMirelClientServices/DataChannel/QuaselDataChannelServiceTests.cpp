@@ -205,15 +205,14 @@ TEST_F(QuaselDataChannelServiceTests, GarbageIsLoggedAndDroppedWithoutDisturbing
 
     quasel::ServerMessage withoutType;
     withoutType.__set_launchAppMessage(test::launchAppReply(sent.requestId).launchAppMessage);
-    quasel::ServerMessage unknownType = test::launchAppReply(sent.requestId);
-    unknownType.messageType = static_cast<quasel::ServerMessageType::type>(99);
+    // A type outside the enumeration cannot even be held in a message: written by hand.
+    const auto unknownType = R"({"1":{"i32":99},"5":{"rec":{"1":{"str":")" + sent.requestId + R"("},"2":{"tf":1}}}})";
     quasel::ServerMessage withoutField;
     withoutField.__set_messageType(quasel::ServerMessageType::LaunchApp);
 
-    for (const auto& bytes :
-         {std::string(), std::string("not json"), std::string("{\"1\":"), std::string("[1,2]"),
-          std::string("\xff\xfe{}", 4), test::LoopbackChannel::encode(withoutType),
-          test::LoopbackChannel::encode(unknownType), test::LoopbackChannel::encode(withoutField)}) {
+    for (const auto& bytes : {std::string(), std::string("not json"), std::string("{\"1\":"), std::string("[1,2]"),
+                              std::string("\xff\xfe{}", 4), test::LoopbackChannel::encode(withoutType), unknownType,
+                              test::LoopbackChannel::encode(withoutField)}) {
         fChannel->deliverBytes(bytes);
     }
     EXPECT_EQ(fService.pendingRequestCount(), 1u) << "the request still waits";

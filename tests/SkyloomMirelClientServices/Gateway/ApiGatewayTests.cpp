@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <regex>
 
 namespace skyloom {
@@ -311,12 +313,16 @@ public:
 };
 
 TEST_F(ApiGatewayTests, AnAnswerThatNeverComesTimesOut) {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool done = false;
-    fServer.respondWith([&](const httplib::Request&, httplib::Response& response) {
-        std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return done; });
+    // Shared with the server's thread, which may still be waking up when the test ends.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool done = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    fServer.respondWith([gate](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(gate->mutex);
+        gate->released.wait(lock, [&] { return gate->done; });
         response.status = 200;
     });
     ShortTimeoutGateway gateway(makeSettings(fServer.url()), std::make_shared<JsonConverterService>(),
@@ -324,10 +330,10 @@ TEST_F(ApiGatewayTests, AnAnswerThatNeverComesTimesOut) {
     gateway.setTimeout(1);
     const auto response = gateway.makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
     {
-        std::lock_guard lock(mutex);
-        done = true;
+        std::lock_guard lock(gate->mutex);
+        gate->done = true;
     }
-    released.notify_all();
+    gate->released.notify_all();
     EXPECT_EQ(response.httpStatusCode(), 0);
     EXPECT_FALSE(response.succeed());
     EXPECT_FALSE(response.error().empty());

@@ -22,7 +22,7 @@ TEST(SessionEntityTests, StorageAccessTokenIsHiddenInTheDescription) {
         nlohmann::json::parse(model.description()),
         nlohmann::json::parse(R"({"AccessToken":"xxx","ExpirationTimestampInMillis":17,"StorageAccessType":"DRIVE"})"));
     EXPECT_EQ(model.AccessToken, "at-secret");
-    EXPECT_EQ(OAuth2StorageAccessModel{}.description(), "{}");
+    EXPECT_EQ(OAuth2StorageAccessModel().description(), "{}");
 }
 
 TEST(SessionEntityTests, RegionalSettingsKeyIsAlwaysWrittenAndRequired) {

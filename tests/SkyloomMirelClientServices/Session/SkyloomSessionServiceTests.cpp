@@ -111,7 +111,8 @@ TEST_F(SkyloomSessionServiceTests, BlankEndpointOrTokenNameFailsBeforeAnyRequest
              {std::tuple{std::string(" \n"), std::string("X-Csrf-Token"), "ApiEndpoint is empty"},
               std::tuple{endpoint(), std::string("\t"), "CSRFToken tokenName is empty"},
               std::tuple{std::string(), std::string(), "ApiEndpoint is empty"}}) {
-            const auto error = failureOf<ServiceError>([&] {
+            // Structured bindings are captured through init-captures, which clang 14 needs.
+            const auto error = failureOf<ServiceError>([&, &apiEndpoint = apiEndpoint, &tokenName = tokenName] {
                 operation.call(fService, apiEndpoint, CSRFTokenEntity{tokenName, "v"});
             });
             EXPECT_EQ(error.errorCase(), ServiceError::Case::validation);

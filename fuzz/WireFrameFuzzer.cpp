@@ -1,0 +1,44 @@
+// A frame from the streaming instance as the client reads it: a text frame
+// holding a control message (selector even) or a binary frame (selector odd),
+// with the fields the client reads from either.
+#include "FuzzInput.h"
+
+#include "Session/ZentraCocoaWireProtocol.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace {
+
+using zentra::ZentraCocoaWireProtocol;
+
+void readFields(const QJsonObject& message) {
+    ZentraCocoaWireProtocol::typeOf(message);
+    for (const auto& key : message.keys()) {
+        const auto latin = key.toLatin1();
+        const QLatin1String name(latin);
+        ZentraCocoaWireProtocol::text(message, name);
+        ZentraCocoaWireProtocol::integer(message, name);
+        ZentraCocoaWireProtocol::boolean(message, name);
+        ZentraCocoaWireProtocol::uint32(message, name);
+        ZentraCocoaWireProtocol::bytes(message, name);
+        ZentraCocoaWireProtocol::decodeHeads(message.value(key));
+        ZentraCocoaWireProtocol::decodeItem(message.value(key));
+    }
+    ZentraCocoaWireProtocol::errorOf(message);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto input = skyloom::fuzz::FuzzInput::of(data, size);
+    const auto frame = QByteArray::fromStdString(input.rest);
+    if (input.selector % 2 == 0) {
+        if (const auto message = ZentraCocoaWireProtocol::decode(QString::fromUtf8(frame))) {
+            readFields(*message);
+        }
+    } else if (const auto message = ZentraCocoaWireProtocol::decodeBinary(frame)) {
+        readFields(message->header);
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "Session/ZentraCocoaWireProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+// Frames written by hand as bytes: the client and the simulated instance share
+// the codec, so only bytes from outside it show a fault in it.
+namespace zentra {
+namespace {
+
+QByteArray bytes(const char* text, qsizetype size) {
+    return QByteArray(text, size);
+}
+
+TEST(ZentraCocoaWireBytes, BinaryFramesAreKindLengthHeaderAndPayload) {
+    const auto frame = bytes("\x02\x00\x00\x00\x0a{\"file\":1}abc", 18);
+    const auto decoded = ZentraCocoaWireProtocol::decodeBinary(frame);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->kind, wire::kFileChunk);
+    EXPECT_EQ(decoded->header, (QJsonObject{{"file", 1}}));
+    EXPECT_EQ(decoded->payload, "abc");
+    EXPECT_EQ(ZentraCocoaWireProtocol::encodeBinary(wire::kFileChunk, QJsonObject{{"file", 1}}, "abc"), frame);
+
+    const struct {
+        const char* what;
+        QByteArray frame;
+    } refused[] = {
+        {"shorter than kind and length", bytes("\x02\x00\x00\x00", 4)},
+        {"a header longer than the frame", bytes("\x02\xff\xff\xff\xff{}", 7)},
+        {"a header one byte longer than the frame", bytes("\x02\x00\x00\x00\x03{}", 7)},
+        {"an empty header", bytes("\x02\x00\x00\x00\x00payload", 12)},
+        {"a header that is no object", bytes("\x02\x00\x00\x00\x02[]", 7)},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(ZentraCocoaWireProtocol::decodeBinary(c.frame)) << c.what;
+    }
+}
+
+TEST(ZentraCocoaWireBytes, ControlMessagesAreJsonObjectsWithAType) {
+    const auto message =
+        ZentraCocoaWireProtocol::decode(R"({"type":"channelMessage","namespace":"quasel","data":"aGk=","n":3})");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(ZentraCocoaWireProtocol::typeOf(*message), "channelMessage");
+    EXPECT_EQ(ZentraCocoaWireProtocol::bytes(*message, wire::kData), "hi");
+    EXPECT_EQ(ZentraCocoaWireProtocol::integer(*message, QLatin1String("n")), 3);
+    EXPECT_EQ(ZentraCocoaWireProtocol::encode(QJsonObject{{"type", "disconnect"}, {"reason", 3}}),
+              R"({"reason":3,"type":"disconnect"})");
+
+    for (const auto* text : {R"({"reason":3})", R"({"type":3})", R"(["disconnect"])", R"({"type":"a")", ""}) {
+        EXPECT_FALSE(ZentraCocoaWireProtocol::decode(text)) << text;
+    }
+}
+
+} // namespace
+} // namespace zentra
