@@ -28,7 +28,7 @@ void addRow(QVBoxLayout* layout, const std::string& caption, QWidget* control) {
 QComboBox* addPopupRow(QVBoxLayout* layout, const char* objectName, const std::string& caption) {
     auto* popup = new QComboBox();
     popup->setObjectName(objectName);
-    popup->setMinimumWidth(230);
+    popup->setMinimumWidth(280);
     popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addRow(layout, caption, popup);
     return popup;

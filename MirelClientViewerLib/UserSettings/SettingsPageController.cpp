@@ -76,9 +76,7 @@ QLabel* SettingsPageController::addHeading(QVBoxLayout* layout, const std::strin
 
 QLabel* SettingsPageController::addDescription(QVBoxLayout* layout, const std::string& key,
                                                const std::string& defaultText) const {
-    auto* label = addLabel(layout, translate(key, defaultText), 0.9, false);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return addLabel(layout, translate(key, defaultText), 0.9, false);
 }
 
 } // namespace skyloom

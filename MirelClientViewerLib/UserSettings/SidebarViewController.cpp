@@ -104,7 +104,9 @@ void SidebarViewController::removeButtons() {
 void SidebarViewController::buildButtons() {
     int position = 0;
     for (const auto& entry : fConfigurations) {
-        auto* button = new QPushButton(QStringLiteral("  ") + QString::fromStdString(entry->title));
+        // "&" in a title such as "Audio & Video" is text, not a keyboard mnemonic.
+        auto* button = new QPushButton(QStringLiteral("  ") +
+                                       QString::fromStdString(entry->title).replace('&', QStringLiteral("&&")));
         const int tag = static_cast<int>(entry->tag);
         button->setObjectName(QStringLiteral("sidebarButton%1").arg(tag));
         button->setProperty("sidebarTag", tag);
