@@ -1,6 +1,9 @@
 #include "Interfaces/ViewerManagerOperations.h"
 
+#include "Logging/LogManager.h"
 #include "Threading/MainThread.h"
+
+#include <cmath>
 
 namespace skyloom::viewer_operations {
 
@@ -36,6 +39,101 @@ void refreshToolbar(std::weak_ptr<IDisplayLayoutManager> layoutManager,
             manager->refreshToolbars();
         }
     });
+}
+
+namespace {
+
+void applyUserSetting(ViewerUserSettings& settings, const ViewerUserSetting& setting) {
+    using Kind = ViewerUserSetting::Kind;
+    switch (setting.kind()) {
+    case Kind::rememberAVSettingsForEachSession:
+        settings.RememberAVSettingsForEachSession = setting.boolValue();
+        break;
+    case Kind::microphoneEnabled:
+        if (settings.RememberAVSettingsForEachSession) {
+            settings.MicrophoneEnabled = setting.boolValue();
+        }
+        break;
+    case Kind::webcamEnabled:
+        if (settings.RememberAVSettingsForEachSession) {
+            settings.WebcamEnabled = setting.boolValue();
+        }
+        break;
+    case Kind::lastActiveWebcamName:
+        if (settings.RememberAVSettingsForEachSession) {
+            settings.LastActiveWebcamName = setting.textValue();
+        }
+        break;
+    case Kind::displayResolution:
+        settings.DisplayResolution = setting.resolutionValue();
+        break;
+    case Kind::displayStreamingMode:
+        settings.DisplayStreamingMode = setting.textValue();
+        break;
+    case Kind::keyboardOptionKeyAsAltKey:
+        settings.KeyboardOptionKeyAsAltKeySetting = setting.boolValue();
+        break;
+    case Kind::keyboardCommandKeyAsControlKey:
+        settings.KeyboardCommandKeyAsControlKeySetting = setting.boolValue();
+        break;
+    }
+}
+
+std::string wholeNumber(double value) {
+    return std::to_string(static_cast<long long>(std::llround(value)));
+}
+
+// Every size fits, with a warning per size, when the maximum is of no use.
+bool fits(const std::optional<ViewerDisplayResolution>& maximum, const ViewerSize& size) {
+    const auto logger = LogManager::defaultLogger();
+    if (!maximum) {
+        LOG_WARNING(logger, "No maxDisplayResolution available, not filtering out any display resolutions.");
+        return true;
+    }
+    if (!maximum->size()) {
+        LOG_WARNING(logger, "No size available in maxDisplayResolution, not filtering out any display resolutions.");
+        return true;
+    }
+    const auto& max = *maximum->size();
+    if (max.width <= 0 || max.height <= 0) {
+        LOG_WARNING(logger, "Invalid maxWidth {} or maxHeight {} received, not filtering out any display resolutions.",
+                    max.width, max.height);
+        return true;
+    }
+    return size.width <= max.width && size.height <= max.height;
+}
+
+} // namespace
+
+void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configuration,
+                             const std::shared_ptr<MirelViewerDelegate>& delegate, const ViewerUserSetting& setting) {
+    if (!configuration || !configuration->viewerFeatureConfiguration ||
+        !configuration->viewerFeatureConfiguration->rememberUserSettingsFeature) {
+        LOG_INFO(LogManager::defaultLogger(),
+                 "Remember settings feature is disabled, so updateViewerUserSetting is ignored");
+        return;
+    }
+    if (configuration->viewerUserSettings) {
+        applyUserSetting(*configuration->viewerUserSettings, setting);
+    }
+    if (delegate) {
+        delegate->onSaveViewerSetting(setting);
+    }
+}
+
+std::vector<ViewerDisplayResolution> getSupportedDisplayResolutions(IDisplayLayoutManager& layoutManager) {
+    std::vector<ViewerDisplayResolution> resolutions{ViewerDisplayResolution::automatic()};
+    if (layoutManager.isMultiMonitorMode()) {
+        return resolutions;
+    }
+    const auto maximum = layoutManager.maxDisplayResolution();
+    std::int64_t tag = 1;
+    for (const auto& size : ViewerDisplayResolution::supportedResolutions()) {
+        if (fits(maximum, size)) {
+            resolutions.emplace_back(wholeNumber(size.width) + " x " + wholeNumber(size.height), tag++, size);
+        }
+    }
+    return resolutions;
 }
 
 } // namespace skyloom::viewer_operations

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -32,5 +33,19 @@ bool isRememberAVSettingsEnabled(const std::shared_ptr<ViewerConfiguration>& con
 // layout manager gone by then is skipped.
 void refreshToolbar(std::weak_ptr<IDisplayLayoutManager> layoutManager,
                     std::function<void()> updateToolbarRelativeMouseMode);
+
+// The viewer's part of remembering one user setting: without a configuration,
+// or with the remember-settings feature off, it only logs; otherwise it writes
+// the setting into the configuration's user settings (the audio and video ones
+// only while remembering them is on) and hands it to the delegate, which
+// stores it. Main thread.
+void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configuration,
+                             const std::shared_ptr<MirelViewerDelegate>& delegate, const ViewerUserSetting& setting);
+
+// The resolutions a user may choose for the single streaming window: the
+// automatic one, then, unless in multi-monitor mode, each fixed size that fits
+// the session's maximum display resolution (every one when no usable maximum
+// is known), tagged 1, 2, 3 ... in order.
+std::vector<ViewerDisplayResolution> getSupportedDisplayResolutions(IDisplayLayoutManager& layoutManager);
 
 } // namespace skyloom::viewer_operations

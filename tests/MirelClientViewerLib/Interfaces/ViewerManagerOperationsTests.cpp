@@ -109,5 +109,78 @@ TEST(ViewerManagerOperationsTests, RefreshOnTheMainThreadRunsAtOnceAndSkipsAGone
     EXPECT_TRUE(updated);
 }
 
+std::vector<std::string> namesAndTags(const std::vector<ViewerDisplayResolution>& resolutions) {
+    std::vector<std::string> text;
+    for (const auto& resolution : resolutions) {
+        text.push_back(resolution.name() + "#" + std::to_string(resolution.tag()));
+    }
+    return text;
+}
+
+TEST(ViewerManagerOperationsTests, SupportedResolutionsFitTheMaximumAndAreNumberedOverWhatFits) {
+    const std::vector<std::string> all{"Adapt automatically#0", "800 x 600#1",   "1024 x 768#2",  "1280 x 720#3",
+                                       "1920 x 1080#4",         "2560 x 1600#5", "3840 x 2160#6", "4096 x 2160#7"};
+    struct Case {
+        const char* name;
+        bool multiMonitor;
+        std::optional<ViewerDisplayResolution> maximum;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"multi-monitor", true, ViewerDisplayResolution("max", 0, ViewerSize{4096, 2160}), {"Adapt automatically#0"}},
+        {"1920 x 1200",
+         false,
+         ViewerDisplayResolution("max", 0, ViewerSize{1920, 1200}),
+         {all.begin(), all.begin() + 5}},
+        {"1024 x 800", false, ViewerDisplayResolution("max", 0, ViewerSize{1024, 800}), {all.begin(), all.begin() + 3}},
+        {"no maximum", false, std::nullopt, all},
+        {"maximum without a size", false, ViewerDisplayResolution::automatic(), all},
+        {"zero height", false, ViewerDisplayResolution("max", 0, ViewerSize{1920, 0}), all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::NiceMock<MockDisplayLayoutManager> layoutManager;
+        ON_CALL(layoutManager, isMultiMonitorMode()).WillByDefault(Return(c.multiMonitor));
+        ON_CALL(layoutManager, maxDisplayResolution()).WillByDefault(Return(c.maximum));
+        EXPECT_EQ(namesAndTags(getSupportedDisplayResolutions(layoutManager)), c.expected);
+    }
+}
+
+TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWithTheRememberFeature) {
+    struct Case {
+        const char* name;
+        bool hasConfiguration;
+        bool feature;
+        bool rememberAV;
+        ViewerUserSetting setting;
+        bool delegated;
+        bool microphoneAfter;
+        std::string streamingModeAfter;
+    };
+    const Case cases[] = {
+        {"no configuration", false, true, true, ViewerUserSetting::microphoneEnabled(true), false, false, ""},
+        {"feature off", true, false, true, ViewerUserSetting::displayStreamingMode("BestQuality"), false, false, ""},
+        {"microphone while not remembering", true, true, false, ViewerUserSetting::microphoneEnabled(true), true, false,
+         ""},
+        {"microphone while remembering", true, true, true, ViewerUserSetting::microphoneEnabled(true), true, true, ""},
+        {"streaming mode", true, true, false, ViewerUserSetting::displayStreamingMode("BestQuality"), true, false,
+         "BestQuality"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto configuration = std::make_shared<ViewerConfiguration>();
+        configuration->setRememberUserSettingsFeature(c.feature);
+        configuration->viewerUserSettings->RememberAVSettingsForEachSession = c.rememberAV;
+        auto delegate = std::make_shared<StrictMock<MockMirelViewerDelegate>>();
+        if (c.delegated) {
+            EXPECT_CALL(*delegate,
+                        onSaveViewerSetting(::testing::Property(&ViewerUserSetting::kind, c.setting.kind())));
+        }
+        updateViewerUserSetting(c.hasConfiguration ? configuration : nullptr, delegate, c.setting);
+        EXPECT_EQ(configuration->viewerUserSettings->MicrophoneEnabled, c.microphoneAfter);
+        EXPECT_EQ(configuration->viewerUserSettings->DisplayStreamingMode, c.streamingModeAfter);
+    }
+}
+
 } // namespace
 } // namespace skyloom::viewer_operations

@@ -1,0 +1,204 @@
+#include "UserSettings/AudioVideoViewController.h"
+
+#include "UserSettings/SettingsControls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace skyloom {
+
+AudioVideoViewController::AudioVideoViewController(std::weak_ptr<IViewerManager> viewerManager)
+    : SettingsPageController(std::move(viewerManager)) {}
+
+void AudioVideoViewController::loadView(QVBoxLayout* layout) {
+    addTitle(layout, "UserSettings_AudioVideoTitle", "Audio & Video");
+    addHeading(layout, "UserSettings_AudioTitle", "Audio");
+    microphoneSwitch = settings_controls::addSwitchRow(layout, "microphoneSwitch",
+                                                       translate("UserSettings_EnableMicrophone", "Use microphone"));
+    addHeading(layout, "UserSettings_VideoTitle", "Video");
+    webcamSwitch =
+        settings_controls::addSwitchRow(layout, "webcamSwitch", translate("UserSettings_EnableWebcam", "Use webcam"));
+    videoDevicesPopupButton = settings_controls::addPopupRow(layout, "videoDevicesPopupButton",
+                                                             translate("UserSettings_ActiveWebcam", "Webcam"));
+    addHeading(layout, "UserSettings_RememberAVTitle", "Remember");
+    switchRemeberAVSettings = settings_controls::addSwitchRow(
+        layout, "switchRemeberAVSettings",
+        translate("UserSettings_RememberAVSettings", "Remember audio and video settings for each session"));
+    addDescription(layout, "UserSettings_RememberAVDescription",
+                   "When on, the next sessions start with the microphone and webcam as you leave them now.");
+
+    QObject::connect(microphoneSwitch, &QCheckBox::clicked, microphoneSwitch, [this] { microphoneSwitchToggled(); });
+    QObject::connect(webcamSwitch, &QCheckBox::clicked, webcamSwitch, [this] { webcamSwitchToggled(); });
+    QObject::connect(videoDevicesPopupButton, &QComboBox::activated, videoDevicesPopupButton,
+                     [this] { webcamDeviceSelected(); });
+    QObject::connect(switchRemeberAVSettings, &QCheckBox::clicked, switchRemeberAVSettings,
+                     [this] { onRememberAVSettingsToggled(); });
+    updateRememberAVSettingsSwitch();
+}
+
+void AudioVideoViewController::viewWillAppear() {
+    refreshAudioVideoState();
+    updateRememberAVSettingsSwitch();
+}
+
+void AudioVideoViewController::refreshIfVisible() {
+    if (isVisibleInWindow()) {
+        refreshAudioVideoState();
+    }
+}
+
+bool AudioVideoViewController::isRememberFeatureOn(IViewerManager& viewer) const {
+    const auto configuration = viewer.getViewerConfiguration();
+    return configuration && configuration->viewerFeatureConfiguration &&
+           configuration->viewerFeatureConfiguration->rememberUserSettingsFeature;
+}
+
+void AudioVideoViewController::refreshAudioVideoState() {
+    const auto viewer = viewerManager();
+    if (!viewer) {
+        return;
+    }
+    pageView();
+    microphoneSwitch->setEnabled(viewer->isMicrophoneAvailable());
+    const bool webcamAvailable = viewer->isWebcamAvailable();
+    webcamSwitch->setEnabled(webcamAvailable);
+    videoDevicesPopupButton->setEnabled(webcamAvailable);
+    microphoneSwitch->setChecked(viewer->isMicrophoneEnabled());
+    const bool webcamAttached = viewer->isWebcamEnabled();
+    webcamSwitch->setChecked(webcamAttached);
+    if (webcamAttached && !fActiveWebcam) {
+        // Attached before this page chose one: the viewer re-attaches the remembered webcam at session start.
+        fActiveWebcam = viewer->getWebcamNameFromSettings();
+    }
+    reloadWebcamDevices();
+}
+
+void AudioVideoViewController::reloadWebcamDevices() {
+    const auto viewer = viewerManager();
+    fWebcamDevices = viewer ? viewer->getWebcamDevices() : std::vector<DeviceEntity>{};
+    const QSignalBlocker blocker(videoDevicesPopupButton);
+    videoDevicesPopupButton->clear();
+    int marked = -1;
+    for (std::size_t i = 0; i < fWebcamDevices.size(); ++i) {
+        const auto& device = fWebcamDevices[i];
+        const int index = static_cast<int>(i);
+        videoDevicesPopupButton->addItem(QString::fromStdString(device.name()), index);
+        const bool active = fActiveWebcam && *fActiveWebcam == device.name();
+        videoDevicesPopupButton->setItemData(index, active ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        if (active && marked < 0) {
+            marked = index;
+        }
+    }
+    // The popup shows the active webcam, and nothing when none is known.
+    videoDevicesPopupButton->setCurrentIndex(marked);
+}
+
+void AudioVideoViewController::updateRememberAVSettingsSwitch() {
+    const auto viewer = viewerManager();
+    if (!viewer) {
+        return;
+    }
+    const bool feature = isRememberFeatureOn(*viewer);
+    const bool remembered = viewer->isRememberAVSettingsEnabled();
+    switchRemeberAVSettings->setEnabled(feature);
+    if (!feature && remembered) {
+        viewer->updateViewerUserSetting(ViewerUserSetting::rememberAVSettingsForEachSession(false));
+        switchRemeberAVSettings->setChecked(false);
+        return;
+    }
+    switchRemeberAVSettings->setChecked(feature && remembered);
+}
+
+void AudioVideoViewController::microphoneSwitchToggled() {
+    const auto viewer = viewerManager();
+    if (!viewer) {
+        return;
+    }
+    if (microphoneSwitch->isChecked()) {
+        LOG_INFO(logger, "Enabling microphone for streaming session");
+        viewer->enableMicrophone();
+    } else {
+        LOG_INFO(logger, "Disabling microphone for streaming session");
+        viewer->disableMicrophone();
+    }
+    const bool reached = viewer->isMicrophoneEnabled();
+    microphoneSwitch->setChecked(reached);
+    viewer->updateViewerUserSetting(ViewerUserSetting::microphoneEnabled(reached));
+    // The viewer stores the microphone only while both remembering and its feature are on.
+    if (isRememberFeatureOn(*viewer) && viewer->isRememberAVSettingsEnabled()) {
+        LOG_INFO(logger, "MicrophoneEnabled saved as {} in user settings", reached ? "true" : "false");
+    }
+}
+
+bool AudioVideoViewController::attach(IViewerManager& viewer, const DeviceEntity& device) {
+    if (!viewer.attachWebcam(device.id())) {
+        return false;
+    }
+    fActiveWebcam = device.name();
+    return true;
+}
+
+void AudioVideoViewController::webcamSwitchToggled() {
+    const auto viewer = viewerManager();
+    if (!viewer) {
+        return;
+    }
+    bool attached = false;
+    std::string name;
+    if (webcamSwitch->isChecked()) {
+        LOG_INFO(logger, "Enabling webcam for streaming session");
+        if (!fWebcamDevices.empty() && attach(*viewer, fWebcamDevices.front())) {
+            attached = true;
+            name = fWebcamDevices.front().name();
+        }
+    } else {
+        LOG_INFO(logger, "Disabling webcam for streaming session");
+        viewer->detachWebcam();
+    }
+    webcamSwitch->setChecked(viewer->isWebcamEnabled());
+    viewer->updateViewerUserSetting(ViewerUserSetting::webcamEnabled(attached));
+    viewer->updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(name));
+    reloadWebcamDevices();
+}
+
+void AudioVideoViewController::webcamDeviceSelected() {
+    const int index = videoDevicesPopupButton->currentIndex();
+    if (index < 0) {
+        LOG_ERROR(logger, "No webcam device selected");
+        return;
+    }
+    LOG_INFO(logger, "Received webcam selection for {}", videoDevicesPopupButton->itemText(index).toStdString());
+    const auto viewer = viewerManager();
+    const int deviceIndex = videoDevicesPopupButton->itemData(index).toInt();
+    if (!viewer || deviceIndex < 0 || deviceIndex >= static_cast<int>(fWebcamDevices.size())) {
+        return;
+    }
+    const DeviceEntity device = fWebcamDevices[static_cast<std::size_t>(deviceIndex)];
+    if (attach(*viewer, device)) {
+        viewer->updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(device.name()));
+    }
+    reloadWebcamDevices();
+}
+
+void AudioVideoViewController::onRememberAVSettingsToggled() {
+    const auto viewer = viewerManager();
+    if (!viewer) {
+        return;
+    }
+    const bool on = switchRemeberAVSettings->isChecked();
+    LOG_INFO(logger, "{}",
+             on ? "Enabling Remember Audio/Video Settings for each session"
+                : "Disabling Remember Audio/Video Settings for each session");
+    viewer->updateViewerUserSetting(ViewerUserSetting::rememberAVSettingsForEachSession(on));
+    if (!on) {
+        return;
+    }
+    const bool webcam = webcamSwitch->isChecked();
+    viewer->updateViewerUserSetting(ViewerUserSetting::microphoneEnabled(microphoneSwitch->isChecked()));
+    viewer->updateViewerUserSetting(ViewerUserSetting::webcamEnabled(webcam));
+    viewer->updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(webcam ? fActiveWebcam.value_or("") : ""));
+}
+
+} // namespace skyloom

@@ -1,0 +1,154 @@
+#include "UserSettings/AudioVideoViewController.h"
+
+#include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
+
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+using Kind = ViewerUserSetting::Kind;
+
+std::string describe(const std::vector<ViewerUserSetting>& settings) {
+    std::string text;
+    for (const auto& setting : settings) {
+        text += std::to_string(static_cast<int>(setting.kind())) + "=";
+        text += setting.kind() == Kind::lastActiveWebcamName ? setting.textValue()
+                                                             : (setting.boolValue() ? "true" : "false");
+        text += ";";
+    }
+    return text;
+}
+
+// A streaming session with two webcams and a switchable microphone and webcam.
+struct SessionViewer : test::FakeSettingsViewer {
+    SessionViewer() {
+        ON_CALL(*viewer, isMicrophoneAvailable()).WillByDefault(Return(true));
+        ON_CALL(*viewer, isWebcamAvailable()).WillByDefault(Return(true));
+        ON_CALL(*viewer, isMicrophoneEnabled()).WillByDefault([this] { return microphone; });
+        ON_CALL(*viewer, isWebcamEnabled()).WillByDefault([this] { return !attached.empty(); });
+        ON_CALL(*viewer, getWebcamDevices()).WillByDefault([this] { return devices; });
+        ON_CALL(*viewer, enableMicrophone()).WillByDefault([this] { microphone = true; });
+        ON_CALL(*viewer, disableMicrophone()).WillByDefault([this] { microphone = false; });
+        ON_CALL(*viewer, attachWebcam(_)).WillByDefault([this](const std::string& id) {
+            attached = id;
+            return true;
+        });
+        ON_CALL(*viewer, detachWebcam()).WillByDefault([this] { attached.clear(); });
+        ON_CALL(*viewer, isRememberAVSettingsEnabled()).WillByDefault([this] {
+            return configuration->viewerUserSettings->RememberAVSettingsForEachSession;
+        });
+    }
+
+    bool microphone = false;
+    std::string attached;
+    std::vector<DeviceEntity> devices{DeviceEntity("7", "Front camera"), DeviceEntity("9", "Desk camera")};
+};
+
+TEST(AudioVideoViewControllerTests, ControlsActOnTheSessionAndReportWhatItReached) {
+    struct Case {
+        const char* name;
+        bool withDevices;
+        std::function<void(AudioVideoViewController&, QWidget*)> act;
+        std::string attachedAfter;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"webcam on attaches the first device", true,
+         [](auto& page, QWidget* view) {
+             test::control<QCheckBox>(view, "webcamSwitch")->setChecked(true);
+             page.webcamSwitchToggled();
+         },
+         "7", "2=true;3=Front camera;"},
+        {"webcam on without a device attaches nothing", false,
+         [](auto& page, QWidget* view) {
+             test::control<QCheckBox>(view, "webcamSwitch")->setChecked(true);
+             page.webcamSwitchToggled();
+         },
+         "", "2=false;3=;"},
+        {"choosing a device with the webcam off attaches it and reports only its name", true,
+         [](auto& page, QWidget* view) {
+             test::pickTitle(test::control<QComboBox>(view, "videoDevicesPopupButton"), "Desk camera");
+             page.webcamDeviceSelected();
+         },
+         "9", "3=Desk camera;"},
+        {"microphone on", true,
+         [](auto& page, QWidget* view) {
+             test::control<QCheckBox>(view, "microphoneSwitch")->setChecked(true);
+             page.microphoneSwitchToggled();
+         },
+         "", "1=true;"},
+        {"remember on reports the switches as they stand", true,
+         [](auto& page, QWidget* view) {
+             test::control<QCheckBox>(view, "microphoneSwitch")->setChecked(true);
+             test::control<QCheckBox>(view, "switchRemeberAVSettings")->setChecked(true);
+             page.onRememberAVSettingsToggled();
+         },
+         "", "0=true;1=true;2=false;3=;"},
+        {"remember off reports only itself", true,
+         [](auto& page, QWidget* view) {
+             test::control<QCheckBox>(view, "switchRemeberAVSettings")->setChecked(false);
+             page.onRememberAVSettingsToggled();
+         },
+         "", "0=false;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionViewer fake;
+        if (!c.withDevices) {
+            fake.devices.clear();
+        }
+        AudioVideoViewController page(fake.viewer);
+        page.view()->show();
+        c.act(page, page.view());
+        EXPECT_EQ(fake.attached, c.attachedAfter);
+        EXPECT_EQ(describe(fake.reported), c.reported);
+    }
+}
+
+TEST(AudioVideoViewControllerTests, RememberingOnWithAnAttachedWebcamReportsItsName) {
+    SessionViewer fake;
+    AudioVideoViewController page(fake.viewer);
+    page.view()->show();
+    test::control<QCheckBox>(page.view(), "webcamSwitch")->setChecked(true);
+    page.webcamSwitchToggled();
+    fake.reported.clear();
+    test::control<QCheckBox>(page.view(), "switchRemeberAVSettings")->setChecked(true);
+    page.onRememberAVSettingsToggled();
+    EXPECT_EQ(describe(fake.reported), "0=true;1=false;2=true;3=Front camera;");
+    auto* popup = test::control<QComboBox>(page.view(), "videoDevicesPopupButton");
+    EXPECT_EQ(popup->currentText(), "Front camera");
+    EXPECT_EQ(popup->itemData(0, Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(AudioVideoViewControllerTests, WithTheRememberFeatureOffTheSwitchIsDisabledAndRememberingIsTurnedOff) {
+    SessionViewer fake;
+    fake.configuration->setRememberUserSettingsFeature(false);
+    fake.configuration->viewerUserSettings->RememberAVSettingsForEachSession = true;
+    AudioVideoViewController page(fake.viewer);
+    auto* remember = test::control<QCheckBox>(page.view(), "switchRemeberAVSettings");
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_FALSE(remember->isChecked());
+    EXPECT_EQ(describe(fake.reported), "0=false;");
+}
+
+TEST(AudioVideoViewControllerTests, OutsideASessionEverythingIsDisabledOffAndEmpty) {
+    test::FakeSettingsViewer fake;
+    AudioVideoViewController page(fake.viewer);
+    page.view()->show();
+    for (const char* name : {"microphoneSwitch", "webcamSwitch"}) {
+        auto* toggle = test::control<QCheckBox>(page.view(), name);
+        EXPECT_FALSE(toggle->isEnabled()) << name;
+        EXPECT_FALSE(toggle->isChecked()) << name;
+    }
+    auto* popup = test::control<QComboBox>(page.view(), "videoDevicesPopupButton");
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(popup->count(), 0);
+}
+
+} // namespace
+} // namespace skyloom
