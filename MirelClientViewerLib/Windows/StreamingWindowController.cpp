@@ -2,7 +2,6 @@
 
 #include "Toolbar/ViewerToolbar.h"
 
-#include <QApplication>
 #include <QScreen>
 #include <QUuid>
 
@@ -71,6 +70,13 @@ void StreamingWindowController::loadWindow() {
         moveFrameOrigin(*fInitialFrameOrigin);
     }
     watchWindow();
+}
+
+void StreamingWindowController::show() {
+    WindowControllerBase::show();
+    if (!fActivated && fInitialFrameOrigin) {
+        moveFrameOrigin(*fInitialFrameOrigin);
+    }
 }
 
 QWidget* StreamingWindowController::getStreamingView() {
@@ -494,9 +500,10 @@ void StreamingWindowController::onWindowClosing() {
     if (fIsWindowClosed) {
         return;
     }
+    // Held to the end: the viewer may drop its own reference to this controller now.
+    const auto me = self();
     std::vector<std::shared_ptr<IStreamingWindowController>> others;
-    const auto viewerManager = viewer();
-    if (const auto me = self(); viewerManager && me) {
+    if (const auto viewerManager = viewer(); viewerManager && me) {
         others = viewerManager->onWindowClosing(me);
     }
     fIsWindowClosed = true;
@@ -571,15 +578,6 @@ void StreamingWindowController::onWindowExitFullscreen() {
     }
     if (const auto me = self(); viewerManager && me) {
         viewerManager->onWindowExitFullscreen(me);
-    }
-}
-
-void StreamingWindowController::retainWhileClosing() {
-    // Closing may make the viewer drop its last reference to this controller;
-    // the queued copy keeps it until the close event is over.
-    if (auto me = weak_from_this().lock()) {
-        QMetaObject::invokeMethod(
-            qApp, [me = std::move(me)] {}, Qt::QueuedConnection);
     }
 }
 

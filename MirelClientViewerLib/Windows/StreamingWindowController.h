@@ -61,7 +61,9 @@ public:
     ScreenRotation rotation() const override { return WindowControllerBase::rotation(); }
     std::shared_ptr<const ScreenEntity> currentScreen() const override { return WindowControllerBase::currentScreen(); }
     ViewerRect displayFrame() const override { return WindowControllerBase::displayFrame(); }
-    void show() override { WindowControllerBase::show(); }
+    // Shows the window, placing it again at its initial origin until it was first activated:
+    // the size of the window's frame is known only once it shows.
+    void show() override;
     void close() override { WindowControllerBase::close(); }
     void center() override { WindowControllerBase::center(); }
     void bringToFront() override { WindowControllerBase::bringToFront(); }
@@ -128,7 +130,6 @@ protected:
     void onWindowChangeScreen() override;
     void onWindowEnterFullscreen() override;
     void onWindowExitFullscreen() override;
-    void retainWhileClosing() override;
 
 private:
     void loadWindow();

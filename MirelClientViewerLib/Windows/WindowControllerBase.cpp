@@ -289,7 +289,6 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::Close:
-        retainWhileClosing();
         if (!fClosingByCall && !windowShouldClose()) {
             event->ignore();
             return true;

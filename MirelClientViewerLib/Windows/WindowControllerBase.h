@@ -38,7 +38,8 @@ namespace skyloom {
 //   user's close that windowShouldClose() may refuse; the QWindow's
 //   screenChanged signal is the change of screen.
 // While isTogglingFullscreen is set, a screen change or the end of a live
-// resize reaches no hook.
+// resize reaches no hook. A hook may release the last reference to its
+// controller (closing does): nothing here touches the controller after a hook.
 //
 // Positions and frames of the WindowController interface are in the
 // ScreenEntity system (origin at the lower left of the primary screen, y up),
@@ -103,9 +104,6 @@ protected:
     virtual void onWindowChangeScreen();
     virtual void onWindowEnterFullscreen();
     virtual void onWindowExitFullscreen();
-    // Called before a close event is handled, so that a subclass can stay
-    // alive until the event is over even when closing releases it.
-    virtual void retainWhileClosing() {}
 
     // Takes ownership of the window. Its events reach the hooks only after watchWindow().
     void setWindow(QMainWindow* window);
