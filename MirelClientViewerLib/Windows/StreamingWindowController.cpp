@@ -166,6 +166,8 @@ void StreamingWindowController::enterFullscreen(const ScreenEntity& screen) {
     LOG_INFO(logger, "Entering Fullscreen mode for window with frame: {} and contentSize :{}",
              describe(frameInScreenSpace()), contentSize.description());
     moveFrameOrigin({screen.screenFrame.minX(), screen.screenFrame.minY()});
+    // The limit set when full screen was last left would keep the window from covering the whole screen.
+    mainWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     mainWindow->showFullScreen();
 }
 
