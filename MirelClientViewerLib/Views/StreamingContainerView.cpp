@@ -1,0 +1,53 @@
+#include "Views/StreamingContainerView.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace skyloom {
+
+namespace {
+
+void paintBlack(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+StreamingContainerView::StreamingContainerView(QWidget* parent)
+    : QWidget(parent), fScrollView(new QScrollArea(this)), fOuterView(new QWidget),
+      fInnerView(new QWidget(fOuterView)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fScrollView);
+    fScrollView->setFrameShape(QFrame::NoFrame);
+    fScrollView->setAlignment(Qt::AlignCenter);
+    fScrollView->setWidgetResizable(false);
+    fScrollView->setWidget(fOuterView);
+    paintBlack(fScrollView->viewport());
+    paintBlack(fOuterView);
+    fInnerView->move(0, 0);
+    fScrollView->viewport()->installEventFilter(this);
+}
+
+void StreamingContainerView::setDisplaySize(const QSize& size, bool resizeInnerView) {
+    fHasDisplaySize = true;
+    fOuterView->resize(size);
+    if (resizeInnerView) {
+        fInnerView->resize(size);
+    }
+}
+
+bool StreamingContainerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fScrollView->viewport() && event->type() == QEvent::Resize && !fHasDisplaySize) {
+        const QSize visible = fScrollView->viewport()->size();
+        fOuterView->resize(visible);
+        fInnerView->resize(visible);
+    }
+    return false;
+}
+
+} // namespace skyloom

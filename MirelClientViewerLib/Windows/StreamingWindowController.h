@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Interfaces/IStreamingViewController.h"
+#include "Interfaces/IStreamingWindowController.h"
+#include "Interfaces/IViewerManager.h"
+#include "Interfaces/IViewerToolbarController.h"
+#include "Interfaces/IViewerToolbarDelegate.h"
+#include "Windows/WindowControllerBase.h"
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace skyloom {
+
+class ViewerToolbar;
+
+// One in-session window showing the remote display: a QMainWindow with the
+// session toolbar and the streaming view as its content. It reports its
+// window's events to the viewer (StreamingWindowDelegate), enters and leaves
+// full screen on request, keeps the main window's windowed place and size
+// across a full-screen period, answers its toolbar and carries out its
+// clicks, and lets the viewer decide what closing it does to the session.
+//
+// Made by the viewer's window factory, always in a std::shared_ptr (the
+// callbacks to the viewer pass that pointer); the window is made by
+// configure(). The viewer is held weakly: it owns its windows. A restored
+// windowed place that lies on no current screen any more is moved onto the
+// primary screen. Main thread only.
+class StreamingWindowController : public WindowControllerBase,
+                                  public IStreamingWindowController,
+                                  public IViewerToolbarController,
+                                  public IViewerToolbarDelegate,
+                                  public std::enable_shared_from_this<StreamingWindowController> {
+    Q_OBJECT
+
+public:
+    static inline const QString kToolbarIdentifier = QStringLiteral("MainToolbar");
+
+    explicit StreamingWindowController(std::shared_ptr<const ScreenProvider> screenProvider = nullptr);
+
+    // ProtocolStreamingWindow
+    QWidget* getStreamingView() override;
+    std::string getScreenName() override;
+    QPointF getScreenOrigin() override;
+    std::shared_ptr<DisplayHead> getRequestedDisplayHead() override { return fRequestedDisplayHead; }
+    void setRequestedDisplayHead(std::shared_ptr<DisplayHead> head) override {
+        fRequestedDisplayHead = std::move(head);
+    }
+    std::shared_ptr<DisplayHead> getReceivedDisplayHead() override { return fReceivedDisplayHead; }
+    void setReceivedDisplayHead(std::shared_ptr<DisplayHead> head) override { fReceivedDisplayHead = std::move(head); }
+
+    // WindowController
+    bool isVisible() const override { return WindowControllerBase::isVisible(); }
+    bool isMiniaturized() const override { return WindowControllerBase::isMiniaturized(); }
+    bool isFullscreen() const override { return WindowControllerBase::isFullscreen(); }
+    double scaleFactor() const override { return WindowControllerBase::scaleFactor(); }
+    ScreenRotation rotation() const override { return WindowControllerBase::rotation(); }
+    std::shared_ptr<const ScreenEntity> currentScreen() const override { return WindowControllerBase::currentScreen(); }
+    ViewerRect displayFrame() const override { return WindowControllerBase::displayFrame(); }
+    // Shows the window, placing it again at its initial origin until it was first activated:
+    // the size of the window's frame is known only once it shows.
+    void show() override;
+    void close() override { WindowControllerBase::close(); }
+    void center() override { WindowControllerBase::center(); }
+    void bringToFront() override { WindowControllerBase::bringToFront(); }
+    QWidget* window() const override { return WindowControllerBase::window(); }
+
+    // IStreamingWindowController
+    const std::string& controllerId() const override { return fControllerId; }
+    bool isMainWindow() const override { return fIsMainWindow; }
+    bool shouldStopStreamingOnClose() const override { return fShouldStopStreamingOnClose; }
+    void configure(std::optional<QPointF> initialOrigin, bool isMainWindow, std::weak_ptr<IViewerManager> viewerManager,
+                   std::shared_ptr<IStreamingViewController> streamingViewController,
+                   const ViewerSize& initialContentSize) override;
+    ViewerSize getContentSize() const override;
+    int getWindowLevel() const override;
+    ViewerSize getStreamingViewSize() const override;
+    bool updateStreamingViewSize(bool isAdaptive, const ViewerSize& size) override;
+    void updateTransitionView(bool isVisible, const std::string& text, bool showProgress) override;
+    void updateTransitionText(const std::string& text, bool showProgress) override;
+    void notifyResolutionChange(const ViewerSize& size) override;
+    double getScreenHeightInset() const override;
+    void enterFullscreen(const ScreenEntity& screen) override;
+    void exitFullscreen() override;
+    void refreshToolbar() override;
+    bool setToolbarVisibility(bool isVisible) override;
+    void setAllToolBarItemsEnabled(bool enabled) override;
+    bool isToolbarVisible() const override;
+    void setToolbarRelativeMouseMode(bool isRelativeMouseMode, const std::string& exitRelativeModeText) override;
+    void centerWindow(QWidget* other) override;
+    void prepareForClose() override;
+    ViewerRect getWindowFrame() const override;
+
+    // IViewerToolbarController
+    std::shared_ptr<ViewerConfiguration> getViewerConfiguration() const override;
+    std::string translate(const std::string& key, const std::string& defaultText) const override;
+    std::vector<DeviceEntity> getWebcamDevices() override;
+    bool attachWebcam(const std::string& id) override;
+    bool detachWebcam() override;
+    bool isWebcamEnabled() override;
+    bool isWebcamAvailable() override;
+    bool isMicrophoneAvailable() override;
+    bool isMicrophoneEnabled() override;
+    bool isFullscreen() override;
+    bool isAutomaticDisplayResolution() override;
+    bool hasNotifications() override;
+
+    // IViewerToolbarDelegate
+    void handleToolbarAction(ViewerToolbarAction action) override;
+
+    // Asked before a user's close: the viewer decides.
+    bool windowShouldClose() override;
+    // Remembers the window's place and content size (main window, windowed).
+    void saveWindowLocation();
+    // Puts the window back at the place (ScreenEntity system) and gives its content the size.
+    void restoreWindowLocation(std::optional<QPointF> origin, std::optional<QSizeF> size);
+    std::optional<QPointF> savedFrameOrigin() const { return fSavedFrameOrigin; }
+    std::optional<QSizeF> savedContentSize() const { return fSavedContentSize; }
+    const std::string& savedScreenName() const { return fSavedScreenName; }
+    ViewerToolbar* toolbar() const;
+
+protected:
+    void onWindowActivated() override;
+    void onWindowClosing() override;
+    void onWindowResize() override;
+    void onWindowChangeScreen() override;
+    void onWindowEnterFullscreen() override;
+    void onWindowExitFullscreen() override;
+
+private:
+    void loadWindow();
+    std::shared_ptr<IStreamingWindowController> self();
+    std::shared_ptr<IViewerManager> viewer() const { return fViewerManager.lock(); }
+    void toggleMicrophone(IViewerManager& viewer);
+    void toggleWebcam(IViewerManager& viewer);
+    // The origin moved onto the primary screen when a frame there would lie on no current screen.
+    QPointF onExistingScreen(const QPointF& origin, const QSizeF& frameSize) const;
+
+    std::string fSavedScreenName;
+    std::optional<QPointF> fInitialFrameOrigin;
+    std::optional<QSizeF> fInitialContentSize;
+    const std::string fControllerId;
+    bool fIsMainWindow = false;
+    bool fIsWindowClosing = false;
+    bool fIsWindowClosed = false;
+    bool fShouldStopStreamingOnClose = true;
+    std::weak_ptr<IViewerManager> fViewerManager;
+    std::shared_ptr<IStreamingViewController> fStreamingViewController;
+    bool fActivated = false;
+    std::shared_ptr<DisplayHead> fRequestedDisplayHead;
+    std::shared_ptr<DisplayHead> fReceivedDisplayHead;
+    std::optional<QPointF> fSavedFrameOrigin;
+    std::optional<QSizeF> fSavedContentSize;
+    bool fSavedIsAdaptiveDisplayLayout = true;
+    std::optional<ViewerSize> fSavedStreamingViewSize;
+    double fCurrentScalingFactor = 1.0;
+};
+
+} // namespace skyloom

@@ -1,0 +1,318 @@
+#include "Windows/WindowControllerBase.h"
+
+#include "Screens/QtScreenProvider.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
+
+namespace skyloom {
+
+namespace {
+
+ViewerRect toViewerRect(const QRect& rect) {
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
+}
+
+} // namespace
+
+WindowControllerBase::WindowControllerBase(std::shared_ptr<const ScreenProvider> screenProvider)
+    : fScreenProvider(screenProvider ? std::move(screenProvider) : std::make_shared<QtScreenProvider>()) {
+    fLiveResizeTimer.setSingleShot(true);
+    fLiveResizeTimer.setInterval(kLiveResizeSettleMs);
+    connect(&fLiveResizeTimer, &QTimer::timeout, this, &WindowControllerBase::windowDidEndLiveResize);
+    fFullscreenTimer.setSingleShot(true);
+    fFullscreenTimer.setInterval(kFullscreenSettleMs);
+    connect(&fFullscreenTimer, &QTimer::timeout, this, [this] {
+        if (fWasFullscreen) {
+            windowDidEnterFullScreen();
+        } else {
+            windowDidExitFullScreen();
+        }
+    });
+}
+
+WindowControllerBase::~WindowControllerBase() {
+    if (!fWindow) {
+        return;
+    }
+    // The window may be in the middle of delivering one of its own events.
+    fWindow->removeEventFilter(this);
+    fWindow->hide();
+    fWindow->deleteLater();
+}
+
+bool WindowControllerBase::isVisible() const {
+    return fWindow && fWindow->isVisible() && !fWindow->isMinimized();
+}
+
+bool WindowControllerBase::isMiniaturized() const {
+    return fWindow && fWindow->isMinimized();
+}
+
+bool WindowControllerBase::isFullscreen() const {
+    return fWindow && fWindow->isFullScreen();
+}
+
+double WindowControllerBase::scaleFactor() const {
+    return fWindow ? fWindow->devicePixelRatioF() : 1.0;
+}
+
+ScreenRotation WindowControllerBase::rotation() const {
+    if (!fWindow || fWindow->screen() == nullptr) {
+        return ScreenRotation::Degree0;
+    }
+    if (isFullscreen()) {
+        return screenRotationForFrame(toViewerRect(fWindow->screen()->geometry()));
+    }
+    const QWidget* content = contentView();
+    return content ? screenRotationForFrame(toViewerRect(content->geometry())) : ScreenRotation::Degree0;
+}
+
+std::optional<ViewerRect> WindowControllerBase::windowScreenFrame() const {
+    if (!fWindow || fWindow->screen() == nullptr) {
+        return std::nullopt;
+    }
+    return fScreenProvider->toScreenFrame(QtScreenProvider::platformScreen(*fWindow->screen()).geometry);
+}
+
+std::shared_ptr<const ScreenEntity> WindowControllerBase::currentScreen() const {
+    if (const auto frame = windowScreenFrame()) {
+        for (auto& screen : fScreenProvider->makeScreenEntities()) {
+            if (screen->screenFrame.intersects(*frame)) {
+                return screen;
+            }
+        }
+    }
+    LOG_WARNING(logger, "WindowController does not intersect with any screen!");
+    return ScreenEntity::empty();
+}
+
+ViewerRect WindowControllerBase::displayFrame() const {
+    if (!fWindow) {
+        return {};
+    }
+    if (isFullscreen()) {
+        if (const auto frame = windowScreenFrame()) {
+            return *frame;
+        }
+    }
+    const QRect frame = fWindow->frameGeometry();
+    return {0, 0, static_cast<double>(frame.width()), static_cast<double>(frame.height())};
+}
+
+void WindowControllerBase::show() {
+    if (!fWindow) {
+        return;
+    }
+    fWindow->show();
+    bringToFront();
+}
+
+void WindowControllerBase::close() {
+    if (!fWindow) {
+        return;
+    }
+    fClosingByCall = true;
+    fWindow->close();
+    fClosingByCall = false;
+}
+
+void WindowControllerBase::center() {
+    if (!fWindow || fWindow->screen() == nullptr) {
+        return;
+    }
+    QRect frame = fWindow->frameGeometry();
+    frame.moveCenter(fWindow->screen()->availableGeometry().center());
+    fWindow->move(frame.topLeft());
+}
+
+void WindowControllerBase::bringToFront() {
+    if (!fWindow) {
+        return;
+    }
+    fWindow->raise();
+    fWindow->activateWindow();
+}
+
+void WindowControllerBase::windowDidBecomeMain() {
+    LOG_TRACE(logger, "WindowControllerBase windowDidBecomeMain");
+    onWindowActivated();
+}
+
+void WindowControllerBase::windowWillClose() {
+    LOG_TRACE(logger, "WindowControllerBase windowWillClose");
+    onWindowClosing();
+}
+
+void WindowControllerBase::windowWillStartLiveResize() {
+    LOG_TRACE(logger, "WindowControllerBase windowWillStartLiveResize");
+    fIsLiveResizing = true;
+}
+
+void WindowControllerBase::windowDidEndLiveResize() {
+    LOG_TRACE(logger, "WindowControllerBase windowDidEndLiveResize");
+    fIsLiveResizing = false;
+    if (!fIsTogglingFullscreen) {
+        onWindowResize();
+    }
+}
+
+void WindowControllerBase::windowDidChangeScreen() {
+    LOG_TRACE(logger, "WindowControllerBase windowDidChangeScreen");
+    if (!fIsTogglingFullscreen) {
+        onWindowChangeScreen();
+    }
+}
+
+void WindowControllerBase::windowWillEnterFullScreen() {
+    LOG_TRACE(logger, "WindowControllerBase windowWillEnterFullScreen");
+    fIsTogglingFullscreen = true;
+}
+
+void WindowControllerBase::windowDidEnterFullScreen() {
+    LOG_DEBUG(logger, "WindowControllerBase windowDidEnterFullScreen");
+    onWindowEnterFullscreen();
+    fIsTogglingFullscreen = false;
+}
+
+void WindowControllerBase::windowWillExitFullScreen() {
+    LOG_TRACE(logger, "WindowControllerBase windowWillExitFullScreen");
+    fIsTogglingFullscreen = true;
+}
+
+void WindowControllerBase::windowDidExitFullScreen() {
+    LOG_TRACE(logger, "WindowControllerBase windowDidExitFullScreen");
+    onWindowExitFullscreen();
+    fIsTogglingFullscreen = false;
+}
+
+void WindowControllerBase::onWindowActivated() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowActivated");
+}
+
+void WindowControllerBase::onWindowClosing() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowClosing");
+}
+
+void WindowControllerBase::onWindowResize() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowResize");
+}
+
+void WindowControllerBase::onWindowChangeScreen() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowChangeScreen");
+}
+
+void WindowControllerBase::onWindowEnterFullscreen() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowEnterFullscreen");
+}
+
+void WindowControllerBase::onWindowExitFullscreen() {
+    LOG_TRACE(logger, "WindowControllerBase onWindowExitFullscreen");
+}
+
+void WindowControllerBase::setWindow(QMainWindow* window) {
+    fWindow = window;
+    fWasFullscreen = window->isFullScreen();
+}
+
+void WindowControllerBase::watchWindow() {
+    if (fWindow) {
+        fWindow->installEventFilter(this);
+    }
+}
+
+QWidget* WindowControllerBase::contentView() const {
+    return fWindow ? fWindow->centralWidget() : nullptr;
+}
+
+ViewerRect WindowControllerBase::frameInScreenSpace() const {
+    return fWindow ? fScreenProvider->toScreenFrame(toViewerRect(fWindow->frameGeometry())) : ViewerRect{};
+}
+
+void WindowControllerBase::moveFrameOrigin(const QPointF& origin) {
+    if (!fWindow) {
+        return;
+    }
+    const QRect frame = fWindow->frameGeometry();
+    const auto geometry = fScreenProvider->toPlatformGeometry(
+        {origin.x(), origin.y(), static_cast<double>(frame.width()), static_cast<double>(frame.height())});
+    GeometryChange change(*this);
+    fWindow->move(qRound(geometry.x), qRound(geometry.y));
+}
+
+void WindowControllerBase::setContentSize(const QSizeF& size) {
+    QWidget* content = contentView();
+    if (!fWindow || content == nullptr) {
+        return;
+    }
+    if (QLayout* layout = fWindow->layout()) {
+        layout->activate();
+    }
+    const QSize chrome = fWindow->size() - content->size();
+    GeometryChange change(*this);
+    fWindow->resize(size.toSize() + chrome);
+}
+
+bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != fWindow) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        windowDidBecomeMain();
+        break;
+    case QEvent::Show:
+        if (!fScreenWatched && fWindow->windowHandle() != nullptr) {
+            fScreenWatched = true;
+            connect(fWindow->windowHandle(), &QWindow::screenChanged, this,
+                    &WindowControllerBase::windowDidChangeScreen);
+        }
+        break;
+    case QEvent::WindowStateChange:
+        onWindowStateChanged();
+        break;
+    case QEvent::Resize: {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (fIsTogglingFullscreen) {
+            fFullscreenTimer.start();
+        } else if (fGeometryChanges == 0 && fWindow->isVisible() && resize->oldSize().isValid()) {
+            if (!fIsLiveResizing) {
+                windowWillStartLiveResize();
+            }
+            fLiveResizeTimer.start();
+        }
+        break;
+    }
+    case QEvent::Close:
+        if (!fClosingByCall && !windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+        windowWillClose();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void WindowControllerBase::onWindowStateChanged() {
+    const bool fullscreen = fWindow->isFullScreen();
+    if (fullscreen == fWasFullscreen) {
+        return;
+    }
+    fWasFullscreen = fullscreen;
+    if (fullscreen) {
+        windowWillEnterFullScreen();
+    } else {
+        windowWillExitFullScreen();
+    }
+    fFullscreenTimer.start();
+}
+
+} // namespace skyloom

@@ -1,0 +1,60 @@
+#include "Windows/WindowControllerFactory.h"
+
+#include "Views/StreamingViewController.h"
+#include "Windows/StreamingWindowController.h"
+
+namespace skyloom {
+
+WindowControllerFactory::WindowControllerFactory(std::shared_ptr<const ScreenProvider> screenProvider)
+    : fScreenProvider(std::move(screenProvider)) {}
+
+std::shared_ptr<IStreamingWindowController>
+WindowControllerFactory::createStreamingWindowController(std::optional<QPointF> initialOrigin, bool isMainWindow,
+                                                         std::weak_ptr<IViewerManager> viewerManager,
+                                                         const ViewerSize& initialContentSize) {
+    auto controller = std::make_shared<StreamingWindowController>(fScreenProvider);
+    controller->configure(initialOrigin, isMainWindow, std::move(viewerManager),
+                          std::make_shared<StreamingViewController>(), initialContentSize);
+    return controller;
+}
+
+std::shared_ptr<IFileStorageManagerWindowController>
+WindowControllerFactory::createFileStorageManagerWindowController() {
+    notAvailable("file browser window");
+    return nullptr;
+}
+
+std::shared_ptr<IUserSettingsWindowController> WindowControllerFactory::createUserSettingsWindowController() {
+    notAvailable("user settings window");
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<SidebarButtonConfiguration>>
+WindowControllerFactory::createUserSettingsPages(std::weak_ptr<IViewerManager>) {
+    notAvailable("user settings pages");
+    return {};
+}
+
+std::shared_ptr<IStreamingPerformanceWindowController>
+WindowControllerFactory::createStreamingPerformanceWindowController() {
+    notAvailable("performance window");
+    return nullptr;
+}
+
+std::shared_ptr<ISelectedMonitorsWindowController> WindowControllerFactory::createSelectedMonitorsWindowController() {
+    notAvailable("monitor picker");
+    return nullptr;
+}
+
+std::shared_ptr<IFileStorageManagerViewController>
+WindowControllerFactory::createFileStorageManagerViewController(std::weak_ptr<IViewerManager>,
+                                                                std::weak_ptr<INotificationManager>) {
+    notAvailable("file browser view");
+    return nullptr;
+}
+
+void WindowControllerFactory::notAvailable(const char* what) const {
+    LOG_WARNING(logger, "The {} is not part of this build", what);
+}
+
+} // namespace skyloom

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Interfaces/IWindowControllerFactory.h"
+#include "Logging/LogManager.h"
+#include "Screens/ScreenProvider.h"
+
+namespace skyloom {
+
+// The viewer's one maker of windows. Each call returns new objects owned by
+// the caller; only the streaming window comes back configured, with a
+// streaming view controller of its own. The side windows and settings pages
+// are made by the modules that provide them; until they are linked in, their
+// operations answer nothing and log a warning. Main thread only.
+class WindowControllerFactory : public IWindowControllerFactory {
+public:
+    // Without a provider the streaming windows use the application's screens.
+    explicit WindowControllerFactory(std::shared_ptr<const ScreenProvider> screenProvider = nullptr);
+
+    std::shared_ptr<IStreamingWindowController>
+    createStreamingWindowController(std::optional<QPointF> initialOrigin, bool isMainWindow,
+                                    std::weak_ptr<IViewerManager> viewerManager,
+                                    const ViewerSize& initialContentSize) override;
+    std::shared_ptr<IFileStorageManagerWindowController> createFileStorageManagerWindowController() override;
+    std::shared_ptr<IUserSettingsWindowController> createUserSettingsWindowController() override;
+    std::vector<std::shared_ptr<SidebarButtonConfiguration>>
+    createUserSettingsPages(std::weak_ptr<IViewerManager> viewerManager) override;
+    std::shared_ptr<IStreamingPerformanceWindowController> createStreamingPerformanceWindowController() override;
+    std::shared_ptr<ISelectedMonitorsWindowController> createSelectedMonitorsWindowController() override;
+    std::shared_ptr<IFileStorageManagerViewController>
+    createFileStorageManagerViewController(std::weak_ptr<IViewerManager> viewerManager,
+                                           std::weak_ptr<INotificationManager> notificationManager) override;
+
+private:
+    void notAvailable(const char* what) const;
+
+    const LoggerPtr logger = LogManager::defaultLogger();
+    std::shared_ptr<const ScreenProvider> fScreenProvider;
+};
+
+} // namespace skyloom
