@@ -1,5 +1,7 @@
 #include "Windows/WindowControllerFactory.h"
 
+#include "UserSettings/UserSettingsPages.h"
+#include "UserSettings/UserSettingsWindowController.h"
 #include "Views/StreamingViewController.h"
 #include "Windows/StreamingWindowController.h"
 
@@ -25,14 +27,12 @@ WindowControllerFactory::createFileStorageManagerWindowController() {
 }
 
 std::shared_ptr<IUserSettingsWindowController> WindowControllerFactory::createUserSettingsWindowController() {
-    notAvailable("user settings window");
-    return nullptr;
+    return std::make_shared<UserSettingsWindowController>();
 }
 
 std::vector<std::shared_ptr<SidebarButtonConfiguration>>
-WindowControllerFactory::createUserSettingsPages(std::weak_ptr<IViewerManager>) {
-    notAvailable("user settings pages");
-    return {};
+WindowControllerFactory::createUserSettingsPages(std::weak_ptr<IViewerManager> viewerManager) {
+    return user_settings_pages::makePages(viewerManager);
 }
 
 std::shared_ptr<IStreamingPerformanceWindowController>
