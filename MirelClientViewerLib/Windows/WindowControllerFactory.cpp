@@ -1,5 +1,6 @@
 #include "Windows/WindowControllerFactory.h"
 
+#include "UserSettings/SidebarViewController.h"
 #include "UserSettings/UserSettingsPages.h"
 #include "UserSettings/UserSettingsWindowController.h"
 #include "Views/StreamingViewController.h"
