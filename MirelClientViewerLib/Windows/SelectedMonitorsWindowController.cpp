@@ -156,8 +156,16 @@ void SelectedMonitorsWindowController::addMonitors() {
     for (const auto& screen : screens) {
         totalWidth += screen->screenFrame.width;
     }
+    double tallest = 0;
+    for (const auto& screen : screens) {
+        tallest = std::max(tallest, screen->screenFrame.height);
+    }
     const double boxWidth = fScreensBox->width();
-    const double scale = totalWidth == 0 ? 1.0 : (boxWidth - 10 * count - 20) / totalWidth;
+    double scale = totalWidth == 0 ? 1.0 : (boxWidth - 10 * count - 20) / totalWidth;
+    // A tall screen must not reach out of the box's top.
+    if (tallest > 0) {
+        scale = std::min(scale, (fScreensBox->height() - kButtonsBottom - 10) / tallest);
+    }
     if (scale <= 0) {
         LOG_ERROR(logger, "{} screens do not fit the monitor picker (scale {}); no monitor buttons shown.",
                   screens.size(), scale);
@@ -168,8 +176,7 @@ void SelectedMonitorsWindowController::addMonitors() {
         const auto& frame = screens[i]->screenFrame;
         const int width = int(scale * frame.width);
         const int height = int(scale * frame.height);
-        // Bottom edge 110 above the bottom of the box.
-        const QRect geometry(int(x), fScreensBox->height() - 110 - height, width, height);
+        const QRect geometry(int(x), fScreensBox->height() - kButtonsBottom - height, width, height);
         auto* button = new MonitorButton(std::uint32_t(i + 1), screens[i]->screenName, i, geometry, fScreensBox);
         connect(button, &QPushButton::toggled, button, [button] { button->updateBorder(); });
         button->show();

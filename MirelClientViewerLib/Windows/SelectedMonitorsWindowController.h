@@ -26,7 +26,9 @@ namespace skyloom {
 class SelectedMonitorsWindowController : public QObject, public ISelectedMonitorsWindowController {
 public:
     static constexpr int kScreensBoxWidth = 600;
-    static constexpr int kScreensBoxHeight = 300;
+    static constexpr int kScreensBoxHeight = 330;
+    // The buttons' bottom edges stand this far above the bottom of the box.
+    static constexpr int kButtonsBottom = 110;
 
     explicit SelectedMonitorsWindowController(std::shared_ptr<ScreenProvider> screenProvider = nullptr);
     ~SelectedMonitorsWindowController() override;
