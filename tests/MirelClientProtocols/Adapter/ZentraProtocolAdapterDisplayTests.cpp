@@ -44,16 +44,7 @@ protected:
         const auto start = std::find(all.rbegin(), all.rend(), from);
         return start == all.rend() ? std::vector<std::string>{} : std::vector<std::string>(start.base() - 1, all.end());
     }
-    // The head index the instance reports for a key pressed and released in
-    // the window's view; waiting for the release leaves no event behind.
-    int headShownBy(TestStreamingWindow& window) {
-        QSignalSpy keys(&harness.server(), &Instance::keyEventReceived);
-        QTest::keyClick(window.getStreamingView(), Qt::Key_A);
-        if (!waitUntil([&] { return keys.size() == 2; })) {
-            return -1;
-        }
-        return keys.first().at(0).toInt();
-    }
+    int headShownBy(TestStreamingWindow& window) { return harness.headShownBy(window.getStreamingView()); }
 
     AdapterHarness harness;
     std::shared_ptr<RecordingViewer> viewer = harness.viewer();

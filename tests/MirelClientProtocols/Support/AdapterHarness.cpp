@@ -7,6 +7,9 @@
 
 #include "Session/ZentraCocoaWorkerThread.h"
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -238,6 +241,15 @@ AdapterHarness::~AdapterHarness() {
         fInstanceContext.get(), [this] { fServer.reset(); }, Qt::BlockingQueuedConnection);
     fInstanceThread->quit();
     fInstanceThread->wait();
+}
+
+int AdapterHarness::headShownBy(QWidget* view) {
+    QSignalSpy keys(&server(), &simulator::StreamingInstanceServer::keyEventReceived);
+    QTest::keyClick(view, Qt::Key_A);
+    if (!waitUntil([&] { return keys.size() == 2; })) {
+        return -1;
+    }
+    return keys.first().at(0).toInt();
 }
 
 void AdapterHarness::onInstanceThread(const std::function<void(simulator::StreamingInstanceServer&)>& command) {

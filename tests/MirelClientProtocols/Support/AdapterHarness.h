@@ -204,6 +204,10 @@ public:
     // Returns once every task already queued on the framework's thread has run.
     static void drainFrameworkThread();
 
+    // The head index the instance reports for a key pressed and released in the
+    // view; waiting for the release leaves no event behind. -1 when none came.
+    int headShownBy(QWidget* view);
+
     // Log lines of the adapter's logger that contain the text.
     std::vector<std::string> logLinesWith(const std::string& text) const;
     bool logged(const std::string& text) const { return !logLinesWith(text).empty(); }
