@@ -2,6 +2,7 @@
 
 #include "CheckedJsonProtocol.h"
 
+#include <nlohmann/json.hpp>
 #include <thrift/protocol/TJSONProtocol.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -16,6 +17,37 @@ namespace quasel {
 
 // Far above any message the agent sends; a larger one is refused unread.
 inline constexpr std::size_t kMaximumMessageSize = 4 * 1024 * 1024;
+
+namespace detail {
+
+// Accepts any well-formed JSON value and builds nothing.
+struct JsonAcceptor : nlohmann::json_sax<nlohmann::json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+// The library's number reader leaves its result unset when a value has no
+// digits ("{\"tf\":}"), which would hand the message an arbitrary number or
+// an invalid bool; such text is not JSON, so it is refused before reading.
+// Bytes after the message stay ignored, as the library has always done.
+inline bool startsWithWellFormedJson(const std::string& bytes) {
+    JsonAcceptor acceptor;
+    return nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &acceptor, nlohmann::json::input_format_t::json,
+                                     /*strict=*/false);
+}
+
+} // namespace detail
 
 template <class Message> std::string encodeJson(const Message& message) {
     const auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
@@ -32,6 +64,9 @@ template <class Message> Message decodeJson(const std::string& bytes) {
     }
     if (bytes.size() > kMaximumMessageSize) {
         throw TProtocolException(TProtocolException::SIZE_LIMIT, "the message is too large");
+    }
+    if (!detail::startsWithWellFormedJson(bytes)) {
+        throw TProtocolException(TProtocolException::INVALID_DATA, "the message is not well-formed JSON");
     }
     auto* data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
     const auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(

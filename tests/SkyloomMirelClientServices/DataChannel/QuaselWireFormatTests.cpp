@@ -59,6 +59,8 @@ TEST(QuaselWireFormatTests, MessagesThatBrokeTheDecoderAreDroppedAndTheChannelGo
         {"a message type outside its cases", R"({"1":{"i32":99}})"},
         {"a profile status outside its cases", R"({"1":{"i32":17},"19":{"rec":{"1":{"i32":7}}}})"},
         {"a message beyond the size limit", std::string(quasel::kMaximumMessageSize + 1, ' ')},
+        {"a flag with no value", R"({"1":{"i32":10},"12":{"rec":{"2":{"tf":}}}})"},
+        {"a number with no digits", R"({"1":{"i32":}})"},
     };
     test::CapturedLog log;
     QuaselDataChannelService service;
