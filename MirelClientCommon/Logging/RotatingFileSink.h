@@ -25,7 +25,7 @@ public:
     bool isOpen() const { return fFile != nullptr; }
     // Written directly at the first opening, before the sink is shared.
     void writeStartupLine(const std::string& line);
-    // This label's archives, oldest first.
+    // This label's archives, oldest archived first.
     std::vector<std::filesystem::path> archives() const;
 
 protected:
@@ -39,7 +39,7 @@ private:
     void archiveCurrentFile();
     void openCurrentFile(bool append);
     void pruneArchives();
-    std::filesystem::path uniqueArchivePath() const;
+    std::filesystem::path uniqueArchivePath(std::chrono::system_clock::time_point now) const;
 
     std::filesystem::path fFilePath;
     std::string fLabel;
