@@ -89,14 +89,22 @@ void RotatingFileSink::beginNewFile() {
     pruneArchives();
 }
 
+// The archive's modification time is set to the time of archiving: retention
+// orders archives by it, since names in local time do not sort by age across
+// a change of the clocks.
 void RotatingFileSink::archiveCurrentFile() {
+    const auto now = fConfiguration.clock();
+    const auto archive = uniqueArchivePath(now);
     std::error_code error;
-    fs::rename(fFilePath, uniqueArchivePath(), error);
+    fs::rename(fFilePath, archive, error);
+    if (!error) {
+        fs::last_write_time(archive, std::chrono::file_clock::from_sys(now), error);
+    }
 }
 
-fs::path RotatingFileSink::uniqueArchivePath() const {
+fs::path RotatingFileSink::uniqueArchivePath(std::chrono::system_clock::time_point now) const {
     const auto folder = fFilePath.parent_path();
-    const auto stem = fLabel + LogLineFormat::archiveSuffix(fConfiguration.clock());
+    const auto stem = fLabel + LogLineFormat::archiveSuffix(now);
     auto candidate = folder / (stem + ".log");
     std::error_code error;
     for (int counter = 1; fs::exists(candidate, error); ++counter) {
@@ -118,6 +126,7 @@ std::vector<fs::path> RotatingFileSink::archives() const {
     const std::regex pattern("^" + escapeForRegex(fLabel) + R"(_(\d{4}-\d{2}-\d{2}_\d{6})(?:-(\d+))?\.log$)");
     struct Archive {
         fs::path path;
+        fs::file_time_type archived;
         std::string stamp;
         int counter;
     };
@@ -127,11 +136,15 @@ std::vector<fs::path> RotatingFileSink::archives() const {
         const auto name = entry.path().filename().string();
         std::smatch match;
         if (std::regex_match(name, match, pattern)) {
-            found.push_back({entry.path(), match[1].str(), match[2].matched ? std::stoi(match[2].str()) : 0});
+            std::error_code timeError;
+            const auto archived = entry.last_write_time(timeError);
+            found.push_back({entry.path(), timeError ? fs::file_time_type::min() : archived, match[1].str(),
+                             match[2].matched ? std::stoi(match[2].str()) : 0});
         }
     }
+    // By the time of archiving; the name only orders archives made at the same time.
     std::sort(found.begin(), found.end(), [](const Archive& a, const Archive& b) {
-        return std::tie(a.stamp, a.counter) < std::tie(b.stamp, b.counter);
+        return std::tie(a.archived, a.stamp, a.counter) < std::tie(b.archived, b.stamp, b.counter);
     });
     std::vector<fs::path> paths;
     paths.reserve(found.size());

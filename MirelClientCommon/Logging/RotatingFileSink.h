@@ -28,7 +28,7 @@ public:
     // Appends one line through the file's buffer (flush() writes it out) and
     // rotates when due.
     void append(std::string_view line);
-    // This label's archives, oldest first.
+    // This label's archives, oldest archived first.
     std::vector<std::filesystem::path> archives() const;
 
 protected:
@@ -46,7 +46,7 @@ private:
     void archiveCurrentFile();
     void openCurrentFile(bool append);
     void pruneArchives();
-    std::filesystem::path uniqueArchivePath() const;
+    std::filesystem::path uniqueArchivePath(std::chrono::system_clock::time_point now) const;
 
     std::filesystem::path fFilePath;
     std::string fLabel;

@@ -1,8 +1,12 @@
 #include "Utilities/JsonUtility.h"
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -43,9 +47,24 @@ std::string escapeSlashes(const std::string& text) {
 }
 } // namespace
 
+std::string readableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                          &std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
 std::string dumpStrict(const nlohmann::json& value) {
     requireFinite(value);
-    return escapeSlashes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
+    try {
+        return escapeSlashes(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
+    } catch (const nlohmann::json::type_error& error) {
+        // 316: a text that is not UTF-8.
+        if (error.id == 316) {
+            throw NotUtf8Error();
+        }
+        throw;
+    }
 }
 
 std::string readWholeFile(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 
@@ -20,16 +21,27 @@ concept Describable = requires(const T& value) {
     { value.description() } -> std::convertible_to<std::string>;
 };
 
-// The text a value shows when printed: a model's own description.
+// The type's name as the source spells it, namespaces included.
+std::string readableTypeName(const std::type_info& type);
+
+// The text a value shows when printed: a model's own description, else the
+// name of its type.
 template <class T> std::string printedDescription(const T& value) {
     if constexpr (Describable<T>) {
         return value.description();
     } else {
-        return typeid(T).name();
+        return readableTypeName(typeid(T));
     }
 }
 
-// Compact text; fails on a number that is not finite or text that is not UTF-8.
+// What dumpStrict throws for a text that is not UTF-8.
+class NotUtf8Error : public std::runtime_error {
+public:
+    NotUtf8Error() : std::runtime_error("a text is not valid UTF-8") {}
+};
+
+// Compact text; fails on a number that is not finite or (with NotUtf8Error)
+// a text that is not UTF-8.
 std::string dumpStrict(const nlohmann::json& value);
 std::string readWholeFile(const std::filesystem::path& path);
 } // namespace json_detail
@@ -49,10 +61,16 @@ public:
         }
     }
 
-    // The JSON text of the value; empty when the bytes are not valid UTF-8.
+    // The JSON text of the value; empty when it would not be valid UTF-8.
     template <class T> std::string encodeToString(const T& value) const {
-        auto bytes = encode(value);
-        return isValidUtf8(bytes) ? bytes : std::string();
+        try {
+            const nlohmann::json encoded = value;
+            return json_detail::dumpStrict(encoded);
+        } catch (const json_detail::NotUtf8Error&) {
+            return {};
+        } catch (const std::exception&) {
+            throw JsonSerializationError::encodeFailed(json_detail::printedDescription(value));
+        }
     }
 
     template <class T> T decode(const std::string& bytes) const {

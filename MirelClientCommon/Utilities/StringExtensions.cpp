@@ -158,17 +158,38 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return result;
 }
 
-// The encoded query of a URL that parses strictly; none without a query.
+// The encoded query of a URL that parses strictly; none without a query. A "?"
+// after the "#" belongs to the fragment.
 std::optional<std::string_view> queryOf(std::string_view url) {
     if (!QUrl::fromEncoded(toBytes(url), QUrl::StrictMode).isValid()) {
         return std::nullopt;
     }
-    const auto question = url.find('?');
+    const auto beforeFragment = url.substr(0, url.find('#'));
+    const auto question = beforeFragment.find('?');
     if (question == std::string_view::npos) {
         return std::nullopt;
     }
-    const auto query = url.substr(question + 1);
-    return query.substr(0, query.find('#'));
+    return beforeFragment.substr(question + 1);
+}
+
+// The length of the URL's scheme and its ":", or 0 when the text has none.
+std::size_t schemeLength(std::string_view url) {
+    const auto isAsciiLetter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (url.empty() || !isAsciiLetter(url.front())) {
+        return 0;
+    }
+    for (std::size_t index = 1; index < url.size(); ++index) {
+        const char c = url[index];
+        if (c == ':') {
+            return index + 1;
+        }
+        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -240,6 +261,16 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     return text_detail::trimmedText(*text);
 }
 
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (auto& character : result) {
+        if (character >= 'A' && character <= 'Z') {
+            character = static_cast<char>(character - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
 bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::optional<std::string>& other) {
     if (!text || !other) {
         return !text && !other;
@@ -301,6 +332,34 @@ std::optional<std::string> queryValue(std::string_view url, std::string_view nam
         }
         rest = rest.substr(ampersand + 1);
     }
+}
+
+std::string redactedUrl(std::string_view url) {
+    const auto scheme = schemeLength(url);
+    if (scheme == 0) {
+        return url.empty() ? std::string() : std::string("xxx");
+    }
+    const auto rest = url.substr(scheme);
+    if (!rest.starts_with("//")) {
+        return std::string(url.substr(0, scheme)) + (rest.empty() ? "" : "xxx");
+    }
+    const auto fragment = rest.find('#');
+    const auto query = rest.substr(0, fragment).find('?');
+    auto shown = rest.substr(0, std::min(query, fragment));
+    std::string redacted(url.substr(0, scheme));
+    const auto authorityEnd = std::min(shown.find('/', 2), shown.size());
+    if (const auto at = shown.substr(0, authorityEnd).rfind('@'); at != std::string_view::npos) {
+        redacted += "//xxx@";
+        shown.remove_prefix(at + 1);
+    }
+    redacted += shown;
+    if (query != std::string_view::npos) {
+        redacted += "?xxx";
+    }
+    if (fragment != std::string_view::npos) {
+        redacted += "#xxx";
+    }
+    return redacted;
 }
 
 } // namespace skyloom

@@ -36,6 +36,10 @@ template <text_detail::Text T> std::string trimmed(const T& text) {
 }
 std::optional<std::string> trimmed(const std::optional<std::string>& text);
 
+// The text with its ASCII letters in lower case; other bytes stay as they are.
+// For names that are ASCII by definition: host names, header and attribute names.
+std::string asciiLowercased(std::string_view text);
+
 // Case-insensitive comparison without locale.
 template <text_detail::Text A, text_detail::Text B> bool isEqualIgnoringCase(const A& text, const B& other) {
     return text_detail::isEqualIgnoringCaseText(text, other);
@@ -57,7 +61,15 @@ std::string base64Decoded(std::string_view text);
 
 // The percent-decoded value of the first query item of exactly that name ("+"
 // stays "+"); none when the URL does not parse, has no query, has no such item
-// or the item is written without "=".
+// or the item is written without "=". The query ends at "#": nothing in the
+// fragment is ever read, not even text after a "?" in it.
 std::optional<std::string> queryValue(std::string_view url, std::string_view name);
+
+// The URL as it may be written to a log: scheme, host, port and path; a query
+// shows as "?xxx", a fragment as "#xxx" and user information as "xxx@". A URL
+// without "//" after its scheme (a launch URL, a data URL) shows only its
+// scheme and ":xxx", a text without a scheme only "xxx". Works on any text,
+// also one that does not parse.
+std::string redactedUrl(std::string_view url);
 
 } // namespace skyloom

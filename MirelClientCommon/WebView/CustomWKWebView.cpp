@@ -154,7 +154,8 @@ void CustomWKWebView::setTrustedPageTest(PageUrlTest test) {
 }
 
 void CustomWKWebView::executeJavaScript(const std::string& javaScriptString) {
-    LOG_DEBUG(logger, "executeJavaScript called for:\n {}", javaScriptString);
+    // A script may carry what the page must not reveal: only its length is logged.
+    LOG_DEBUG(logger, "executeJavaScript called for a script of {} characters", javaScriptString.size());
     page()->runJavaScript(wrappedForErrors(javaScriptString), QWebEngineScript::MainWorld,
                           [logger = logger](const QVariant& result) {
                               // The result may be page content, which can hold secrets: only its size is logged.
@@ -165,7 +166,7 @@ void CustomWKWebView::executeJavaScript(const std::string& javaScriptString) {
 }
 
 void CustomWKWebView::executeJavaScriptAsync(const std::string& javaScriptString, JavaScriptCompletion completion) {
-    LOG_DEBUG(logger, "executeJavaScriptAsync called for:\n {}", javaScriptString);
+    LOG_DEBUG(logger, "executeJavaScriptAsync called for a script of {} characters", javaScriptString.size());
     page()->runJavaScript(wrappedForErrors(javaScriptString), QWebEngineScript::MainWorld,
                           [logger = logger, completion = std::move(completion)](const QVariant& result) {
                               if (const auto error = scriptError(result)) {

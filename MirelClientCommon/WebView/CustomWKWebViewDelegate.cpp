@@ -1,5 +1,6 @@
 #include "WebView/CustomWKWebViewDelegate.h"
 
+#include "Utilities/StringExtensions.h"
 #include "WebView/CustomWKWebView.h"
 
 #include <QWebEngineCertificateError>
@@ -17,7 +18,7 @@ CustomWKWebViewDelegate::CustomWKWebViewDelegate(CustomWKWebView& webView)
 }
 
 void CustomWKWebViewDelegate::didCommit() {
-    LOG_TRACE(logger, "Webview didCommit called for Url: {}", urlText());
+    LOG_TRACE(logger, "Webview didCommit called for Url: {}", redactedUrl(urlText()));
 }
 
 void CustomWKWebViewDelegate::loadingChanged(const QWebEngineLoadingInfo& info) {
@@ -36,7 +37,7 @@ void CustomWKWebViewDelegate::loadingChanged(const QWebEngineLoadingInfo& info) 
 
 void CustomWKWebViewDelegate::didFinish() {
     const auto url = urlText();
-    LOG_TRACE(logger, "webview loaded for Url: {}", url);
+    LOG_TRACE(logger, "webview loaded for Url: {}", redactedUrl(url));
     if (const auto handler = webView.urlLoadedHandler()) {
         handler(url, CustomWKWebViewUrlLoadResult(true, std::nullopt));
     }
@@ -46,17 +47,17 @@ void CustomWKWebViewDelegate::didFail(const QWebEngineLoadingInfo& info) {
     const auto url = urlText();
     const auto description = info.errorString().toStdString();
     if (info.isErrorPage()) {
-        LOG_DEBUG(logger, "webview could not load Url: {} with error: {}", url, description);
+        LOG_DEBUG(logger, "webview could not load Url: {} with error: {}", redactedUrl(url), description);
         return;
     }
-    LOG_ERROR(logger, "webview didFail for Url: {} with error: {}", url, description);
+    LOG_ERROR(logger, "webview didFail for Url: {} with error: {}", redactedUrl(url), description);
     if (const auto handler = webView.urlLoadedHandler()) {
         handler(url, CustomWKWebViewUrlLoadResult(false, description));
     }
 }
 
 void CustomWKWebViewDelegate::didReceiveCertificateError(const QWebEngineCertificateError& error) {
-    LOG_TRACE(logger, "webview didReceive challeng for Url: {}", urlText());
+    LOG_TRACE(logger, "webview didReceive challeng for Url: {}", redactedUrl(urlText()));
     LOG_WARNING(logger, "webview refused the certificate of {}: {}", error.url().host().toStdString(),
                 error.description().toStdString());
 }

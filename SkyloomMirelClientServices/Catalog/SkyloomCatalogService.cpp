@@ -1,5 +1,7 @@
 #include "Catalog/SkyloomCatalogService.h"
 
+#include "Utilities/StringExtensions.h"
+
 namespace skyloom {
 
 namespace {
@@ -35,7 +37,7 @@ ThemeModel SkyloomCatalogService::defaultTheme() {
 }
 
 GetCatalogResponse SkyloomCatalogService::getCatalogAsync(const GetCatalogRequest& request) {
-    LOG_DEBUG(logger, "getCatalogAsync ( endpoint: {} )", request.apiEndpoint);
+    LOG_DEBUG(logger, "getCatalogAsync ( endpoint: {} )", redactedUrl(request.apiEndpoint));
     const auto settings =
         std::make_shared<GatewaySettingsEntity>(request.apiEndpoint, request.csrfToken, request.cookiesDict);
     const auto gateway = quaselPortalGatewayFactory->create(settings);

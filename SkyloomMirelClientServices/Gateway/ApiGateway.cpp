@@ -152,7 +152,7 @@ void ApiGateway::addTokenHeader(HttpRequest& request) const {
         LOG_WARNING(logger, "The cross-site request token is not a valid header and is not sent");
         return;
     }
-    request.headers.emplace_back(token.TokenName, token.TokenValue);
+    request.hostBoundHeaders.emplace_back(token.TokenName, token.TokenValue);
 }
 
 void ApiGateway::attachBody(HttpRequest& request, HttpMethods method,
@@ -168,6 +168,7 @@ void ApiGateway::attachBody(HttpRequest& request, HttpMethods method,
         request.body = jsonConverterService->encode(*payload);
     } catch (const std::exception&) {
         LOG_ERROR(logger, "payload serialization failed!");
+        throw;
     }
 }
 
@@ -175,12 +176,20 @@ ApiGateway::Outcome ApiGateway::performRequest(const std::string& route, HttpMet
                                                const std::optional<AnyEncodable>& payload, bool updateCookies,
                                                const BodyDecoder& decode) {
     const auto requestId = makeRequestId();
-    const auto request = createUrlRequest(route, method, requestId, payload);
     LOG_DEBUG(logger, "makeApiRequest({}) called with request-id: {}", route, requestId);
     Outcome outcome;
-    if (!request) {
-        outcome.error = "makeApiRequest(" + route + ") has no valid URL for requestId " + requestId + ".";
-    } else {
+    std::optional<HttpRequest> request;
+    try {
+        request = createUrlRequest(route, method, requestId, payload);
+        if (!request) {
+            outcome.error = "makeApiRequest(" + route + ") has no valid URL for requestId " + requestId + ".";
+        }
+    } catch (const std::exception& error) {
+        // A request without the body it should carry is never sent.
+        outcome.error = "makeApiRequest(" + route + ") payload serialization failed for requestId " + requestId + ". " +
+                        error.what();
+    }
+    if (request) {
         const auto response = CurlHttpTransport().send(*request);
         if (response.transportError.empty()) {
             LOG_DEBUG(logger, "makeApiRequest({}) with request-id: {}, received statusCode: {}", route, requestId,
@@ -249,7 +258,7 @@ void ApiGateway::updateCookies(const HttpResponse& response, const std::string& 
         const auto cookie = HttpCookie::fromSetCookie(header, host, path);
         if (cookie && settings->replaceCookie(*cookie)) {
             // The value is a credential: only the name goes to the log.
-            LOG_DEBUG(logger, "Updated cookie: {} for host: {}", cookie->name, url);
+            LOG_DEBUG(logger, "Updated cookie: {} for host: {}", cookie->name, redactedUrl(url));
         }
     }
 }

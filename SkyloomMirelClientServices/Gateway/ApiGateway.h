@@ -52,6 +52,7 @@ public:
 
 protected:
     // The request of one call, or none when the route gives no valid URL.
+    // Throws the encoder's error when a post's payload cannot be encoded.
     virtual std::optional<HttpRequest> createUrlRequest(const std::string& route, HttpMethods method,
                                                         const std::string& requestId,
                                                         const std::optional<AnyEncodable>& payload);

@@ -1,6 +1,7 @@
 #include "Gateway/CurlHttpTransport.h"
 
 #include "Gateway/CurlConnectionPool.h"
+#include "Utilities/StringExtensions.h"
 
 #include <curl/curl.h>
 
@@ -33,16 +34,6 @@ std::optional<std::string> cookieLine(const HttpCookie& cookie, const std::strin
            std::to_string(expiry) + "\t" + cookie.name + "\t" + cookie.value;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-        text.remove_suffix(1);
-    }
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* response) {
     static_cast<HttpResponse*>(response)->body.append(data, size * count);
     return size * count;
@@ -58,21 +49,27 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* resp
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        headers.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+        headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
     return size * count;
 }
 
-HeaderList makeHeaderList(const HttpRequest& request) {
+HeaderList makeHeaderList(const HttpRequest& request, bool toRequestHost) {
     HeaderList list(nullptr, &curl_slist_free_all);
-    const auto append = [&list](const std::string& line) {
+    const auto append = [&list](const std::string& name, const std::string& value) {
+        // "Name;" is how curl sends a header with an empty value, "Name:" removes one.
+        const auto line = value.empty() ? name + ";" : name + ": " + value;
         list.reset(curl_slist_append(list.release(), line.c_str()));
     };
     for (const auto& [name, value] : request.headers) {
-        // "Name;" is how curl sends a header with an empty value.
-        append(value.empty() ? name + ";" : name + ": " + value);
+        append(name, value);
     }
-    append("Expect:");
+    if (toRequestHost) {
+        for (const auto& [name, value] : request.hostBoundHeaders) {
+            append(name, value);
+        }
+    }
+    list.reset(curl_slist_append(list.release(), "Expect:"));
     return list;
 }
 
@@ -86,25 +83,60 @@ HeaderList makeResolveList(const std::vector<std::string>& entries) {
 
 // POST and PUT always state their body's length, zero included, so that no
 // server waits for a body that does not come.
-void setMethod(CURL* curl, const HttpRequest& request) {
-    if (request.method == "POST" || request.method == "PUT") {
-        // curl reads the body during the transfer: point it at the request's own text.
-        const char* body = request.body ? request.body->c_str() : "";
-        const auto size = request.body ? request.body->size() : 0;
+void setMethod(CURL* curl, const std::string& method, const std::string* requestBody) {
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (method == "POST" || method == "PUT") {
+        // curl reads the body during the transfer: it points at the request's own text.
+        const char* body = requestBody ? requestBody->c_str() : "";
+        const auto size = requestBody ? requestBody->size() : 0;
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
     }
-    if (request.method != "GET" && request.method != "POST") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+}
+
+constexpr int maximumRedirects = 10;
+
+bool isRedirect(long statusCode) {
+    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+}
+
+// The method the next hop uses: what browsers do, so a POST is never replayed
+// where the server asked for a GET.
+std::string redirectedMethod(const std::string& method, long statusCode) {
+    if ((statusCode == 303 && method != "HEAD") || ((statusCode == 301 || statusCode == 302) && method == "POST")) {
+        return "GET";
     }
+    return method;
+}
+
+// Host (lower case) and port of an absolute URL, the default port filled in;
+// empty when the text does not parse.
+std::string hostAndPort(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char* host = nullptr;
+    char* port = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+        return {};
+    }
+    std::string result = asciiLowercased(host);
+    curl_free(host);
+    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        result += std::string(":") + port;
+        curl_free(port);
+    }
+    return result;
 }
 
 void setSecurity(CURL* curl, curl_slist* resolve) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (resolve) {
@@ -120,10 +152,10 @@ void setTimeout(CURL* curl, double timeoutSecs) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
 }
 
-// The request's cookies live in its own handle only, never in a store that
-// other requests, or other sessions, would see.
+// The handle's cookie engine starts empty and holds the request's cookies only.
 void storeCookies(CURL* curl, const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
     for (const auto& cookie : request.cookies) {
         if (const auto line = cookieLine(cookie, request.cookieHost)) {
             curl_easy_setopt(curl, CURLOPT_COOKIELIST, line->c_str());
@@ -136,21 +168,17 @@ void storeCookies(CURL* curl, const HttpRequest& request) {
 HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     // Outlives the handle: the handle leaves its connection in the pool when it is cleaned up.
     const auto pool = CurlConnectionPool::current();
-    HttpResponse response;
     EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) {
-        response.transportError = "the HTTP client could not be created";
-        return response;
+        return HttpResponse{0, {}, {}, request.url, "the HTTP client could not be created"};
     }
     CURL* curl = handle.get();
-    const auto headers = makeHeaderList(request);
     const auto resolve = makeResolveList(pool->configuration().resolve);
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    HttpResponse response;
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
@@ -158,30 +186,46 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     setSecurity(curl, resolve.get());
     pool->attach(curl);
     setTimeout(curl, request.timeoutSecs);
-    setMethod(curl, request);
     storeCookies(curl, request);
 
-    const auto result = curl_easy_perform(curl);
-    if (result != CURLE_OK) {
-        return HttpResponse{
-            0, {}, {}, request.url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result)};
+    const auto requestHost = hostAndPort(request.url);
+    auto url = request.url;
+    auto method = request.method;
+    for (int redirects = 0;; ++redirects) {
+        const auto headers = makeHeaderList(request, !requestHost.empty() && hostAndPort(url) == requestHost);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+        setMethod(curl, method, method == request.method && request.body ? &*request.body : nullptr);
+        response.body.clear();
+        response.headers.clear();
+        errorBuffer[0] = '\0';
+
+        const auto result = curl_easy_perform(curl);
+        if (result != CURLE_OK) {
+            return HttpResponse{
+                0, {}, {}, url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result)};
+        }
+        long statusCode = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &statusCode);
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (!isRedirect(statusCode) || !location) {
+            response.statusCode = statusCode;
+            response.url = url;
+            return response;
+        }
+        if (redirects == maximumRedirects) {
+            return HttpResponse{0, {}, {}, url, "Maximum (10) redirects followed"};
+        }
+        url = location;
+        method = redirectedMethod(method, statusCode);
     }
-    long statusCode = 0;
-    char* effectiveUrl = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &statusCode);
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
-    response.statusCode = statusCode;
-    response.url = effectiveUrl ? effectiveUrl : request.url;
-    return response;
 }
 
 std::vector<std::string> CurlHttpTransport::headerValues(const HttpResponse& response, const std::string& name) {
     std::vector<std::string> values;
     for (const auto& [fieldName, value] : response.headers) {
-        if (fieldName.size() == name.size() &&
-            std::equal(fieldName.begin(), fieldName.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (isEqualIgnoringCase(fieldName, name)) {
             values.push_back(value);
         }
     }

@@ -12,12 +12,18 @@ namespace skyloom {
 
 // One HTTPS request as the gateway builds it.
 struct HttpRequest {
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+
     std::string url;
     std::string method;
-    std::vector<std::pair<std::string, std::string>> headers;
+    Headers headers;
+    // Credentials such as the cross-site request token: sent to the request
+    // URL's own host and port only, never after a redirect to another one.
+    Headers hostBoundHeaders;
     std::optional<std::string> body;
     double timeoutSecs = 20.0;
-    // Sent with the request (and its redirects) as cookies of `cookieHost`.
+    // The only cookies the request starts with; one without a domain is for
+    // `cookieHost`. Each is sent only where its domain and path match.
     std::vector<HttpCookie> cookies;
     std::string cookieHost;
 };
@@ -34,10 +40,14 @@ struct HttpResponse {
 };
 
 // Sends requests with libcurl, one easy handle per request, blocking the
-// calling thread. TLS peers and host names are always verified; redirects are
-// followed only to https. Requests reuse the open connections and TLS
-// sessions of the connection pool. A request's cookies are its own: those of
-// the request, and those its redirects set, are sent within that request only.
+// calling thread. TLS peers and host names are always verified. Requests reuse
+// the open connections and TLS sessions of the connection pool. Redirects are
+// followed here, up to ten and only to https: a 303, and a 301 or 302 answer
+// to a POST, go on as a GET without body; the host-bound headers go only to
+// the first host and port. Cookies live only as long as one request: it
+// starts with the request's cookies and keeps what its answers set until its
+// last redirect; nothing carries over to another request, so a caller's own
+// cookie map is the only store.
 class CurlHttpTransport {
 public:
     HttpResponse send(const HttpRequest& request) const;

@@ -1,9 +1,10 @@
 #include "Gateway/HttpCookie.h"
 
+#include "Utilities/StringExtensions.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -13,32 +14,12 @@ namespace skyloom {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t';
-    };
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
-
-std::vector<std::string_view> splitAttributes(std::string_view text) {
-    std::vector<std::string_view> parts;
+std::vector<std::string> splitAttributes(std::string_view text) {
+    std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto end = std::min(text.find(';', start), text.size());
-        parts.push_back(trim(text.substr(start, end - start)));
+        parts.push_back(trimmed(text.substr(start, end - start)));
         start = end + 1;
     }
     return parts;
@@ -74,8 +55,8 @@ Clock::time_point timeAfter(Clock::time_point start, long long seconds) {
 
 void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optional<long long>& maxAge) {
     const auto equals = attribute.find('=');
-    const auto name = lowered(trim(attribute.substr(0, equals)));
-    const auto value = equals == std::string_view::npos ? std::string_view() : trim(attribute.substr(equals + 1));
+    const auto name = asciiLowercased(trimmed(attribute.substr(0, equals)));
+    const auto value = equals == std::string_view::npos ? std::string() : trimmed(attribute.substr(equals + 1));
     if (name == "secure") {
         cookie.secure = true;
     } else if (name == "httponly") {
@@ -83,7 +64,7 @@ void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optiona
     } else if (name == "path" && !value.empty() && value.front() == '/') {
         cookie.path = std::string(value);
     } else if (name == "domain" && !value.empty()) {
-        cookie.domain = "." + lowered(value.front() == '.' ? value.substr(1) : value);
+        cookie.domain = "." + asciiLowercased(value.front() == '.' ? value.substr(1) : value);
     } else if (name == "max-age") {
         long long seconds = 0;
         if (std::from_chars(value.data(), value.data() + value.size(), seconds).ec == std::errc()) {
@@ -109,21 +90,21 @@ bool domainMatches(const std::string& host, const std::string& cookieDomain) {
 std::optional<HttpCookie> HttpCookie::fromSetCookie(const std::string& headerValue, const std::string& host,
                                                     const std::string& requestPath) {
     const auto parts = splitAttributes(headerValue);
-    const auto pair = parts.front();
+    const std::string_view pair = parts.front();
     const auto equals = pair.find('=');
-    if (equals == std::string_view::npos || trim(pair.substr(0, equals)).empty()) {
+    if (equals == std::string_view::npos || trimmed(pair.substr(0, equals)).empty()) {
         return std::nullopt;
     }
     HttpCookie cookie;
-    cookie.name = std::string(trim(pair.substr(0, equals)));
-    cookie.value = std::string(trim(pair.substr(equals + 1)));
-    cookie.domain = lowered(host);
+    cookie.name = trimmed(pair.substr(0, equals));
+    cookie.value = trimmed(pair.substr(equals + 1));
+    cookie.domain = asciiLowercased(host);
     cookie.path = defaultPath(requestPath);
     std::optional<long long> maxAge;
     for (std::size_t index = 1; index < parts.size(); ++index) {
         applyAttribute(cookie, parts[index], maxAge);
     }
-    if (cookie.domain.starts_with('.') && !domainMatches(lowered(host), cookie.domain)) {
+    if (cookie.domain.starts_with('.') && !domainMatches(asciiLowercased(host), cookie.domain)) {
         return std::nullopt;
     }
     if (maxAge) {

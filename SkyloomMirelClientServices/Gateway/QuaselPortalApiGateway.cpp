@@ -46,10 +46,12 @@ std::optional<ThemeModel> QuaselPortalApiGateway::getTheme() {
     return perform<ThemeModel>({MetricNames::quaselPortalApiGetTheme, "getTheme", THEME_ROUTE, THEME_ROUTE});
 }
 
+// An empty answer lists no catalogs; an answer that cannot be read fails, so
+// that no catalog setting (such as lifecycle hooks) silently counts as off.
 std::vector<CatalogModel> QuaselPortalApiGateway::getCatalogs() {
-    return perform<std::vector<CatalogModel>>(
-               {MetricNames::quaselPortalApiGetCatalog, "getCatalogs", CATALOG__ROUTE, CATALOG__ROUTE})
-        .value_or(std::vector<CatalogModel>{});
+    Call call{MetricNames::quaselPortalApiGetCatalog, "getCatalogs", CATALOG__ROUTE, CATALOG__ROUTE};
+    call.unreadableBodyFails = true;
+    return perform<std::vector<CatalogModel>>(call).value_or(std::vector<CatalogModel>{});
 }
 
 std::optional<UserSessionModel> QuaselPortalApiGateway::launchUserSession(bool isFleet,

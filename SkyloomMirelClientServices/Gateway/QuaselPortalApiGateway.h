@@ -54,6 +54,9 @@ private:
         HttpMethods method = HttpMethods::get;
         // Whether a failure carries the answer's status, else -1.
         bool statusInError = false;
+        // Whether a successful answer whose body does not decode fails the
+        // call rather than giving no result.
+        bool unreadableBodyFails = false;
     };
 
     template <class T>
@@ -64,7 +67,7 @@ private:
                     throw failure(call, "makeApiRequest(" + call.routeInError + ") has no valid URL.", 0);
                 }
                 auto response = makeApiRequestAsync<T>(*call.route, call.method, body);
-                if (!response.succeed()) {
+                if (!response.succeed() || (call.unreadableBodyFails && !response.error().empty())) {
                     throw failure(call, response.error(), response.httpStatusCode());
                 }
                 return response.payload();

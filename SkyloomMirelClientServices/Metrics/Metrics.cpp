@@ -31,9 +31,9 @@ constexpr std::string_view kTimeFailure = "Could not emit time for metricName: "
 // A metric failure stops here: it is logged and never reaches the emitter.
 template <class Emit>
 void emitOrLog(const std::shared_ptr<IMetricService>& service, const LoggerPtr& logger, std::string_view failure,
-               std::string_view name, Emit&& emit) {
+               std::string_view name, Emit&& emitMetric) {
     try {
-        emit(*service);
+        emitMetric(*service);
     } catch (const std::exception&) {
         LOG_ERROR(logger, "{}{}", failure, name);
     }

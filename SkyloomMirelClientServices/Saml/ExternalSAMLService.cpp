@@ -58,23 +58,23 @@ std::string ExternalSAMLService::generateCodeVerifier() const {
     return base64UrlWithoutPadding(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-std::string ExternalSAMLService::generateCodeChallenge(const std::string& codeVerifier) const {
+std::optional<std::string> ExternalSAMLService::generateCodeChallenge(const std::string& codeVerifier) const {
     LOG_TRACE(logger, "Generating PKCE Code Challenge");
     if (!isValidUtf8(codeVerifier)) {
         LOG_ERROR(logger, "Failed to convert codeVerifier to data");
-        return {};
+        return std::nullopt;
     }
     return base64UrlWithoutPadding(QCryptographicHash::hash(toBytes(codeVerifier), QCryptographicHash::Sha256));
 }
 
-std::string ExternalSAMLService::createEncodedQueryString(const std::string& pkceCodeChallenge,
-                                                          const std::string& sessionId) const {
+std::optional<std::string> ExternalSAMLService::createEncodedQueryString(const std::string& pkceCodeChallenge,
+                                                                         const std::string& sessionId) const {
     LOG_TRACE(logger, "Generating Saml state");
     const auto text = std::string(SessionConstants::pkceCodeQueryName) + "=" + pkceCodeChallenge + "&" +
                       std::string(SessionConstants::sessionIdQueryName) + "=" + sessionId;
     if (!isValidUtf8(text)) {
         LOG_ERROR(logger, "Failed to convert string to data");
-        return {};
+        return std::nullopt;
     }
     return base64UrlWithoutPadding(toBytes(text));
 }
@@ -85,11 +85,19 @@ std::optional<std::string> ExternalSAMLService::getURLWithSamlState(const std::s
     if (!isSafeSessionId(sessionId)) {
         return std::nullopt;
     }
+    // Without a challenge or a state the sign-in cannot be matched to this
+    // client: no URL rather than one that carries an empty value.
     const auto challenge = generateCodeChallenge(pkceCodeVerifier);
+    if (!challenge) {
+        return std::nullopt;
+    }
     LOG_TRACE(logger, "Creating SAML State");
-    const auto state = createEncodedQueryString(challenge, sessionId);
+    const auto state = createEncodedQueryString(*challenge, sessionId);
+    if (!state) {
+        return std::nullopt;
+    }
     LOG_TRACE(logger, "Appending SAML State");
-    return appendQueryItems(url, {{SessionConstants::samlStateQueryName, state}});
+    return appendQueryItems(url, {{SessionConstants::samlStateQueryName, *state}});
 }
 
 std::optional<std::string> ExternalSAMLService::updateSamlUri(const std::string& url, const std::string& sessionId,

@@ -25,10 +25,13 @@ public:
     std::optional<std::string> extractSessionId(const std::string& url) const override;
     std::string generateCodeVerifier() const override;
 
-    // The base64url S256 digest of the verifier.
-    std::string generateCodeChallenge(const std::string& codeVerifier) const;
-    // The base64url text of "pkcecode=<challenge>&sessionid=<session id>".
-    std::string createEncodedQueryString(const std::string& pkceCodeChallenge, const std::string& sessionId) const;
+    // The base64url S256 digest of the verifier; none (after an error line)
+    // when the verifier is not UTF-8.
+    std::optional<std::string> generateCodeChallenge(const std::string& codeVerifier) const;
+    // The base64url text of "pkcecode=<challenge>&sessionid=<session id>";
+    // none (after an error line) when that text is not UTF-8.
+    std::optional<std::string> createEncodedQueryString(const std::string& pkceCodeChallenge,
+                                                        const std::string& sessionId) const;
     // The URL with the items appended after its own, or none when the text
     // is no URL.
     std::optional<std::string> appendQueryItems(const std::string& url, const QueryItems& items) const;

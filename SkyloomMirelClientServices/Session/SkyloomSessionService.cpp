@@ -7,9 +7,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <algorithm>
-#include <cctype>
-
 namespace skyloom {
 
 namespace {
@@ -26,11 +23,6 @@ std::optional<QUrl> urlWithHost(const std::string& text) {
         return std::nullopt;
     }
     return url;
-}
-
-std::string upperCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 std::string describedSessions(const std::vector<UserSessionModel>& sessions) {
@@ -131,7 +123,7 @@ bool SkyloomSessionService::shouldUseTcp(const std::string& preferredProtocol, c
     if (isBlank(preferredProtocol) || isBlank(quicEndpoint)) {
         return true;
     }
-    return upperCased(trimmed(preferredProtocol)) == "TCP";
+    return isEqualIgnoringCase(trimmed(preferredProtocol), "TCP");
 }
 
 SkyloomStackEntity SkyloomSessionService::getStackAsync(const GetStackRequest& request) {
@@ -183,7 +175,7 @@ EndUserSessionResponse SkyloomSessionService::endUserSession(const EndUserSessio
 // The payload is the standard base64 text after the last ":" (colons at the
 // end do not count), so it must follow the scheme's ":" directly.
 std::optional<std::string> SkyloomSessionService::decodeBase64Url(const std::string& url) const {
-    LOG_DEBUG(logger, "Received URL: {}", url);
+    LOG_DEBUG(logger, "Received URL: {}", redactedUrl(url));
     if (const auto end = url.find_last_not_of(':'); end != std::string::npos) {
         const auto text = url.substr(0, end + 1);
         const auto colon = text.find_last_of(':');
@@ -218,7 +210,8 @@ bool SkyloomSessionService::isValidSkyloomDomain(const std::string& url) const {
 bool SkyloomSessionService::isSamlDomain(const std::string& url) const {
     LOG_DEBUG(logger, "[isSamlDomain] Checking if url is a valid saml url");
     const auto parsed = urlWithHost(url);
-    return parsed && sessionConstants.isSignInHost(parsed->host().toStdString());
+    return parsed && parsed->scheme().toStdString() == SessionConstants::httpsScheme &&
+           sessionConstants.isSignInHost(parsed->host().toStdString());
 }
 
 } // namespace skyloom

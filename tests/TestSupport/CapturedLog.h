@@ -28,6 +28,18 @@ public:
         return std::filesystem::exists(file) ? readFile(file) : std::string();
     }
 
+    // Everything written so far to any file under the log home.
+    std::string allFilesText() const {
+        LogWriteQueue::shared().waitUntilIdle();
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fHome.path())) {
+            if (entry.is_regular_file()) {
+                text += readFile(entry.path());
+            }
+        }
+        return text;
+    }
+
 private:
     TemporaryFolder fHome;
 };

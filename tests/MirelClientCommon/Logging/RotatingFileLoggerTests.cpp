@@ -14,6 +14,7 @@
 #include <ctime>
 #include <locale>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -128,6 +129,31 @@ TEST_F(RotatingFileLoggerTests, EleventhArchiveRemovesTheOldestOfTheLabelOnly) {
     EXPECT_EQ(content(names.back()), "{\"n\":10}\n");
     EXPECT_TRUE(fs::exists(fFolder.file("clientele_2020-01-01_000000.log")));
     EXPECT_TRUE(fs::exists(fFolder.file("client-metrics_2020-01-01_000000.log")));
+}
+
+TEST_F(RotatingFileLoggerTests, RetentionAcrossTheFallBackHourKeepsTheNewestTen) {
+    // Central European time without the zone database: summer time ends on the
+    // last Sunday of October at 03:00, when the clocks go back to 02:00.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // 2026-10-25 00:30 UTC, 02:30 summer time; the archives made from 01:00 UTC
+    // on are named 02:05 and later again, so their names sort before older ones.
+    fNow->store(std::chrono::sys_days{std::chrono::year{2026} / 10 / 25} + 30min);
+    const auto logger = make(metricsWithSizeLimit(1));
+    for (int index = 0; index < 13; ++index) {
+        write(*logger, "{\"n\":" + std::to_string(index) + "}");
+        advance(7min);
+    }
+    std::set<std::string> kept;
+    for (const auto& name : archiveNames()) {
+        kept.insert(content(name));
+    }
+    std::set<std::string> newestTen;
+    for (int index = 3; index < 13; ++index) {
+        newestTen.insert("{\"n\":" + std::to_string(index) + "}\n");
+    }
+    EXPECT_EQ(kept, newestTen);
+    EXPECT_TRUE(fs::exists(fFolder.file("client_2026-10-25_020500.log"))) << "the newest name sorts first";
 }
 
 // Digits grouped with dots, to show that no locale reaches the names.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace skyloom {
@@ -89,6 +90,42 @@ TEST(JsonUtilityTests, NonFiniteNumberFailsToEncodeWithTheValuesDescription) {
     } catch (const JsonSerializationError& error) {
         EXPECT_EQ(error.kind(), JsonSerializationError::Kind::EncodeFailed);
         EXPECT_STREQ(error.what(), "Encoding <SampleModel.description.failed!> as JSON data failed");
+    }
+}
+
+// A value without a description of its own.
+struct Undescribed {
+    std::string text;
+};
+
+void to_json(nlohmann::json& j, const Undescribed& value) {
+    j = nlohmann::json{{"text", value.text}};
+}
+
+TEST(JsonUtilityTests, TextThatIsNotUtf8GivesAnEmptyStringAndFailsAsBytes) {
+    const auto& json = JsonUtility::shared();
+    SampleModel sample;
+    sample.name = "caf\xe9";
+    EXPECT_EQ(json.encodeToString(sample), "");
+    const std::vector<std::string> tags{"ok", "\xff"};
+    EXPECT_EQ(json.encodeToString(tags), "");
+
+    const struct {
+        std::function<void()> encode;
+        const char* message;
+    } cases[] = {
+        {[&] { (void)json.encode(sample); }, "Encoding <SampleModel.description.failed!> as JSON data failed"},
+        {[&] { (void)json.encode(Undescribed{"\xff"}); },
+         "Encoding skyloom::(anonymous namespace)::Undescribed as JSON data failed"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.encode();
+            ADD_FAILURE() << "encoded: " << c.message;
+        } catch (const JsonSerializationError& error) {
+            EXPECT_EQ(error.kind(), JsonSerializationError::Kind::EncodeFailed);
+            EXPECT_STREQ(error.what(), c.message);
+        }
     }
 }
 

@@ -146,5 +146,46 @@ TEST(StringExtensionsTests, QueryValueTakesTheFirstExactlyNamedItem) {
     }
 }
 
+TEST(StringExtensionsTests, QueryValueNeverReadsTheFragment) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"https://h.test/p#x?sessionid=abc", std::nullopt},
+        {"https://h.test/p#sessionid=abc", std::nullopt},
+        {"https://h.test/p?#sessionid=abc", std::nullopt},
+        {"https://h.test/p?a=1#x?sessionid=abc", std::nullopt},
+        {"https://h.test/p?sessionid=abc#x?sessionid=def", "abc"},
+        {"https://h.test/p?sessionid=abc#", "abc"},
+    };
+    for (const auto& [url, value] : cases) {
+        EXPECT_EQ(queryValue(url, "sessionid"), value) << url;
+    }
+}
+
+TEST(StringExtensionsTests, RedactedUrlHidesQueryFragmentAndCredentials) {
+    const struct {
+        const char* url;
+        const char* redacted;
+    } cases[] = {
+        {"https://portal.skyloom.test:8443/api/session", "https://portal.skyloom.test:8443/api/session"},
+        {"https://portal.skyloom.test/p?token=s3cret&b=2", "https://portal.skyloom.test/p?xxx"},
+        {"https://portal.skyloom.test/p#access=s3cret", "https://portal.skyloom.test/p#xxx"},
+        {"https://portal.skyloom.test/p?a=s3cret#b=s3cret", "https://portal.skyloom.test/p?xxx#xxx"},
+        {"https://portal.skyloom.test/p#x?s3cret", "https://portal.skyloom.test/p#xxx"},
+        {"https://user:s3cret@portal.skyloom.test/p", "https://xxx@portal.skyloom.test/p"},
+        {"https://portal.skyloom.test?s3cret", "https://portal.skyloom.test?xxx"},
+        {"skyloom:aHR0cHM6Ly9zM2NyZXQ=", "skyloom:xxx"},
+        {"data:text/html,s3cret", "data:xxx"},
+        {"aHR0cHM6Ly9zM2NyZXQ=", "xxx"},
+        {"/api/session?s3cret", "xxx"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactedUrl(c.url), c.redacted) << c.url;
+    }
+}
+
 } // namespace
 } // namespace skyloom

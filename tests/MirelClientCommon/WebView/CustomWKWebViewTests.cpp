@@ -189,5 +189,30 @@ TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) 
     EXPECT_NE(fLog.text().find("webview refused the certificate of localhost"), std::string::npos);
 }
 
+TEST_F(CustomWKWebViewTests, FailedLoadAndScriptsLeaveNoSecretInTheLogs) {
+    std::string closedUrl;
+    {
+        test::LoopbackHttpsServer closed;
+        closedUrl = "https://localhost:" + std::to_string(closed.port()) + "/portal";
+    }
+    auto view = makeView();
+    std::optional<bool> finished;
+    QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
+    view->load(QUrl(QString::fromStdString(closedUrl + "?token=query-s3cret#fragment-s3cret")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
+    EXPECT_FALSE(*finished);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fLog.text().find("load Url: " + closedUrl + "?xxx#xxx with error: ") != std::string::npos; },
+        waitMs))
+        << fLog.text();
+    EXPECT_EQ(evaluate(*view, "'script-s3cret'.length").html, "13");
+    view->executeJavaScript("void 'other-script-s3cret'");
+
+    const auto text = fLog.allFilesText();
+    for (const auto* secret : {"query-s3cret", "fragment-s3cret", "script-s3cret"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
+
 } // namespace
 } // namespace skyloom

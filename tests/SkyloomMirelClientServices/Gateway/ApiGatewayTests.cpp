@@ -306,6 +306,86 @@ TEST_F(ApiGatewayTests, RedirectsAreFollowedOnlyToHttps) {
     EXPECT_EQ(fServer.requests().size(), 3u);
 }
 
+TEST_F(ApiGatewayTests, RedirectToAnotherHostCarriesNeitherTheTokenNorTheCookies) {
+    test::LoopbackHttpsServer other;
+    const auto port = std::to_string(fServer.port());
+    const auto otherPort = std::to_string(other.port());
+    GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
+    configuration.resolve = {"api.skyloom.test:" + port + ":127.0.0.1",
+                             "other.skyloom.test:" + otherPort + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(configuration);
+    const auto apiUrl = "https://api.skyloom.test:" + port;
+    fServer.respondWith([&](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/same") {
+            response.set_redirect(apiUrl + "/landing");
+        } else if (request.path == "/other") {
+            response.set_redirect("https://other.skyloom.test:" + otherPort + "/landing");
+        } else if (request.path == "/see-other") {
+            response.set_redirect("/landing", 303);
+        }
+    });
+    const CookiesDict cookies{{"session", {"session", "portal-cookie", "", "/", true, true, {}}}};
+
+    const struct {
+        const char* route;
+        ApiGateway::HttpMethods method;
+        const test::LoopbackHttpsServer* landing;
+        const char* landingMethod;
+        bool credentialsSent;
+    } cases[] = {
+        {"/same", ApiGateway::HttpMethods::get, &fServer, "GET", true},
+        {"/see-other", ApiGateway::HttpMethods::post, &fServer, "GET", true},
+        {"/other", ApiGateway::HttpMethods::get, &other, "GET", false},
+        {"/other", ApiGateway::HttpMethods::delete_, &other, "DELETE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        const auto response = gatewayFor(makeSettings(apiUrl, {"X-Csrf-Token", kToken}, cookies))
+                                  .makeApiRequestAsync<Probe>(c.route, c.method, Probe{"body"});
+        EXPECT_TRUE(response.succeed()) << response.error();
+        const auto landed = c.landing->requests().back();
+        EXPECT_EQ(landed.path, "/landing");
+        EXPECT_EQ(landed.method, c.landingMethod);
+        EXPECT_EQ(landed.body, "");
+        EXPECT_EQ(landed.header("X-Csrf-Token") == kToken, c.credentialsSent);
+        EXPECT_EQ(landed.header("Cookie") == "session=portal-cookie", c.credentialsSent) << landed.header("Cookie");
+        EXPECT_EQ(landed.header("quasel-portal-request-id"),
+                  fServer.requests().back().header("quasel-portal-request-id"));
+    }
+    EXPECT_EQ(other.requests().size(), 2u);
+}
+
+TEST_F(ApiGatewayTests, ASecondGatewaySendsOnlyTheCookiesItWasGiven) {
+    fServer.answer(200, "{}", {{"Set-Cookie", "session=from-answer; Path=/"}, {"Set-Cookie", "set-by-api=a1; Path=/"}});
+    const CookiesDict signedIn{{"session", {"session", "signed-in-user", "", "/", true, true, {}}}};
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, signedIn))
+        .makeApiRequestAsync<Probe>("/api/sping", ApiGateway::HttpMethods::get, std::nullopt, true);
+
+    // What the session's settings hold after sign-out or a change of user.
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, {}))
+        .makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
+    const CookiesDict nextUser{{"session", {"session", "next-user", "", "/", true, true, {}}}};
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, nextUser))
+        .makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
+
+    const auto requests = fServer.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].header("Cookie"), "session=signed-in-user");
+    EXPECT_FALSE(requests[1].hasHeader("Cookie")) << requests[1].header("Cookie");
+    EXPECT_EQ(requests[2].header("Cookie"), "session=next-user");
+}
+
+TEST_F(ApiGatewayTests, PayloadThatCannotBeEncodedFailsAndIsNotSent) {
+    const auto response = gatewayFor(makeSettings(fServer.url()))
+                              .makeApiRequestAsync<Probe>("/api/feedback", ApiGateway::HttpMethods::post,
+                                                          Probe{std::string("not utf-8 \xff")});
+    EXPECT_FALSE(response.succeed());
+    EXPECT_EQ(response.httpStatusCode(), 0);
+    EXPECT_NE(response.error().find("payload serialization failed"), std::string::npos) << response.error();
+    EXPECT_TRUE(fServer.requests().empty());
+    EXPECT_NE(fLog.text().find("payload serialization failed!"), std::string::npos);
+}
+
 class ShortTimeoutGateway : public ApiGateway {
 public:
     using ApiGateway::ApiGateway;

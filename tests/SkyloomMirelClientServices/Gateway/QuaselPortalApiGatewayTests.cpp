@@ -119,7 +119,6 @@ TEST_F(QuaselPortalApiGatewayTests, EmptyOrUndecodableBodiesGiveNoModelAndNoFail
         EXPECT_FALSE(portal->getSessions());
         EXPECT_FALSE(portal->getStack());
         EXPECT_FALSE(portal->getTheme());
-        EXPECT_TRUE(portal->getCatalogs().empty());
         EXPECT_FALSE(portal->describeUserSession("s-1"));
         EXPECT_FALSE(portal->launchUserSession(false, std::nullopt));
         EXPECT_FALSE(portal->getFeedbackUrl());
@@ -129,6 +128,22 @@ TEST_F(QuaselPortalApiGatewayTests, EmptyOrUndecodableBodiesGiveNoModelAndNoFail
         EXPECT_FALSE(ping.errorMessage);
     }
     EXPECT_THAT(fPortal.metrics(), Not(Contains(HasSubstr(".error=1"))));
+}
+
+TEST_F(QuaselPortalApiGatewayTests, EmptyCatalogAnswerListsNothingAndAnUnreadableOneFails) {
+    fPortal.server.answer(200, "");
+    EXPECT_TRUE(gateway()->getCatalogs().empty());
+
+    for (const auto* body : {"not json", R"({"fleetName":"a"})", R"([{"lifecycleHooksEnabled":"yes"}])"}) {
+        SCOPED_TRACE(body);
+        fPortal.server.answer(200, body);
+        const auto error = failureOf([](auto& g) { g.getCatalogs(); });
+        EXPECT_EQ(error.methodName(), "getCatalogs");
+        EXPECT_EQ(error.route(), "/api/catalog");
+        EXPECT_EQ(error.httpStatusCode(), -1);
+        EXPECT_THAT(error.errorMessage(), HasSubstr("json deserialization failed"));
+        EXPECT_THAT(fPortal.metrics(), Contains("QuaselPortalApi.GetCatalog.error=1"));
+    }
 }
 
 TEST_F(QuaselPortalApiGatewayTests, FailuresNameTheOperationTheRouteAndTheStatusWhereItIsKept) {

@@ -1,4 +1,5 @@
 #include "Saml/ExternalSAMLService.h"
+#include "TestSupport/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(ExternalSAMLServiceTests, SignInUrlGetsTheStateAfterItsOwnParameters) {
     const ExternalSAMLService service;
     const std::string verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
     const std::string challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
-    const auto state = service.createEncodedQueryString(challenge, "abc-123");
+    const auto state = service.createEncodedQueryString(challenge, "abc-123").value();
     EXPECT_EQ(state.find('='), std::string::npos);
     EXPECT_EQ(fromBase64Url(state), "pkcecode=" + challenge + "&sessionid=abc-123");
 
@@ -75,6 +76,15 @@ TEST(ExternalSAMLServiceTests, RefusesWhatCannotBeAUrlOrWouldChangeTheQuery) {
         EXPECT_FALSE(service.getURLWithSamlState("https://h.skyloom.test/", sessionId, "v")) << sessionId;
         EXPECT_FALSE(service.updateSamlUri("https://h.skyloom.test/", sessionId, "v")) << sessionId;
     }
+}
+
+TEST(ExternalSAMLServiceTests, TextThatIsNotUtf8GivesNoSignInUrl) {
+    test::CapturedLog log;
+    const ExternalSAMLService service;
+    EXPECT_FALSE(service.getURLWithSamlState("https://h.skyloom.test/", "s1", "verifier-\xff"));
+    EXPECT_NE(log.text().find("Failed to convert codeVerifier to data"), std::string::npos);
+    EXPECT_FALSE(service.getURLWithSamlState("https://h.skyloom.test/", "s1-\xff", "verifier"));
+    EXPECT_NE(log.text().find("Failed to convert string to data"), std::string::npos);
 }
 
 TEST(ExternalSAMLServiceTests, SessionIdIsTheFirstExactlyNamedItem) {

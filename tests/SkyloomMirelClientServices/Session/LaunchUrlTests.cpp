@@ -57,6 +57,10 @@ TEST_F(LaunchUrlTests, PayloadIsStandardBase64AfterTheLastColon) {
         failures += c.text ? 0 : 1;
         EXPECT_EQ(errorLines(), failures) << c.url;
     }
+    // The payload is the URL with its query: the log shows neither.
+    EXPECT_NE(fLog.text().find("Received URL: skyloom:xxx"), std::string::npos);
+    EXPECT_EQ(fLog.text().find("Received URL: skyloom:" + payload.substr(0, 12)), std::string::npos);
+    EXPECT_EQ(fLog.text().find("Received URL: " + payload.substr(0, 12)), std::string::npos);
 }
 
 TEST_F(LaunchUrlTests, Classification) {
@@ -64,9 +68,12 @@ TEST_F(LaunchUrlTests, Classification) {
         const char* url;
         URLType type;
     } cases[] = {
-        // The sign-in hosts come first, whatever the scheme and path.
+        // The sign-in hosts come first, whatever the path, over https only.
         {"https://skyloom.signin.region-a.skyloom.example/saml2/x", URLType::EucSamlStreamingUrl},
-        {"http://skyloom-signin.region-a.skyloom-gov.example/x", URLType::EucSamlStreamingUrl},
+        {"https://skyloom-signin.region-a.skyloom-gov.example/x", URLType::EucSamlStreamingUrl},
+        {"http://skyloom-signin.region-a.skyloom-gov.example/x", URLType::InvalidURL},
+        {"http://skyloom.signin.region-a.skyloom.example/saml2/x", URLType::InvalidURL},
+        {"ftp://skyloom.signin.region-a.skyloom.example/x", URLType::InvalidURL},
         {"https://skyloom.signin-beta.region-a.skyloom.example/", URLType::EucSamlStreamingUrl},
         // "saml2" only from the service's own hosts over https.
         {"https://skyloom.region-a.skyloom.example/login/saml2?x=1", URLType::SamlDomain},
