@@ -22,8 +22,9 @@ namespace skyloom {
 
 namespace {
 
-constexpr QSize kWindowSize{460, 420};
-constexpr int kEulaFontPointSize = 13;
+constexpr QSize kWindowSize{460, 340};
+// The licence text is set at 13 logical pixels, the size of the other small print.
+constexpr int kEulaFontPixelSize = 13;
 
 QString linked(const std::optional<QUrl>& url, const QString& phrase) {
     if (!url) {
@@ -74,6 +75,9 @@ void AboutAppWindowController::makeWindow() {
     fLblCopyright->setWordWrap(true);
     fEulaText = new QTextBrowser(fWindow.get());
     fEulaText->setFrameShape(QFrame::NoFrame);
+    fEulaText->viewport()->setAutoFillBackground(false);
+    fEulaText->setFixedHeight(70);
+    fEulaText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fBtnThirdPartyNotices = new QPushButton(fWindow.get());
     QObject::connect(fBtnThirdPartyNotices, &QPushButton::clicked, fWindow.get(),
                      [this] { onThirdPartyNoticesPressed(); });
@@ -122,7 +126,7 @@ void AboutAppWindowController::setAccessibilityLabels() {
 void AboutAppWindowController::setEulaText() {
     LOG_DEBUG(logger, "AboutApp::Setting EULA text");
     QFont font = fEulaText->font();
-    font.setPointSize(kEulaFontPointSize);
+    font.setPixelSize(kEulaFontPixelSize);
     fEulaText->setFont(font);
     const auto textColour = fLblCopyright->palette().color(QPalette::WindowText).name();
     const auto linkColour = fEulaText->palette().color(QPalette::Link).name();

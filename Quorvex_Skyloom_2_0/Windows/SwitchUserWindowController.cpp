@@ -25,7 +25,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr QSize kWindowSize{560, 440};
+constexpr QSize kWindowSize{560, 300};
 
 QString localized(TranslationLabels key) {
     return QString::fromStdString(key.localized());
