@@ -278,6 +278,17 @@ bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::opti
     return text_detail::isEqualIgnoringCaseText(*text, *other);
 }
 
+std::string replacingOccurrences(std::string text, std::string_view target, std::string_view replacement) {
+    if (target.empty()) {
+        return text;
+    }
+    for (auto position = text.find(target); position != std::string::npos;
+         position = text.find(target, position + replacement.size())) {
+        text.replace(position, target.size(), replacement);
+    }
+    return text;
+}
+
 bool isValidUrl(std::string_view text) {
     if (text.empty() || containsWhiteSpaceOrMalformed(text)) {
         return false;

@@ -47,6 +47,10 @@ template <text_detail::Text A, text_detail::Text B> bool isEqualIgnoringCase(con
 // Two absent texts are equal; an absent text equals no present one, not even "".
 bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::optional<std::string>& other);
 
+// The text with every occurrence of `target` (not empty) replaced, left to
+// right; a replacement is never searched again.
+std::string replacingOccurrences(std::string text, std::string_view target, std::string_view replacement);
+
 // True when the whole text is one absolute http or https link: nothing before
 // or after it, no blank inside it.
 bool isValidUrl(std::string_view text);

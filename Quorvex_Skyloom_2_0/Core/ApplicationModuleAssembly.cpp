@@ -9,8 +9,14 @@
 #include "Core/SessionTimeManager.h"
 #include "Core/SkyloomCommandLine.h"
 #include "Json/IJsonConverterService.h"
+#include "Pages/ClientOptionWindowController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
+#include "Settings/ISkyloomSettingsService.h"
+#include "Windows/AboutAppWindowController.h"
+#include "Windows/EndUserAgreementWindowController.h"
+#include "Windows/FeedbackWindowController.h"
+#include "Windows/SwitchUserWindowController.h"
 
 namespace skyloom {
 
@@ -29,6 +35,15 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       ISkyloomTimerFactory>(container, ObjectScope::graph);
     registerComponent<ISkyloomTimerFactory, SkyloomTimerFactory>(container, ObjectScope::container);
     registerComponent<IProtocolAdapterFactory, ProtocolAdapterFactory>(container, ObjectScope::graph);
+    // The secondary windows' controllers, each made unconfigured; the window-controller
+    // factory configures them with what the window needs.
+    registerComponent<IAboutAppWindowController, AboutAppWindowController>(container, ObjectScope::graph);
+    registerComponent<IEndUserAgreementWindowController, EndUserAgreementWindowController>(container,
+                                                                                           ObjectScope::graph);
+    registerComponent<IFeedbackWindowController, FeedbackWindowController>(container, ObjectScope::graph);
+    registerComponent<IClientOptionWindowController, ClientOptionWindowController>(container, ObjectScope::graph);
+    registerComponent<ISwitchUserWindowController, SwitchUserWindowController, ISkyloomSettingsService>(
+        container, ObjectScope::graph);
 }
 
 } // namespace skyloom

@@ -20,7 +20,8 @@
     X(UnknownErrorOccured)                            \
     X(QuaselPortalLaunchUserSessionApi_500)           \
     X(QuaselPortalLaunchUserSessionApiError)          \
-    X(NoApplicationAvailableError)
+    X(NoApplicationAvailableError)                    \
+    X(EndUserAgreementUnavailable)
 // clang-format on
 
 namespace skyloom {

@@ -99,7 +99,18 @@
     X(ProvideFeedbackTitle)                         \
     X(SendFeedbackButtonText)                       \
     X(EnterFeedbackPlaceholder)                     \
-    X(RelativeMouseModeUnavailableTitle)
+    X(RelativeMouseModeUnavailableTitle)            \
+    X(AboutSkyloom)                                 \
+    X(ClientOptionAutoUpload)                       \
+    X(ClientOptionClientId)                         \
+    X(ClientOptionStartupUrl)                       \
+    X(ClientOptionLoggingSwitchDescription)         \
+    X(ClientOptionCloseButtonDescription)           \
+    X(SwitchUserLocalUsers)                         \
+    X(SwitchUserDirectoryUser)                      \
+    X(SwitchUserUsernamePlaceholder)                \
+    X(SwitchUserPasswordPlaceholder)                \
+    X(SwitchUserLogin)
 // clang-format on
 
 namespace skyloom {

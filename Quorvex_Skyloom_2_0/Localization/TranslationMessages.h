@@ -26,7 +26,13 @@
     X(FeedbackSessionLoadQuestion)                           \
     X(FeedbackOtherQuestion)                                 \
     X(FeedbackOtherQuestionDescription)                      \
-    X(RelativeMouseModeUnavailableMessage)
+    X(RelativeMouseModeUnavailableMessage)                   \
+    X(ClientOptionAutoUploadDescription)                     \
+    X(ClientOptionClientIdDescription)                       \
+    X(ClientOptionStartupUrlDescription)                     \
+    X(ClientOptionStartupUrlInvalid)                         \
+    X(ClientOptionStartupUrlNotAllowed)                      \
+    X(ClientOptionStartupUrlApplied)
 // clang-format on
 
 namespace skyloom {

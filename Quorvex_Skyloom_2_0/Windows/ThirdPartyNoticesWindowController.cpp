@@ -1,11 +1,10 @@
 #include "Windows/ThirdPartyNoticesWindowController.h"
 
+#include "Controls/WindowPlacement.h"
 #include "Localization/TranslationLabels.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -45,11 +44,7 @@ QPlainTextEdit* ThirdPartyNoticesWindowController::txtThirdPartyNotices() const 
 }
 
 void ThirdPartyNoticesWindowController::windowDidLoad() {
-    if (const auto* screen = QGuiApplication::primaryScreen()) {
-        auto frame = fWindow->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        fWindow->move(frame.topLeft());
-    }
+    centerOnScreen(fWindow.get());
     // Licence texts are laid out for a fixed-width font.
     fTxtThirdPartyNotices->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     fTxtThirdPartyNotices->setReadOnly(true);

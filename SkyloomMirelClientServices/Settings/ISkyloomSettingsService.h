@@ -28,6 +28,10 @@ public:
     virtual void setEulaAccepted(bool accepted) = 0;
     virtual std::optional<std::string> savedStartUrl() const = 0;
     virtual void setSavedStartUrl(const std::string& url) = 0;
+    // The password the image builder's local users share, which the instance
+    // expects; the stored text, else the instance's standard one. A secret:
+    // never logged or shown.
+    virtual std::string imageBuilderLocalUserPassword() const = 0;
 
     // Per user; without a configured category each gives its default.
     virtual bool rememberAudioVideoSettingsForEachSession() const = 0;

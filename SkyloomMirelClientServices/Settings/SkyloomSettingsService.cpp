@@ -81,6 +81,12 @@ void SkyloomSettingsService::setSavedStartUrl(const std::string& url) {
     UserDefaults(fStoreFile).setValue(savedStartUrlKey.text, url);
 }
 
+std::string SkyloomSettingsService::imageBuilderLocalUserPassword() const {
+    return UserDefaults(fStoreFile)
+        .stringValue(imageBuilderLocalUserPasswordKey.text)
+        .value_or(defaultImageBuilderLocalUserPassword);
+}
+
 // ---- Per-user keys ----------------------------------------------------------
 
 std::optional<std::string> SkyloomSettingsService::getViewerUserSettingKey(const std::string& key) const {

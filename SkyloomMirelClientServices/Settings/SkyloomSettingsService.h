@@ -39,6 +39,7 @@ public:
     void setEulaAccepted(bool accepted) override;
     std::optional<std::string> savedStartUrl() const override;
     void setSavedStartUrl(const std::string& url) override;
+    std::string imageBuilderLocalUserPassword() const override;
 
     bool rememberAudioVideoSettingsForEachSession() const override;
     bool microphoneEnabled() const override;
@@ -69,6 +70,9 @@ private:
     static constexpr SettingKey silentUpdatesEnabledKey{automaticUpdatePreferenceKey, "silentUpdatesEnabledKey"};
     static constexpr SettingKey lastAccessedRegionKey{"LastAccessedRegion", "lastAccessedRegionKey"};
     static constexpr SettingKey savedStartUrlKey{"SavedStartUrl", "savedStartUrlKey"};
+    static constexpr SettingKey imageBuilderLocalUserPasswordKey{"ImageBuilderLocalUserPassword",
+                                                                 "imageBuilderLocalUserPasswordKey"};
+    static constexpr const char* defaultImageBuilderLocalUserPassword = "846";
     static constexpr SettingKey rememberAudioVideoSettingsForEachSessionKey{
         "RememberAudioVideoSettingsForEachSession", "rememberAudioVideoSettingsForEachSessionKey"};
     static constexpr SettingKey microphoneEnabledKey{"MicrophoneEnabled", "microphoneEnabledKey"};

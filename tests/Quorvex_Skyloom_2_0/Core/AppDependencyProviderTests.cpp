@@ -24,6 +24,7 @@
 #include "Metrics/ICommonDimensionProvider.h"
 #include "Metrics/IMetricPublisher.h"
 #include "Metrics/IMetricService.h"
+#include "Pages/IClientOptionWindowController.h"
 #include "Pages/IQuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
 #include "Session/ISkyloomEndpointParser.h"
@@ -31,6 +32,10 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Settings/ISkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/CapturedLog.h"
+#include "Windows/IAboutAppWindowController.h"
+#include "Windows/IEndUserAgreementWindowController.h"
+#include "Windows/IFeedbackWindowController.h"
+#include "Windows/ISwitchUserWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +85,11 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IHealthCheckManager", false},
         {"ISkyloomTimerFactory", true},
         {"IProtocolAdapterFactory", false},
+        {"IAboutAppWindowController", false},
+        {"IEndUserAgreementWindowController", false},
+        {"IFeedbackWindowController", false},
+        {"IClientOptionWindowController", false},
+        {"ISwitchUserWindowController", false},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -107,6 +117,11 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IHealthCheckManager>(fProvider),
         resolution<ISkyloomTimerFactory>(fProvider),
         resolution<IProtocolAdapterFactory>(fProvider),
+        resolution<IAboutAppWindowController>(fProvider),
+        resolution<IEndUserAgreementWindowController>(fProvider),
+        resolution<IFeedbackWindowController>(fProvider),
+        resolution<IClientOptionWindowController>(fProvider),
+        resolution<ISwitchUserWindowController>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }

@@ -63,7 +63,8 @@ TEST(ShippedTranslationTests, OnlyTheKeysOfTheEnumerationsAndTheStatusFamilyAreS
         const auto errors = shippedTable(language, "LocalizableErrorMessages");
         for (const auto& [key, text] : errors.entries()) {
             EXPECT_TRUE(TranslationErrorMessages::fromText(key) ||
-                        key.rfind("QuaselPortalLaunchUserSessionApi_", 0) == 0)
+                        key.rfind("QuaselPortalLaunchUserSessionApi_", 0) == 0 ||
+                        key.rfind("QuaselDataChannelErrorCode_", 0) == 0)
                 << language << " error messages: stray key " << key;
         }
     }

@@ -2,6 +2,7 @@
 #include "Utilities/SkyloomTimerFactory.h"
 #include "Utilities/UIUtility.h"
 
+#include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/WaitUntil.h"
@@ -14,12 +15,6 @@
 
 namespace skyloom {
 namespace {
-
-class RecordingUrlOpener : public IUrlOpener {
-public:
-    void openUrl(const std::string& url) override { opened.push_back(url); }
-    std::vector<std::string> opened;
-};
 
 TEST(UIUtilityTests, SchemeTable) {
     struct Case {
@@ -48,7 +43,7 @@ TEST(UIUtilityTests, SchemeTable) {
             {&UIUtility::openUrl, c.any},
         };
         for (const auto& [operation, expected] : operations) {
-            auto opener = std::make_shared<RecordingUrlOpener>();
+            auto opener = std::make_shared<test::RecordingUrlOpener>();
             UIUtility utility(opener, "/nonexistent/UserDefaults.ini");
             EXPECT_EQ((utility.*operation)(url), expected) << c.url.toStdString();
             EXPECT_EQ(opener->opened.size(), expected ? 1U : 0U) << c.url.toStdString();
@@ -58,7 +53,7 @@ TEST(UIUtilityTests, SchemeTable) {
 
 TEST(UIUtilityTests, LanguageIsEnglishUntilSet) {
     test::TemporaryFolder store;
-    UIUtility utility(std::make_shared<RecordingUrlOpener>(), store.file("UserDefaults.ini"));
+    UIUtility utility(std::make_shared<test::RecordingUrlOpener>(), store.file("UserDefaults.ini"));
     EXPECT_EQ(utility.getLanguage(), "en");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(utility.setLanguage("fr"));

@@ -219,6 +219,14 @@ TEST_F(SkyloomSettingsServiceTests, ValuesKeepTheirTypesAcrossARestart) {
     EXPECT_FALSE(again.silentUpdatesEnabled());
 }
 
+TEST_F(SkyloomSettingsServiceTests, LocalUserPasswordIsTheInstancesStandardOneUnlessStoredAndNeverWritten) {
+    EXPECT_EQ(fService.imageBuilderLocalUserPassword(), "846");
+    EXPECT_TRUE(storedKeys().empty()) << "reading the default stores nothing";
+    UserDefaults(fStoreFile).setValue("ImageBuilderLocalUserPassword", "0426");
+    EXPECT_EQ(fService.imageBuilderLocalUserPassword(), "0426") << "a deployment may store another one";
+    EXPECT_EQ(fLog.text().find("0426"), std::string::npos);
+}
+
 TEST_F(SkyloomSettingsServiceTests, RegionIsRemovedOnlyWhenStored) {
     fService.setLastAccessedRegion(std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(fStoreFile));

@@ -1,0 +1,40 @@
+#include "Controls/WindowPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+
+namespace skyloom {
+
+void centerOnScreen(QWidget* window) {
+    const auto* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    auto frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+BackgroundDragFilter::BackgroundDragFilter(QWidget* window) : QObject(window), fWindow(window) {
+    window->installEventFilter(this);
+}
+
+bool BackgroundDragFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != fWindow) {
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        fDragOffset = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - fWindow->pos();
+    } else if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() & Qt::LeftButton) {
+            fWindow->move(move->globalPosition().toPoint() - fDragOffset);
+        }
+    }
+    return false;
+}
+
+} // namespace skyloom

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+class QWidget;
+
+namespace skyloom {
+
+// Centres a top-level window on the primary screen's available area.
+void centerOnScreen(QWidget* window);
+
+// Lets the user move a frameless or fixed window by dragging any empty area
+// of it: installed on the window, it moves the window with the left button.
+// Main thread only.
+class BackgroundDragFilter : public QObject {
+public:
+    explicit BackgroundDragFilter(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* fWindow;
+    QPoint fDragOffset;
+};
+
+} // namespace skyloom

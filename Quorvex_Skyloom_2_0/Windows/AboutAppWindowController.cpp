@@ -1,0 +1,151 @@
+#include "Windows/AboutAppWindowController.h"
+
+#include "Constants/K.h"
+#include "Controls/WindowPlacement.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
+#include "Utilities/ApplicationResources.h"
+#include "Utilities/BundleVersion.h"
+#include "Windows/ISkyloomClientWindowManager.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QIcon>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace skyloom {
+
+namespace {
+
+constexpr QSize kWindowSize{460, 340};
+// The licence text is set at 13 logical pixels, the size of the other small print.
+constexpr int kEulaFontPixelSize = 13;
+
+QString linked(const std::optional<QUrl>& url, const QString& phrase) {
+    if (!url) {
+        return phrase;
+    }
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(url->toString(QUrl::FullyEncoded).toHtmlEscaped(), phrase);
+}
+
+} // namespace
+
+AboutAppWindowController::AboutAppWindowController(std::shared_ptr<ISkyloomClientManager> skyloomClientManager,
+                                                   std::string bundleVersionText)
+    : logger(LogManager::defaultLogger()), fBundleVersion(std::move(bundleVersionText)),
+      fSkyloomClientManager(std::move(skyloomClientManager)) {}
+
+AboutAppWindowController::~AboutAppWindowController() = default;
+
+std::string AboutAppWindowController::defaultBundleVersion() {
+    return bundleVersion();
+}
+
+void AboutAppWindowController::configure(std::shared_ptr<ISkyloomClientManager> skyloomClientManager) {
+    fSkyloomClientManager = std::move(skyloomClientManager);
+}
+
+QWidget* AboutAppWindowController::getWindow() {
+    if (!fWindow) {
+        makeWindow();
+        windowDidLoad();
+    }
+    return fWindow.get();
+}
+
+void AboutAppWindowController::makeWindow() {
+    ApplicationResources::initialize();
+    fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
+    fWindow->setWindowTitle(QString::fromStdString(TranslationLabels(TranslationLabels::AboutSkyloom).localized()));
+    fWindow->setFixedSize(kWindowSize);
+
+    fImgSkyloom = new QLabel(fWindow.get());
+    fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(96, 96)));
+    fImgSkyloom->setAlignment(Qt::AlignCenter);
+    fLblVersion = new QLabel(fWindow.get());
+    fLblVersion->setAlignment(Qt::AlignCenter);
+    fLblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fLblCopyright = new QLabel(fWindow.get());
+    fLblCopyright->setAlignment(Qt::AlignCenter);
+    fLblCopyright->setWordWrap(true);
+    fEulaText = new QTextBrowser(fWindow.get());
+    fEulaText->setFrameShape(QFrame::NoFrame);
+    fEulaText->viewport()->setAutoFillBackground(false);
+    fEulaText->setFixedHeight(70);
+    fEulaText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fBtnThirdPartyNotices = new QPushButton(fWindow.get());
+    QObject::connect(fBtnThirdPartyNotices, &QPushButton::clicked, fWindow.get(),
+                     [this] { onThirdPartyNoticesPressed(); });
+
+    auto* layout = new QVBoxLayout(fWindow.get());
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
+    layout->addWidget(fImgSkyloom);
+    layout->addWidget(fLblVersion);
+    layout->addWidget(fLblCopyright);
+    layout->addWidget(fEulaText, 1);
+    layout->addWidget(fBtnThirdPartyNotices, 0, Qt::AlignHCenter);
+}
+
+QString AboutAppWindowController::eulaHtml() {
+    return QStringLiteral("Use of the Skyloom client is subject to your organisation's agreements. See the ") +
+           linked(K::customerAgreementUrl(), QStringLiteral("Customer Agreement")) + QStringLiteral(", the ") +
+           linked(K::serviceTermsUrl(), QStringLiteral("Service Terms")) + QStringLiteral(" and the ") +
+           linked(K::privacyUrl(), QStringLiteral("Privacy Notice")) + QStringLiteral(".");
+}
+
+void AboutAppWindowController::windowDidLoad() {
+    centerOnScreen(fWindow.get());
+    fAppVersion = "Version " + fBundleVersion;
+    setLocalizedTexts();
+    setAccessibilityLabels();
+    setEulaText();
+}
+
+void AboutAppWindowController::setLocalizedTexts() {
+    fLblCopyright->setText(
+        QString::fromStdString(TranslationMessages(TranslationMessages::ApplicationCopyright).localized()));
+    fLblVersion->setText(QString::fromStdString(fAppVersion.value_or("")));
+    fBtnThirdPartyNotices->setText(
+        QString::fromStdString(TranslationLabels(TranslationLabels::ThirdPartyNotices).localized()));
+}
+
+void AboutAppWindowController::setAccessibilityLabels() {
+    fLblCopyright->setAccessibleName(fLblCopyright->text());
+    fLblVersion->setAccessibleName(fLblVersion->text());
+    fBtnThirdPartyNotices->setAccessibleName(fBtnThirdPartyNotices->text());
+}
+
+// The links are anchors of the text itself, so they always cover their
+// phrases, whatever the length of the text.
+void AboutAppWindowController::setEulaText() {
+    LOG_DEBUG(logger, "AboutApp::Setting EULA text");
+    QFont font = fEulaText->font();
+    font.setPixelSize(kEulaFontPixelSize);
+    fEulaText->setFont(font);
+    const auto textColour = fLblCopyright->palette().color(QPalette::WindowText).name();
+    const auto linkColour = fEulaText->palette().color(QPalette::Link).name();
+    fEulaText->document()->setDefaultStyleSheet(
+        QStringLiteral("body { color: %1; } a { color: %2; text-decoration: underline; }").arg(textColour, linkColour));
+    fEulaText->setReadOnly(true);
+    fEulaText->setHtml(QStringLiteral("<div align=\"center\">") + eulaHtml() + QStringLiteral("</div>"));
+    fEulaText->setOpenExternalLinks(true);
+}
+
+void AboutAppWindowController::onThirdPartyNoticesPressed() {
+    LOG_DEBUG(logger, "Third party notices button pressed from about app.");
+    if (!fSkyloomClientManager) {
+        LOG_ERROR(logger, "Skyloom Client Manager is nil.");
+        return;
+    }
+    if (const auto windowManager = fSkyloomClientManager->skyloomClientWindowManager()) {
+        windowManager->showThirdPartyNoticesWindow();
+    }
+}
+
+} // namespace skyloom

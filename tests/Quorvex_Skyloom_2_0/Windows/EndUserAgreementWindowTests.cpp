@@ -1,0 +1,155 @@
+#include "Windows/EndUserAgreementWindowController.h"
+
+#include "Json/JsonConverterService.h"
+#include "Settings/SkyloomSettingsService.h"
+#include "Settings/SkyloomUserSettingCategoryProvider.h"
+#include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/TemporaryFolder.h"
+#include "Utilities/UIUtility.h"
+#include "Utilities/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+std::string entry(const std::string& title, const std::string& licence) {
+    return "<dict><key>title</key><string>" + title + "</string><key>license</key><string>" + licence +
+           "</string></dict>";
+}
+
+const std::string kSeparator = "    " + std::string(46, '-') + " \n \n";
+
+// What one licence adds to the template.
+std::string expectedEntry(const std::string& title, const std::string& licence) {
+    return "    </div><div class=\"\"><strong>" + title +
+           "</strong></div><div class=\"\">\n    </div><div class=\"\">" + licence + "</div><div class=\"\">\n" +
+           kSeparator;
+}
+
+class EndUserAgreementWindowTest : public testing::Test {
+protected:
+    void writeTemplate(const std::string& text) { test::writeFile(fFolder.file("EULA.html"), text); }
+    void writeLicences(const std::string& items) {
+        test::writeFile(fFolder.file("allLicenses.plist"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" + items +
+                            "</array></plist>\n");
+    }
+
+    std::unique_ptr<EndUserAgreementWindowController> makeController(const std::string& version = "2.0.0") {
+        auto controller = std::make_unique<EndUserAgreementWindowController>(
+            EndUserAgreementWindowController::Resources{fFolder.path().string() + "/", version, [this] {
+                                                            ++fTerminations;
+                                                        }});
+        controller->configure(nullptr, fUiUtility, fSettings);
+        return controller;
+    }
+
+    std::optional<bool> stored(const std::string& key) const { return UserDefaults(fStoreFile).boolValue(key); }
+
+    test::CapturedLog fLog;
+    test::TemporaryFolder fFolder;
+    std::filesystem::path fStoreFile = fFolder.file("UserDefaults.ini");
+    std::shared_ptr<test::RecordingUrlOpener> fOpener = std::make_shared<test::RecordingUrlOpener>();
+    std::shared_ptr<UIUtility> fUiUtility = std::make_shared<UIUtility>(fOpener, fStoreFile);
+    std::shared_ptr<SkyloomSettingsService> fSettings = std::make_shared<SkyloomSettingsService>(
+        std::make_shared<JsonConverterService>(), std::make_shared<SkyloomUserSettingCategoryProvider>(), fStoreFile);
+    int fTerminations = 0;
+};
+
+TEST_F(EndUserAgreementWindowTest, TemplateGetsTheVersionAndTheEscapedLicencesInCaseInsensitiveOrder) {
+    writeTemplate("<html><body><p>{SkyloomClientVersion}</p><p>{SkyloomClientVersion}</p><div>");
+    writeLicences(entry("B", "b terms") + entry("a &amp; &lt;b&gt;", "a {SkyloomClientVersion} &lt;a href=\"x\"&gt;") +
+                  entry("C", "line one\nline two"));
+    EXPECT_EQ(makeController("2.0.1")->assembleEulaFile(),
+              "<html><body><p>Version 2.0.1</p><p>Version 2.0.1</p><div>" +
+                  expectedEntry("a &amp; &lt;b&gt;", "a {SkyloomClientVersion} &lt;a href=&quot;x&quot;&gt;") +
+                  expectedEntry("B", "b terms") + expectedEntry("C", "line one\nline two") + "</body>\n</html>\n")
+        << "titles and texts are escaped; a placeholder inside a licence stays";
+
+    writeLicences("");
+    EXPECT_EQ(makeController("")->assembleEulaFile(),
+              "<html><body><p>Version </p><p>Version </p><div></body>\n</html>\n");
+}
+
+TEST_F(EndUserAgreementWindowTest, MissingTemplateShowsAnExplanationAndTheWindowStillWorks) {
+    auto controller = makeController();
+    const auto html = controller->assembleEulaFile();
+    EXPECT_NE(html, "nil");
+    EXPECT_NE(html.find("could not be loaded"), std::string::npos) << html;
+    controller->window();
+    controller->acceptButton()->click();
+    EXPECT_EQ(stored("EndUserAgreementAccepted"), true);
+    EXPECT_NE(fLog.text().find("EULA header does not exist"), std::string::npos);
+}
+
+TEST_F(EndUserAgreementWindowTest, CheckBoxAndButtonSequencesStoreTheirChoices) {
+    writeTemplate("<html><body><div>");
+    struct Case {
+        const char* name;
+        int switches;
+        bool accept;
+        std::optional<bool> accepted;
+        std::optional<bool> upload;
+    };
+    const Case cases[] = {
+        {"accept untouched", 0, true, true, true},
+        {"off, on, off, accept", 3, true, true, false},
+        {"off, quit", 1, false, std::nullopt, false},
+        {"quit untouched", 0, false, std::nullopt, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        std::filesystem::remove(fStoreFile);
+        fTerminations = 0;
+        auto controller = makeController();
+        controller->window();
+        EXPECT_TRUE(controller->checkboxClientLogging()->isChecked()) << testCase.name;
+        for (int i = 0; i < testCase.switches; ++i) {
+            controller->checkboxClientLogging()->click();
+            EXPECT_EQ(stored("ClientLogUploadEnabled"), controller->checkboxClientLogging()->isChecked())
+                << testCase.name << ": each switch is stored at once";
+        }
+        (testCase.accept ? controller->acceptButton() : controller->quitButton())->click();
+        EXPECT_EQ(stored("EndUserAgreementAccepted"), testCase.accepted) << testCase.name;
+        EXPECT_EQ(stored("ClientLogUploadEnabled"), testCase.upload) << testCase.name;
+        EXPECT_EQ(fTerminations, testCase.accept ? 0 : 1) << testCase.name;
+    }
+    EXPECT_NE(fLog.text().find("Application Quit requested by user in the EULA window"), std::string::npos);
+}
+
+TEST_F(EndUserAgreementWindowTest, ShowRunsModallyUntilAccepted) {
+    writeTemplate("<html><body><div>");
+    auto controller = makeController();
+    QTimer::singleShot(0, [&controller] {
+        EXPECT_TRUE(controller->window()->isVisible());
+        EXPECT_TRUE(controller->window()->isModal());
+        EXPECT_FALSE(controller->window()->close()) << "the title bar cannot dismiss the agreement";
+        controller->acceptButton()->click();
+    });
+    controller->show();
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_EQ(stored("EndUserAgreementAccepted"), true);
+}
+
+TEST_F(EndUserAgreementWindowTest, OnlyHttpsLinksReachTheBrowserAndTheViewNeverLeavesTheAgreement) {
+    writeTemplate("<html><body><p><a href=\"http://plain.example/\">plain</a> "
+                  "<a href=\"https://secure.example/terms\">secure</a></p><div>");
+    auto controller = makeController();
+    controller->window();
+    const auto before = controller->eulaWebView()->toHtml();
+    emit controller->eulaWebView()->anchorClicked(QUrl("http://plain.example/"));
+    emit controller->eulaWebView()->anchorClicked(QUrl("javascript:alert(1)"));
+    emit controller->eulaWebView()->anchorClicked(QUrl("https://secure.example/terms"));
+    EXPECT_EQ(fOpener->opened, std::vector<std::string>{"https://secure.example/terms"});
+    EXPECT_FALSE(controller->eulaWebView()->openLinks());
+    EXPECT_EQ(controller->eulaWebView()->toHtml(), before);
+}
+
+} // namespace
+} // namespace skyloom
