@@ -291,13 +291,162 @@ void FileStorageManagerViewController::reportFileJob(bool isNew, const std::stri
     }
 }
 
-void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem&) {}
-void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem&) {}
-void FileStorageManagerViewController::uploadFiles(const std::vector<std::string>&) {}
-bool FileStorageManagerViewController::isUploadAllowed() const {
-    return false;
+void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& item) {
+    if (!fIsDownloadAllowed || item.itemType() != ProtocolStorageItemType::File) {
+        LOG_ERROR(logger, "Download of {} refused: downloads are not allowed or it is not a file", item.path());
+        return;
+    }
+    auto storage = storageOrLog();
+    if (!storage) {
+        return;
+    }
+    const auto id = newId();
+    const auto path = item.path();
+    reportFileJob(true, id, path, ProtocolFileType::download, ProtocolFileState::started, 0);
+    auto weakSelf = weak_from_this();
+    // Progress comes on the storage's thread; the notification manager is touched on the main thread only.
+    auto progress = [weakSelf, id, path, logger = logger](std::uint64_t bytes, std::uint64_t total) {
+        if (total == 0) {
+            LOG_WARNING(logger, "Received fileSize less than equal to zero for file: {}", path);
+            return;
+        }
+        const auto percent = percentage(bytes, total);
+        LOG_DEBUG(logger, "Downloaded {} bytes out of {} bytes. Progress: {:.1f}", bytes, total, percent);
+        performOnMainThread([weakSelf, id, path, percent] {
+            if (auto self = weakSelf.lock()) {
+                self->reportFileJob(false, id, path, ProtocolFileType::download, ProtocolFileState::inProgress,
+                                    percent);
+            }
+        });
+    };
+    runOffMainThread([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
+        std::exception_ptr failure;
+        try {
+            storage->downloadFile(convertToFilestorageItem(item), progress);
+        } catch (...) {
+            failure = std::current_exception();
+            LOG_ERROR(logger, "Error while calling download for item: {}. Error: {}", path, describe(failure));
+        }
+        performOnMainThread([weakSelf, id, path, failed = bool(failure)] {
+            if (auto self = weakSelf.lock()) {
+                self->reportFileJob(false, id, path, ProtocolFileType::download,
+                                    failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0);
+            }
+        });
+    });
 }
-void FileStorageManagerViewController::showOpenPanel() {}
+
+void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& item) {
+    if (isReadOnlyPath(getParentPath(item.path()))) {
+        LOG_ERROR(logger, "Delete of {} refused: its folder is read-only", item.path());
+        return;
+    }
+    auto storage = storageOrLog();
+    if (!storage) {
+        return;
+    }
+    runOffMainThread([viewerManager = fViewerManager, storage, item, logger = logger] {
+        try {
+            storage->deleteFile(convertToFilestorageItem(item));
+        } catch (...) {
+            LOG_ERROR(logger, "Error while calling delete for item: {}. Error: {}", item.path(),
+                      describe(std::current_exception()));
+            performOnMainThread([viewerManager, path = item.path()] {
+                if (auto viewer = viewerManager.lock()) {
+                    viewer->showInfoNotification("Error", "Error while calling delete for item: " + path);
+                }
+            });
+        }
+    });
+}
+
+bool FileStorageManagerViewController::isUploadAllowed() const {
+    auto viewer = fViewerManager.lock();
+    return viewer && viewer->getFilePermissions().first && !isReadOnlyPath(fCurrentFolder);
+}
+
+void FileStorageManagerViewController::uploadFiles(const std::vector<std::string>& localPaths) {
+    if (localPaths.empty()) {
+        return;
+    }
+    if (!isUploadAllowed()) {
+        LOG_ERROR(logger, "Upload into {} refused: uploads are not allowed or the folder is read-only", fCurrentFolder);
+        return;
+    }
+    auto storage = storageOrLog();
+    if (!storage) {
+        return;
+    }
+    const auto id = newId();
+    const auto fileName = "(" + std::to_string(localPaths.size()) + ") files";
+    const auto destination = fCurrentFolder;
+    reportFileJob(true, id, fileName, ProtocolFileType::upload, ProtocolFileState::started, 0);
+    auto weakSelf = weak_from_this();
+    // The running sum of the bytes sent; the storage calls the handler of one batch one report at a time.
+    auto progress = [weakSelf, id, fileName, sent = std::make_shared<std::uint64_t>(0),
+                     logger = logger](std::uint64_t bytes, std::uint64_t total) {
+        if (total == 0) {
+            LOG_WARNING(logger, "Received fileSize less than equal to zero for uploaded files");
+            return;
+        }
+        *sent += bytes;
+        const auto percent = percentage(*sent, total);
+        LOG_DEBUG(logger, "Uploaded {} bytes out of {} bytes. Progress: {:.1f}", *sent, total, percent);
+        performOnMainThread([weakSelf, id, fileName, percent] {
+            if (auto self = weakSelf.lock()) {
+                self->reportFileJob(false, id, fileName, ProtocolFileType::upload, ProtocolFileState::inProgress,
+                                    percent);
+            }
+        });
+    };
+    runOffMainThread(
+        [weakSelf, storage, localPaths, destination, id, fileName, progress = std::move(progress), logger = logger] {
+            bool failed = false;
+            try {
+                storage->uploadFiles(localPaths, destination, progress);
+            } catch (...) {
+                failed = true;
+                LOG_ERROR(logger, "Error while calling uploading files. Error: {}", describe(std::current_exception()));
+            }
+            performOnMainThread([weakSelf, id, fileName, failed] {
+                auto self = weakSelf.lock();
+                if (!self) {
+                    return;
+                }
+                self->reportFileJob(false, id, fileName, ProtocolFileType::upload,
+                                    failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0);
+                if (!failed) {
+                    self->navigateToFolder(self->fCurrentFolder);
+                }
+            });
+        });
+}
+
+void FileStorageManagerViewController::showOpenPanel() {
+    auto* window = fView ? fView->window() : nullptr;
+    if (!window || !window->isVisible()) {
+        LOG_WARNING(logger, "Error loading FilePanel. Window is nil");
+        return;
+    }
+    auto* dialog = new QFileDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                     [weakSelf = weak_from_this()](const QStringList& files) {
+                         auto self = weakSelf.lock();
+                         if (!self) {
+                             return;
+                         }
+                         std::vector<std::string> paths;
+                         for (const auto& file : files) {
+                             paths.push_back(file.toStdString());
+                         }
+                         self->uploadFiles(paths);
+                     });
+    dialog->open();
+}
+
 ViewSelectionState FileStorageManagerViewController::getViewSelectionState() const {
     return {};
 }
