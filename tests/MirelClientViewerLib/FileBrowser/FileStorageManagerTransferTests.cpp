@@ -1,0 +1,153 @@
+#include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace skyloom::test {
+namespace {
+
+using testing::IsEmpty;
+using Controller = FileStorageManagerViewController;
+
+class FileStorageManagerTransferTest : public FileBrowserTest {
+protected:
+    void SetUp() override {
+        writeFile(remote.file("Home Folder/report.txt"), std::string(300 * 1024, 'r'));
+        std::filesystem::create_directories(remote.file("Home Folder/sub"));
+        writeFile(remote.file("top.txt"), "top");
+        FileBrowserTest::SetUp();
+        ASSERT_TRUE(showFolder("Home Folder"));
+    }
+
+    const ProtocolStorageItem& shown(const std::string& name) const {
+        for (const auto& item : controller->storageItems()) {
+            if (Controller::getFileName(item.path()) == name) {
+                return item;
+            }
+        }
+        throw std::runtime_error("not shown: " + name);
+    }
+
+    bool transferEnded() const {
+        return !fileJobs.empty() && (fileJobs.back()->fileState() == ProtocolFileState::completed ||
+                                     fileJobs.back()->fileState() == ProtocolFileState::failed);
+    }
+};
+
+TEST(FileStoragePercentageTest, WholePerCentRoundedDownAndNeverAboveAHundred) {
+    const struct {
+        std::uint64_t done, total;
+        float percent;
+    } table[] = {
+        {250, 1000, 25},
+        {500, 1000, 50},
+        {1000, 1000, 100},
+        {1, 3, 33},
+        {100, 1000, 10},
+        {400, 1000, 40},
+        {1500, 1000, 100},
+        {UINT64_MAX, UINT64_MAX, 100},
+        {UINT64_MAX / 2, UINT64_MAX, 49},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(Controller::percentage(row.done, row.total), row.percent) << row.done << "/" << row.total;
+    }
+}
+
+TEST_F(FileStorageManagerTransferTest, ADownloadReportsOneJobFromStartToCompletionAndWritesTheFile) {
+    controller->downloadFile(shown("report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+
+    ASSERT_GE(fileJobs.size(), 3u);
+    EXPECT_EQ(fileJobs.front()->fileState(), ProtocolFileState::started);
+    EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::completed);
+    EXPECT_EQ(fileJobs.back()->progress(), 0);
+    EXPECT_EQ(fileJobs[fileJobs.size() - 2]->progress(), 100);
+    float last = 0;
+    for (const auto& job : fileJobs) {
+        EXPECT_EQ(job->id(), fileJobs.front()->id());
+        EXPECT_EQ(job->fileName(), "Home Folder/report.txt");
+        EXPECT_EQ(job->fileType(), ProtocolFileType::download);
+        if (job->fileState() == ProtocolFileState::inProgress) {
+            EXPECT_GE(job->progress(), last);
+            last = job->progress();
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_size(downloads.file("report.txt")), 300u * 1024);
+}
+
+TEST_F(FileStorageManagerTransferTest, AnUploadIsOneBatchJobAndListsTheFolderAgain) {
+    writeFile(local.file("one.txt"), "first");
+    writeFile(local.file("two.txt"), std::string(100 * 1024, 't'));
+
+    controller->uploadFiles({local.file("one.txt").string(), local.file("two.txt").string()});
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+    EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::completed);
+    EXPECT_EQ(fileJobs.front()->fileName(), "(2) files");
+    EXPECT_EQ(fileJobs[fileJobs.size() - 2]->progress(), 100);
+    EXPECT_EQ(readFile(remote.file("Home Folder/one.txt")), "first");
+    ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 4; })) << "the folder is listed again";
+}
+
+TEST_F(FileStorageManagerTransferTest, AFailedUploadEndsItsJobAsFailedAndKeepsTheRows) {
+    controller->uploadFiles({local.file("missing.txt").string()});
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+    EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::failed);
+    EXPECT_EQ(controller->storageItems().size(), 2u);
+}
+
+TEST_F(FileStorageManagerTransferTest, RefusedTransfersAndDeletionsLeaveNoJobAndNoChange) {
+    writeFile(local.file("one.txt"), "first");
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+    } table[] = {
+        {"download of a folder",
+         [&] {
+             controller->downloadFile(shown("sub"));
+         }},
+        {"download when not allowed",
+         [&] {
+             ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(false));
+             controller->setWindowDelegate(window);
+             controller->downloadFile(shown("report.txt"));
+         }},
+        {"upload when not allowed",
+         [&] {
+             ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(false, true)));
+             controller->uploadFiles({local.file("one.txt").string()});
+         }},
+        {"upload into the read-only root",
+         [&] {
+             ASSERT_TRUE(showFolder(""));
+             controller->uploadFiles({local.file("one.txt").string()});
+         }},
+        {"delete in the read-only root",
+         [&] {
+             controller->deleteFile(shown("top.txt"));
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        row.operation();
+        QTest::qWait(150);
+        EXPECT_THAT(fileJobs, IsEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
+    EXPECT_TRUE(remoteExists("top.txt"));
+    EXPECT_FALSE(remoteExists("one.txt"));
+}
+
+TEST_F(FileStorageManagerTransferTest, ADeletionRemovesTheEntryAndAFailedOneTellsTheUser) {
+    bool told = false;
+    EXPECT_CALL(*viewer, showInfoNotification("Error", "Error while calling delete for item: Home Folder/gone.txt"))
+        .WillOnce([&] { told = true; });
+    controller->deleteFile(shown("report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return !remoteExists("Home Folder/report.txt"); }));
+
+    controller->deleteFile(ProtocolStorageItem("Home Folder/gone.txt", "", ProtocolStorageItemType::File, {}, 0));
+    ASSERT_TRUE(waitUntil([&] { return told; }));
+    EXPECT_THAT(fileJobs, IsEmpty()) << "deletions make no job card";
+}
+
+} // namespace
+} // namespace skyloom::test
