@@ -6,6 +6,7 @@
 # the libraries that our own headers pass on (Qt Core, JSON, formatting, the
 # test framework) count through the modules beneath, the others only where
 # the target links them itself.
+option(SKYLOOM_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
 set(SKYLOOM_PCH_STD
     <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
     <stdexcept> <string> <string_view> <utility> <variant> <vector>)
@@ -58,6 +59,9 @@ function(skyloom_linked_targets target direct_out all_out)
 endfunction()
 
 function(skyloom_precompile_headers target)
+    if(NOT SKYLOOM_PRECOMPILED_HEADERS)
+        return()
+    endif()
     skyloom_linked_targets(${target} direct all)
     set(headers ${SKYLOOM_PCH_STD})
     foreach(library IN LISTS all)
