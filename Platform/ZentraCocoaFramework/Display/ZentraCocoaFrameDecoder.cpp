@@ -18,14 +18,6 @@ namespace {
 // than waking a decode thread would cost, and short enough that the connection's other messages do not notice.
 constexpr qint64 kInlinePixels = 32 * 1024;
 
-qint64 pixelsOf(const ZentraCocoaDisplayFrame& frame) {
-    qint64 pixels = 0;
-    for (const auto& region : frame.regions) {
-        pixels += static_cast<qint64>(region.rect.width()) * region.rect.height();
-    }
-    return pixels;
-}
-
 QRegion regionOf(const ZentraCocoaDisplayFrame& frame) {
     if (frame.full) {
         return QRegion(QRect(QPoint(0, 0), frame.size));
@@ -64,7 +56,7 @@ QThreadPool* ZentraCocoaFrameDecoder::pool() {
 
 void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame) {
     const auto head = frame.head;
-    const bool small = !frame.full && pixelsOf(frame) < kInlinePixels;
+    const bool small = !frame.full && frame.changedPixels() < kInlinePixels;
     auto region = regionOf(frame);
     std::shared_ptr<ZentraCocoaHeadFrame> target;
     {

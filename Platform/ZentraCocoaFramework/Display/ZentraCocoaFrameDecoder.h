@@ -38,6 +38,8 @@ public:
     // The decode threads of the process.
     static QThreadPool* pool();
 
+    // A small change may be decoded and acknowledged before this returns, on the caller's thread: the caller must
+    // not hold a lock that the acknowledgement takes.
     void submit(ZentraCocoaDisplayFrame frame);
     // The pictures frames are decoded into, by head; frames of other heads are acknowledged and forgotten.
     void setHeads(QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads);
