@@ -85,7 +85,10 @@ double projectMsPerFrame(QSize size, const Frames& frames) {
             }
             std::unique_lock lock(mutex);
             const auto wanted = acknowledged + 1;
+            lock.unlock();
+            // A small change may be acknowledged before submit returns, on this thread.
             decoder.submit(std::move(*frame));
+            lock.lock();
             applied.wait(lock, [&] { return acknowledged >= wanted; });
             lock.unlock();
             QPainter painter(&backing);

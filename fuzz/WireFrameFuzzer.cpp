@@ -1,9 +1,14 @@
 // A frame from the streaming instance as the client reads it: a text frame
 // holding a control message (selector even) or a binary frame (selector odd),
-// with the fields the client reads from either.
+// with the fields the client reads from either. A binary frame is also read
+// as a display frame and its regions decoded into a head's picture.
 #include "FuzzInput.h"
 
+#include "Display/ZentraCocoaDisplayFrame.h"
+#include "Display/ZentraCocoaRectCodec.h"
 #include "Session/ZentraCocoaWireProtocol.h"
+
+#include <QImage>
 
 #include <QJsonObject>
 #include <QString>
@@ -28,6 +33,20 @@ void readFields(const QJsonObject& message) {
     ZentraCocoaWireProtocol::errorOf(message);
 }
 
+// Heads beyond this are read but not decoded: the picture alone would take most of the fuzzer's memory.
+constexpr qint64 kMaxDecodedPixels = 1024 * 1024;
+
+void decodeDisplayFrame(const zentra::ZentraCocoaBinaryMessage& message) {
+    const auto frame = zentra::ZentraCocoaDisplayFrame::read(message);
+    if (!frame || static_cast<qint64>(frame->size.width()) * frame->size.height() > kMaxDecodedPixels) {
+        return;
+    }
+    QImage head(frame->size, QImage::Format_RGB32);
+    for (const auto& region : frame->regions) {
+        zentra::ZentraCocoaRectCodec::decode(frame->dataOf(region), region.length, region.codec, head, region.rect);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (const auto message = ZentraCocoaWireProtocol::decodeBinary(frame)) {
         readFields(message->header);
+        decodeDisplayFrame(*message);
     }
     return 0;
 }

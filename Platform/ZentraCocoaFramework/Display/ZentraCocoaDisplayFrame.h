@@ -41,6 +41,14 @@ struct ZentraCocoaDisplayFrame {
 
     QByteArray bytesOf(const Region& region) const { return payload.mid(region.offset, region.length); }
     const char* dataOf(const Region& region) const { return payload.constData() + region.offset; }
+    // The pixels the regions cover (they never overlap).
+    qint64 changedPixels() const {
+        qint64 pixels = 0;
+        for (const auto& region : regions) {
+            pixels += static_cast<qint64>(region.rect.width()) * region.rect.height();
+        }
+        return pixels;
+    }
 
     // The binary frame of a head's regions, given with their encoded bytes.
     static QByteArray encode(quint32 head, quint64 number, QSize size, bool full,

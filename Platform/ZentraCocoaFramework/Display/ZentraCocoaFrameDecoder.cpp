@@ -13,6 +13,11 @@ namespace zentra {
 
 namespace {
 
+// A frame of fewer changed pixels than this, arriving while its head has nothing queued, is decoded at once on the
+// submitting thread. A desktop's usual change (a clock, a caret, a pointer's trail) decodes in microseconds: less
+// than waking a decode thread would cost, and short enough that the connection's other messages do not notice.
+constexpr qint64 kInlinePixels = 32 * 1024;
+
 QRegion regionOf(const ZentraCocoaDisplayFrame& frame) {
     if (frame.full) {
         return QRegion(QRect(QPoint(0, 0), frame.size));
@@ -51,16 +56,35 @@ QThreadPool* ZentraCocoaFrameDecoder::pool() {
 
 void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame) {
     const auto head = frame.head;
+    const bool small = !frame.full && frame.changedPixels() < kInlinePixels;
     auto region = regionOf(frame);
-    std::lock_guard lock(fState->mutex);
-    auto& queue = fState->queues[head];
-    // The newer frame overwrites every pixel of these: decoding them would be wasted.
-    std::erase_if(queue.pending, [&](const Pending& waiting) {
-        return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
-    });
-    queue.pending.push_back(Pending{std::move(frame), std::move(region)});
-    if (std::exchange(queue.running, true)) {
-        return;
+    std::shared_ptr<ZentraCocoaHeadFrame> target;
+    {
+        std::lock_guard lock(fState->mutex);
+        auto& queue = fState->queues[head];
+        // The newer frame overwrites every pixel of these: decoding them would be wasted.
+        std::erase_if(queue.pending, [&](const Pending& waiting) {
+            return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
+        });
+        const bool wasRunning = std::exchange(queue.running, true);
+        if (!small || wasRunning) {
+            queue.pending.push_back(Pending{std::move(frame), std::move(region)});
+            if (!wasRunning) {
+                pool()->start([state = fState, head] { run(state, head); });
+            }
+            return;
+        }
+        target = fState->heads.value(head);
+    }
+    decode(fState, frame, target);
+    // Frames that came meanwhile queued behind this one; a decode thread takes them on.
+    {
+        std::lock_guard lock(fState->mutex);
+        auto& queue = fState->queues[head];
+        if (queue.pending.empty()) {
+            queue.running = false;
+            return;
+        }
     }
     pool()->start([state = fState, head] { run(state, head); });
 }
@@ -92,19 +116,23 @@ void ZentraCocoaFrameDecoder::run(const std::shared_ptr<State>& state, quint32 h
             queue.pending.pop_front();
             target = state->heads.value(head);
         }
-        if (target && !target->apply(next->frame, pool())) {
-            ZentraCocoa::log(
-                ZentraCocoaLogLevel::Warning,
-                QStringLiteral("Undecodable frame %1 of head %2 dropped").arg(next->frame.number).arg(head));
-        }
-        Acknowledge acknowledge;
-        {
-            std::lock_guard lock(state->mutex);
-            acknowledge = state->acknowledge;
-        }
-        if (acknowledge) {
-            acknowledge(head, next->frame.number);
-        }
+        decode(state, next->frame, target);
+    }
+}
+
+void ZentraCocoaFrameDecoder::decode(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame,
+                                     const std::shared_ptr<ZentraCocoaHeadFrame>& target) {
+    if (target && !target->apply(frame, pool())) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
+                         QStringLiteral("Undecodable frame %1 of head %2 dropped").arg(frame.number).arg(frame.head));
+    }
+    Acknowledge acknowledge;
+    {
+        std::lock_guard lock(state->mutex);
+        acknowledge = state->acknowledge;
+    }
+    if (acknowledge) {
+        acknowledge(frame.head, frame.number);
     }
 }
 

@@ -17,7 +17,8 @@ namespace zentra {
 class ZentraCocoaHeadFrame;
 
 // Decodes a display's frames off the connection's thread, so that control and channel messages never wait behind
-// pictures. Frames of one head are decoded in the order they came, one at a time, on a pool of decode threads shared
+// pictures; only a small change arriving while its head has nothing queued is decoded at once by the caller, since
+// that takes less than a hand-over would. Frames of one head are decoded in the order they came, one at a time, on a pool of decode threads shared
 // by every display; different heads are decoded side by side. A frame still waiting whose every region a newer
 // frame of its head overwrites is dropped before it is decoded. Each frame decoded, or found unusable, is
 // acknowledged with its number (which also covers the frames dropped before it), so that the instance knows how far
@@ -37,6 +38,8 @@ public:
     // The decode threads of the process.
     static QThreadPool* pool();
 
+    // A small change may be decoded and acknowledged before this returns, on the caller's thread: the caller must
+    // not hold a lock that the acknowledgement takes.
     void submit(ZentraCocoaDisplayFrame frame);
     // The pictures frames are decoded into, by head; frames of other heads are acknowledged and forgotten.
     void setHeads(QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads);
@@ -60,6 +63,9 @@ private:
     };
 
     static void run(const std::shared_ptr<State>& state, quint32 head);
+    // Writes the frame into the head's picture and acknowledges it.
+    static void decode(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame,
+                       const std::shared_ptr<ZentraCocoaHeadFrame>& target);
 
     std::shared_ptr<State> fState;
 };

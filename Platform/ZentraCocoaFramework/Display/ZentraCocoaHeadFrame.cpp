@@ -18,14 +18,6 @@ namespace {
 // Below this many pixels a frame is decoded on one thread: handing regions out costs more than it saves.
 constexpr qint64 kParallelPixels = 256 * 1024;
 
-qint64 pixelsOf(const ZentraCocoaDisplayFrame& frame) {
-    qint64 pixels = 0;
-    for (const auto& region : frame.regions) {
-        pixels += static_cast<qint64>(region.rect.width()) * region.rect.height();
-    }
-    return pixels;
-}
-
 } // namespace
 
 ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
@@ -60,7 +52,7 @@ bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, Q
             decoded = false;
         }
     };
-    if (pool && frame.regions.size() > 1 && pixelsOf(frame) >= kParallelPixels) {
+    if (pool && frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels) {
         ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()),
                                    [&](int index) { decode(frame.regions.at(index)); });
     } else {

@@ -116,6 +116,8 @@ TEST_F(ZentraCocoaPrinting, AnnouncedJobIsFetchedIntoThePrivateFolderThenDiscard
 }
 
 TEST_F(ZentraCocoaPrinting, StoppedFetchEndsCancelledAndLeavesNoFile) {
+    // The folder is the process's: other tests' jobs may still lie there.
+    const auto filesBefore = filesIn(ZentraCocoaPrinter::privateFolder()).size();
     const auto job = print();
     Outcome<std::optional<QString>> fetched;
     printer->retrieveFile(
@@ -134,7 +136,7 @@ TEST_F(ZentraCocoaPrinting, StoppedFetchEndsCancelledAndLeavesNoFile) {
     EXPECT_FALSE(later.errorCode());
     ASSERT_TRUE(drainWorker());
     EXPECT_EQ(fetched.count(), 1u);
-    EXPECT_EQ(filesIn(ZentraCocoaPrinter::privateFolder()).size(), 1);
+    EXPECT_EQ(filesIn(ZentraCocoaPrinter::privateFolder()).size(), filesBefore + 1);
 }
 
 TEST_F(ZentraCocoaPrinting, OnlyPdfFilesArePrinted) {

@@ -97,33 +97,37 @@ TEST_F(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChan
 
     {
         BusyDecodeThreads busy;
-        // Frames 2 and 3 change small places; the full frame 4 overwrites them before they are decoded.
+        // Full frame 2 waits for a decode thread, so the small frames 3 and 4 queue behind it; the full frame 5
+        // overwrites all three before they are decoded.
         content.step = 1;
         content.lastKey = "press A";
-        send(content);
+        send(content, true);
         content.step = 2;
         send(content);
         content.step = 3;
+        content.lastKey = "press B";
+        send(content);
+        content.step = 4;
         content.clock = "10:00:01";
         send(content, true);
-        content.step = 4;
+        content.step = 5;
         content.lastPointer = "move none at 5, 6";
         send(content);
     }
     ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
-    EXPECT_EQ(acknowledged(), (std::vector<quint64>{1, 4, 5}));
+    EXPECT_EQ(acknowledged(), (std::vector<quint64>{1, 5, 6}));
     ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
 
     // The whole picture changes with every frame, then small places again.
     content.whole = true;
-    for (quint64 step = 5; step < 9; ++step) {
+    for (quint64 step = 6; step < 10; ++step) {
         content.step = step;
         send(content);
     }
     content.whole = false;
-    content.step = 9;
-    send(content);
     content.step = 10;
+    send(content);
+    content.step = 11;
     send(content);
     ASSERT_TRUE(waitUntil([&] { return !acknowledged().empty() && acknowledged().back() == number; }));
     ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
