@@ -75,6 +75,7 @@ FileStorageManagerViewController::FileStorageManagerViewController(
     auto* layout = new QVBoxLayout(fView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fTableView);
+    fView->setFocusProxy(fTableView);
     localizeColumnTitles();
     makeContextMenu();
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kSearchFieldWidth = 200;
 constexpr int kMessageMargin = 20;
+constexpr int kAlertMinimumWidth = 340;
 
 } // namespace
 
@@ -54,10 +56,12 @@ void FileStorageManagerWindowController::configure(std::weak_ptr<IViewerManager>
     }
 }
 
-std::string FileStorageManagerWindowController::translate(const std::string& key) const {
+std::string FileStorageManagerWindowController::translate(const std::string& key,
+                                                          const std::string& defaultText) const {
+    const auto& fallback = defaultText.empty() ? key : defaultText;
     auto viewer = viewerManager.lock();
     auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
-    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, key, key) : key;
+    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, key, fallback) : fallback;
 }
 
 QMainWindow* FileStorageManagerWindowController::window() {
@@ -99,8 +103,9 @@ QAction* FileStorageManagerWindowController::addToolbarItem(ToolbarItemTag tag, 
 }
 
 QAction* FileStorageManagerWindowController::addMenuItem(ToolbarItemTag tag, const std::string& key,
-                                                         void (FileStorageManagerWindowController::*handler)()) {
-    const auto title = QString::fromStdString(translate(key));
+                                                         void (FileStorageManagerWindowController::*handler)(),
+                                                         const std::string& defaultTitle) {
+    const auto title = QString::fromStdString(translate(key, defaultTitle));
     auto* action = fActionsMenu->addAction(title);
     action->setToolTip(title);
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
@@ -109,12 +114,7 @@ QAction* FileStorageManagerWindowController::addMenuItem(ToolbarItemTag tag, con
 }
 
 void FileStorageManagerWindowController::setupToolbar() {
-    fWindow->setWindowTitle(QString::fromStdString([&] {
-        auto viewer = viewerManager.lock();
-        auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
-        return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, "FileManager", "File Manager")
-                        : std::string("File Manager");
-    }()));
+    fWindow->setWindowTitle(QString::fromStdString(translate("FileManager", "File Manager")));
     auto* toolbar = fWindow->addToolBar(QStringLiteral("FileStorageManagerToolbar"));
     toolbar->setObjectName(QStringLiteral("FileStorageManagerToolbar"));
     toolbar->setMovable(false);
@@ -139,7 +139,7 @@ void FileStorageManagerWindowController::setupToolbar() {
     addMenuItem(rename, "Rename", &FileStorageManagerWindowController::renameAction);
     fItems[separator] = fActionsMenu->addSeparator();
     addMenuItem(upload, "Upload", &FileStorageManagerWindowController::uploadFileAction);
-    addMenuItem(createFolder, "CreateFolder", &FileStorageManagerWindowController::createFolderAction);
+    addMenuItem(createFolder, "CreateFolder", &FileStorageManagerWindowController::createFolderAction, "New Folder");
     connect(fActionsMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
     auto* actionsItem = addToolbarItem(actions, "Actions", "FileActions", nullptr);
     actionsItem->setMenu(fActionsMenu);
@@ -158,8 +158,6 @@ void FileStorageManagerWindowController::setupToolbar() {
     fSearchField->setPlaceholderText(QString::fromStdString(translate("Search")));
     fSearchField->setClearButtonEnabled(true);
     fSearchField->setFixedWidth(kSearchFieldWidth);
-    fSearchField->addAction(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                            QLineEdit::LeadingPosition);
     connect(fSearchField, &QLineEdit::textChanged, this, [this] { searchFieldChanged(); });
     fItems[search] = toolbar->addWidget(fSearchField);
     fItems[search]->setText(QString::fromStdString(translate("Search")));
@@ -194,6 +192,8 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
     QWidget* view = fileStorageManagerViewController ? fileStorageManagerViewController->view() : nullptr;
     if (view && fPages->indexOf(view) < 0) {
         fPages->insertWidget(0, view);
+        // Keys go to the table first, not to the back button.
+        view->setFocus();
     }
     if (!isUploadAllowed && !isDownloadAllowed) {
         LOG_INFO(logger, "{}", kMessageDisabled);
@@ -324,6 +324,11 @@ void FileStorageManagerWindowController::showAlert(const std::string& title, con
                                   QMessageBox::NoButton, fWindow.get());
     alert->setInformativeText(QString::fromStdString(msg));
     alert->addButton(QString::fromStdString(translate(OkLabel)), QMessageBox::AcceptRole);
+    // Wide enough that the message does not wrap after every other word.
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+        grid->addItem(new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     fAlert = alert;

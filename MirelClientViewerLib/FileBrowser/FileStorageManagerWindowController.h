@@ -90,11 +90,12 @@ private:
     QAction* addToolbarItem(ToolbarItemTag tag, const std::string& key, const char* image,
                             void (FileStorageManagerWindowController::*handler)());
     QAction* addMenuItem(ToolbarItemTag tag, const std::string& key,
-                         void (FileStorageManagerWindowController::*handler)());
+                         void (FileStorageManagerWindowController::*handler)(), const std::string& defaultTitle = {});
     void updateMessageViewController(const std::string& message);
     void updateNavigationToolbarItems();
     void clearSearchField();
-    std::string translate(const std::string& key) const;
+    // The label for the key; the key itself, or the default text when given, without a translation.
+    std::string translate(const std::string& key, const std::string& defaultText = {}) const;
 
     void uploadFileAction();
     void createFolderAction();
