@@ -100,9 +100,9 @@ protected:
     // A download whose completion hands the local path to savedAs, when given, and the error to done.
     void download(const ZentraCocoaFilestorageItem& item, const ZentraCocoaFilestorage::Completion& done,
                   ZentraCocoaFilestorage::ProgressHandler progress, std::shared_ptr<QString> savedAs = nullptr) {
-        download(
+        files->downloadFile(
             item,
-            [done, savedAs](const std::optional<ZentraCocoaError>& error, const QString& localPath) {
+            [done, savedAs](const std::optional<zentra::ZentraCocoaError>& error, const QString& localPath) {
                 if (savedAs) {
                     *savedAs = localPath;
                 }
