@@ -30,8 +30,8 @@ public:
     // entries nor an error.
     virtual std::vector<Item> listFolder(const std::optional<std::string>& path) = 0;
     virtual void createFolder(const std::string& path) = 0;
-    // Where the file lands locally is the framework's choice.
-    virtual void downloadFile(const Item& item, ProgressHandler progressHandler) = 0;
+    // Where the file lands locally is the framework's choice; returns that local path.
+    virtual std::string downloadFile(const Item& item, ProgressHandler progressHandler) = 0;
     virtual void deleteFile(const Item& item) = 0;
     virtual void moveFile(const Item& item, const std::string& path) = 0;
     // All files in one framework call, in the given order.

@@ -26,7 +26,8 @@ Completion completing(const std::shared_ptr<Done>& continuation) {
 }
 
 // The caller's progress handler; each report also tells the continuation that the transfer is still under way.
-FileStorage::ProgressHandler reporting(const std::shared_ptr<Done>& continuation,
+template <typename Continuation>
+FileStorage::ProgressHandler reporting(const std::shared_ptr<Continuation>& continuation,
                                        FileStorage::ProgressHandler handler) {
     return [continuation, handler = std::move(handler)](std::uint64_t bytes, std::uint64_t total) {
         continuation->keepAlive();
@@ -63,11 +64,17 @@ void ZentraFileStorage::createFolder(const std::string& path) {
               });
 }
 
-void ZentraFileStorage::downloadFile(const Item& item, ProgressHandler progressHandler) {
-    Done::run(logger, "downloadFile",
-              [client = _zentraClient, item, progressHandler = std::move(progressHandler)](const auto& done) {
-                  client->filestorage()->downloadFile(item, completing(done), reporting(done, progressHandler));
-              });
+std::string ZentraFileStorage::downloadFile(const Item& item, ProgressHandler progressHandler) {
+    using Saved = FrameworkContinuation<std::string>;
+    return Saved::run(logger, "downloadFile",
+                      [client = _zentraClient, item, progressHandler = std::move(progressHandler)](const auto& saved) {
+                          client->filestorage()->downloadFile(
+                              item,
+                              [saved](const std::optional<zentra::ZentraCocoaError>& error, const QString& localPath) {
+                                  saved->complete(error, localPath.toStdString());
+                              },
+                              reporting(saved, progressHandler));
+                      });
 }
 
 void ZentraFileStorage::deleteFile(const Item& item) {

@@ -25,7 +25,7 @@ public:
 
     std::vector<Item> listFolder(const std::optional<std::string>& path) override;
     void createFolder(const std::string& path) override;
-    void downloadFile(const Item& item, ProgressHandler progressHandler) override;
+    std::string downloadFile(const Item& item, ProgressHandler progressHandler) override;
     void deleteFile(const Item& item) override;
     void moveFile(const Item& item, const std::string& path) override;
     void uploadFiles(const std::vector<std::string>& sourceFilePaths, const std::optional<std::string>& destPath,

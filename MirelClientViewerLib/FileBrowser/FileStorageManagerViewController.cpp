@@ -2,6 +2,7 @@
 
 #include "FileBrowser/FileStorageManagerViewControllerDelegate.h"
 #include "FileBrowser/FileStorageTableModel.h"
+#include "FileBrowser/WindowsFileNameRestrictions.h"
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
 #include "Threading/MainThread.h"
@@ -10,14 +11,18 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
+#include <QMenu>
 #include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QTableView>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
+#include <limits>
 
 namespace skyloom {
 namespace {
@@ -50,23 +55,76 @@ FileStorageManagerViewController::FileStorageManagerViewController(
     fTableView->setModel(fModel);
     fTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     fTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Names are edited only through rename and new folder, never by clicking into a cell.
+    fTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fTableView->setShowGrid(false);
+    fTableView->setAlternatingRowColors(true);
+    fTableView->setWordWrap(false);
+    fTableView->setTextElideMode(Qt::ElideMiddle);
     fTableView->verticalHeader()->hide();
-    fTableView->horizontalHeader()->setSectionResizeMode(FileStorageTableModel::PathColumn, QHeaderView::Stretch);
-    fTableView->horizontalHeader()->setSectionsMovable(false);
+    auto* header = fTableView->horizontalHeader();
+    header->setSectionResizeMode(FileStorageTableModel::PathColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(FileStorageTableModel::DateColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(FileStorageTableModel::SizeColumn, QHeaderView::ResizeToContents);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Contents follow column positions, so the columns stay where they are.
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     auto* layout = new QVBoxLayout(fView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fTableView);
-    if (auto viewer = fViewerManager.lock()) {
-        if (auto delegate = viewer->mirelViewerDelegate()) {
-            fModel->setColumnTitle(
-                FileStorageTableModel::PathColumn,
-                QString::fromStdString(delegate->onTranslationRequest(ViewerTranslateType::label, "Path", "Path")));
-            fModel->setColumnTitle(
-                FileStorageTableModel::SizeColumn,
-                QString::fromStdString(delegate->onTranslationRequest(ViewerTranslateType::label, "Size", "Size")));
+    fView->setFocusProxy(fTableView);
+    localizeColumnTitles();
+    makeContextMenu();
+
+    // The connections live as long as the view, which this controller owns and deletes first; they hold the
+    // controller by a raw pointer for that reason (weak_from_this is not usable inside the constructor).
+    QObject::connect(header, &QHeaderView::sortIndicatorChanged, fView, [this](int section, Qt::SortOrder order) {
+        auto descriptors = fSortDescriptors;
+        const auto key = FileStorageTableModel::sortKey(section);
+        std::erase_if(descriptors, [&](const FileStorageSortDescriptor& d) { return d.key == key; });
+        descriptors.insert(descriptors.begin(), {key, order == Qt::AscendingOrder});
+        sortDescriptorsDidChange(std::move(descriptors));
+    });
+    QObject::connect(fTableView->selectionModel(), &QItemSelectionModel::selectionChanged, fView,
+                     [this] { tableViewSelectionDidChange(); });
+    QObject::connect(fTableView, &QAbstractItemView::doubleClicked, fView, [this] { tableViewDoubleClick(); });
+    fTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(fTableView, &QWidget::customContextMenuRequested, fView, [this](const QPoint& position) {
+        if (contextMenuNeedsUpdate()) {
+            fContextMenu->popup(fTableView->viewport()->mapToGlobal(position));
         }
-    }
+    });
+    fModel->setNameEditedHandler(
+        [this](const std::string& path, const std::string& name) { nameEditEnded(path, name); });
+    QObject::connect(fTableView->itemDelegate(), &QAbstractItemDelegate::closeEditor, fView,
+                     [this] { nameEditClosed(); });
+}
+
+std::string FileStorageManagerViewController::translate(const std::string& key) const {
+    auto viewer = fViewerManager.lock();
+    auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
+    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, key, key) : key;
+}
+
+void FileStorageManagerViewController::localizeColumnTitles() {
+    fModel->setColumnTitle(FileStorageTableModel::PathColumn, QString::fromStdString(translate("Path")));
+    fModel->setColumnTitle(FileStorageTableModel::SizeColumn, QString::fromStdString(translate("Size")));
+}
+
+void FileStorageManagerViewController::makeContextMenu() {
+    fContextMenu = new QMenu(fView);
+    const auto add = [this](const std::string& key, void (FileStorageManagerViewController::*action)()) {
+        auto* item = fContextMenu->addAction(QString::fromStdString(translate(key)));
+        QObject::connect(item, &QAction::triggered, fView, [this, action] { (this->*action)(); });
+        return item;
+    };
+    fDownloadMenuItem = add("Download", &FileStorageManagerViewController::downloadFileAction);
+    fOpenMenuItem = add("Open", &FileStorageManagerViewController::openFolderAction);
+    fRenameMenuItem = add("Rename", &FileStorageManagerViewController::renameAction);
+    fDeleteMenuItem = add("Delete", &FileStorageManagerViewController::deleteFileAction);
 }
 
 FileStorageManagerViewController::~FileStorageManagerViewController() {
@@ -84,9 +142,9 @@ QWidget* FileStorageManagerViewController::view() const {
 
 void FileStorageManagerViewController::setWindowDelegate(
     std::shared_ptr<FileStorageManagerViewControllerDelegate> delegate) {
-    fWindowDelegate = std::move(delegate);
-    if (fWindowDelegate) {
-        fIsDownloadAllowed = fWindowDelegate->getIsDownloadAllowed();
+    fWindowDelegate = delegate;
+    if (delegate) {
+        fIsDownloadAllowed = delegate->getIsDownloadAllowed();
     }
 }
 
@@ -138,8 +196,8 @@ void FileStorageManagerViewController::applyListing(const std::string& path, boo
                                                     std::vector<FileStorage::Item> items) {
     fCurrentFolder = path;
     updateStorageItems(items);
-    if (!sameFolder && fWindowDelegate) {
-        fWindowDelegate->onFolderChanged();
+    if (auto window = fWindowDelegate.lock(); window && !sameFolder) {
+        window->onFolderChanged();
     }
 }
 
@@ -197,9 +255,12 @@ void FileStorageManagerViewController::setFilterSearchTerm(const std::string& te
 }
 
 void FileStorageManagerViewController::reloadTable() {
-    if (fModel) {
-        fModel->setItems(fFilteredItems);
+    if (!fModel) {
+        return;
     }
+    // A reset drops the selection without a word; the window still has to hear of it.
+    fModel->setItems(fFilteredItems);
+    tableViewSelectionDidChange();
 }
 
 bool FileStorageManagerViewController::isReadOnlyPath(const std::string& path) const {
@@ -265,10 +326,15 @@ float FileStorageManagerViewController::percentage(std::uint64_t done, std::uint
 }
 
 std::string FileStorageManagerViewController::formatFileSize(std::uint64_t size) {
-    return QLocale()
-        .formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(size, INT64_MAX)), 1,
-                           QLocale::DataSizeTraditionalFormat)
-        .toStdString();
+    // Decimal units as file managers show them, up to megabytes: whole kilobytes, megabytes to one decimal.
+    const QLocale locale;
+    if (size < 1000) {
+        return size == 1 ? "1 byte" : std::to_string(size) + " bytes";
+    }
+    if (size < 999'500) {
+        return locale.toString(static_cast<qulonglong>((size + 500) / 1000)).toStdString() + " KB";
+    }
+    return locale.toString(static_cast<double>(size) / 1e6, 'f', 1).toStdString() + " MB";
 }
 
 std::string FileStorageManagerViewController::formatDate(ProtocolStorageItem::Timestamp date) {
@@ -321,42 +387,56 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
     };
     runOffMainThread([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
         std::exception_ptr failure;
+        std::string localPath;
         try {
-            storage->downloadFile(convertToFilestorageItem(item), progress);
+            localPath = storage->downloadFile(convertToFilestorageItem(item), progress);
         } catch (...) {
             failure = std::current_exception();
             LOG_ERROR(logger, "Error while calling download for item: {}. Error: {}", path, describe(failure));
         }
-        performOnMainThread([weakSelf, id, path, failed = bool(failure)] {
+        // The card opens the file where it really landed, which may be a "name (1).ext".
+        performOnMainThread([weakSelf, id, path, failed = bool(failure), localPath] {
             if (auto self = weakSelf.lock()) {
                 self->reportFileJob(false, id, path, ProtocolFileType::download,
-                                    failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0);
+                                    failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0, localPath);
             }
         });
     });
 }
 
-void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& item) {
+void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& item, std::function<void()> ended) {
+    const auto end = [&ended] {
+        if (ended) {
+            ended();
+        }
+    };
     if (isReadOnlyPath(getParentPath(item.path()))) {
         LOG_ERROR(logger, "Delete of {} refused: its folder is read-only", item.path());
+        end();
         return;
     }
     auto storage = storageOrLog();
     if (!storage) {
+        end();
         return;
     }
-    runOffMainThread([viewerManager = fViewerManager, storage, item, logger = logger] {
+    runOffMainThread([viewerManager = fViewerManager, storage, item, ended = std::move(ended), logger = logger] {
+        bool failed = false;
         try {
             storage->deleteFile(convertToFilestorageItem(item));
         } catch (...) {
+            failed = true;
             LOG_ERROR(logger, "Error while calling delete for item: {}. Error: {}", item.path(),
                       describe(std::current_exception()));
-            performOnMainThread([viewerManager, path = item.path()] {
-                if (auto viewer = viewerManager.lock()) {
-                    viewer->showInfoNotification("Error", "Error while calling delete for item: " + path);
-                }
-            });
         }
+        performOnMainThread([viewerManager, failed, path = item.path(), ended] {
+            if (auto viewer = viewerManager.lock(); viewer && failed) {
+                viewer->showInfoNotification("Error", "Error while calling delete for item: " + path);
+            }
+            if (ended) {
+                ended();
+            }
+        });
     });
 }
 
@@ -447,13 +527,403 @@ void FileStorageManagerViewController::showOpenPanel() {
     dialog->open();
 }
 
-ViewSelectionState FileStorageManagerViewController::getViewSelectionState() const {
-    return {};
+std::vector<ProtocolStorageItem> FileStorageManagerViewController::selectedItems() const {
+    std::vector<ProtocolStorageItem> items;
+    if (!fTableView) {
+        return items;
+    }
+    auto rows = fTableView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const auto& row : rows) {
+        if (row.row() < static_cast<int>(fFilteredItems.size())) {
+            items.push_back(fFilteredItems[static_cast<size_t>(row.row())]);
+        }
+    }
+    return items;
 }
-void FileStorageManagerViewController::downloadFileAction() {}
-void FileStorageManagerViewController::renameAction() {}
-void FileStorageManagerViewController::deleteFileAction() {}
-void FileStorageManagerViewController::openFolderAction() {}
-void FileStorageManagerViewController::createFolderAction() {}
+
+ViewSelectionState FileStorageManagerViewController::getViewSelectionState() const {
+    const auto items = selectedItems();
+    if (items.empty()) {
+        return {};
+    }
+    const bool single = items.size() == 1;
+    return {
+        .hasOnlyFiles =
+            std::none_of(items.begin(), items.end(),
+                         [](const auto& item) { return item.itemType() == ProtocolStorageItemType::Directory; }),
+        .hasSingleDirectory = single && items.front().itemType() == ProtocolStorageItemType::Directory,
+        .singleSelection = single,
+        .noSelection = false,
+    };
+}
+
+void FileStorageManagerViewController::tableViewSelectionDidChange() {
+    auto window = fWindowDelegate.lock();
+    if (!window) {
+        return;
+    }
+    const auto state = getViewSelectionState();
+    const bool readOnly = isReadOnlyPath(fCurrentFolder);
+    // Nothing may be deleted in a read-only folder, so the delete button stays off there.
+    window->setDeleteToolbarItemEnabled(state.hasOnlyFiles && !readOnly);
+    if (readOnly) {
+        window->setActionsPopupToolbarItemEnabled(state.hasSingleDirectory);
+    }
+}
+
+void FileStorageManagerViewController::tableViewDoubleClick() {
+    const auto items = selectedItems();
+    if (items.size() != 1) {
+        return;
+    }
+    const auto& item = items.front();
+    if (item.itemType() == ProtocolStorageItemType::Directory) {
+        openFolder(item.path());
+    } else if (fIsDownloadAllowed) {
+        downloadFile(item);
+    } else {
+        LOG_ERROR(logger, "File download is disabled for this user");
+    }
+}
+
+bool FileStorageManagerViewController::contextMenuNeedsUpdate() {
+    const auto state = getViewSelectionState();
+    const bool writable = !isReadOnlyPath(fCurrentFolder);
+    fDownloadMenuItem->setVisible(writable && state.hasOnlyFiles && fIsDownloadAllowed);
+    fOpenMenuItem->setVisible(state.hasSingleDirectory);
+    fRenameMenuItem->setVisible(writable && state.singleSelection);
+    fDeleteMenuItem->setVisible(writable && state.hasOnlyFiles);
+    const auto actions = fContextMenu->actions();
+    return std::any_of(actions.begin(), actions.end(), [](const QAction* action) { return action->isVisible(); });
+}
+
+void FileStorageManagerViewController::downloadFileAction() {
+    for (const auto& item : selectedItems()) {
+        downloadFile(item);
+    }
+}
+
+void FileStorageManagerViewController::deleteFileAction() {
+    const auto items = selectedItems();
+    if (auto window = fWindowDelegate.lock()) {
+        window->setDeleteToolbarItemEnabled(false);
+    }
+    if (items.empty()) {
+        return;
+    }
+    // The folder is listed again once every deletion has ended, so that it no longer shows what was deleted.
+    auto remaining = std::make_shared<std::size_t>(items.size());
+    auto weakSelf = weak_from_this();
+    for (const auto& item : items) {
+        deleteFile(item, [weakSelf, remaining] {
+            auto self = weakSelf.lock();
+            if (--*remaining == 0 && self) {
+                self->refreshCurrentFolder();
+            }
+        });
+    }
+}
+
+void FileStorageManagerViewController::openFolderAction() {
+    const auto items = selectedItems();
+    if (!items.empty()) {
+        openFolder(items.front().path());
+    }
+}
+
+void FileStorageManagerViewController::sortDescriptorsDidChange(std::vector<FileStorageSortDescriptor> descriptors) {
+    fSortDescriptors = std::move(descriptors);
+    std::stable_sort(fFilteredItems.begin(), fFilteredItems.end(),
+                     [&](const ProtocolStorageItem& lhs, const ProtocolStorageItem& rhs) {
+                         return compareItems(lhs, rhs, fSortDescriptors);
+                     });
+    reloadTable();
+}
+
+namespace {
+
+// Canonically equivalent paths compare equal, and the rest by code point: UTF-8 bytes order as code points do.
+std::string comparablePath(const std::string& path) {
+    return QString::fromStdString(path).normalized(QString::NormalizationForm_C).toStdString();
+}
+
+// -1, 0 or 1 as lhs goes before, with or after rhs under one descriptor.
+template <typename T> int ordered(const T& lhs, const T& rhs, bool ascending) {
+    if (lhs == rhs) {
+        return 0;
+    }
+    return (lhs < rhs) == ascending ? -1 : 1;
+}
+
+} // namespace
+
+bool FileStorageManagerViewController::compareItems(const ProtocolStorageItem& lhs, const ProtocolStorageItem& rhs,
+                                                    const std::vector<FileStorageSortDescriptor>& descriptors) {
+    for (const auto& descriptor : descriptors) {
+        int order = 0;
+        if (descriptor.key == "path") {
+            order = ordered(comparablePath(lhs.path()), comparablePath(rhs.path()), descriptor.ascending);
+        } else if (descriptor.key == "size") {
+            order = ordered(lhs.size(), rhs.size(), descriptor.ascending);
+        } else if (descriptor.key == "date") {
+            // Folders show no date: they come before the files going up and after them going down.
+            const bool lhsFolder = lhs.itemType() == ProtocolStorageItemType::Directory;
+            const bool rhsFolder = rhs.itemType() == ProtocolStorageItemType::Directory;
+            order = lhsFolder != rhsFolder
+                        ? (lhsFolder == descriptor.ascending ? -1 : 1)
+                        : ordered(lhs.lastModifiedDate(), rhs.lastModifiedDate(), descriptor.ascending);
+        }
+        if (order != 0) {
+            return order < 0;
+        }
+    }
+    return false;
+}
+
+std::string FileStorageManagerViewController::joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) {
+        return name;
+    }
+    auto base = folder;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    return base == "/" ? base + name : base + "/" + name;
+}
+
+void FileStorageManagerViewController::startEditingName(int row) {
+    fModel->setNameEditable(true);
+    const auto index = fModel->index(row, FileStorageTableModel::PathColumn);
+    fTableView->scrollTo(index);
+    fTableView->setCurrentIndex(index);
+    fTableView->edit(index);
+}
+
+void FileStorageManagerViewController::renameAction() {
+    const auto items = selectedItems();
+    if (items.empty() || !fTableView) {
+        return;
+    }
+    const auto it = std::find_if(fFilteredItems.begin(), fFilteredItems.end(),
+                                 [&](const ProtocolStorageItem& item) { return item.path() == items.front().path(); });
+    const auto row = static_cast<int>(it - fFilteredItems.begin());
+    fModel->setNameEditable(true);
+    fTableView->scrollTo(fModel->index(row, FileStorageTableModel::PathColumn));
+    if (items.size() != 1) {
+        return;
+    }
+    fPendingNewFolderPath.reset();
+    fPendingRenamePath = items.front().path();
+    startEditingName(row);
+}
+
+void FileStorageManagerViewController::createFolderAction() {
+    addNewFolderRow();
+}
+
+void FileStorageManagerViewController::addNewFolderRow() {
+    if (!fTableView) {
+        return;
+    }
+    ProtocolStorageItem placeholder(joinPath(fCurrentFolder, ""), "", ProtocolStorageItemType::Directory,
+                                    std::chrono::system_clock::now(), 0);
+    fPendingRenamePath.reset();
+    fPendingNewFolderPath = placeholder.path();
+    fFilteredItems.insert(fFilteredItems.begin(), std::move(placeholder));
+    reloadTable();
+    fTableView->selectRow(0);
+    startEditingName(0);
+}
+
+namespace {
+
+const std::string kNewFolder = "New Folder";
+
+// The number a default folder name carries: "New Folder" is 1, "New Folder N ..." is N; none for other names.
+std::optional<std::int64_t> newFolderNumber(const std::string& name) {
+    if (name == kNewFolder) {
+        return 1;
+    }
+    if (!name.starts_with(kNewFolder + " ")) {
+        return std::nullopt;
+    }
+    auto part = name.substr(kNewFolder.size() + 1);
+    part = part.substr(0, part.find(' '));
+    std::int64_t number = 0;
+    const auto* first = part.data();
+    const auto* last = part.data() + part.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (first == last || error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// "New Folder" stands for 1 (and for the 0 a run below it may end with).
+std::string newFolderName(std::int64_t number) {
+    return number <= 1 && number >= 0 ? kNewFolder : kNewFolder + " " + std::to_string(number);
+}
+
+} // namespace
+
+std::string FileStorageManagerViewController::getNewFolderName(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::vector<std::int64_t> numbers;
+    for (const auto& item : fStorageItems) {
+        if (!item.path().starts_with(folder)) {
+            continue;
+        }
+        names.push_back(getFileName(item.path()));
+        if (const auto number = newFolderNumber(names.back())) {
+            numbers.push_back(*number);
+        }
+    }
+    // The number after the run that starts at the smallest number used; "New Folder" when none is.
+    constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
+    const auto fallback = kNewFolder + " " + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toStdString();
+    std::sort(numbers.begin(), numbers.end());
+    std::int64_t candidate = 1;
+    if (!numbers.empty()) {
+        auto last = numbers.front();
+        for (std::size_t i = 1; i < numbers.size() && numbers[i] == last + 1; ++i) {
+            last = numbers[i];
+        }
+        if (last == kLargest) {
+            return fallback;
+        }
+        candidate = last + 1;
+    }
+    // The run may end at a number used twice, and the storage does not tell letter case apart: skip what is there.
+    const auto taken = [&](std::int64_t number) {
+        const auto name = newFolderName(number);
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& existing) { return isEqualIgnoringCase(existing, name); });
+    };
+    while (taken(candidate)) {
+        if (candidate == kLargest) {
+            return fallback;
+        }
+        candidate = candidate == 0 || candidate == 1 ? 2 : candidate + 1;
+    }
+    return newFolderName(candidate);
+}
+
+void FileStorageManagerViewController::nameEditEnded(const std::string& path, const std::string& name) {
+    if (fPendingRenamePath == path) {
+        fPendingRenamePath.reset();
+        const auto it = std::find_if(fFilteredItems.begin(), fFilteredItems.end(),
+                                     [&](const ProtocolStorageItem& item) { return item.path() == path; });
+        if (it == fFilteredItems.end() || isBlank(name) || name == getFileName(path)) {
+            return;
+        }
+        if (WindowsFileNameRestrictions::isInvalidName(name)) {
+            if (auto window = fWindowDelegate.lock()) {
+                window->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
+            }
+            return;
+        }
+        renameItem(*it, name);
+        return;
+    }
+    if (fPendingNewFolderPath == path) {
+        fPendingNewFolderPath.reset();
+        auto folderName = name;
+        if (WindowsFileNameRestrictions::isInvalidName(name)) {
+            if (auto window = fWindowDelegate.lock()) {
+                window->showAlert("Invalid folder name", "InvalidArgument: Enter a new folder name");
+            }
+            folderName = getNewFolderName(fCurrentFolder);
+        } else if (isBlank(name)) {
+            folderName = getNewFolderName(fCurrentFolder);
+        }
+        createFolder(folderName);
+    }
+}
+
+void FileStorageManagerViewController::nameEditClosed() {
+    fPendingRenamePath.reset();
+    if (fPendingNewFolderPath) {
+        // Given up without a name: the placeholder row goes.
+        fPendingNewFolderPath.reset();
+        setFilterSearchTerm(fFilterSearchTerm);
+    }
+}
+
+void FileStorageManagerViewController::renameItem(const ProtocolStorageItem& item, const std::string& name) {
+    auto storage = storageOrLog();
+    if (!storage) {
+        return;
+    }
+    const auto slash = item.path().rfind('/');
+    const auto destination = slash == std::string::npos ? name : joinPath(item.path().substr(0, slash + 1), name);
+    runOffMainThread(
+        [weakSelf = weak_from_this(), viewerManager = fViewerManager, storage, item, destination, logger = logger] {
+            try {
+                storage->moveFile(convertToFilestorageItem(item), destination);
+            } catch (...) {
+                LOG_ERROR(logger, "Move file failed: {}", describe(std::current_exception()));
+                performOnMainThread([viewerManager, oldName = getFileName(item.path())] {
+                    if (auto viewer = viewerManager.lock()) {
+                        viewer->showInfoNotification("Error", "Could not rename file: " + oldName);
+                    }
+                });
+                return;
+            }
+            performOnMainThread([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->refreshCurrentFolder();
+                }
+            });
+        });
+}
+
+void FileStorageManagerViewController::createFolder(const std::string& name) {
+    auto storage = storageOrLog();
+    if (!storage) {
+        setFilterSearchTerm(fFilterSearchTerm);
+        return;
+    }
+    const auto path = joinPath(fCurrentFolder, name);
+    // The placeholder row shows the name while the folder is made. The table is still closing the name's editor,
+    // so the rows change once it is done.
+    QMetaObject::invokeMethod(
+        fView,
+        [weakSelf = weak_from_this(), placeholder = joinPath(fCurrentFolder, ""), path] {
+            auto self = weakSelf.lock();
+            if (!self || self->fFilteredItems.empty() || self->fFilteredItems.front().path() != placeholder) {
+                return;
+            }
+            self->fFilteredItems.front() =
+                ProtocolStorageItem(path, "", ProtocolStorageItemType::Directory, std::chrono::system_clock::now(), 0);
+            self->reloadTable();
+        },
+        Qt::QueuedConnection);
+    runOffMainThread(
+        [weakSelf = weak_from_this(), viewerManager = fViewerManager, storage, path, name, logger = logger] {
+            try {
+                storage->createFolder(path);
+            } catch (...) {
+                LOG_ERROR(logger, "Create folder failed: {}", describe(std::current_exception()));
+                performOnMainThread([viewerManager, name] {
+                    if (auto viewer = viewerManager.lock()) {
+                        viewer->showInfoNotification("Error", "Could not create folder: " + name);
+                    }
+                });
+                return;
+            }
+            performOnMainThread([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->refreshCurrentFolder();
+                }
+            });
+        });
+}
 
 } // namespace skyloom

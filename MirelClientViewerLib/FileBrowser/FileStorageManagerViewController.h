@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileBrowser/FileStorageSortDescriptor.h"
 #include "FileBrowser/FileStorageTableModel.h"
 #include "FileBrowser/IFileStorageManagerViewController.h"
 #include "Logging/LogManager.h"
@@ -8,10 +9,13 @@
 #include "Plugins/FileStorage.h"
 #include "Storage/ProtocolStorageItem.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +46,7 @@ public:
 
     const std::string& currentFolder() const override { return fCurrentFolder; }
     const std::vector<std::string>& forwardStack() const override { return fForwardStack; }
+    // Kept weakly: the window owns this controller.
     void setWindowDelegate(std::shared_ptr<FileStorageManagerViewControllerDelegate> delegate) override;
     void navigateBack() override;
     void navigateForward() override;
@@ -62,7 +67,8 @@ public:
     // Opens a folder of the table: lists it and forgets the forward history unless it holds that folder.
     void openFolder(const std::string& path);
     void downloadFile(const ProtocolStorageItem& item);
-    void deleteFile(const ProtocolStorageItem& item);
+    // Runs ended on the main thread once the deletion has ended or was refused.
+    void deleteFile(const ProtocolStorageItem& item, std::function<void()> ended = {});
     // Uploads local files into the folder shown, as one transfer.
     void uploadFiles(const std::vector<std::string>& localPaths);
 
@@ -70,6 +76,28 @@ public:
     const std::vector<ProtocolStorageItem>& filteredItems() const { return fFilteredItems; }
     const std::string& filterSearchTerm() const { return fFilterSearchTerm; }
     bool isDownloadAllowed() const { return fIsDownloadAllowed; }
+
+    // The table: the header's sort order changed (the newest key first); sorts the rows shown until the next listing.
+    void sortDescriptorsDidChange(std::vector<FileStorageSortDescriptor> descriptors);
+    const std::vector<FileStorageSortDescriptor>& sortDescriptors() const { return fSortDescriptors; }
+    // Tells the window which toolbar items apply to the selection.
+    void tableViewSelectionDidChange();
+    // Opens the one selected folder, or downloads the one selected file when downloads are allowed.
+    void tableViewDoubleClick();
+    // Shows the context menu's items that apply to the selection; false when none does.
+    bool contextMenuNeedsUpdate();
+    QMenu* contextMenu() const { return fContextMenu; }
+
+    // Renaming and new folders: the name cell is edited in place; the storage is told when the edit ends.
+    void addNewFolderRow();
+    // "New Folder", or "New Folder N" after the run of numbers already used; never a name the folder holds.
+    std::string getNewFolderName(const std::string& folder) const;
+    // The name cell of the entry with that path was edited to name.
+    void nameEditEnded(const std::string& path, const std::string& name);
+    // The name cell's editor closed; an edit that got no name is dropped.
+    void nameEditClosed();
+    const std::optional<std::string>& pendingRenamePath() const { return fPendingRenamePath; }
+    const std::optional<std::string>& pendingNewFolderPath() const { return fPendingNewFolderPath; }
 
     static std::string getParentPath(const std::string& path);
     // The part after the last "/".
@@ -83,6 +111,11 @@ public:
     static float percentage(std::uint64_t done, std::uint64_t total);
     static std::string formatFileSize(std::uint64_t size);
     static std::string formatDate(ProtocolStorageItem::Timestamp date);
+    // Whether lhs goes before rhs under the descriptors; a strict weak order, so any sort may use it.
+    static bool compareItems(const ProtocolStorageItem& lhs, const ProtocolStorageItem& rhs,
+                             const std::vector<FileStorageSortDescriptor>& descriptors);
+    // The path of name inside folder, written the way the folder is ("" and "/" stand for the root).
+    static std::string joinPath(const std::string& folder, const std::string& name);
 
     // The table's view and model; null until the view is built.
     QTableView* tableView() const { return fTableView; }
@@ -93,6 +126,13 @@ private:
     void reportListingFailure(const std::string& path, const std::string& description);
     void updateStorageItems(const std::vector<FileStorage::Item>& items);
     void reloadTable();
+    void makeContextMenu();
+    void localizeColumnTitles();
+    std::string translate(const std::string& key) const;
+    std::vector<ProtocolStorageItem> selectedItems() const;
+    void startEditingName(int row);
+    void renameItem(const ProtocolStorageItem& item, const std::string& name);
+    void createFolder(const std::string& name);
     bool isUploadAllowed() const;
     void reportFileJob(bool isNew, const std::string& id, const std::string& fileName, ProtocolFileType type,
                        ProtocolFileState state, float progress, const std::string& localFilePath = {});
@@ -102,21 +142,29 @@ private:
     const std::vector<std::string> readOnlyPaths{"", "/", "Google Drive", "OneDrive"};
     std::string fCurrentFolder;
     std::string fFilterSearchTerm;
-    std::int64_t editingProtocolStorageItemIndex = -1;
-    std::int64_t newProtocolStorageItemIndex = -1;
+    // The entries whose names are being edited, by path: rows move when a listing arrives, paths do not.
+    std::optional<std::string> fPendingRenamePath;
+    std::optional<std::string> fPendingNewFolderPath;
+    std::vector<FileStorageSortDescriptor> fSortDescriptors;
     std::vector<ProtocolStorageItem> fStorageItems;
     std::vector<ProtocolStorageItem> fFilteredItems;
     std::vector<std::string> fForwardStack;
     std::weak_ptr<IViewerManager> fViewerManager;
     std::shared_ptr<INotificationManager> fNotificationManager;
     bool fIsDownloadAllowed = false;
-    std::shared_ptr<FileStorageManagerViewControllerDelegate> fWindowDelegate;
+    // Held weakly: the window owns this controller.
+    std::weak_ptr<FileStorageManagerViewControllerDelegate> fWindowDelegate;
     // Numbers the listings started; only the newest one may change what is shown.
     std::uint64_t fListingGeneration = 0;
     mutable bool fViewLoaded = false;
     QPointer<QWidget> fView;
     QPointer<QTableView> fTableView;
     QPointer<FileStorageTableModel> fModel;
+    QPointer<QMenu> fContextMenu;
+    QPointer<QAction> fDownloadMenuItem;
+    QPointer<QAction> fOpenMenuItem;
+    QPointer<QAction> fRenameMenuItem;
+    QPointer<QAction> fDeleteMenuItem;
 };
 
 } // namespace skyloom

@@ -1,5 +1,7 @@
 #include "Windows/WindowControllerFactory.h"
 
+#include "FileBrowser/FileStorageManagerViewController.h"
+#include "FileBrowser/FileStorageManagerWindowController.h"
 #include "UserSettings/SidebarViewController.h"
 #include "UserSettings/UserSettingsPages.h"
 #include "UserSettings/UserSettingsWindowController.h"
@@ -23,8 +25,7 @@ WindowControllerFactory::createStreamingWindowController(std::optional<QPointF> 
 
 std::shared_ptr<IFileStorageManagerWindowController>
 WindowControllerFactory::createFileStorageManagerWindowController() {
-    notAvailable("file browser window");
-    return nullptr;
+    return std::make_shared<FileStorageManagerWindowController>();
 }
 
 std::shared_ptr<IUserSettingsWindowController> WindowControllerFactory::createUserSettingsWindowController() {
@@ -47,11 +48,9 @@ std::shared_ptr<ISelectedMonitorsWindowController> WindowControllerFactory::crea
     return nullptr;
 }
 
-std::shared_ptr<IFileStorageManagerViewController>
-WindowControllerFactory::createFileStorageManagerViewController(std::weak_ptr<IViewerManager>,
-                                                                std::weak_ptr<INotificationManager>) {
-    notAvailable("file browser view");
-    return nullptr;
+std::shared_ptr<IFileStorageManagerViewController> WindowControllerFactory::createFileStorageManagerViewController(
+    std::weak_ptr<IViewerManager> viewerManager, std::weak_ptr<INotificationManager> notificationManager) {
+    return std::make_shared<FileStorageManagerViewController>(std::move(viewerManager), notificationManager.lock());
 }
 
 void WindowControllerFactory::notAvailable(const char* what) const {

@@ -85,12 +85,14 @@ void ZentraCocoaFilestorage::createFolder(const QString& path, Completion handle
     request(QJsonObject{{wire::kType, wire::kStorageCreateFolder}, {wire::kPath, target}}, std::move(handler));
 }
 
-void ZentraCocoaFilestorage::downloadFile(const ZentraCocoaFilestorageItem& item, Completion completion,
+void ZentraCocoaFilestorage::downloadFile(const ZentraCocoaFilestorageItem& item, DownloadCompletion completion,
                                           ProgressHandler progress) {
     const auto name = downloadName(item.path());
     if (!name) {
         ZentraCocoaRequests::failLater(
-            [completion](const std::optional<ZentraCocoaError>& error, const QJsonObject&) { completion(error); },
+            [completion](const std::optional<ZentraCocoaError>& error, const QJsonObject&) {
+                completion(error, QString());
+            },
             ZentraCocoaError(ZentraCocoaErrorCode::InvalidArgument,
                              QStringLiteral("%1 has no name that a local file can take").arg(item.path())));
         return;
@@ -99,8 +101,11 @@ void ZentraCocoaFilestorage::downloadFile(const ZentraCocoaFilestorageItem& item
     auto onReply = [file, completion = std::move(completion)](const std::optional<ZentraCocoaError>& error,
                                                               const QJsonObject& reply) {
         const auto result = file->conclude(error, reply);
-        completion(std::holds_alternative<QString>(result) ? std::nullopt
-                                                           : std::optional(std::get<ZentraCocoaError>(result)));
+        if (const auto* localPath = std::get_if<QString>(&result)) {
+            completion(std::nullopt, *localPath);
+        } else {
+            completion(std::get<ZentraCocoaError>(result), QString());
+        }
     };
     if (const auto error = file->prepare()) {
         ZentraCocoaRequests::failLater(std::move(onReply), *error);

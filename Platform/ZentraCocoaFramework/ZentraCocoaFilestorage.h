@@ -25,7 +25,8 @@ class ZentraCocoaRequests;
 //
 // Downloads land in the Downloads folder under the base name of the remote path (no separators; "", "." and ".."
 // refused). The bytes go to a temporary file that is renamed when the instance confirms the size; an existing file
-// is never replaced: such a download fails. Download progress reports the bytes so far and the total; upload
+// is never replaced: the download takes the next free "name (n).ext" instead, and its completion tells where the
+// file was put. Download progress reports the bytes so far and the total; upload
 // progress reports the bytes of each sent chunk and the total of the batch.
 //
 // Threads: any thread may call it. Every completion runs exactly once, on the worker thread, never inside the
@@ -35,13 +36,16 @@ public:
     using ListHandler = std::function<void(const std::optional<ZentraCocoaError>& error,
                                            const std::optional<QList<ZentraCocoaFilestorageItem>>& items)>;
     using Completion = std::function<void(const std::optional<ZentraCocoaError>& error)>;
+    // The local path of the downloaded file, empty on failure.
+    using DownloadCompletion =
+        std::function<void(const std::optional<ZentraCocoaError>& error, const QString& localPath)>;
     using ProgressHandler = std::function<void(quint64 bytes, quint64 total)>;
 
     ZentraCocoaFilestorage(std::shared_ptr<ZentraCocoaRequests> requests, std::shared_ptr<ZentraCocoaOutbox> outbox);
 
     void listFolder(const std::optional<QString>& path, ListHandler handler);
     void createFolder(const QString& path, Completion handler);
-    void downloadFile(const ZentraCocoaFilestorageItem& item, Completion completion, ProgressHandler progress);
+    void downloadFile(const ZentraCocoaFilestorageItem& item, DownloadCompletion completion, ProgressHandler progress);
     void deleteFile(const ZentraCocoaFilestorageItem& item, Completion handler);
     void moveFile(const ZentraCocoaFilestorageItem& item, const QString& path, Completion handler);
     void uploadFiles(const QStringList& sourceFilePaths, const std::optional<QString>& destPath, Completion completion,

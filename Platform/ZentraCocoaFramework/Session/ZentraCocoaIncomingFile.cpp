@@ -14,10 +14,19 @@ ZentraCocoaError localFailure(const QString& text) {
     return ZentraCocoaError(ZentraCocoaErrorCode::LocalFileFailed, text);
 }
 
-ZentraCocoaError nameTaken(const QString& path) {
-    return ZentraCocoaError(ZentraCocoaErrorCode::AlreadyExists,
-                            QStringLiteral("%1 already exists and is left as it is").arg(path));
+// The n-th other name for a file whose name is taken: "name (n).ext", the number before the last extension.
+QString numberedName(const QString& name, int number) {
+    const auto dot = name.lastIndexOf(QLatin1Char('.'));
+    const auto cut = dot > 0 ? dot : name.size();
+    return QStringLiteral("%1 (%2)%3").arg(name.left(cut), QString::number(number), name.mid(cut));
 }
+
+bool isTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+constexpr int kMaxNumberedNames = 9999;
 
 } // namespace
 
@@ -27,17 +36,27 @@ ZentraCocoaIncomingFile::ZentraCocoaIncomingFile(QString folder, QString name, P
 ZentraCocoaIncomingFile::~ZentraCocoaIncomingFile() = default;
 
 QString ZentraCocoaIncomingFile::finalPath() const {
-    return QDir(fFolder).filePath(fName);
+    return fFinalPath.isEmpty() ? QDir(fFolder).filePath(fName) : fFinalPath;
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::prepare() const {
     if (fFolder.isEmpty() || !QDir().mkpath(fFolder)) {
         return localFailure(QStringLiteral("The folder %1 cannot be made").arg(fFolder));
     }
-    if (QFileInfo(finalPath()).exists() || QFileInfo(finalPath()).isSymLink()) {
-        return nameTaken(finalPath());
-    }
     return std::nullopt;
+}
+
+bool ZentraCocoaIncomingFile::moveToFreeName(const QString& temporaryPath) {
+    const QDir folder(fFolder);
+    for (int number = 0; number <= kMaxNumberedNames; ++number) {
+        const auto candidate = folder.filePath(number == 0 ? fName : numberedName(fName, number));
+        // QFile::rename never replaces an existing file, so a name taken meanwhile just moves on to the next.
+        if (!isTaken(candidate) && QFile::rename(temporaryPath, candidate)) {
+            fFinalPath = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::write(const ZentraCocoaBinaryMessage& chunk) {
@@ -80,12 +99,8 @@ std::variant<QString, ZentraCocoaError> ZentraCocoaIncomingFile::finish(quint64 
     const bool flushed = fFile->flush();
     fFile->close();
     fFile.reset();
-    // QFile::rename never replaces an existing file.
-    if (!flushed || !QFile::rename(temporaryPath, finalPath())) {
+    if (!flushed || !moveToFreeName(temporaryPath)) {
         QFile::remove(temporaryPath);
-        if (QFileInfo(finalPath()).exists()) {
-            return nameTaken(finalPath());
-        }
         return localFailure(QStringLiteral("%1 cannot be written").arg(finalPath()));
     }
     return finalPath();

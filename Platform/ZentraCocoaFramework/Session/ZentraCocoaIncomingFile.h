@@ -16,9 +16,9 @@ class QTemporaryFile;
 namespace zentra {
 
 // A file that arrives from the instance in chunks. The bytes go to a temporary file in the target folder, which is
-// renamed to the final name only when the instance's reply confirms the size. A name that is taken is never
-// overwritten: it fails before the transfer starts and again at the rename. A transfer that fails or is cancelled
-// leaves nothing behind.
+// renamed to the final name only when the instance's reply confirms the size. A file already there is never
+// overwritten: the download takes the first free name of "name.ext", "name (1).ext", "name (2).ext" and so on. A
+// transfer that fails or is cancelled, or whose size does not match, leaves nothing behind.
 //
 // Threads: made and prepared on the caller's thread, then used on the worker thread only.
 class ZentraCocoaIncomingFile {
@@ -30,7 +30,7 @@ public:
     ZentraCocoaIncomingFile(const ZentraCocoaIncomingFile&) = delete;
     ZentraCocoaIncomingFile& operator=(const ZentraCocoaIncomingFile&) = delete;
 
-    // Makes the folder when needed and checks that the name is free.
+    // Makes the folder when needed.
     std::optional<ZentraCocoaError> prepare() const;
     // Chunks must come in order, each starting where the previous one ended.
     std::optional<ZentraCocoaError> write(const ZentraCocoaBinaryMessage& chunk);
@@ -42,16 +42,19 @@ public:
     // Drops what has arrived.
     void discard();
 
+    // Where the file was put once finished; before that, where it would go if its name is free.
     QString finalPath() const;
 
 private:
     std::optional<ZentraCocoaError> open();
+    bool moveToFreeName(const QString& temporaryPath);
 
     const QString fFolder;
     const QString fName;
     const ProgressHandler fProgress;
     std::unique_ptr<QTemporaryFile> fFile;
     quint64 fReceived = 0;
+    QString fFinalPath;
 };
 
 } // namespace zentra

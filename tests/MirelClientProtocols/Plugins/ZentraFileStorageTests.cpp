@@ -124,8 +124,8 @@ TEST_F(ZentraFileStorageTest, EachOperationEndsWithTheFrameworksOutcomeUnchanged
         {"move a missing file", [&] { storage->moveFile(fileItem("Home Folder/report.txt"), "Home Folder/x.txt"); },
          code(ZentraCocoaErrorCode::NotFound)},
         {"download a file", [&] { storage->downloadFile(fileItem("Home Folder/big.bin"), nullptr); }, std::nullopt},
-        {"download it again", [&] { storage->downloadFile(fileItem("Home Folder/big.bin"), nullptr); },
-         code(ZentraCocoaErrorCode::AlreadyExists)},
+        {"download a folder", [&] { storage->downloadFile(folderItem("Home Folder/New"), nullptr); },
+         code(ZentraCocoaErrorCode::InvalidArgument)},
         {"delete a folder", [&] { storage->deleteFile(folderItem("Home Folder/New")); }, std::nullopt},
         {"delete a missing entry", [&] { storage->deleteFile(fileItem("Home Folder/New")); },
          code(ZentraCocoaErrorCode::NotFound)},
@@ -184,9 +184,11 @@ TEST(ZentraFileStorageListing, TakesTheErrorThenTheEntriesThenFailsWithItsOwnErr
 
 TEST_F(ZentraFileStorageTest, DownloadProgressReachesTheHandlerInOrderAsTheFrameworkReportsIt) {
     ProgressRecord progress;
-    offMainThread([&] { storage->downloadFile(fileItem("Home Folder/big.bin"), progress.handler()); });
+    std::string savedAs;
+    offMainThread([&] { savedAs = storage->downloadFile(fileItem("Home Folder/big.bin"), progress.handler()); });
     EXPECT_EQ(progress.pairs(), (Pairs{{65536, 204800}, {131072, 204800}, {196608, 204800}, {204800, 204800}}));
     EXPECT_FALSE(progress.onMainThread());
+    EXPECT_EQ(savedAs, downloads.file("big.bin").string());
     EXPECT_EQ(readFile(downloads.file("big.bin")), patterned(200 * 1024));
 }
 

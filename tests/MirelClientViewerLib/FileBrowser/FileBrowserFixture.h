@@ -55,8 +55,8 @@ public:
         return fInner->listFolder(path);
     }
     void createFolder(const std::string& path) override { fInner->createFolder(path); }
-    void downloadFile(const Item& item, ProgressHandler progressHandler) override {
-        fInner->downloadFile(item, std::move(progressHandler));
+    std::string downloadFile(const Item& item, ProgressHandler progressHandler) override {
+        return fInner->downloadFile(item, std::move(progressHandler));
     }
     void deleteFile(const Item& item) override { fInner->deleteFile(item); }
     void moveFile(const Item& item, const std::string& path) override { fInner->moveFile(item, path); }

@@ -33,6 +33,77 @@ protected:
     }
 };
 
+// A storage whose transfers report scripted progress and succeed without touching any file.
+class ScriptedStorage : public FileStorage {
+public:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+
+    std::vector<Item> listFolder(const std::optional<std::string>&) override { return {}; }
+    void createFolder(const std::string&) override {}
+    std::string downloadFile(const Item&, ProgressHandler progress) override {
+        play(progress);
+        return "/downloads/report (1).txt";
+    }
+    void deleteFile(const Item&) override {}
+    void moveFile(const Item&, const std::string&) override {}
+    void uploadFiles(const std::vector<std::string>&, const std::optional<std::string>&,
+                     ProgressHandler progress) override {
+        play(progress);
+    }
+
+private:
+    void play(const ProgressHandler& progress) const {
+        for (const auto& [bytes, total] : reports) {
+            progress(bytes, total);
+        }
+    }
+};
+
+TEST(FileStorageProgressTest, DownloadsReportBytesSoFarAndUploadsAddUpTheirPieces) {
+    auto scripted = std::make_shared<ScriptedStorage>();
+    auto viewer = std::make_shared<testing::NiceMock<MockViewerManager>>();
+    auto notifications = std::make_shared<testing::NiceMock<MockNotificationManager>>();
+    auto window = std::make_shared<testing::NiceMock<MockFileBrowserWindow>>();
+    ON_CALL(*viewer, getFileStorage()).WillByDefault(testing::Return(scripted));
+    ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(true, true)));
+    ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(true));
+    std::vector<std::shared_ptr<FileJobItem>> jobs;
+    ON_CALL(*notifications, addFileJob(testing::_)).WillByDefault([&](const auto& job) { jobs.push_back(job); });
+    ON_CALL(*notifications, updateFileJob(testing::_)).WillByDefault([&](const auto& job) { jobs.push_back(job); });
+    auto controller = std::make_shared<Controller>(viewer, notifications);
+    controller->setWindowDelegate(window);
+    const auto ended = [&] {
+        return !jobs.empty() && jobs.back()->fileState() == ProtocolFileState::completed;
+    };
+    const auto progress = [&] {
+        std::vector<float> percents;
+        for (const auto& job : jobs) {
+            if (job->fileState() == ProtocolFileState::inProgress) {
+                percents.push_back(job->progress());
+            }
+        }
+        return percents;
+    };
+
+    scripted->reports = {{250, 1000}, {500, 1000}, {0, 0}, {1000, 1000}};
+    controller->downloadFile(
+        ProtocolStorageItem("Home Folder/report.txt", "", ProtocolStorageItemType::File, {}, 1000));
+    ASSERT_TRUE(waitUntil(ended));
+    EXPECT_THAT(progress(), testing::ElementsAre(25, 50, 100)) << "a report with total 0 changes nothing";
+    EXPECT_EQ(jobs.back()->localFilePath(), "/downloads/report (1).txt") << "the card opens the file where it landed";
+
+    jobs.clear();
+    scripted->reports = {{100, 1000}, {300, 1000}, {600, 1000}};
+    ASSERT_TRUE(controller->currentFolder().empty());
+    // Uploads go into a writable folder only; the scripted storage lists any folder as empty.
+    controller->navigateToFolder("Home Folder");
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder"; }));
+    controller->uploadFiles({"/local/a.bin", "/local/b.bin"});
+    ASSERT_TRUE(waitUntil(ended));
+    EXPECT_THAT(progress(), testing::ElementsAre(10, 40, 100));
+    EXPECT_EQ(jobs.front()->fileName(), "(2) files");
+}
+
 TEST(FileStoragePercentageTest, WholePerCentRoundedDownAndNeverAboveAHundred) {
     const struct {
         std::uint64_t done, total;
@@ -73,6 +144,17 @@ TEST_F(FileStorageManagerTransferTest, ADownloadReportsOneJobFromStartToCompleti
         }
     }
     EXPECT_EQ(std::filesystem::file_size(downloads.file("report.txt")), 300u * 1024);
+}
+
+TEST_F(FileStorageManagerTransferTest, DownloadingOntoATakenNameKeepsBothFiles) {
+    writeFile(downloads.file("report.txt"), "mine");
+    controller->downloadFile(shown("report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+    EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::completed);
+    EXPECT_EQ(fileJobs.back()->localFilePath(), downloads.file("report (1).txt").string());
+    EXPECT_EQ(readFile(downloads.file("report.txt")), "mine");
+    EXPECT_EQ(std::filesystem::file_size(downloads.file("report (1).txt")), 300u * 1024);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.path()), {}), 2) << "no temporary file left";
 }
 
 TEST_F(FileStorageManagerTransferTest, AnUploadIsOneBatchJobAndListsTheFolderAgain) {

@@ -97,6 +97,20 @@ protected:
         return paths;
     }
 
+    // A download whose completion hands the local path to savedAs, when given, and the error to done.
+    void download(const ZentraCocoaFilestorageItem& item, const ZentraCocoaFilestorage::Completion& done,
+                  ZentraCocoaFilestorage::ProgressHandler progress, std::shared_ptr<QString> savedAs = nullptr) {
+        files->downloadFile(
+            item,
+            [done, savedAs](const std::optional<zentra::ZentraCocoaError>& error, const QString& localPath) {
+                if (savedAs) {
+                    *savedAs = localPath;
+                }
+                done(error);
+            },
+            std::move(progress));
+    }
+
     // Runs one operation and waits for its only completion; the error code, absent on success.
     std::optional<qint64> run(const std::function<void(ZentraCocoaFilestorage::Completion)>& operation) {
         Completion done;
@@ -220,15 +234,15 @@ TEST_F(ZentraCocoaRemoteStorage, RefusesEveryPathThatLeavesTheStorage) {
          }},
         {"download /etc/passwd",
          [&](auto done) {
-             files->downloadFile(fileItem("/etc/passwd"), done, nullptr);
+             download(fileItem("/etc/passwd"), done, nullptr);
          }},
         {"download ../ twice",
          [&](auto done) {
-             files->downloadFile(fileItem("Home Folder/../../x"), done, nullptr);
+             download(fileItem("Home Folder/../../x"), done, nullptr);
          }},
         {"download through a link out",
          [&](auto done) {
-             files->downloadFile(fileItem("escape/secret.txt"), done, nullptr);
+             download(fileItem("escape/secret.txt"), done, nullptr);
          }},
         {"move to ../",
          [&](auto done) {
@@ -264,7 +278,7 @@ TEST_F(ZentraCocoaRemoteStorage, RefusesEveryPathThatLeavesTheStorage) {
 
 TEST_F(ZentraCocoaRemoteStorage, DownloadsWithProgressIntoTheDownloadFolder) {
     ProgressProbe progress;
-    EXPECT_EQ(run([&](auto done) { files->downloadFile(fileItem("Home Folder/big.bin"), done, progress.handler()); }),
+    EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/big.bin"), done, progress.handler()); }),
               std::nullopt);
     EXPECT_EQ(readFile(downloads.file("big.bin")), patterned(200 * 1024));
     EXPECT_EQ(entriesOf(downloads.path()), QStringList{"big.bin"});
@@ -274,16 +288,21 @@ TEST_F(ZentraCocoaRemoteStorage, DownloadsWithProgressIntoTheDownloadFolder) {
     EXPECT_EQ(reports.back(), std::make_pair(quint64(200 * 1024), quint64(200 * 1024)));
 }
 
-TEST_F(ZentraCocoaRemoteStorage, DownloadNeverReplacesAnExistingFile) {
+TEST_F(ZentraCocoaRemoteStorage, DownloadNeverReplacesAnExistingFileAndSaysWhereItPutTheNewOne) {
     writeFile(downloads.file("report.txt"), "my own notes");
-    EXPECT_EQ(run([&](auto done) { files->downloadFile(fileItem("Home Folder/report.txt"), done, nullptr); }),
-              code(ZentraCocoaErrorCode::AlreadyExists));
-    EXPECT_EQ(run([&](auto done) { files->downloadFile(fileItem("Home Folder/sub"), done, nullptr); }),
+    writeFile(downloads.file("report (1).txt"), "older copy");
+    auto savedAs = std::make_shared<QString>();
+    EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/report.txt"), done, nullptr, savedAs); }),
+              std::nullopt);
+    EXPECT_EQ(*savedAs, text(downloads.file("report (2).txt")));
+    EXPECT_EQ(readFile(downloads.file("report (2).txt")), "quarterly figures");
+    EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/sub"), done, nullptr); }),
               code(ZentraCocoaErrorCode::InvalidArgument));
-    EXPECT_EQ(run([&](auto done) { files->downloadFile(fileItem("Home Folder/.."), done, nullptr); }),
+    EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/.."), done, nullptr); }),
               code(ZentraCocoaErrorCode::InvalidArgument));
     EXPECT_EQ(readFile(downloads.file("report.txt")), "my own notes");
-    EXPECT_EQ(entriesOf(downloads.path()), QStringList{"report.txt"});
+    EXPECT_EQ(readFile(downloads.file("report (1).txt")), "older copy");
+    EXPECT_EQ(entriesOf(downloads.path()), (QStringList{"report (1).txt", "report (2).txt", "report.txt"}));
 }
 
 TEST(ZentraCocoaFilestorage, DownloadNameIsTheBaseNameWithoutSeparators) {

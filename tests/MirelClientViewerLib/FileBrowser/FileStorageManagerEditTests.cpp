@@ -1,0 +1,198 @@
+#include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
+
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace skyloom::test {
+namespace {
+
+using Controller = FileStorageManagerViewController;
+
+class FileStorageManagerEditTest : public FileBrowserTest {
+protected:
+    void SetUp() override {
+        writeFile(remote.file("Home Folder/report.txt"), "figures");
+        std::filesystem::create_directories(remote.file("Home Folder/Drafts"));
+        FileBrowserTest::SetUp();
+        ASSERT_TRUE(showFolder("Home Folder"));
+    }
+
+    void selectOnly(const std::string& name) {
+        const auto& items = controller->filteredItems();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (Controller::getFileName(items[i].path()) == name) {
+                controller->tableView()->selectionModel()->select(
+                    controller->tableView()->model()->index(static_cast<int>(i), 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return;
+            }
+        }
+        FAIL() << "no row " << name;
+    }
+
+    // The name editor that is open; editors closed earlier may linger hidden until deleted.
+    QLineEdit* openEditor() const {
+        for (auto* editor : controller->tableView()->viewport()->findChildren<QLineEdit*>()) {
+            if (!editor->isHidden()) {
+                return editor;
+            }
+        }
+        return nullptr;
+    }
+
+    // Types the name into the open name editor and presses Return, as a user would.
+    void typeName(const std::string& name) {
+        auto* editor = openEditor();
+        ASSERT_NE(editor, nullptr) << "no name editor is open";
+        editor->setText(QString::fromStdString(name));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+
+    bool shown(const std::string& name) const {
+        const auto names = shownNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+};
+
+TEST_F(FileStorageManagerEditTest, RenamingAFileAndAFolderMovesThemInTheStorage) {
+    selectOnly("report.txt");
+    controller->renameAction();
+    EXPECT_EQ(controller->pendingRenamePath(), "Home Folder/report.txt");
+    typeName("summary.txt");
+    ASSERT_TRUE(waitUntil([&] { return shown("summary.txt"); }));
+    EXPECT_EQ(readFile(remote.file("Home Folder/summary.txt")), "figures");
+    EXPECT_FALSE(controller->pendingRenamePath());
+
+    selectOnly("Drafts");
+    controller->renameAction();
+    typeName("Final");
+    ASSERT_TRUE(waitUntil([&] { return shown("Final"); }));
+    EXPECT_TRUE(std::filesystem::is_directory(remote.file("Home Folder/Final")));
+    EXPECT_FALSE(remoteExists("Home Folder/Drafts"));
+}
+
+TEST_F(FileStorageManagerEditTest, NamesThatCannotBeUsedAreNotSent) {
+    const struct {
+        const char* name;
+        bool alert;
+    } table[] = {{"CON", true},  {"a:b", true}, {"..", true},         {"x/y", true},
+                 {"   ", false}, {"", false},   {"report.txt", false}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        EXPECT_CALL(*window, showAlert("Invalid file name", "InvalidArgument: Enter a new file name"))
+            .Times(row.alert ? 1 : 0);
+        selectOnly("report.txt");
+        controller->renameAction();
+        controller->nameEditEnded("Home Folder/report.txt", row.name);
+        EXPECT_FALSE(controller->pendingRenamePath());
+        testing::Mock::VerifyAndClearExpectations(window.get());
+    }
+    QTest::qWait(150);
+    EXPECT_EQ(readFile(remote.file("Home Folder/report.txt")), "figures");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(remote.file("Home Folder")), {}), 2);
+}
+
+TEST_F(FileStorageManagerEditTest, AnEditEndingOnAnotherRowThanTheOneRenamedIsIgnored) {
+    selectOnly("report.txt");
+    controller->renameAction();
+    controller->nameEditEnded("Home Folder/Drafts", "Elsewhere");
+    QTest::qWait(150);
+    EXPECT_TRUE(remoteExists("Home Folder/Drafts"));
+    EXPECT_FALSE(remoteExists("Home Folder/Elsewhere"));
+}
+
+TEST_F(FileStorageManagerEditTest, RenamingWithTwoRowsSelectedStartsNoEdit) {
+    auto* selection = controller->tableView()->selectionModel();
+    selection->select(controller->tableView()->model()->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(controller->tableView()->model()->index(1, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    controller->renameAction();
+    EXPECT_FALSE(controller->pendingRenamePath());
+    EXPECT_EQ(openEditor(), nullptr);
+}
+
+TEST_F(FileStorageManagerEditTest, AFailedRenameTellsTheUserTheOldName) {
+    bool told = false;
+    EXPECT_CALL(*viewer, showInfoNotification("Error", "Could not rename file: report.txt")).WillOnce([&] {
+        told = true;
+    });
+    selectOnly("report.txt");
+    controller->renameAction();
+    std::filesystem::remove(remote.file("Home Folder/report.txt"));
+    controller->nameEditEnded("Home Folder/report.txt", "gone.txt");
+    ASSERT_TRUE(waitUntil([&] { return told; }));
+}
+
+TEST_F(FileStorageManagerEditTest, ANewFolderIsTypedIntoARowOnTopAndMadeWithItsFullPath) {
+    controller->setFilterSearchTerm("zzz");
+    controller->createFolderAction();
+    ASSERT_EQ(controller->filteredItems().size(), 1u) << "the placeholder shows even under a search term";
+    EXPECT_EQ(controller->filteredItems().front().path(), "Home Folder/");
+    EXPECT_EQ(controller->pendingNewFolderPath(), "Home Folder/");
+    typeName("Reports");
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::is_directory(remote.file("Home Folder/Reports")); }));
+    controller->setFilterSearchTerm("");
+    ASSERT_TRUE(waitUntil([&] { return shown("Reports"); }));
+
+    // The storage was last asked about another folder: the full path still puts the folder here.
+    ASSERT_TRUE(offMainThread([&] { return storage->listFolder("Home Folder/Drafts"); }).empty());
+    controller->createFolderAction();
+    typeName("");
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::is_directory(remote.file("Home Folder/New Folder")); }));
+
+    EXPECT_CALL(*window, showAlert("Invalid folder name", "InvalidArgument: Enter a new folder name"));
+    // The placeholder row already shows the name; the proposal counts what the storage listed.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(controller->storageItems().begin(), controller->storageItems().end(),
+                           [](const auto& item) { return item.path() == "Home Folder/New Folder"; });
+    }));
+    controller->createFolderAction();
+    typeName("what?");
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::is_directory(remote.file("Home Folder/New Folder 2")); }));
+    EXPECT_FALSE(std::filesystem::exists(remote.file("Home Folder/Drafts/New Folder")));
+}
+
+TEST_F(FileStorageManagerEditTest, ANewFolderGivenUpLeavesNothingBehind) {
+    const auto rows = controller->filteredItems().size();
+    controller->createFolderAction();
+    auto* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(controller->filteredItems().size(), rows);
+    EXPECT_FALSE(controller->pendingNewFolderPath());
+}
+
+TEST_F(FileStorageManagerEditTest, TheProposedFolderNameIsNeverOneTheFolderHolds) {
+    const struct {
+        const char* folder;
+        std::vector<const char*> names;
+        const char* proposed;
+    } table[] = {
+        {"t1", {}, "New Folder"},
+        {"t2", {"New Folder"}, "New Folder 2"},
+        {"t3", {"New Folder", "New Folder 2"}, "New Folder 3"},
+        {"t4", {"New Folder", "New Folder 3"}, "New Folder 2"},
+        {"t5", {"New Folder 5"}, "New Folder 6"},
+        {"t6", {"New Folder 2"}, "New Folder 3"},
+        {"t7", {"New Folder", "New Folder 1", "New Folder 2"}, "New Folder 3"},
+        {"t8", {"New Folder x", "New Folder "}, "New Folder"},
+        {"t9", {"new folder"}, "New Folder 2"},
+        {"t10", {"New Folder 7 copy"}, "New Folder 8"},
+        {"t11", {"New Folder -1", "New Folder"}, "New Folder 2"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.folder);
+        std::filesystem::create_directories(remote.file(row.folder));
+        for (const auto* name : row.names) {
+            std::filesystem::create_directories(remote.file(std::string(row.folder) + "/" + name));
+        }
+        ASSERT_TRUE(showFolder(row.folder));
+        EXPECT_EQ(controller->getNewFolderName(row.folder), row.proposed);
+    }
+}
+
+} // namespace
+} // namespace skyloom::test

@@ -1,0 +1,189 @@
+#include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
+
+#include "FileBrowser/FileStorageManagerWindowController.h"
+#include "Windows/WindowControllerFactory.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace skyloom::test {
+namespace {
+
+using Window = FileStorageManagerWindowController;
+using Tag = Window::ToolbarItemTag;
+
+// The window around a browser of the simulated instance's storage.
+class FileStorageManagerWindowTest : public FileBrowserTest {
+protected:
+    void SetUp() override {
+        writeFile(remote.file("Home Folder/report.txt"), "figures");
+        writeFile(remote.file("Home Folder/notes.txt"), "notes");
+        std::filesystem::create_directories(remote.file("Home Folder/Drafts"));
+        FileBrowserTest::SetUp();
+        browser->configure(viewer, controller);
+    }
+
+    void start(bool upload, bool download) {
+        ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(upload, download)));
+        browser->onStart(false);
+    }
+
+    bool enabled(Tag tag) const { return browser->item(tag)->isEnabled(); }
+
+    std::vector<Tag> visibleMenuItems() const {
+        std::vector<Tag> tags;
+        for (auto tag : {Tag::download, Tag::open, Tag::rename, Tag::separator, Tag::upload, Tag::createFolder}) {
+            if (browser->item(tag)->isVisible()) {
+                tags.push_back(tag);
+            }
+        }
+        return tags;
+    }
+
+    void selectOnly(int row) {
+        controller->tableView()->selectionModel()->select(controller->tableView()->model()->index(row, 0),
+                                                          QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    }
+
+    int rowOf(const std::string& name) const {
+        const auto names = shownNames();
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+
+    std::shared_ptr<Window> browser = std::make_shared<Window>();
+};
+
+TEST_F(FileStorageManagerWindowTest, NothingIsAllowedBeforeTheSessionSaysSoThenTheBrowserShows) {
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    EXPECT_FALSE(browser->getIsDownloadAllowed());
+    EXPECT_EQ(browser->pages()->currentWidget(), browser->messageLabel()->parentWidget());
+    EXPECT_EQ(browser->messageLabel()->text().toStdString(), Window::kMessageDisabled);
+    EXPECT_TRUE(browser->window()->toolBarArea(browser->window()->findChild<QToolBar*>()));
+    browser->window()->show();
+    ASSERT_TRUE(waitUntil([&] { return browser->window()->centralWidget()->size() == QSize(800, 600); }))
+        << "the size given is the content's, below the toolbar";
+    browser->window()->hide();
+
+    // Right after loading: only reload works.
+    EXPECT_FALSE(enabled(Tag::back));
+    EXPECT_FALSE(enabled(Tag::forward));
+    EXPECT_FALSE(enabled(Tag::deleteItem));
+    EXPECT_FALSE(enabled(Tag::actions));
+    EXPECT_TRUE(browser->item(Tag::reload)->isEnabled());
+
+    for (bool reconnect : {false, true}) {
+        ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(true, reconnect)));
+        browser->onStart(reconnect);
+        ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+        EXPECT_EQ(browser->pages()->currentWidget(), controller->view());
+        EXPECT_TRUE(browser->uploadAllowed());
+        EXPECT_EQ(browser->getIsDownloadAllowed(), reconnect);
+    }
+}
+
+TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionAndThePermissions) {
+    start(true, false);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    ASSERT_TRUE(waitUntil([&] { return !controller->storageItems().empty(); }));
+
+    // The root is read-only: with its one folder selected only Open is offered.
+    selectOnly(0);
+    EXPECT_TRUE(enabled(Tag::actions));
+    browser->menuNeedsUpdate();
+    EXPECT_EQ(visibleMenuItems(), (std::vector<Tag>{Tag::open, Tag::separator}));
+    EXPECT_FALSE(enabled(Tag::back));
+
+    controller->openFolderAction();
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder"; }));
+    EXPECT_TRUE(enabled(Tag::actions)) << "a writable folder always offers its actions";
+    EXPECT_TRUE(enabled(Tag::back));
+    EXPECT_FALSE(enabled(Tag::forward));
+    EXPECT_EQ(visibleMenuItems(), (std::vector<Tag>{Tag::upload, Tag::createFolder}));
+
+    selectOnly(rowOf("report.txt"));
+    EXPECT_TRUE(enabled(Tag::deleteItem));
+    browser->menuNeedsUpdate();
+    EXPECT_EQ(visibleMenuItems(), (std::vector<Tag>{Tag::rename, Tag::separator, Tag::upload, Tag::createFolder}))
+        << "no Download without download permission";
+
+    browser->searchField()->setText("rep");
+    EXPECT_EQ(shownNames(), std::vector<std::string>{"report.txt"});
+    browser->menuNeedsUpdate();
+    EXPECT_FALSE(browser->item(Tag::createFolder)->isVisible()) << "no new folder while searching";
+
+    browser->item(Tag::back)->trigger();
+    EXPECT_FALSE(enabled(Tag::deleteItem));
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder().empty(); }));
+    EXPECT_TRUE(browser->searchField()->text().isEmpty()) << "a new folder clears the search";
+    EXPECT_EQ(controller->filterSearchTerm(), "");
+    EXPECT_TRUE(enabled(Tag::forward));
+    EXPECT_FALSE(enabled(Tag::actions)) << "nothing selected in the read-only root";
+}
+
+TEST_F(FileStorageManagerWindowTest, AlertsAreWindowModalAndEndWithTheWindow) {
+    start(true, true);
+    browser->showAlert("Invalid file name", "x");
+    EXPECT_EQ(browser->alert(), nullptr) << "no window yet: nothing to show on";
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
+    QPointer<QMessageBox> alert = browser->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->parentWidget(), browser->window());
+    EXPECT_EQ(alert->text(), "Invalid file name");
+    EXPECT_EQ(alert->informativeText(), "InvalidArgument: Enter a new file name");
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().front()->text(), "Ok");
+    browser->close();
+    ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    EXPECT_FALSE(browser->window()->isVisible());
+}
+
+TEST(FileStorageManagerFactoryTest, TheViewersFactoryMakesTheWindowAndItsBrowser) {
+    WindowControllerFactory factory;
+    auto window = factory.createFileStorageManagerWindowController();
+    auto browser = factory.createFileStorageManagerViewController({}, {});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(browser);
+    window->configure({}, browser);
+    EXPECT_FALSE(window->showWindow(ViewerSize{800, 600})) << "without a viewer the window is not shown";
+}
+
+// Renders the window with a listing for a look at it: FILE_BROWSER_PNG names the picture to write.
+TEST_F(FileStorageManagerWindowTest, RendersAPopulatedListing) {
+    const char* png = std::getenv("FILE_BROWSER_PNG");
+    if (!png) {
+        GTEST_SKIP() << "set FILE_BROWSER_PNG to write the picture";
+    }
+    for (int i = 0; i < 12; ++i) {
+        writeFile(remote.file("Home Folder/Quarterly report " + std::to_string(2010 + i) + ".pdf"),
+                  std::string(static_cast<size_t>(1000 * (i + 1) * (i + 1)), 'x'));
+    }
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    ASSERT_TRUE(showFolder("Home Folder"));
+    selectOnly(rowOf("notes.txt"));
+    browser->window()->grab().save(png);
+    browser->actionsMenu()->popup(browser->window()->mapToGlobal(QPoint(200, 60)));
+    QTest::qWait(100);
+    browser->actionsMenu()->grab().save(QString(png).replace(".png", "-menu.png"));
+    browser->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
+    QTest::qWait(100);
+    browser->alert()->grab().save(QString(png).replace(".png", "-alert.png"));
+}
+
+} // namespace
+} // namespace skyloom::test

@@ -1,0 +1,289 @@
+#include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
+
+#include "FileBrowser/WindowsFileNameRestrictions.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace skyloom::test {
+namespace {
+
+using testing::ElementsAre;
+using Controller = FileStorageManagerViewController;
+using Sort = std::vector<FileStorageSortDescriptor>;
+
+ProtocolStorageItem entry(const std::string& path, ProtocolStorageItemType type, int minutes, std::uint64_t size) {
+    return ProtocolStorageItem(path, "", type, ProtocolStorageItem::Timestamp(std::chrono::minutes(minutes)), size);
+}
+ProtocolStorageItem file(const std::string& path, int minutes = 0, std::uint64_t size = 0) {
+    return entry(path, ProtocolStorageItemType::File, minutes, size);
+}
+ProtocolStorageItem folder(const std::string& path, int minutes = 0) {
+    return entry(path, ProtocolStorageItemType::Directory, minutes, 0);
+}
+
+std::vector<std::string> sortedPaths(std::vector<ProtocolStorageItem> items, const Sort& sort) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto& lhs, const auto& rhs) { return Controller::compareItems(lhs, rhs, sort); });
+    std::vector<std::string> paths;
+    for (const auto& item : items) {
+        paths.push_back(item.path());
+    }
+    return paths;
+}
+
+TEST(FileStorageSortingTest, KeysSortByCodePointSizeAndDateWithFoldersKeptTogether) {
+    const std::vector<ProtocolStorageItem> items{
+        file("d/alpha", 30, 500), folder("d/Beta", 50), file("d/Zeta", 10, 100), file("d/\xC3\xA9t\xC3\xA9", 20, 100),
+        folder("d/gamma", 40),
+    };
+    const struct {
+        const char* what;
+        Sort sort;
+        std::vector<std::string> paths;
+    } table[] = {
+        {"path up: upper case first, accents after ASCII",
+         {{"path", true}},
+         {"d/Beta", "d/Zeta", "d/alpha", "d/gamma", "d/\xC3\xA9t\xC3\xA9"}},
+        {"path down", {{"path", false}}, {"d/\xC3\xA9t\xC3\xA9", "d/gamma", "d/alpha", "d/Zeta", "d/Beta"}},
+        {"size up, ties by path",
+         {{"size", true}, {"path", true}},
+         {"d/Beta", "d/gamma", "d/Zeta", "d/\xC3\xA9t\xC3\xA9", "d/alpha"}},
+        {"size down, ties keep their order",
+         {{"size", false}},
+         {"d/alpha", "d/Zeta", "d/\xC3\xA9t\xC3\xA9", "d/Beta", "d/gamma"}},
+        {"date up: folders first by date, then files oldest first",
+         {{"date", true}},
+         {"d/gamma", "d/Beta", "d/Zeta", "d/\xC3\xA9t\xC3\xA9", "d/alpha"}},
+        {"date down: files newest first, then folders",
+         {{"date", false}},
+         {"d/alpha", "d/\xC3\xA9t\xC3\xA9", "d/Zeta", "d/Beta", "d/gamma"}},
+        {"unknown keys are passed over",
+         {{"kind", true}, {"path", true}},
+         {"d/Beta", "d/Zeta", "d/alpha", "d/gamma", "d/\xC3\xA9t\xC3\xA9"}},
+        {"no key keeps the order", {}, {"d/alpha", "d/Beta", "d/Zeta", "d/\xC3\xA9t\xC3\xA9", "d/gamma"}},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(sortedPaths(items, row.sort), row.paths) << row.what;
+    }
+}
+
+TEST(FileStorageSortingTest, CanonicallyEquivalentNamesAreEqualAndTheNextKeyDecides) {
+    // é written as one code point and as e followed by a combining accent.
+    const auto composed = file("d/caf\xC3\xA9", 0, 2);
+    const auto decomposed = file("d/cafe\xCC\x81", 0, 1);
+    EXPECT_FALSE(Controller::compareItems(composed, decomposed, {{"path", true}}));
+    EXPECT_FALSE(Controller::compareItems(decomposed, composed, {{"path", true}}));
+    EXPECT_TRUE(Controller::compareItems(decomposed, composed, {{"path", true}, {"size", true}}));
+}
+
+TEST(FileStorageSortingTest, EveryKeyIsAStrictWeakOrderOverMixedFoldersAndFiles) {
+    std::vector<ProtocolStorageItem> items;
+    for (int i = 0; i < 12; ++i) {
+        const auto name = "d/" + std::string(1, static_cast<char>('a' + i % 5));
+        items.push_back(i % 3 == 0 ? folder(name, i % 4) : file(name, i % 4, static_cast<std::uint64_t>(i % 2)));
+    }
+    for (const auto& sort : std::vector<Sort>{{{"date", true}}, {{"date", false}, {"path", true}}, {{"size", true}}}) {
+        const auto less = [&](const auto& a, const auto& b) {
+            return Controller::compareItems(a, b, sort);
+        };
+        for (const auto& a : items) {
+            EXPECT_FALSE(less(a, a));
+            for (const auto& b : items) {
+                EXPECT_FALSE(less(a, b) && less(b, a));
+                for (const auto& c : items) {
+                    if (less(a, b) && less(b, c)) {
+                        EXPECT_TRUE(less(a, c));
+                    }
+                    // Incomparability is transitive too.
+                    if (!less(a, b) && !less(b, a) && !less(b, c) && !less(c, b)) {
+                        EXPECT_FALSE(less(a, c) || less(c, a));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FileStorageNameRulesTest, ReservedNamesForbiddenCharactersAndDotNamesAreInvalid) {
+    const struct {
+        const char* name;
+        bool invalid;
+    } table[] = {
+        {"CON", true},        {"con", false},        {"CON.txt", false},  {"LPT0", true},
+        {"COM10", false},     {"a:b", true},         {"a/b", true},       {"a\\b", true},
+        {"what?", true},      {"x*y", true},         {"<tag>", true},     {"pipe|d", true},
+        {"say \"hi\"", true}, {".", true},           {"..", true},        {"...", false},
+        {".hidden", false},   {"report.txt", false}, {" spaced ", false}, {"r\xC3\xA9sum\xC3\xA9", false},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(WindowsFileNameRestrictions::isInvalidName(row.name), row.invalid) << '"' << row.name << '"';
+    }
+}
+
+TEST(FileStorageTableTextTest, SizesInDecimalUnitsUpToMegabytesAndPathsJoinedTheFoldersWay) {
+    EXPECT_EQ(Controller::formatFileSize(0), "0 bytes");
+    EXPECT_EQ(Controller::formatFileSize(1), "1 byte");
+    EXPECT_EQ(Controller::formatFileSize(999), "999 bytes");
+    EXPECT_EQ(Controller::formatFileSize(1'499), "1 KB");
+    EXPECT_EQ(Controller::formatFileSize(307'200), "307 KB");
+    EXPECT_EQ(Controller::formatFileSize(2'500'000), "2.5 MB");
+    EXPECT_EQ(Controller::joinPath("", "x"), "x");
+    EXPECT_EQ(Controller::joinPath("/", "x"), "/x");
+    EXPECT_EQ(Controller::joinPath("a/b/", "x"), "a/b/x");
+    EXPECT_EQ(Controller::joinPath("/a", "x"), "/a/x");
+}
+
+class FileStorageTableTest : public FileBrowserTest {
+protected:
+    void SetUp() override {
+        writeFile(remote.file("Home Folder/b.txt"), "bb");
+        writeFile(remote.file("Home Folder/a.txt"), "a");
+        std::filesystem::create_directories(remote.file("Home Folder/Inner"));
+        std::filesystem::create_directories(remote.file("Home Folder/Other"));
+        FileBrowserTest::SetUp();
+        ON_CALL(*viewer, mirelViewerDelegate()).WillByDefault(testing::Return(nullptr));
+        ASSERT_TRUE(showFolder("Home Folder"));
+    }
+
+    int rowOf(const std::string& name) const {
+        const auto& items = controller->filteredItems();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (Controller::getFileName(items[i].path()) == name) {
+                return static_cast<int>(i);
+            }
+        }
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+
+    // Lets the toolbar updates of a selection's intermediate steps through; later expectations pick the final one.
+    void allowToolbarUpdates() {
+        EXPECT_CALL(*window, setDeleteToolbarItemEnabled(testing::_)).Times(testing::AnyNumber());
+        EXPECT_CALL(*window, setActionsPopupToolbarItemEnabled(testing::_)).Times(testing::AnyNumber());
+    }
+
+    void select(std::initializer_list<const char*> names) {
+        auto* selection = controller->tableView()->selectionModel();
+        selection->clearSelection();
+        for (const auto* name : names) {
+            selection->select(controller->tableView()->model()->index(rowOf(name), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    std::vector<std::string> visibleMenuItems() const {
+        std::vector<std::string> titles;
+        for (const auto* action : controller->contextMenu()->actions()) {
+            if (action->isVisible()) {
+                titles.push_back(action->text().toStdString());
+            }
+        }
+        return titles;
+    }
+};
+
+TEST_F(FileStorageTableTest, TheSelectionDecidesTheStateTheMenuAndTheDeleteButton) {
+    const struct {
+        const char* what;
+        std::initializer_list<const char*> selected;
+        ViewSelectionState state;
+        std::vector<std::string> menu;
+        bool deletable;
+    } table[] = {
+        {"nothing", {}, {}, {}, false},
+        {"one file", {"a.txt"}, {true, false, true, false}, {"Download", "Rename", "Delete"}, true},
+        {"two files", {"a.txt", "b.txt"}, {true, false, false, false}, {"Download", "Delete"}, true},
+        {"one folder", {"Inner"}, {false, true, true, false}, {"Open", "Rename"}, false},
+        {"a file and a folder", {"a.txt", "Inner"}, {false, false, false, false}, {}, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        allowToolbarUpdates();
+        EXPECT_CALL(*window, setDeleteToolbarItemEnabled(row.deletable)).Times(testing::AtLeast(1));
+        select(row.selected);
+        if (row.selected.size() == 0) {
+            controller->tableViewSelectionDidChange();
+        }
+        EXPECT_EQ(controller->getViewSelectionState(), row.state);
+        EXPECT_EQ(controller->contextMenuNeedsUpdate(), !row.menu.empty());
+        EXPECT_EQ(visibleMenuItems(), row.menu);
+        testing::Mock::VerifyAndClearExpectations(window.get());
+    }
+
+    // Without download permission the menu leaves Download out.
+    ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(false));
+    controller->setWindowDelegate(window);
+    select({"a.txt"});
+    controller->contextMenuNeedsUpdate();
+    EXPECT_EQ(visibleMenuItems(), (std::vector<std::string>{"Rename", "Delete"}));
+}
+
+TEST_F(FileStorageTableTest, InTheReadOnlyRootOnlyOpenIsOfferedAndOnlyForOneFolder) {
+    writeFile(remote.file("top.txt"), "top");
+    ASSERT_TRUE(showFolder(""));
+    allowToolbarUpdates();
+    EXPECT_CALL(*window, setActionsPopupToolbarItemEnabled(true));
+    EXPECT_CALL(*window, setDeleteToolbarItemEnabled(false)).Times(testing::AtLeast(1));
+    select({"Home Folder"});
+    EXPECT_EQ(visibleMenuItems().size(), 4u) << "untouched until the menu opens";
+    controller->contextMenuNeedsUpdate();
+    EXPECT_EQ(visibleMenuItems(), std::vector<std::string>{"Open"});
+    testing::Mock::VerifyAndClearExpectations(window.get());
+
+    // Nothing is deleted in a read-only folder, not even a selected file.
+    allowToolbarUpdates();
+    EXPECT_CALL(*window, setActionsPopupToolbarItemEnabled(false)).Times(testing::AtLeast(1));
+    EXPECT_CALL(*window, setDeleteToolbarItemEnabled(true)).Times(0);
+    select({"top.txt"});
+    EXPECT_FALSE(controller->contextMenuNeedsUpdate());
+}
+
+TEST_F(FileStorageTableTest, HeaderClicksSortTheRowsUntilTheNextListing) {
+    auto* header = controller->tableView()->horizontalHeader();
+    header->setSortIndicator(FileStorageTableModel::SizeColumn, Qt::DescendingOrder);
+    EXPECT_EQ(controller->sortDescriptors(), (Sort{{"size", false}}));
+    header->setSortIndicator(FileStorageTableModel::PathColumn, Qt::AscendingOrder);
+    EXPECT_EQ(controller->sortDescriptors(), (Sort{{"path", true}, {"size", false}}));
+    EXPECT_THAT(FileBrowserTest::shownNames(), ElementsAre("Inner", "Other", "a.txt", "b.txt"));
+    auto* model = controller->tableView()->model();
+    EXPECT_EQ(model->index(0, FileStorageTableModel::DateColumn).data().toString(), "--");
+    EXPECT_EQ(model->index(0, FileStorageTableModel::SizeColumn).data().toString(), "--");
+    EXPECT_EQ(model->index(3, FileStorageTableModel::SizeColumn).data().toString(), "2 bytes");
+    EXPECT_EQ(model->index(3, FileStorageTableModel::PathColumn).data().toString(), "b.txt");
+}
+
+TEST_F(FileStorageTableTest, DoubleClickOpensAFolderOrDownloadsAFile) {
+    select({"a.txt", "Inner"});
+    controller->tableViewDoubleClick();
+    QTest::qWait(100);
+    EXPECT_EQ(controller->currentFolder(), "Home Folder") << "two rows: nothing happens";
+
+    select({"a.txt"});
+    controller->tableViewDoubleClick();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(downloads.file("a.txt")); }));
+
+    select({"Inner"});
+    controller->tableViewDoubleClick();
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder/Inner"; }));
+}
+
+TEST_F(FileStorageTableTest, DeletingSelectedFilesListsTheFolderOnceTheyAreGone) {
+    select({"a.txt", "b.txt"});
+    EXPECT_CALL(*window, setDeleteToolbarItemEnabled(false)).Times(testing::AtLeast(1));
+    controller->deleteFileAction();
+    ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 2; }));
+    EXPECT_THAT(shownNames(), testing::UnorderedElementsAre("Inner", "Other"));
+    EXPECT_FALSE(remoteExists("Home Folder/a.txt"));
+    EXPECT_FALSE(remoteExists("Home Folder/b.txt"));
+}
+
+} // namespace
+} // namespace skyloom::test
