@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+
+namespace skyloom {
+
+// How long the viewer waits around a display layout request: while streaming,
+// a request that gets no answer ends after `timeout`; a received layout ends
+// the request `delay` after its report; either way the transition text goes
+// `settle` later, so the remote picture has caught up. Tests shorten them.
+struct ViewerLayoutWaits {
+    std::chrono::milliseconds timeout{10000};
+    std::chrono::milliseconds delay{1000};
+    std::chrono::milliseconds settle{1000};
+};
+
+} // namespace skyloom

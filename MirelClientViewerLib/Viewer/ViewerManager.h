@@ -1,0 +1,296 @@
+#pragma once
+
+#include "Adapter/IProtocolAdapterFactory.h"
+#include "Interfaces/IDisplayLayoutManager.h"
+#include "Interfaces/INotificationManager.h"
+#include "Interfaces/IPopupWindowController.h"
+#include "Interfaces/ISessionAlertWindowController.h"
+#include "Interfaces/IViewerManager.h"
+#include "Logging/LogManager.h"
+#include "Viewer/ViewerConnectionTexts.h"
+#include "Viewer/ViewerLayoutWaits.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+class ViewerAdapterDelegates;
+
+// The viewer: one object per process that the application starts for each
+// session and stops at its end. It makes a protocol adapter per session start
+// (and per automatic reconnect attempt), opens the main streaming window,
+// follows the connection's states, reconnects by itself after a transport
+// error, keeps the display layout in step with the windows and reports every
+// connection, channel and streaming event to its delegate.
+//
+// Threads:
+// - start() blocks its caller until the session start has run: call it off
+//   the main thread. Its window steps run on the main thread, waited for.
+// - The adapter reports states, layouts and A/V changes on the main thread,
+//   channel traffic and key combinations on the framework's thread; every
+//   handler that touches a window hops to the main thread first.
+// - fMutex guards the session fields (client info, configuration, adapter,
+//   the adapter's callback set, the delegate); it is never held across a call
+//   out of this class. The mode flags are atomics. The layout-wait generation,
+//   the multi-monitor counter and the side-window flag belong to the main
+//   thread.
+// - The automatic reconnect runs on a thread of its own, one at a time.
+//
+// Ownership: made by create() (or MirelViewerFactory) and held by its owner
+// through a shared pointer; the adapter, the windows and the managers hold it
+// weakly.
+class ViewerManager : public IViewerManager, public std::enable_shared_from_this<ViewerManager> {
+public:
+    // The content size of a new main streaming window, in points.
+    static constexpr double kDefaultWindowWidth = 1024;
+    static constexpr double kDefaultWindowHeight = 768;
+
+    // Makes the viewer and hands it to the display layout manager.
+    static std::shared_ptr<ViewerManager>
+    create(std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFactory,
+           std::shared_ptr<IWindowControllerFactory> windowControllerFactory,
+           std::shared_ptr<IPopupWindowController> popupWindowController,
+           std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
+           std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
+           std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits = {});
+
+    // Use create(): the display layout manager still needs configuring.
+    ViewerManager(std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFactory,
+                  std::shared_ptr<IWindowControllerFactory> windowControllerFactory,
+                  std::shared_ptr<IPopupWindowController> popupWindowController,
+                  std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
+                  std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
+                  std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits);
+    ~ViewerManager() override;
+
+    // ---- MirelViewer: life cycle ----
+    std::shared_ptr<MirelViewerDelegate> mirelViewerDelegate() const override;
+    void setMirelViewerDelegate(std::weak_ptr<MirelViewerDelegate> delegate) override;
+    ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override;
+    ViewerCommandResult start(std::shared_ptr<ViewerClientInfo> client, std::shared_ptr<ViewerConfiguration> config,
+                              bool isReconnect) override;
+    ViewerCommandResult stop(bool shouldNavigateHome) override;
+    ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
+    void disconnectSession(bool endSession, bool shouldNavigateHome) override;
+
+    // ---- MirelViewer: windows, toolbar, display ----
+    void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) override;
+    ViewerCommandResult updateStreamingWindowState(ViewerStreamingWindowStateAction action) override;
+    ViewerCommandResult triggerRelativeMouseMode() override;
+    bool isRelativeMouseModeActive() override;
+    bool updateStreamingViewSize(const ViewerDisplayResolution& resolution) override;
+    void updateTransitionView(bool isVisible, const std::string& text, bool showProgress) override;
+    void updateRegionalSettingsEnabled(bool enabled) override;
+    void showNotificationWindow() override;
+    void showInfoNotification(const std::string& title, const std::string& message) override;
+    void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) override;
+    ViewerCommandResult showFileStorageManagerUI() override;
+    ViewerCommandResult showUserSettingsUI() override;
+    ViewerCommandResult showPerformanceWindow() override;
+    ViewerCommandResult triggerShortcut(const ViewerShortcut& shortcut) override;
+    ViewerCommandResult triggerSwitchApp() override;
+    void setAllToolBarItemsEnabled(bool enabled) override;
+    ViewerCommandResult setToolbarVisibility(bool isVisible) override;
+    ViewerStreamingWindowState getStreamingWindowState() override;
+    QWidget* getStreamingWindow() override;
+    std::vector<ViewerDisplayResolution> getSupportedDisplayResolutions() override;
+    ViewerDisplayResolution getCurrentDisplayResolution() override;
+    std::uint64_t getConnectToFirstFrameDuration() override;
+
+    // ---- Adapter callbacks: connection state ----
+    void onProtocolStateChanged(const std::shared_ptr<ProtocolStateChange>& stateChange) override;
+    void onProtocolEvent(const std::shared_ptr<ProtocolEventNotification>& notification) override;
+
+    // ---- Adapter callbacks: microphone and webcam ----
+    void onAudioStateChange(const std::shared_ptr<ProtocolAVStateChange>& stateChange) override;
+    void onWebcamStateChange(const std::string& name,
+                             const std::shared_ptr<ProtocolAVStateChange>& stateChange) override;
+    bool isMicrophoneEnabledInSettings() override;
+    std::optional<std::string> getWebcamNameFromSettings() override;
+
+    // ---- Adapter callbacks: custom channels ----
+    void onCustomChannelOpened(const std::string& channelNamespace, const std::string& name) override;
+    void onCustomChannelClosed(const std::string& channelNamespace, const std::string& name) override;
+    void onReceivedCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
+                                        const std::vector<std::uint8_t>& data) override;
+
+    // ---- Adapter callbacks: display layout ----
+    void onDisplayChannelReady() override;
+    std::shared_ptr<DisplayLayoutPair> getDisplayLayout(bool multiScreens) override;
+    void onDisplayLayoutRequested() override;
+    std::vector<std::shared_ptr<ProtocolStreamingWindow>>
+    onDisplayLayoutReceivedFromProtocol(const std::shared_ptr<DisplayLayout>& layout) override;
+    void onReceivedDisplayLayoutUpdated(bool succeed) override;
+
+    // ---- Adapter callbacks: key combinations and session notices ----
+    void onControlAltShiftAndKeyShortcut(const std::string& key) override;
+    void onControlAltAndKeyShortcut(const std::string& key) override;
+    void onControlShiftAndKeyShortcut(const std::string& key) override;
+    void onShiftAltAndKeyShortcut(const std::string& key) override;
+    void onHandleIdleWarningNotification(std::optional<std::chrono::system_clock::time_point> date) override;
+    void onHandleFilePrintedNotification(const std::string& resourceId) override;
+
+    // ---- StreamingWindowDelegate ----
+    void onWindowChangeResolution(const std::shared_ptr<IStreamingWindowController>& window,
+                                  const ViewerSize& size) override;
+    void onWindowEnteredFullscreen(const std::shared_ptr<IStreamingWindowController>& window) override;
+    void onWindowExitFullscreen(const std::shared_ptr<IStreamingWindowController>& window) override;
+    std::vector<std::shared_ptr<IStreamingWindowController>>
+    onWindowClosing(const std::shared_ptr<IStreamingWindowController>& window) override;
+    bool onWindowShouldClose(const std::shared_ptr<IStreamingWindowController>& window) override;
+
+    // ---- IViewerManager ----
+    void triggerSwitchUser() override;
+    void toggleFullscreen() override;
+    void toggleFullscreenSelectedMonitors(std::vector<std::shared_ptr<ScreenEntity>> selectedScreens) override;
+    void toggleFullscreenAllMonitors() override;
+    std::shared_ptr<FileStorage> getFileStorage() override;
+    std::shared_ptr<Printer> getPrinter() override;
+    std::pair<bool, bool> getFilePermissions() override;
+    bool getPrinterPermissions() override;
+    void updateViewerUserSetting(const ViewerUserSetting& setting) override;
+    void hideNotificationWindow() override;
+    bool attachWebcam(const std::string& id) override;
+    void detachWebcam() override;
+    void enableMicrophone() override;
+    void disableMicrophone() override;
+    std::shared_ptr<ViewerConfiguration> getViewerConfiguration() override;
+    std::tuple<bool, bool, bool> getMainWindowState() override;
+    std::vector<DeviceEntity> getWebcamDevices() override;
+    bool isWebcamEnabled() override;
+    bool isWebcamAvailable() override;
+    bool isMicrophoneEnabled() override;
+    bool isMicrophoneAvailable() override;
+    bool setCommandKeyMode(bool asCtrlKey) override;
+    bool setOptionKeyMode(bool asAltKey) override;
+    bool isCommandToControlEnabled() override;
+    bool isOptionToAltEnabled() override;
+    std::optional<bool> getDisplayMode() override;
+    void setDisplayMode(bool bestQuality) override;
+    bool isInMultiMonitorMode() override;
+    std::shared_ptr<ProtocolAdapter> getProtocolAdapter() override;
+    std::shared_ptr<IWindowControllerFactory> getWindowControllerFactory() override;
+    bool isHighDpiModeEnabled() override;
+    void setIsHighDpiModeEnabled(bool enabled) override;
+    bool canUseHighDpiMode(const ViewerSize& size) override;
+    bool isInHighDpiMode() override;
+    void showSelectedMonitorsWindow() override;
+    bool hasNotifications() override;
+    void refreshToolbar() override;
+    bool isRememberAVSettingsEnabled() override;
+
+private:
+    // The session fields, read together under the mutex.
+    std::shared_ptr<ViewerClientInfo> clientInfo() const;
+    std::shared_ptr<ViewerConfiguration> viewerConfig() const;
+    std::shared_ptr<ProtocolAdapter> protocolAdapter() const;
+
+    // ---- Session start ----
+    // Claims the start when none runs; false when one already does.
+    bool claimSessionStart();
+    // Starts a session the caller has claimed; throws what the start threw.
+    void runClaimedSessionStart(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect);
+    // The start the automatic reconnect uses: a start already under way counts as done.
+    void startSession(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect);
+    void closePreviousSession();
+    void createProtocolAdapter(const ViewerClientInfo& client);
+    std::shared_ptr<IStreamingWindowController> showMainWindow();
+    void startStreaming(const std::shared_ptr<ProtocolAdapter>& adapter, bool isMainWindow,
+                        const std::weak_ptr<IStreamingWindowController>& window);
+    void requestFirstLayout();
+    ViewerCommandResult failStart(const std::string& reason);
+    void configureSideWindows(const std::shared_ptr<ViewerConfiguration>& config, bool isReconnect);
+
+    // ---- Stopping ----
+    void closeSideWindows();
+    void stopStreaming(bool endSession, bool shouldNavigateHome);
+    void closeWindowsAndStopStreaming(bool endSession, bool shouldNavigateHome);
+    // The client info and configuration go; the delegate hears that the viewer stopped.
+    void forgetSession();
+    // Asks the user on the main thread; false when declined.
+    bool confirmEndSession();
+
+    // ---- Connection states ----
+    void handleStateChange(const ProtocolStateChange& change);
+    void onConnected(const ProtocolStateChange& change);
+    void onStreaming(const ProtocolStateChange& change);
+    // False when the disconnect was handed to the automatic reconnect.
+    bool onDisconnected(const ProtocolStateChange& change);
+    std::shared_ptr<const ViewerDisconnectEvent> makeDisconnectEvent(const ProtocolStateChange& change) const;
+    bool isAutoReconnectFeatureOn() const;
+    void showText(const ViewerText& text, bool isVisible, bool showProgress);
+    void showFinalText(ViewerDisconnectReason reason);
+    void updateAudioVideoFromSettings();
+    // Throws ViewerError without a main window.
+    void exitFullscreenMode();
+    void exitFullscreenModeIgnoringErrors();
+
+    // ---- Automatic reconnect ----
+    void gotoAutoReconnectMode(const std::shared_ptr<const ViewerDisconnectEvent>& event);
+    void runAutoReconnect(const std::shared_ptr<const ViewerDisconnectEvent>& event);
+    void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event);
+    void exitAutoReconnectMode();
+
+    // ---- Display layout ----
+    void updateStreamingMode(bool isBestQuality);
+    void updateKeyboardPreferences(bool asAltKey, bool asCtrlKey);
+    bool applyDisplayMode(bool bestQuality);
+    void updateTransitionText(const std::string& text, bool showProgress);
+    // Ends the layout request of that generation after `wait`, unless a newer request began meanwhile.
+    void scheduleLayoutWait(std::chrono::milliseconds wait, std::uint64_t generation);
+    void receiveLayoutTimerCallback(std::uint64_t generation);
+    void finishLayoutRequest(std::uint64_t generation);
+
+    // ---- Microphone, webcam, keyboard ----
+    // The adapter's A/V plug-in when the adapter is in one of the states; null otherwise.
+    std::shared_ptr<AVPlugin> avPluginIn(std::initializer_list<ProtocolState> states) const;
+    bool enableMicrophoneNow();
+    void afterAVStateChange(ProtocolAVState state);
+    void reportShortcut(ViewerShortcutType type, const std::string& key);
+    void updateToolbarRelativeMouseMode();
+
+    std::string translate(const ViewerText& text) const;
+    ViewerCommandResult notAvailable(const char* operation) const;
+    bool isHighDpiModeFeatureOn() const;
+
+    const LoggerPtr logger = LogManager::defaultLogger();
+    const std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFactory;
+    const std::shared_ptr<IWindowControllerFactory> windowControllerFactory;
+    const std::shared_ptr<IDisplayLayoutManager> displayLayoutManager;
+    const std::shared_ptr<INotificationManager> notificationManager;
+    const std::shared_ptr<IPopupWindowController> fviewerPopupController;
+    const std::shared_ptr<ISessionAlertWindowController> fviewerAlertController;
+    const ViewerLayoutWaits fLayoutWaits;
+
+    std::shared_ptr<IFileStorageManagerWindowController> fFileStorageManagerWindowController;
+    std::shared_ptr<IUserSettingsWindowController> fUserSettingsWindowController;
+    std::shared_ptr<IStreamingPerformanceWindowController> fStreamingPerformanceWindowController;
+    std::shared_ptr<ISelectedMonitorsWindowController> fSelectedMonitorsWindowController;
+
+    mutable std::mutex fMutex;
+    std::weak_ptr<MirelViewerDelegate> fDelegate;
+    std::shared_ptr<ViewerClientInfo> fClientInfo;
+    std::shared_ptr<ViewerConfiguration> fViewerConfig;
+    std::shared_ptr<ProtocolAdapter> fProtocolAdapter;
+    std::shared_ptr<ViewerAdapterDelegates> fAdapterDelegates;
+
+    std::atomic<bool> fStartSessionInProgress{false};
+    std::atomic<bool> fIsInAutoReconnectMode{false};
+    std::atomic<bool> fAutoReconnectRunning{false};
+    std::atomic<bool> fIsInStreamingMode{false};
+    std::atomic<bool> fIsHighDpiModeEnabled{false};
+
+    // Main thread only.
+    std::uint64_t fLayoutRequestGeneration = 0;
+    int fMultiMonitorsScreenCounter = 0;
+    bool areWindowControllersConfigured = false;
+};
+
+} // namespace skyloom

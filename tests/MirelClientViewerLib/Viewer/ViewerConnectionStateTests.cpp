@@ -1,0 +1,206 @@
+#include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
+
+#include "ZentraCocoaWebcam.h"
+
+#include <QSignalSpy>
+
+namespace skyloom::test {
+namespace {
+
+using ::testing::_;
+using ::testing::SaveArg;
+
+class ViewerConnectionStates : public ViewerManagerFixture {
+protected:
+    // Waits for the one disconnect the delegate hears; null when none came.
+    std::shared_ptr<const ViewerDisconnectEvent> waitForDisconnect() {
+        std::shared_ptr<const ViewerDisconnectEvent> event;
+        EXPECT_CALL(*delegate, onProtocolDisconnected(_)).WillOnce(SaveArg<0>(&event));
+        waitUntil([&] { return event != nullptr; });
+        return event;
+    }
+
+    static std::shared_ptr<ViewerConfiguration> autoReconnect(bool on, std::uint8_t maxTry = 1) {
+        auto config = configuration();
+        config->viewerFeatureConfiguration->autoReconnectFeature = on;
+        config->viewerFeatureConfiguration->autoReconnectMaxTry = maxTry;
+        return config;
+    }
+
+    int logCount(const std::string& text) const {
+        const auto all = log.text();
+        int count = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(ViewerConnectionStates, EveryDisconnectReasonIsClassifiedAndShownWithItsText) {
+    struct Row {
+        std::uint32_t code;
+        std::string name;
+        ViewerDisconnectOrigin origin;
+        ViewerDisconnectReason reason;
+        std::string finalTextKey;
+    };
+    using O = ViewerDisconnectOrigin;
+    using R = ViewerDisconnectReason;
+    const std::string internal = "DisconnectedDueToInternalSystemError";
+    const std::string access = "DisconnectedDueToAccessPermission";
+    const std::vector<Row> rows{
+        {0, "NotDisconnected", O::system, R::ServerError, internal},
+        {1, "Normal", O::system, R::Normal, ""},
+        {2, "GenericError", O::system, R::ServerError, internal},
+        {3, "InternalServerError", O::system, R::ServerError, internal},
+        {4, "TransportError", O::system, R::TransportError, "DisconnectedDueToNetworkUnavailability"},
+        {5, "ProtocolError", O::system, R::ServerError, internal},
+        {6, "AuthorizationDenied", O::system, R::AccessPermissionError, access},
+        {7, "AuthorizationRevoked", O::system, R::AccessPermissionError, access},
+        {8, "AccessRejected", O::system, R::AccessPermissionError, access},
+        {9, "IdleTimeoutExpired", O::system, R::IdleTimeoutExpired, "DisconnectedDueToSessionIdleTimeout"},
+        {10, "Evicted", O::system, R::ServerError, internal},
+        {11, "DisconnectByOwner", O::owner, R::Normal, ""},
+        {12, "DisconnectByUser", O::user, R::Normal, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        startStreaming(autoReconnect(false));
+        forgetTranslations();
+        harness.server().disconnectSessions(row.code);
+        const auto event = waitForDisconnect();
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->origin(), row.origin);
+        EXPECT_EQ(event->reason(), row.reason);
+        EXPECT_EQ(event->protocolReasonCode(), row.code);
+        EXPECT_EQ(event->protocolReasonDesc(), row.name);
+        EXPECT_TRUE(translated("TransitionTextDisconnected"));
+        if (!row.finalTextKey.empty()) {
+            EXPECT_TRUE(translated(row.finalTextKey));
+        }
+        if (row.reason == R::IdleTimeoutExpired) {
+            // The main window stays for the application's reconnect offer.
+            ASSERT_TRUE(mainWindow());
+            EXPECT_TRUE(mainWindow()->isVisible());
+            EXPECT_TRUE(viewer->getStreamingWindowState().isVisible);
+        } else {
+            EXPECT_TRUE(layoutManager->windowControllers().empty());
+        }
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
+}
+
+TEST_F(ViewerConnectionStates, AFreshStartClosesTheWindowsLeftOverWhileAReconnectKeepsThem) {
+    screens->setScreens({{"Main", {0, 0, 1920, 1080}, 1.0}, {"Right", {1920, 0, 1920, 1080}, 1.0}});
+    for (const bool isReconnect : {false, true}) {
+        SCOPED_TRACE(isReconnect ? "reconnect" : "fresh start");
+        startStreaming(autoReconnect(false));
+        harness.server().disconnectSessions(9);
+        ASSERT_TRUE(waitForDisconnect());
+        // A window besides the main one, as a multi-monitor session leaves it; the connection is gone, so the
+        // layout request itself goes nowhere.
+        layoutManager->enterMultiMonitorMode(screens->makeScreenEntities());
+        try {
+            layoutManager->sendRequestNewLayout(true);
+        } catch (const std::exception&) {
+        }
+        layoutManager->exitMultiMonitorMode();
+        const auto leftOver = layoutManager->windowControllers();
+        ASSERT_EQ(leftOver.size(), 2u);
+
+        // The previous session's windows are not reported as the end of a stream: a new one is starting.
+        EXPECT_CALL(*delegate, onStreamingStopped(_, _)).Times(0);
+        ASSERT_TRUE(start(clientInfo(), autoReconnect(false), isReconnect).success);
+        ASSERT_TRUE(waitUntilStreaming());
+        ASSERT_TRUE(mainWindow());
+        for (const auto& window : leftOver) {
+            EXPECT_NE(window, mainWindow());
+            // The main window is always made anew; the other one stays open only on a reconnect.
+            EXPECT_EQ(window->isVisible(), isReconnect && !window->isMainWindow());
+            window->prepareForClose();
+            window->close();
+        }
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
+}
+
+TEST_F(ViewerConnectionStates, TheInstanceDroppingMidStreamIsReconnectedAutomatically) {
+    startStreaming(autoReconnect(true, 3));
+    EXPECT_CALL(*delegate, onProtocolDisconnected(_)).Times(0);
+    EXPECT_CALL(*delegate, onStreamingStarted()).Times(1);
+    forgetTranslations();
+
+    harness.server().disconnectSessions(4);
+
+    ASSERT_TRUE(waitUntil([&] { return adapterFactory->adapterCount() == 2; }));
+    ASSERT_TRUE(waitUntilStreaming());
+    EXPECT_TRUE(translated("TransitionTextReconnecting"));
+    ASSERT_TRUE(mainWindow());
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_EQ(harness.headShownBy(mainWindow()->getStreamingView()), 0);
+    EXPECT_EQ(logCount("All AutoReconnect attempts failed"), 0);
+    ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+}
+
+TEST_F(ViewerConnectionStates, WhenEveryAutomaticAttemptFailsTheFirstDisconnectIsReportedOnce) {
+    startStreaming(autoReconnect(true, 3));
+    EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(3);
+    // Two refused connects per attempt: the adapter tries WebSocket twice.
+    harness.server().failNextConnects(6, 5, "refused");
+    harness.server().disconnectSessions(4);
+
+    const auto event = waitForDisconnect();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->reason(), ViewerDisconnectReason::TransportError);
+    EXPECT_EQ(event->protocolReasonCode(), 4u);
+    EXPECT_EQ(adapterFactory->adapterCount(), 4u);
+    EXPECT_TRUE(waitUntil([&] { return logCount("All AutoReconnect attempts failed") == 1; }));
+    EXPECT_TRUE(translated("DisconnectedDueToNetworkUnavailability"));
+    ASSERT_TRUE(mainWindow());
+    EXPECT_TRUE(mainWindow()->isVisible());
+}
+
+TEST_F(ViewerConnectionStates, ATransportErrorWithoutAutomaticReconnectClosesTheWindows) {
+    startStreaming(autoReconnect(false));
+    EXPECT_CALL(*delegate, onStreamingStopped(false, true));
+    harness.server().disconnectSessions(4);
+    const auto event = waitForDisconnect();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->reason(), ViewerDisconnectReason::TransportError);
+    EXPECT_EQ(adapterFactory->adapterCount(), 1u);
+    EXPECT_TRUE(layoutManager->windowControllers().empty());
+}
+
+TEST_F(ViewerConnectionStates, MicrophoneAndWebcamAreRestoredFromTheUserSettings) {
+    auto config = configuration();
+    config->viewerUserSettings->MicrophoneEnabled = true;
+    config->viewerUserSettings->WebcamEnabled = true;
+    config->viewerUserSettings->LastActiveWebcamName = "  Desk camera \n";
+    // The camera list of the connection, in place before streaming starts.
+    ON_CALL(*delegate, onProtocolConnected(_)).WillByDefault([this](const auto&) {
+        adapterFactory->lastAdapter()->currentClient()->webcam()->setDeviceSource([] {
+            return QList<zentra::ZentraCocoaWebcamDevice>{{3, "desk camera"}, {7, "Desk camera"}};
+        });
+    });
+    QSignalSpy microphone(&harness.server(), &simulator::StreamingInstanceServer::microphoneRequested);
+    QSignalSpy webcam(&harness.server(), &simulator::StreamingInstanceServer::webcamAttachRequested);
+    startStreaming(config);
+    ASSERT_TRUE(waitUntil([&] { return microphone.size() == 1 && webcam.size() == 1; }));
+    EXPECT_TRUE(microphone.first().at(0).toBool());
+    EXPECT_EQ(webcam.first().at(0).toUInt(), 7u);
+}
+
+TEST_F(ViewerConnectionStates, WithoutRememberedSettingsTheViewerRestoresNothing) {
+    auto config = configuration();
+    config->viewerFeatureConfiguration->rememberUserSettingsFeature = false;
+    config->viewerUserSettings->MicrophoneEnabled = true;
+    config->viewerUserSettings->WebcamEnabled = true;
+    config->viewerUserSettings->LastActiveWebcamName = "Desk camera";
+    startStreaming(config);
+    EXPECT_EQ(logCount("rememberUserSettingsFeature is disabled, hence return from updateAudioVideoFromSettings"), 1);
+    EXPECT_EQ(logCount("is enabled in user settings, hence it turned to active"), 0);
+}
+
+} // namespace
+} // namespace skyloom::test

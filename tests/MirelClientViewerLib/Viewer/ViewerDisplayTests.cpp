@@ -1,0 +1,79 @@
+#include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
+
+namespace skyloom::test {
+namespace {
+
+using ::testing::_;
+
+using ViewerDisplay = ViewerManagerFixture;
+
+std::vector<std::string> namesOf(const std::vector<ViewerDisplayResolution>& resolutions) {
+    std::vector<std::string> names;
+    for (const auto& resolution : resolutions) {
+        names.push_back(resolution.name() + "#" + std::to_string(resolution.tag()));
+    }
+    return names;
+}
+
+TEST_F(ViewerDisplay, SupportedResolutionsFitTheInstanceOnceItsMaximumIsKnown) {
+    const auto automatic = ViewerDisplayResolution::automatic().name() + "#0";
+    EXPECT_EQ(namesOf(viewer->getSupportedDisplayResolutions()),
+              (std::vector<std::string>{automatic, "800 x 600#1", "1024 x 768#2", "1280 x 720#3", "1920 x 1080#4",
+                                        "2560 x 1600#5", "3840 x 2160#6", "4096 x 2160#7"}));
+    EXPECT_TRUE(viewer->getCurrentDisplayResolution().isAutomatic());
+
+    // The simulated instance shows heads of at most 3840 by 2160.
+    startStreaming();
+    EXPECT_EQ(namesOf(viewer->getSupportedDisplayResolutions()),
+              (std::vector<std::string>{automatic, "800 x 600#1", "1024 x 768#2", "1280 x 720#3", "1920 x 1080#4",
+                                        "2560 x 1600#5", "3840 x 2160#6"}));
+}
+
+TEST_F(ViewerDisplay, HighDpiIsRefusedWithoutTheFeatureAndOnlyWarnsAboutLargeSizes) {
+    viewer->setIsHighDpiModeEnabled(true);
+    EXPECT_FALSE(viewer->isHighDpiModeEnabled());
+    EXPECT_FALSE(viewer->canUseHighDpiMode({1920, 1080}));
+    EXPECT_FALSE(viewer->isInHighDpiMode());
+
+    auto config = configuration();
+    config->setHighDpiModeFeature(true);
+    startStreaming(config);
+    viewer->setIsHighDpiModeEnabled(true);
+    EXPECT_TRUE(viewer->isHighDpiModeEnabled());
+    EXPECT_TRUE(viewer->canUseHighDpiMode({5120, 2880}));
+    EXPECT_NE(log.text().find("Size exceeds the assumed max value to support HighDpi Mode"), std::string::npos);
+
+    viewer->setIsHighDpiModeEnabled(false);
+    EXPECT_FALSE(viewer->canUseHighDpiMode({1920, 1080}));
+}
+
+TEST_F(ViewerDisplay, TheDisplayModeAndKeyboardPreferencesComeFromTheUserSettings) {
+    EXPECT_EQ(viewer->getDisplayMode(), std::nullopt);
+    auto config = configuration();
+    config->viewerUserSettings->DisplayStreamingMode = "bestquality";
+    config->viewerUserSettings->KeyboardCommandKeyAsControlKeySetting = true;
+    startStreaming(config);
+    EXPECT_TRUE(waitUntil([&] { return viewer->getDisplayMode() == std::optional<bool>(true); }));
+    EXPECT_TRUE(viewer->isCommandToControlEnabled());
+    EXPECT_FALSE(viewer->isOptionToAltEnabled());
+}
+
+TEST_F(ViewerDisplay, ALayoutRequestTheInstanceNeverAnswersEndsAfterTheTimeOut) {
+    startStreaming();
+    ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    EXPECT_CALL(*delegate, onDisplayResolutionChangeUpdated(_)).Times(1);
+    harness.server().setAnswering(false);
+    forgetTranslations();
+
+    viewer->updateStreamingViewSize(ViewerDisplayResolution::automatic());
+    EXPECT_TRUE(layoutManager->isRequestDisplayLayoutInProgress());
+    EXPECT_TRUE(translated("TransitionTextResizing"));
+    // A second request while one is in progress only changes the text.
+    viewer->updateStreamingViewSize(ViewerDisplayResolution::automatic());
+
+    EXPECT_TRUE(waitUntil([&] { return !layoutManager->isRequestDisplayLayoutInProgress(); }, 5000));
+    EXPECT_NE(log.text().find("A DisplayLayoutRequest is already in progress"), std::string::npos);
+}
+
+} // namespace
+} // namespace skyloom::test

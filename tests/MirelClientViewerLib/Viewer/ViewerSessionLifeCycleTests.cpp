@@ -1,0 +1,180 @@
+#include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
+
+#include <QSignalSpy>
+
+namespace skyloom::test {
+namespace {
+
+using ::testing::_;
+using ::testing::AtLeast;
+using ::testing::InSequence;
+using ::testing::Return;
+using ::testing::SaveArg;
+
+using ViewerSessionLifeCycle = ViewerManagerFixture;
+
+std::ptrdiff_t firstIndexOf(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) - keys.begin();
+}
+
+TEST_F(ViewerSessionLifeCycle, AStartConnectsStreamsAndShowsTheFirstLayoutInTheMainWindow) {
+    std::shared_ptr<const ViewerConnectEvent> connected;
+    {
+        InSequence order;
+        EXPECT_CALL(*delegate, onViewerStarted());
+        EXPECT_CALL(*delegate, onProtocolConnected(_)).WillOnce(SaveArg<0>(&connected));
+        EXPECT_CALL(*delegate, onStreamingStarted());
+    }
+    EXPECT_CALL(*delegate, onDisplayChannelReady());
+    EXPECT_CALL(*delegate, onDisplayResolutionChangeUpdated(_)).Times(AtLeast(1));
+
+    startStreaming();
+
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(connected->succeed());
+    EXPECT_FALSE(connected->isFallback());
+    EXPECT_EQ(connected->errorMessage(), "");
+    const auto keys = translatedKeys();
+    EXPECT_LT(firstIndexOf(keys, "TransitionTextConnecting"), firstIndexOf(keys, "TransitionTextConnected"));
+    ASSERT_LT(firstIndexOf(keys, "TransitionTextConnected"), std::ptrdiff_t(keys.size()));
+
+    const auto main = mainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_TRUE(main->getReceivedDisplayHead());
+    EXPECT_EQ(harness.headShownBy(main->getStreamingView()), 0);
+    EXPECT_EQ(layoutManager->windowControllers().size(), 1u);
+}
+
+TEST_F(ViewerSessionLifeCycle, TheClientInfoBecomesTheAdapterConfigurationAndShortcutMap) {
+    struct Row {
+        std::string transport;
+        ProtocolTransportSelection expected;
+    };
+    const std::vector<Row> rows{{" TCP ", ProtocolTransportSelection::TCP},
+                                {"tcp\n", ProtocolTransportSelection::TCP},
+                                {"udp", ProtocolTransportSelection::UDP},
+                                {"", ProtocolTransportSelection::UDP}};
+    for (const auto& row : rows) {
+        auto client = clientInfo(row.transport);
+        client->shortcutKeys = {{ViewerShortcutType::ControlAlt, ViewerShortcutKey::Enter},
+                                {ViewerShortcutType::ControlAlt, ViewerShortcutKey::F12},
+                                {ViewerShortcutType::ControlShift, ViewerShortcutKey::F8}};
+        ASSERT_TRUE(start(client).success) << "transport '" << row.transport << "'";
+        const auto configuration = adapterFactory->configurations().back();
+        EXPECT_EQ(configuration->transportSelection, row.expected) << "transport '" << row.transport << "'";
+        EXPECT_EQ(configuration->webUrlPath, AdapterHarness::kPath);
+        EXPECT_EQ(configuration->sessionTarget->sessionId, AdapterHarness::kSessionId);
+        ASSERT_EQ(configuration->customChannels.size(), 1u);
+        EXPECT_EQ(configuration->customChannels[0]->getName(), "QuaselMessageChannel");
+        const ProtocolShortcutsMap expected{{ProtocolShortcutType::ControlAlt, {"Enter", "F12"}},
+                                            {ProtocolShortcutType::ControlShift, {"F8"}}};
+        EXPECT_EQ(adapterFactory->shortcuts().back(), expected);
+    }
+}
+
+TEST_F(ViewerSessionLifeCycle, StopClosesTheSessionReportsItAndForgetsTheConfiguration) {
+    startStreaming();
+    const auto adapter = viewer->getProtocolAdapter();
+    {
+        InSequence order;
+        EXPECT_CALL(*delegate, onStreamingStopped(false, true));
+        EXPECT_CALL(*delegate, onViewerStopped());
+    }
+    EXPECT_TRUE(viewer->stop(true).success);
+
+    EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
+    EXPECT_EQ(viewer->getProtocolAdapter(), adapter);
+    EXPECT_TRUE(waitUntil([&] { return adapter->state() == ProtocolState::disconnected; }));
+    EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+}
+
+TEST_F(ViewerSessionLifeCycle, EndingTheSessionAsksFirstAndADeclineChangesNothing) {
+    const auto config = configuration();
+    startStreaming(config);
+    EXPECT_CALL(*popup, showConfirmAlert("End Session", ::testing::HasSubstr("Do you want to end your session?")))
+        .WillOnce(Return(false))
+        .WillOnce(Return(true));
+    EXPECT_CALL(*delegate, onStreamingStopped(_, _)).Times(0);
+    EXPECT_TRUE(viewer->stopAndEndSession(false).success);
+    EXPECT_EQ(viewer->getViewerConfiguration(), config);
+    EXPECT_EQ(viewer->getProtocolAdapter()->state(), ProtocolState::streaming);
+    ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+
+    EXPECT_CALL(*delegate, onStreamingStopped(true, false));
+    EXPECT_CALL(*delegate, onViewerStopped());
+    EXPECT_TRUE(viewer->stopAndEndSession(false).success);
+    EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
+}
+
+TEST_F(ViewerSessionLifeCycle, CustomChannelMessagesTravelBothWaysOnlyWithAnAdapter) {
+    const auto before = viewer->sendCustomChannelMessage({"quasel", "QuaselMessageChannel"}, "hello");
+    EXPECT_FALSE(before.success);
+    EXPECT_EQ(before.errorMessage, "protocolAdapter is nil");
+
+    EXPECT_CALL(*delegate, onCustomChannelOpened(::testing::Field(&ViewerCustomChannel::name, "QuaselMessageChannel")));
+    std::promise<std::string> received;
+    EXPECT_CALL(*delegate, onReceivedCustomChannelMessage(_, _))
+        .WillOnce([&](const ViewerCustomChannel& channel, const std::string& data) {
+            received.set_value(channel.description() + " " + data);
+        });
+    QSignalSpy sent(&harness.server(), &simulator::StreamingInstanceServer::channelMessageReceived);
+    startStreaming();
+    ASSERT_TRUE(waitUntil([&] {
+        return harness.server().sendChannelMessage("quasel", "QuaselMessageChannel", "from the instance") == 1;
+    }));
+    auto answer = received.get_future();
+    ASSERT_TRUE(waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), "quasel.QuaselMessageChannel from the instance");
+
+    EXPECT_TRUE(viewer->sendCustomChannelMessage({"quasel", "QuaselMessageChannel"}, "from the viewer").success);
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
+    EXPECT_EQ(sent.first().at(2).toByteArray(), "from the viewer");
+}
+
+TEST_F(ViewerSessionLifeCycle, ASecondStartWhileOneRunsFailsAndLeavesTheFirstAlone) {
+    harness.server().holdGreetings(true);
+    QSignalSpy introduced(&harness.server(), &simulator::StreamingInstanceServer::helloReceived);
+    const auto firstConfig = configuration();
+    EXPECT_CALL(*delegate, onViewerStarted()).Times(1);
+    auto first = startAsync(clientInfo(), firstConfig, false);
+    ASSERT_TRUE(waitUntil([&] { return introduced.size() == 1; }));
+
+    const auto second = start(clientInfo(), configuration());
+    EXPECT_FALSE(second.success);
+    EXPECT_EQ(second.errorMessage, "A session start is already in progress");
+    EXPECT_EQ(viewer->getViewerConfiguration(), firstConfig);
+    EXPECT_EQ(adapterFactory->adapterCount(), 1u);
+
+    // The instance vanishes: the first start ends on its own, with its own failure.
+    harness.server().shutdown();
+    ASSERT_TRUE(waitUntil([&] { return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    EXPECT_FALSE(first.get().success);
+}
+
+TEST_F(ViewerSessionLifeCycle, AStartWithoutDelegateFailsWithAnInformationCard) {
+    viewer->setMirelViewerDelegate({});
+    std::shared_ptr<const ViewerInfoJobItem> card;
+    EXPECT_CALL(*notifications, addInfoJob(_)).WillOnce(SaveArg<0>(&card));
+    const auto result = start(clientInfo());
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.errorMessage, std::nullopt);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), "Unexpected error occurred");
+    EXPECT_EQ(card->message(), "An Unexpected error has happened");
+    EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
+    EXPECT_EQ(adapterFactory->adapterCount(), 0u);
+}
+
+TEST_F(ViewerSessionLifeCycle, AFailedConnectFailsTheStartAndStopsTheViewer) {
+    harness.server().failNextConnects(2, 5, "refused");
+    EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(1);
+    EXPECT_CALL(*delegate, onViewerStopped()).Times(1);
+    EXPECT_CALL(*notifications, addInfoJob(_)).Times(1);
+    EXPECT_FALSE(start(clientInfo()).success);
+    EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+}
+
+} // namespace
+} // namespace skyloom::test
