@@ -8,7 +8,10 @@
 #include "Core/HealthCheckManager.h"
 #include "Core/SessionTimeManager.h"
 #include "Core/SkyloomCommandLine.h"
+#include "DataChannel/IQuaselDataChannelService.h"
+#include "Interfaces/MirelViewer.h"
 #include "Json/IJsonConverterService.h"
+#include "Orchestrator/MirelViewerOrchestrator.h"
 #include "Pages/ClientOptionWindowController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
@@ -34,6 +37,9 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IHealthCheckManager, HealthCheckManager, CurrentUserContext, IQuaselPortalApiGatewayFactory,
                       ISkyloomTimerFactory>(container, ObjectScope::graph);
     registerComponent<ISkyloomTimerFactory, SkyloomTimerFactory>(container, ObjectScope::container);
+    // One orchestrator for the process: only its factory resolves the viewer, so the viewer is made once too.
+    registerComponent<IMirelViewerOrchestrator, MirelViewerOrchestrator, MirelViewer, IQuaselDataChannelService,
+                      IJsonConverterService, ISkyloomSettingsService>(container, ObjectScope::container);
     registerComponent<IProtocolAdapterFactory, ProtocolAdapterFactory>(container, ObjectScope::graph);
     // The secondary windows' controllers, each made unconfigured; the window-controller
     // factory configures them with what the window needs.
