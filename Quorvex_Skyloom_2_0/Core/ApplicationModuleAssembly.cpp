@@ -6,16 +6,32 @@
 #include "Core/CurrentUserContext.h"
 #include "Core/ExternalSAMLManager.h"
 #include "Core/HealthCheckManager.h"
+#include "Core/IDependencyResolver.h"
+#include "Core/IMirelViewerOrchestrator.h"
+#include "Core/ISkyloomClientManager.h"
 #include "Core/SessionTimeManager.h"
 #include "Core/SkyloomCommandLine.h"
+#include "Browser/IUrlOpener.h"
+#include "ClientId/ISkyloomClientIdProvider.h"
+#include "Feedback/ISkyloomFeedbackService.h"
 #include "Json/IJsonConverterService.h"
+#include "Session/ISkyloomSessionService.h"
+#include "Language/ILanguageService.h"
+#include "Menus/IApplicationMenuManager.h"
+#include "Navigation/AppNavigationRoutesRegistrar.h"
+#include "Pages/ErrorPageViewController.h"
+#include "Pages/FleetLoginViewController.h"
+#include "Pages/StartAppUrlViewController.h"
 #include "Pages/ClientOptionWindowController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
 #include "Settings/ISkyloomSettingsService.h"
+#include "Utilities/UIUtility.h"
 #include "Windows/AboutAppWindowController.h"
+#include "Windows/AppWindowControllerFactory.h"
 #include "Windows/EndUserAgreementWindowController.h"
 #include "Windows/FeedbackWindowController.h"
+#include "Windows/SkyloomClientWindowManager.h"
 #include "Windows/SwitchUserWindowController.h"
 
 namespace skyloom {
@@ -44,6 +60,25 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IClientOptionWindowController, ClientOptionWindowController>(container, ObjectScope::graph);
     registerComponent<ISwitchUserWindowController, SwitchUserWindowController, ISkyloomSettingsService>(
         container, ObjectScope::graph);
+    registerComponent<IUIUtility, UIUtility, IUrlOpener>(container, ObjectScope::container);
+    // The main window's pages, each resolved once when the routes are registered,
+    // and the modal window's logon form, resolved afresh for every showing.
+    registerComponent<IErrorPageViewController, ErrorPageViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ILanguageService, ISkyloomTimerFactory>(container, ObjectScope::graph);
+    registerComponent<IStartAppUrlViewController, StartAppUrlViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ILanguageService, ISkyloomSettingsService, ISkyloomTimerFactory>(
+        container, ObjectScope::graph);
+    registerComponent<IFleetLoginViewController, FleetLoginViewController, ISkyloomClientManager, CurrentUserContext>(
+        container, ObjectScope::graph);
+    registerComponent<IAppNavigationRoutesRegistrar, AppNavigationRoutesRegistrar, IDependencyResolver>(
+        container, ObjectScope::graph);
+    registerComponent<IAppWindowControllerFactory, AppWindowControllerFactory, IApplicationMenuManager,
+                      ISkyloomClientIdProvider, ISkyloomSettingsService, ISkyloomSessionService,
+                      ISkyloomFeedbackService, CurrentUserContext, IUIUtility, IMirelViewerOrchestrator,
+                      IDependencyResolver>(container, ObjectScope::graph);
+    registerComponent<ISkyloomClientWindowManager, SkyloomClientWindowManager, CurrentUserContext,
+                      IAppNavigationRoutesRegistrar, IAppWindowControllerFactory, IMirelViewerOrchestrator, IUIUtility>(
+        container, ObjectScope::container);
 }
 
 } // namespace skyloom

@@ -24,6 +24,7 @@
 #include "Metrics/ICommonDimensionProvider.h"
 #include "Metrics/IMetricPublisher.h"
 #include "Metrics/IMetricService.h"
+#include "Navigation/IAppNavigationRoutesRegistrar.h"
 #include "Pages/IClientOptionWindowController.h"
 #include "Pages/IQuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
@@ -35,6 +36,7 @@
 #include "Windows/IAboutAppWindowController.h"
 #include "Windows/IEndUserAgreementWindowController.h"
 #include "Windows/IFeedbackWindowController.h"
+#include "Utilities/IUIUtility.h"
 #include "Windows/ISwitchUserWindowController.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IFeedbackWindowController", false},
         {"IClientOptionWindowController", false},
         {"ISwitchUserWindowController", false},
+        {"IUIUtility", true},
+        {"IAppNavigationRoutesRegistrar", false},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -122,6 +126,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IFeedbackWindowController>(fProvider),
         resolution<IClientOptionWindowController>(fProvider),
         resolution<ISwitchUserWindowController>(fProvider),
+        resolution<IUIUtility>(fProvider),
+        resolution<IAppNavigationRoutesRegistrar>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }
