@@ -6,7 +6,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <fmt/format.h>
+
 namespace skyloom {
+
+std::string describeFrame(const QRect& frame) {
+    return fmt::format("{{{{{}, {}}}, {{{}, {}}}}}", frame.x(), frame.y(), frame.width(), frame.height());
+}
 
 void centerOnScreen(QWidget* window) {
     const auto* screen = QGuiApplication::primaryScreen();

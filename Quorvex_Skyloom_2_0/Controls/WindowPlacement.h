@@ -2,10 +2,16 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
+
+#include <string>
 
 class QWidget;
 
 namespace skyloom {
+
+// A frame as log lines show it: "{{x, y}, {width, height}}".
+std::string describeFrame(const QRect& frame);
 
 // Centres a top-level window on the primary screen's available area.
 void centerOnScreen(QWidget* window);

@@ -1,24 +1,41 @@
 #include "Core/ApplicationModuleAssembly.h"
 
 #include "Adapter/ProtocolAdapterFactory.h"
+#include "Browser/IUrlOpener.h"
+#include "ClientId/ISkyloomClientIdProvider.h"
 #include "Core/ComponentRegistration.h"
-#include "Utilities/SkyloomTimerFactory.h"
 #include "Core/CurrentUserContext.h"
 #include "Core/ExternalSAMLManager.h"
 #include "Core/HealthCheckManager.h"
+#include "Core/IDependencyResolver.h"
+#include "Core/IMirelViewerOrchestrator.h"
+#include "Core/ISkyloomClientManager.h"
 #include "Core/SessionTimeManager.h"
 #include "Core/SkyloomCommandLine.h"
 #include "DataChannel/IQuaselDataChannelService.h"
+#include "Feedback/ISkyloomFeedbackService.h"
 #include "Interfaces/MirelViewer.h"
 #include "Json/IJsonConverterService.h"
+#include "Language/ILanguageService.h"
+#include "Menus/IApplicationMenuManager.h"
+#include "Navigation/AppNavigationRoutesRegistrar.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
 #include "Pages/ClientOptionWindowController.h"
+#include "Pages/ErrorPageViewController.h"
+#include "Pages/FleetLoginViewController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
+#include "Pages/StartAppUrlViewController.h"
 #include "Saml/IExternalSAMLService.h"
+#include "Session/ISkyloomSessionService.h"
 #include "Settings/ISkyloomSettingsService.h"
+#include "Utilities/SkyloomTimerFactory.h"
+#include "Utilities/UIUtility.h"
+#include "Viewer/MirelViewerFactory.h"
 #include "Windows/AboutAppWindowController.h"
+#include "Windows/AppWindowControllerFactory.h"
 #include "Windows/EndUserAgreementWindowController.h"
 #include "Windows/FeedbackWindowController.h"
+#include "Windows/SkyloomClientWindowManager.h"
 #include "Windows/SwitchUserWindowController.h"
 
 namespace skyloom {
@@ -37,7 +54,10 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IHealthCheckManager, HealthCheckManager, CurrentUserContext, IQuaselPortalApiGatewayFactory,
                       ISkyloomTimerFactory>(container, ObjectScope::graph);
     registerComponent<ISkyloomTimerFactory, SkyloomTimerFactory>(container, ObjectScope::container);
-    // One orchestrator for the process: only its factory resolves the viewer, so the viewer is made once too.
+    // One viewer and one orchestrator for the process; the viewer makes its windows, so it is first resolved on
+    // the main thread.
+    container.registerType<MirelViewer>([](di::Resolver&) { return MirelViewerFactory::create(); },
+                                        ObjectScope::container);
     registerComponent<IMirelViewerOrchestrator, MirelViewerOrchestrator, MirelViewer, IQuaselDataChannelService,
                       IJsonConverterService, ISkyloomSettingsService>(container, ObjectScope::container);
     registerComponent<IProtocolAdapterFactory, ProtocolAdapterFactory>(container, ObjectScope::graph);
@@ -50,6 +70,25 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IClientOptionWindowController, ClientOptionWindowController>(container, ObjectScope::graph);
     registerComponent<ISwitchUserWindowController, SwitchUserWindowController, ISkyloomSettingsService>(
         container, ObjectScope::graph);
+    registerComponent<IUIUtility, UIUtility, IUrlOpener>(container, ObjectScope::container);
+    // The main window's pages, each resolved once when the routes are registered,
+    // and the modal window's logon form, resolved afresh for every showing.
+    registerComponent<IErrorPageViewController, ErrorPageViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ILanguageService, ISkyloomTimerFactory>(container, ObjectScope::graph);
+    registerComponent<IStartAppUrlViewController, StartAppUrlViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ILanguageService, ISkyloomSettingsService, ISkyloomTimerFactory>(
+        container, ObjectScope::graph);
+    registerComponent<IFleetLoginViewController, FleetLoginViewController, ISkyloomClientManager, CurrentUserContext>(
+        container, ObjectScope::graph);
+    registerComponent<IAppNavigationRoutesRegistrar, AppNavigationRoutesRegistrar, IDependencyResolver>(
+        container, ObjectScope::graph);
+    registerComponent<IAppWindowControllerFactory, AppWindowControllerFactory, IApplicationMenuManager,
+                      ISkyloomClientIdProvider, ISkyloomSettingsService, ISkyloomSessionService,
+                      ISkyloomFeedbackService, CurrentUserContext, IUIUtility, IMirelViewerOrchestrator,
+                      IDependencyResolver>(container, ObjectScope::graph);
+    registerComponent<ISkyloomClientWindowManager, SkyloomClientWindowManager, CurrentUserContext,
+                      IAppNavigationRoutesRegistrar, IAppWindowControllerFactory, IMirelViewerOrchestrator, IUIUtility>(
+        container, ObjectScope::container);
 }
 
 } // namespace skyloom

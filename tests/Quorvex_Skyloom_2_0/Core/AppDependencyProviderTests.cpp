@@ -21,9 +21,11 @@
 #include "Gateway/IQuaselPortalApiGatewayFactory.h"
 #include "Json/IJsonConverterService.h"
 #include "Language/ILanguageService.h"
+#include "Interfaces/MirelViewer.h"
 #include "Metrics/ICommonDimensionProvider.h"
 #include "Metrics/IMetricPublisher.h"
 #include "Metrics/IMetricService.h"
+#include "Navigation/IAppNavigationRoutesRegistrar.h"
 #include "Pages/IClientOptionWindowController.h"
 #include "Pages/IQuaselPortalJSBridgeFactory.h"
 #include "Saml/IExternalSAMLService.h"
@@ -35,6 +37,7 @@
 #include "Windows/IAboutAppWindowController.h"
 #include "Windows/IEndUserAgreementWindowController.h"
 #include "Windows/IFeedbackWindowController.h"
+#include "Utilities/IUIUtility.h"
 #include "Windows/ISwitchUserWindowController.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,10 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IFeedbackWindowController", false},
         {"IClientOptionWindowController", false},
         {"ISwitchUserWindowController", false},
+        {"IUIUtility", true},
+        {"IAppNavigationRoutesRegistrar", false},
+        {"MirelViewer", true},
+        {"IMirelViewerOrchestrator", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -122,6 +129,10 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IFeedbackWindowController>(fProvider),
         resolution<IClientOptionWindowController>(fProvider),
         resolution<ISwitchUserWindowController>(fProvider),
+        resolution<IUIUtility>(fProvider),
+        resolution<IAppNavigationRoutesRegistrar>(fProvider),
+        resolution<MirelViewer>(fProvider),
+        resolution<IMirelViewerOrchestrator>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }

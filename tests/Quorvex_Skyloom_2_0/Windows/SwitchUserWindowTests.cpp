@@ -3,7 +3,7 @@
 #include "DataChannel/QuaselDataChannelService.h"
 #include "Errors/ApplicationError.h"
 #include "Json/JsonConverterService.h"
-#include "QuaselInstanceAgent.h"
+#include "Quorvex_Skyloom_2_0/Windows/AgentChannel.h"
 #include "Quorvex_Skyloom_2_0/Windows/WindowTestDoubles.h"
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
@@ -28,58 +28,21 @@ using testing::NiceMock;
 constexpr const char* kLocalPassword = "Pw-0426-stored";
 constexpr const char* kDirectoryPassword = "s3cret dir pass";
 
-// The session's data channel, ending in the simulated instance agent: every
-// message the client sends is answered by the agent on the sending thread.
-class AgentChannel : public CustomChannelMessageSender {
-public:
-    AgentChannel(simulator::QuaselAgentSettings settings, CustomChannelMessageReceiver& receiver)
-        : fAgent(std::move(settings)), fReceiver(receiver) {}
-
-    ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
-        std::lock_guard lock(fMutex);
-        fAgent.onChannelMessage(QString::fromStdString(channel.channelNamespace), QString::fromStdString(channel.name),
-                                QByteArray::fromStdString(data), [this, channel](const QByteArray& reply) {
-                                    fReceiver.onReceivedCustomChannelMessage(channel, reply.toStdString());
-                                });
-        return ViewerCommandResult(true, std::nullopt);
-    }
-
-private:
-    std::mutex fMutex;
-    simulator::QuaselInstanceAgent fAgent;
-    CustomChannelMessageReceiver& fReceiver;
-};
-
 class SwitchUserWindowTest : public testing::Test {
 protected:
     SwitchUserWindowTest() {
         UserDefaults(fStoreFile).setValue("ImageBuilderLocalUserPassword", kLocalPassword);
         ON_CALL(*fClientManager, logon(_, _, _))
-            .WillByDefault([this](const std::string& username, const std::string& password,
-                                  const std::string&) -> std::optional<quasel::LogonResultMessage> {
-                quasel::LogonRequest request;
-                request.__set_username(username);
-                request.__set_password(password);
-                const auto reply = fDataChannel->logonAsync(request);
-                if (!reply || !reply->__isset.logonResult) {
-                    return std::nullopt;
-                }
-                return reply->logonResult;
+            .WillByDefault([this](const std::string& username, const std::string& password, const std::string&) {
+                return test::logonThrough(*fDataChannel, username, password);
             });
-        ON_CALL(*fClientManager, getLocalizedErrorMessage(_)).WillByDefault([](const std::exception& error) {
-            if (const auto* applicationError = dynamic_cast<const ApplicationError*>(&error)) {
-                return applicationError->errorDescription();
-            }
-            return TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized();
-        });
+        ON_CALL(*fClientManager, getLocalizedErrorMessage(_)).WillByDefault(test::localizedErrorMessage);
     }
 
     // The agent accepts exactly this logon.
     void connectAgent(const std::string& username, const std::string& password) {
-        simulator::QuaselAgentSettings settings;
-        settings.logonUsername = QString::fromStdString(username);
-        settings.logonPassword = QString::fromStdString(password);
-        fDataChannel->configure(std::make_shared<AgentChannel>(settings, *fDataChannel), {});
+        fDataChannel->configure(
+            std::make_shared<test::AgentChannel>(test::AgentChannel::accepting(username, password), *fDataChannel), {});
     }
 
     void open(std::vector<std::string> users) {
@@ -186,19 +149,7 @@ TEST_F(SwitchUserWindowTest, ARefusedDirectoryLogonShowsTheCodesTextAndClearsOnl
 
 TEST_F(SwitchUserWindowTest, ResultsAndErrorsBecomeTheTabsMessage) {
     open({"ImageBuilderAdmin"});
-    const auto failure = [](std::optional<std::string> code, std::optional<std::string> message) {
-        quasel::LogonResultMessage result;
-        result.__set_success(false);
-        quasel::MessageError error;
-        if (code) {
-            error.__set_errorCode(*code);
-        }
-        if (message) {
-            error.__set_message(*message);
-        }
-        result.__set_error(error);
-        return result;
-    };
+    const auto failure = test::refusedLogon;
     quasel::LogonResultMessage success;
     success.__set_success(true);
     success.__set_error(quasel::MessageError());

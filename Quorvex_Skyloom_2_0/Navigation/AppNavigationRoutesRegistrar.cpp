@@ -1,0 +1,19 @@
+#include "Navigation/AppNavigationRoutesRegistrar.h"
+
+#include "Constants/K.h"
+#include "Core/IDependencyResolver.h"
+#include "Navigation/INavigationRegistrar.h"
+#include "Pages/IErrorPageViewController.h"
+#include "Pages/IStartAppUrlViewController.h"
+
+namespace skyloom {
+
+AppNavigationRoutesRegistrar::AppNavigationRoutesRegistrar(std::shared_ptr<IDependencyResolver> dependencyResolver)
+    : dependencyResolver(std::move(dependencyResolver)) {}
+
+void AppNavigationRoutesRegistrar::registerRoutes(INavigationRegistrar& navigationRegistrar) {
+    navigationRegistrar.Register(K::errorPageRoute, dependencyResolver->resolve<IErrorPageViewController>());
+    navigationRegistrar.Register(K::applicationUrlRoute, dependencyResolver->resolve<IStartAppUrlViewController>());
+}
+
+} // namespace skyloom

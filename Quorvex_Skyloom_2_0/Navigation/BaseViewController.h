@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Navigation/IViewController.h"
+
+#include "Logging/LogManager.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QProgressBar;
+
+namespace skyloom {
+
+class CurrentUserContext;
+class ISkyloomClientManager;
+class ISkyloomTimerFactory;
+class IUIUtility;
+class TransitionView;
+
+// The base of every page of the main window: the page is its own view, laid
+// out for 800 x 600. It keeps the navigation parameters and the window that
+// shows it, re-applies its texts on every arrival, turns errors into a
+// navigation to the error page, and lays the loading overlay over itself.
+// Dragging an empty area of the page moves the window. Pages override
+// onNavigatedFrom, onNavigatedTo (calling this one) and updateLocalizedTexts.
+// Main thread only.
+class BaseViewController : public QWidget, public virtual IViewController {
+public:
+    BaseViewController(std::shared_ptr<CurrentUserContext> currentUserContext, std::shared_ptr<IUIUtility> uiUtility,
+                       std::shared_ptr<ISkyloomClientManager> skyloomClientManager,
+                       std::shared_ptr<ISkyloomTimerFactory> timerFactory);
+    ~BaseViewController() override;
+
+    const std::shared_ptr<CurrentUserContext>& currentUserContext() const { return _currentUserContext; }
+    const std::shared_ptr<IUIUtility>& uiUtility() const { return _uiUtility; }
+    const std::shared_ptr<ISkyloomClientManager>& skyloomClientManager() const { return _skyloomClientManager; }
+
+    const std::vector<NavParam>& navParams() const override { return _navParams; }
+    QSize minimumContentSize() const override;
+    QSize maximumContentSize() const override;
+    std::shared_ptr<INavigationWindowController> windowController() const override;
+    std::shared_ptr<IApplicationMenuManager> menuManager() const override;
+    void setWindowController(const std::shared_ptr<INavigationWindowController>& windowController) override;
+    void onNavigatedFrom() override;
+    void onNavigatedTo(const std::vector<NavParam>& params) override;
+    void navigateToErrorPage(std::shared_ptr<ErrorViewModel> errorModel) override;
+    // A portal failure shows its own texts; any other error the generic ones.
+    void navigateToErrorPage(const std::exception& error);
+    void showBusyIndicator();
+    void hideBusyIndicator();
+    void showLoadingPage(const std::string& text, bool showProgressPercentage,
+                         const std::string& progressTimeoutWarningText) override;
+    void updateLoadingPage(const LoadingViewModel& model) override;
+    void hideLoadingPage() override;
+    void updateLocalizedTexts(const std::string& language) override;
+    QWidget* view() override { return this; }
+
+    TransitionView* transitionView() const;
+    QProgressBar* busyProgressIndicator() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Runs each time the page is about to be shown.
+    virtual void viewWillAppear() {}
+
+    LoggerPtr logger;
+
+private:
+    void placeBusyIndicator();
+
+    std::shared_ptr<CurrentUserContext> _currentUserContext;
+    std::shared_ptr<IUIUtility> _uiUtility;
+    std::shared_ptr<ISkyloomClientManager> _skyloomClientManager;
+    std::shared_ptr<ISkyloomTimerFactory> fTimerFactory;
+    // Weak: the window's navigator owns this page.
+    std::weak_ptr<INavigationWindowController> _windowController;
+    QPointer<QProgressBar> fBusyProgressIndicator;
+    QPointer<TransitionView> fTransitionView;
+    std::vector<NavParam> _navParams;
+};
+
+} // namespace skyloom

@@ -1,0 +1,109 @@
+#include "Navigation/NavigationController.h"
+
+#include "Errors/NavigationError.h"
+#include "Navigation/INavigationWindowController.h"
+#include "Navigation/IViewController.h"
+#include "Utilities/StringExtensions.h"
+
+namespace skyloom {
+
+NavigationController::NavigationController(std::weak_ptr<INavigationWindowController> navigationWindowController)
+    : logger(LogManager::defaultLogger()), navigationWindowController(std::move(navigationWindowController)) {}
+
+std::string NavigationController::normalizeRoute(const std::string& route) {
+    const auto key = asciiLowercased(trimmed(route));
+    return key.substr(0, key.find('?'));
+}
+
+void NavigationController::Register(const std::string& route, std::shared_ptr<IViewController> page) {
+    if (isBlank(route)) {
+        throw NavigationError::invalidRoute(route);
+    }
+    const auto key = normalizeRoute(route);
+    if (viewControllerRoutes.contains(key)) {
+        LOG_WARNING(logger, "route: {} already registered, and is going to be overriden", route);
+    }
+    viewControllerRoutes[key] = std::move(page);
+}
+
+void NavigationController::navigate(const std::string& route, const std::vector<NavParam>& params) {
+    const auto found = viewControllerRoutes.find(normalizeRoute(route));
+    if (found == viewControllerRoutes.end()) {
+        throw NavigationError::notRegisteredRoute(route);
+    }
+    if (fCurrentViewController) {
+        fVisitedViewControllers.push_back({fCurrentViewController, fCurrentRoute});
+    }
+    showPage(found->second, params);
+    setCurrentRoute(route);
+}
+
+void NavigationController::navigateHome() {
+    navigate("/application-url", {});
+}
+
+bool NavigationController::goBack() {
+    if (fVisitedViewControllers.empty()) {
+        return false;
+    }
+    auto visited = std::move(fVisitedViewControllers.back());
+    fVisitedViewControllers.pop_back();
+    // The page's own parameters: a copy, as showing it replaces them.
+    const auto params = visited.page->navParams();
+    showPage(visited.page, params);
+    setCurrentRoute(visited.route);
+    return true;
+}
+
+bool NavigationController::canQuit() const {
+    return canQuitRouteUrls.contains(fCurrentRoute);
+}
+
+void NavigationController::updateLocalizedTexts(const std::string& language) {
+    if (fCurrentViewController) {
+        fCurrentViewController->updateLocalizedTexts(language);
+    }
+    for (const auto& visited : fVisitedViewControllers) {
+        visited.page->updateLocalizedTexts(language);
+    }
+}
+
+void NavigationController::hideLoadingPage() {
+    if (fCurrentViewController) {
+        fCurrentViewController->hideLoadingPage();
+    }
+}
+
+std::shared_ptr<IViewController> NavigationController::currentViewController() const {
+    return fCurrentViewController;
+}
+
+std::vector<std::shared_ptr<IViewController>> NavigationController::visitedViewControllers() const {
+    std::vector<std::shared_ptr<IViewController>> pages;
+    for (const auto& visited : fVisitedViewControllers) {
+        pages.push_back(visited.page);
+    }
+    return pages;
+}
+
+void NavigationController::showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params) {
+    if (fCurrentViewController) {
+        fCurrentViewController->onNavigatedFrom();
+    }
+    fCurrentViewController = page;
+    const auto windowController = navigationWindowController.lock();
+    if (windowController) {
+        page->setWindowController(windowController);
+        windowController->setCurrentViewController(page);
+    }
+    page->onNavigatedTo(params);
+}
+
+void NavigationController::setCurrentRoute(const std::string& route) {
+    fCurrentRoute = route;
+    if (const auto windowController = navigationWindowController.lock()) {
+        windowController->setCloseButtonEnabled(canQuit());
+    }
+}
+
+} // namespace skyloom

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Navigation/INavigationController.h"
+#include "Navigation/INavigationRegistrar.h"
+
+#include "Logging/LogManager.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+class INavigationWindowController;
+
+// The main window's route table, its current page and the history of the
+// pages left behind. Each history entry keeps the route it was shown under,
+// so going back restores the route and with it whether closing the window
+// quits. Routes are matched by key: trimmed, lower-cased, without the query.
+// Main thread only.
+class NavigationController : public INavigationController, public INavigationRegistrar {
+public:
+    // Weak: the window controller owns this navigator.
+    explicit NavigationController(std::weak_ptr<INavigationWindowController> navigationWindowController);
+
+    static std::string normalizeRoute(const std::string& route);
+
+    void Register(const std::string& route, std::shared_ptr<IViewController> page) override;
+    void navigate(const std::string& route, const std::vector<NavParam>& params) override;
+    void navigateHome() override;
+    bool goBack() override;
+    bool canQuit() const override;
+    void updateLocalizedTexts(const std::string& language) override;
+    void hideLoadingPage() override;
+    std::shared_ptr<IViewController> currentViewController() const override;
+
+    const std::string& currentRoute() const { return fCurrentRoute; }
+    // The pages of the history, oldest first.
+    std::vector<std::shared_ptr<IViewController>> visitedViewControllers() const;
+
+private:
+    struct VisitedPage {
+        std::shared_ptr<IViewController> page;
+        std::string route;
+    };
+
+    void showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params);
+    void setCurrentRoute(const std::string& route);
+
+    static inline const std::set<std::string> canQuitRouteUrls{"/application-url", "/error-page"};
+
+    LoggerPtr logger;
+    std::weak_ptr<INavigationWindowController> navigationWindowController;
+    std::shared_ptr<IViewController> fCurrentViewController;
+    std::string fCurrentRoute;
+    std::map<std::string, std::shared_ptr<IViewController>> viewControllerRoutes;
+    std::vector<VisitedPage> fVisitedViewControllers;
+};
+
+} // namespace skyloom

@@ -1,0 +1,238 @@
+#include "Navigation/NavigationWindowController.h"
+
+#include "Controls/WindowPlacement.h"
+#include "Navigation/INavigationController.h"
+#include "Navigation/IViewController.h"
+
+#include "TypeKey.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QWindow>
+
+#include <cassert>
+
+namespace skyloom {
+
+namespace {
+
+void queueApplicationQuit() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// Routes the window's close requests and state changes to the controller.
+class NavigationWindowController::EventRouter : public QObject {
+public:
+    explicit EventRouter(NavigationWindowController& controller) : fController(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != fController.fWindow.get()) {
+            return false;
+        }
+        if (event->type() == QEvent::Close) {
+            return onClose(static_cast<QCloseEvent*>(event));
+        }
+        if (event->type() == QEvent::WindowStateChange) {
+            onStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
+        }
+        return false;
+    }
+
+private:
+    bool onClose(QCloseEvent* event) {
+        const bool withoutAsking = std::exchange(fController.fClosingWithoutAsking, false);
+        if (!withoutAsking && !fController.windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+        fController.windowWillClose();
+        return false;
+    }
+
+    void onStateChange(Qt::WindowStates oldState) {
+        const auto newState = fController.fWindow->windowState();
+        const auto changed = [&](Qt::WindowState state) {
+            return (oldState & state) != (newState & state);
+        };
+        const auto logger = fController.logger;
+        if (changed(Qt::WindowMinimized)) {
+            if (newState & Qt::WindowMinimized) {
+                LOG_TRACE(logger, "NavigationWindowController windowDidMiniaturize called");
+            } else {
+                LOG_TRACE(logger, "NavigationWindowController windowDidDeminiaturize called");
+            }
+        }
+        if (changed(Qt::WindowFullScreen)) {
+            if (newState & Qt::WindowFullScreen) {
+                LOG_TRACE(logger, "NavigationWindowController windowDidEnterFullScreen called");
+            } else {
+                LOG_TRACE(logger, "NavigationWindowController windowDidExitFullScreen called");
+            }
+        }
+    }
+
+    NavigationWindowController& fController;
+};
+
+NavigationWindowController::NavigationWindowController(std::function<void()> terminateApplication)
+    : logger(LogManager::defaultLogger()),
+      fTerminateApplication(terminateApplication ? std::move(terminateApplication) : queueApplicationQuit) {
+    windowWillLoad();
+    fWindow = std::make_unique<QMainWindow>();
+    // Quitting is this controller's decision, taken by route.
+    fWindow->setAttribute(Qt::WA_QuitOnClose, false);
+    fPageStack = new QStackedWidget(fWindow.get());
+    fWindow->setCentralWidget(fPageStack);
+    fEventRouter = std::make_unique<EventRouter>(*this);
+    fWindow->installEventFilter(fEventRouter.get());
+    windowDidLoad();
+}
+
+NavigationWindowController::~NavigationWindowController() {
+    fWindow->removeEventFilter(fEventRouter.get());
+    // The pages belong to the navigator, not to the window: take them out
+    // before the window goes.
+    while (fPageStack->count() > 0) {
+        auto* page = fPageStack->widget(0);
+        fPageStack->removeWidget(page);
+        page->setParent(nullptr);
+    }
+}
+
+void NavigationWindowController::windowWillLoad() {
+    LOG_TRACE(logger, "NavigationWindowController windowWillLoad called");
+}
+
+void NavigationWindowController::windowDidLoad() {
+    LOG_TRACE(logger, "NavigationWindowController windowLoaded called");
+    fWindow->setWindowFlags(windowFlags());
+    fWindow->resize(fWindow->sizeHint());
+    centerOnScreen(fWindow.get());
+    LOG_INFO(logger, "Window did loaded with frame: {}", describeFrame(fWindow->frameGeometry()));
+}
+
+// Titled, closable (while the route allows) and minimisable; never resizable.
+Qt::WindowFlags NavigationWindowController::windowFlags() const {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    if (fCloseButtonEnabled) {
+        flags |= Qt::WindowCloseButtonHint;
+    }
+    return flags;
+}
+
+void NavigationWindowController::setNavigator(std::shared_ptr<INavigationController> navigator) {
+    _navigator = std::move(navigator);
+}
+
+void NavigationWindowController::setMenuManager(std::shared_ptr<IApplicationMenuManager> menuManager) {
+    _menuManger = std::move(menuManager);
+}
+
+std::shared_ptr<INavigationController> NavigationWindowController::navigator() const {
+    assert(_navigator && "the factory sets the navigator");
+    return _navigator;
+}
+
+std::shared_ptr<IApplicationMenuManager> NavigationWindowController::menuManager() const {
+    return _menuManger;
+}
+
+void NavigationWindowController::setCurrentViewController(const std::shared_ptr<IViewController>& page) {
+    auto* view = page->view();
+    if (view) {
+        if (fPageStack->indexOf(view) < 0) {
+            fPageStack->addWidget(view);
+        }
+        fPageStack->setCurrentWidget(view);
+    }
+    fPageStack->setMinimumSize(page->minimumContentSize());
+    fPageStack->setMaximumSize(page->maximumContentSize());
+    // The window is the page plus whatever the window adds around it (its menu bar).
+    const auto chrome = fWindow->layout()->totalMinimumSize() - fPageStack->minimumSize();
+    fWindow->setMinimumSize(page->minimumContentSize() + chrome);
+    fWindow->setMaximumSize(page->maximumContentSize() + chrome);
+    fWindow->adjustSize();
+    LOG_INFO(logger, "Current view controller set to {}.\nWindow frame: {}\nWindow content frame: {}",
+             di::unqualifiedTypeName(typeid(*page)), describeFrame(fWindow->frameGeometry()),
+             describeFrame(fPageStack->geometry()));
+}
+
+void NavigationWindowController::centerWindow() {
+    centerOnScreen(fWindow.get());
+}
+
+void NavigationWindowController::goBack() {
+    navigator()->goBack();
+}
+
+void NavigationWindowController::showWindow() {
+    fWindow->show();
+    fWindow->raise();
+    fWindow->activateWindow();
+}
+
+void NavigationWindowController::closeWindow() {
+    if (!fWindow->isVisible()) {
+        return;
+    }
+    fClosingWithoutAsking = true;
+    fWindow->close();
+    fClosingWithoutAsking = false;
+}
+
+void NavigationWindowController::restoreWindow() {
+    fWindow->setWindowState(fWindow->windowState() & ~Qt::WindowMinimized);
+    showWindow();
+}
+
+void NavigationWindowController::minimizeWindow() {
+    fWindow->showMinimized();
+}
+
+bool NavigationWindowController::isWindowVisible() const {
+    return fWindow->isVisible() && !fWindow->isMinimized();
+}
+
+void NavigationWindowController::updateLocalizedTexts(const std::string& language) {
+    if (_navigator) {
+        _navigator->updateLocalizedTexts(language);
+    }
+}
+
+void NavigationWindowController::setCloseButtonEnabled(bool enabled) {
+    fCloseButtonEnabled = enabled;
+    if (!fWindow->testAttribute(Qt::WA_WState_Created) || !fWindow->windowHandle()) {
+        fWindow->setWindowFlags(windowFlags());
+        return;
+    }
+    // Changing the flags of a shown widget would hide it; the native window
+    // takes the new buttons in place.
+    fWindow->overrideWindowFlags(windowFlags());
+    fWindow->windowHandle()->setFlags(windowFlags());
+}
+
+bool NavigationWindowController::windowShouldClose() {
+    LOG_TRACE(logger, "NavigationWindowController windowShouldClose called");
+    return navigator()->canQuit();
+}
+
+void NavigationWindowController::windowWillClose() {
+    LOG_TRACE(logger, "NavigationWindowController windowWillClose called");
+    if (fIsApplicationTerminating) {
+        return;
+    }
+    if (navigator()->canQuit()) {
+        LOG_INFO(logger, "Main window close called which need to terminate the application");
+        fIsApplicationTerminating = true;
+        fTerminateApplication();
+        return;
+    }
+    LOG_INFO(logger, "Main window closed called");
+}
+
+} // namespace skyloom

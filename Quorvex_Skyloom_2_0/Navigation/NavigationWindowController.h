@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Navigation/INavigationWindowController.h"
+
+#include "Logging/LogManager.h"
+
+#include <QMainWindow>
+#include <QStackedWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace skyloom {
+
+// The main window: a fixed-size window whose central widget shows the current
+// page. Its close button is enabled only on the routes where closing quits
+// the application; elsewhere a close request is refused. closeWindow() closes
+// it without asking; the application then keeps running unless the route
+// allows quitting. Main thread only.
+class NavigationWindowController : public INavigationWindowController {
+public:
+    // `terminateApplication` asks the application to quit; by default it
+    // queues QCoreApplication::quit().
+    explicit NavigationWindowController(std::function<void()> terminateApplication = {});
+    ~NavigationWindowController() override;
+
+    void setNavigator(std::shared_ptr<INavigationController> navigator) override;
+    void setMenuManager(std::shared_ptr<IApplicationMenuManager> menuManager);
+
+    std::shared_ptr<INavigationController> navigator() const override;
+    std::shared_ptr<IApplicationMenuManager> menuManager() const override;
+    void setCurrentViewController(const std::shared_ptr<IViewController>& page) override;
+    void centerWindow() override;
+    void goBack() override;
+    void showWindow() override;
+    void closeWindow() override;
+    void restoreWindow() override;
+    void minimizeWindow() override;
+    bool isWindowVisible() const override;
+    void updateLocalizedTexts(const std::string& language) override;
+    void setCloseButtonEnabled(bool enabled) override;
+
+    // Window callbacks, also reached through the window's own events.
+    bool windowShouldClose();
+    void windowWillClose();
+
+    QMainWindow* window() const { return fWindow.get(); }
+    QStackedWidget* pageStack() const { return fPageStack; }
+    bool isCloseButtonEnabled() const { return fCloseButtonEnabled; }
+    bool isApplicationTerminating() const { return fIsApplicationTerminating; }
+
+private:
+    class EventRouter;
+    friend class EventRouter;
+
+    void windowWillLoad();
+    void windowDidLoad();
+    Qt::WindowFlags windowFlags() const;
+
+    LoggerPtr logger;
+    std::shared_ptr<INavigationController> _navigator;
+    std::shared_ptr<IApplicationMenuManager> _menuManger;
+    bool fIsApplicationTerminating = false;
+    bool fCloseButtonEnabled = true;
+    bool fClosingWithoutAsking = false;
+    std::function<void()> fTerminateApplication;
+    std::unique_ptr<QMainWindow> fWindow;
+    QStackedWidget* fPageStack = nullptr;
+    std::unique_ptr<EventRouter> fEventRouter;
+};
+
+} // namespace skyloom

@@ -1,0 +1,202 @@
+#include "Pages/ErrorPageViewController.h"
+
+#include "Constants/K.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Errors/ErrorViewModel.h"
+#include "Language/ILanguageService.h"
+#include "Localization/TranslationLabels.h"
+#include "Navigation/INavigationController.h"
+#include "Navigation/INavigationWindowController.h"
+#include "Utilities/IUIUtility.h"
+#include "Utilities/StringExtensions.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace skyloom {
+
+namespace {
+
+constexpr int kContentWidth = 560;
+constexpr const char* kTroubleshootingPath = "/skyloom2/latest/developerguide/troubleshooting.html";
+
+QString localized(TranslationLabels key) {
+    return QString::fromStdString(key.localized());
+}
+
+// The troubleshooting page on the documentation host.
+std::string defaultTroubleshootingUrl() {
+    const auto& documentation = K::troubleshootingUrl();
+    if (!documentation) {
+        return {};
+    }
+    auto url = *documentation;
+    url.setPath(QString::fromLatin1(kTroubleshootingPath));
+    return url.toString().toStdString();
+}
+
+// " <error code> <status code>", each only when given.
+QString codeLine(const ErrorViewModel& model) {
+    QString line;
+    for (const auto& code : {model.errorCode, model.errorStatusCode}) {
+        if (!isNilOrBlank(code)) {
+            line += QLatin1Char(' ') + QString::fromStdString(trimmed(*code));
+        }
+    }
+    return line;
+}
+
+} // namespace
+
+ErrorPageViewController::ErrorPageViewController(std::shared_ptr<CurrentUserContext> currentUserContext,
+                                                 std::shared_ptr<IUIUtility> uiUtility,
+                                                 std::shared_ptr<ISkyloomClientManager> skyloomClientManager,
+                                                 std::shared_ptr<ILanguageService> languageService,
+                                                 std::shared_ptr<ISkyloomTimerFactory> timerFactory)
+    : BaseViewController(std::move(currentUserContext), std::move(uiUtility), std::move(skyloomClientManager),
+                         std::move(timerFactory)),
+      languageService(std::move(languageService)), fTroubleshootingUrl(defaultTroubleshootingUrl()) {
+    viewDidLoad();
+}
+
+void ErrorPageViewController::viewDidLoad() {
+    fLblErrorTitle = new QLabel(this);
+    auto titleFont = fLblErrorTitle->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.7);
+    titleFont.setBold(true);
+    fLblErrorTitle->setFont(titleFont);
+    fLblErrorTitle->setWordWrap(true);
+    fLblErrorDescription = new QLabel(this);
+    fLblErrorDescription->setWordWrap(true);
+    fLblErrorDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fLblErrorCode = new QLabel(this);
+    fLblErrorCode->setStyleSheet(QStringLiteral("color: #5f6670;"));
+    fLblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fBtnReturn = PageChrome::primaryButton(this);
+    fBtnTroubleShoot = PageChrome::linkButton(this);
+    fLanguageMenu = new QComboBox(this);
+    for (const auto& language : languageService->getSupportedLanguages()) {
+        fLanguageMenu->addItem(QString::fromStdString(language.name()));
+    }
+    if (const auto current = languageService->getLanguageByCode(uiUtility()->getLanguage())) {
+        fLanguageMenu->setCurrentText(QString::fromStdString(current->name()));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    buttons->addWidget(fBtnReturn);
+    buttons->addWidget(fBtnTroubleShoot);
+    buttons->addStretch(1);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    column->addWidget(fLblErrorTitle);
+    column->addWidget(fLblErrorDescription);
+    column->addWidget(fLblErrorCode);
+    column->addSpacing(12);
+    column->addLayout(buttons);
+    fChrome = std::make_unique<PageChrome>(this, PageChrome::centredColumn(this, column, kContentWidth));
+    fChrome->header->addWidget(fLanguageMenu, 0, Qt::AlignTop);
+
+    QObject::connect(fLanguageMenu, &QComboBox::activated, this, [this] { onLanguageChanged(); });
+    QObject::connect(fBtnReturn, &QPushButton::clicked, this, [this] { onReturnPressed(); });
+    QObject::connect(fBtnTroubleShoot, &QPushButton::clicked, this, [this] { onTroubleshootPressed(); });
+    QObject::connect(fChrome->btnPrivacy, &QPushButton::clicked, this, [this] { onPrivacyPressed(); });
+    QObject::connect(fChrome->btnTerms, &QPushButton::clicked, this, [this] { onTermsPressed(); });
+
+    updateLocalizedTexts(uiUtility()->getLanguage());
+    setAccessibilityLabels();
+}
+
+void ErrorPageViewController::setAccessibilityLabels() {
+    fChrome->setAccessibilityLabels();
+    fBtnReturn->setAccessibleName(localized(TranslationLabels::ReturnToConnect));
+    fBtnTroubleShoot->setAccessibleName(localized(TranslationLabels::TroubleshootThisIssue));
+}
+
+void ErrorPageViewController::updateLocalizedTexts(const std::string&) {
+    fChrome->setLocalizedTexts();
+    fBtnReturn->setText(localized(TranslationLabels::ReturnToConnect));
+    fBtnTroubleShoot->setText(localized(TranslationLabels::TroubleshootThisIssue));
+}
+
+void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params) {
+    BaseViewController::onNavigatedTo(params);
+    const auto found = std::find_if(params.begin(), params.end(),
+                                    [](const NavParam& param) { return param.Name == K::navParamErrorModel; });
+    const auto* model = found == params.end() ? nullptr : std::any_cast<std::shared_ptr<ErrorViewModel>>(&found->Value);
+    if (!model || !*model) {
+        LOG_WARNING(logger, "Error Model is nil in ErrorPageController");
+        clearErrorModel();
+        return;
+    }
+    showErrorModel(**model);
+}
+
+void ErrorPageViewController::showErrorModel(const ErrorViewModel& model) {
+    fLblErrorTitle->setText(QString::fromStdString(trimmed(model.errorTitle())));
+    fLblErrorDescription->setText(QString::fromStdString(trimmed(model.errorDescription())));
+    fLblErrorCode->setText(codeLine(model));
+    fReturnAction = model.errorReturnAction();
+    fIsTroubleshootEnabled = model.errorTroubleshootingEnabled;
+    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
+        label->setAccessibleName(label->text());
+    }
+}
+
+// A showing without a model leaves nothing of the previous error on the page.
+void ErrorPageViewController::clearErrorModel() {
+    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
+        label->clear();
+        label->setAccessibleName({});
+    }
+    fReturnAction = ReturnAction::navigateHome;
+    fIsTroubleshootEnabled = false;
+}
+
+void ErrorPageViewController::onReturnPressed() {
+    const auto navigator = windowController()->navigator();
+    if (fReturnAction == ReturnAction::navigateBack) {
+        navigator->goBack();
+        return;
+    }
+    try {
+        navigator->navigateHome();
+    } catch (const std::exception&) {
+        // The home page is always registered; a failure leaves this page as it is.
+    }
+}
+
+void ErrorPageViewController::onTroubleshootPressed() {
+    if (!fIsTroubleshootEnabled || isBlank(fTroubleshootingUrl)) {
+        return;
+    }
+    const QUrl url(QString::fromStdString(fTroubleshootingUrl), QUrl::StrictMode);
+    if (!url.isValid()) {
+        return;
+    }
+    if (!uiUtility()->openHttpsUrl(url)) {
+        LOG_WARNING(logger, "Could not openned troubleshoot url: {}", fTroubleshootingUrl);
+    }
+}
+
+void ErrorPageViewController::onPrivacyPressed() {
+    PageChrome::openLink(*uiUtility(), K::privacyUrl(), logger);
+}
+
+void ErrorPageViewController::onTermsPressed() {
+    PageChrome::openLink(*uiUtility(), K::serviceTermsUrl(), logger);
+}
+
+void ErrorPageViewController::onLanguageChanged() {
+    const auto oldTitle = selectedLanguageItem ? fLanguageMenu->itemText(*selectedLanguageItem) : QString();
+    const int selected = fLanguageMenu->currentIndex();
+    if (selected < 0 || selectedLanguageItem == selected) {
+        return;
+    }
+    selectedLanguageItem = selected;
+    skyloomClientManager()->changeLanguage(oldTitle.toStdString(), fLanguageMenu->itemText(selected).toStdString());
+}
+
+} // namespace skyloom

@@ -1,0 +1,286 @@
+#include "Windows/SkyloomClientWindowManager.h"
+
+#include "Constants/K.h"
+#include "Core/CurrentUserContext.h"
+#include "Core/IMirelViewerOrchestrator.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Errors/NavigationError.h"
+#include "Localization/TranslationLabels.h"
+#include "Navigation/IAppNavigationRoutesRegistrar.h"
+#include "Navigation/INavigationController.h"
+#include "Navigation/INavigationRegistrar.h"
+#include "Navigation/INavigationWindowController.h"
+#include "Pages/IClientOptionWindowController.h"
+#include "Pages/IFleetLoginViewController.h"
+#include "Threading/MainThread.h"
+#include "Utilities/IUIUtility.h"
+#include "Windows/IAboutAppWindowController.h"
+#include "Windows/IAppWindowControllerFactory.h"
+#include "Windows/IEndUserAgreementWindowController.h"
+#include "Windows/IFeedbackWindowController.h"
+#include "Windows/IModalWindowController.h"
+#include "Windows/ISwitchUserWindowController.h"
+#include "Windows/IThirdPartyNoticesWindowController.h"
+
+#include <QPushButton>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+namespace skyloom {
+
+namespace {
+
+// Wide enough for the longest disconnect message on two lines at most.
+constexpr int kReconnectAlertTextWidth = 450;
+
+void bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+SkyloomClientWindowManager::SkyloomClientWindowManager(
+    std::shared_ptr<CurrentUserContext> currentUserContext,
+    std::shared_ptr<IAppNavigationRoutesRegistrar> appNavigationRoutesRegistrar,
+    std::shared_ptr<IAppWindowControllerFactory> windowControllerFactory,
+    std::shared_ptr<IMirelViewerOrchestrator> mirelViewerOrchestrator, std::shared_ptr<IUIUtility> uiUtility)
+    : logger(LogManager::defaultLogger()), currentUserContext(std::move(currentUserContext)),
+      appNavigationRoutesRegistrar(std::move(appNavigationRoutesRegistrar)),
+      windowControllerFactory(std::move(windowControllerFactory)),
+      mirelViewerOrchestrator(std::move(mirelViewerOrchestrator)), uiUtility(std::move(uiUtility)) {}
+
+SkyloomClientWindowManager::~SkyloomClientWindowManager() = default;
+
+void SkyloomClientWindowManager::setUpWindows(std::shared_ptr<ISkyloomClientManager> manager) {
+    clientManager = manager;
+    if (!fMainWindowController) {
+        fMainWindowController = windowControllerFactory->createNavigationWindowController();
+        if (auto registrar = std::dynamic_pointer_cast<INavigationRegistrar>(fMainWindowController->navigator())) {
+            appNavigationRoutesRegistrar->registerRoutes(*registrar);
+        }
+    }
+    if (!fMainModalWindowController) {
+        fMainModalWindowController = windowControllerFactory->createModalWindowController(K::modalWindowSize.width(),
+                                                                                          K::modalWindowSize.height());
+    }
+}
+
+void SkyloomClientWindowManager::showMainWindow() {
+    if (fMainWindowController) {
+        fMainWindowController->restoreWindow();
+    }
+}
+
+void SkyloomClientWindowManager::minimizeMainWindow() {
+    if (fMainWindowController && fMainWindowController->isWindowVisible()) {
+        fMainWindowController->minimizeWindow();
+    }
+}
+
+void SkyloomClientWindowManager::closeMainWindow() {
+    if (fMainWindowController) {
+        fMainWindowController->closeWindow();
+    }
+}
+
+void SkyloomClientWindowManager::navigateHome() {
+    if (!fMainWindowController) {
+        throw NavigationError::nullReference("mainWindowController");
+    }
+    fMainWindowController->restoreWindow();
+    fMainWindowController->navigator()->navigateHome();
+}
+
+void SkyloomClientWindowManager::navigate(const std::string& route, const std::vector<NavParam>& params) {
+    if (fMainWindowController) {
+        fMainWindowController->navigator()->navigate(route, params);
+    }
+}
+
+std::shared_ptr<IViewController> SkyloomClientWindowManager::getCurrentViewController() {
+    if (!fMainWindowController) {
+        return nullptr;
+    }
+    return fMainWindowController->navigator()->currentViewController();
+}
+
+void SkyloomClientWindowManager::showSwitchUserWindow(const std::vector<std::string>& instanceUsers) {
+    const auto manager = clientManager.lock();
+    if (!manager) {
+        LOG_ERROR(logger, "showSwitchUserWindow failed as clientManager is nil");
+        return;
+    }
+    if (!fSwitchUserWindowController) {
+        fSwitchUserWindowController = windowControllerFactory->createSwitchUserWindowController(manager, instanceUsers);
+    }
+    // The instance's users change between requests: every showing offers the current ones.
+    fSwitchUserWindowController->configure(manager, instanceUsers);
+    runOnMainThread([controller = fSwitchUserWindowController, orchestrator = mirelViewerOrchestrator] {
+        auto* window = controller->getWindow();
+        if (!window) {
+            return;
+        }
+        controller->show();
+        const auto viewer = orchestrator ? orchestrator->mirelViewer() : nullptr;
+        auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr;
+        if (!streamingWindow) {
+            return;
+        }
+        // Kept above the streaming window, without it owning this window.
+        streamingWindow->winId();
+        window->winId();
+        window->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+        viewer->centerOnStreamingWindow(window, true);
+    });
+}
+
+void SkyloomClientWindowManager::showClientOptionWindow() {
+    const auto manager = clientManager.lock();
+    if (!manager) {
+        LOG_ERROR(logger, "showClientOptionWindow failed as clientManager is nil");
+        return;
+    }
+    if (!fClientOptionWindowController) {
+        LOG_INFO(logger, "showing the client option window");
+        fClientOptionWindowController = windowControllerFactory->createClientOptionWindowController(manager);
+    }
+    runOnMainThread([controller = fClientOptionWindowController] { controller->showWindow(); });
+}
+
+void SkyloomClientWindowManager::showFleetLoginWindow(UserLoginType userLoginType) {
+    if (fMainModalWindowController) {
+        fMainModalWindowController->show(ModalPageType::of<IFleetLoginViewController>(),
+                                         {NavParam(K::navParamUserLoginType, userLoginType)});
+    }
+}
+
+void SkyloomClientWindowManager::showLogonWindow(UserLoginType userLoginType,
+                                                 const std::vector<std::string>& instanceUsers) {
+    if (currentUserContext->isImageBuilder().value_or(false)) {
+        showSwitchUserWindow(instanceUsers);
+        return;
+    }
+    showFleetLoginWindow(userLoginType);
+}
+
+void SkyloomClientWindowManager::showUserSettingsUI() {
+    mirelViewerOrchestrator->showUserSettingsUI();
+}
+
+bool SkyloomClientWindowManager::openFileBrowser() {
+    const auto viewer = mirelViewerOrchestrator->mirelViewer();
+    const auto result = viewer ? viewer->showFileStorageManagerUI() : ViewerCommandResult(false, std::nullopt);
+    if (!result.success) {
+        LOG_ERROR(logger, "MirelViewer showFileStorageManagerUI failed: {}", result.errorMessage.value_or("(Null)"));
+    }
+    return result.success;
+}
+
+void SkyloomClientWindowManager::openSystemBrowser(const std::optional<std::string>& url) {
+    const auto parsed = url ? QUrl(QString::fromStdString(*url), QUrl::StrictMode) : QUrl();
+    if (!url || !parsed.isValid() || parsed.isEmpty()) {
+        LOG_WARNING(logger, "Cannot open url in system browser as it is invalid");
+        return;
+    }
+    if (!uiUtility->openHttpsUrl(parsed)) {
+        LOG_WARNING(logger, "Could not launch url: {}", *url);
+    }
+}
+
+void SkyloomClientWindowManager::showThirdPartyNoticesWindow() {
+    if (!fThirdPartyNoticesWindowController) {
+        fThirdPartyNoticesWindowController = windowControllerFactory->createThirdPartyNoticesWindowController();
+    }
+    if (auto* window = fThirdPartyNoticesWindowController->getWindow()) {
+        runOnMainThread([window] { bringToFront(window); });
+    }
+}
+
+void SkyloomClientWindowManager::showPerformanceWindow() {
+    mirelViewerOrchestrator->showPerformanceWindow();
+}
+
+void SkyloomClientWindowManager::showAboutAppWindow() {
+    const auto manager = clientManager.lock();
+    if (!manager) {
+        LOG_ERROR(logger, "showAboutAppWindow failed as clientManager is nil");
+        return;
+    }
+    if (!fAboutAppWindowController) {
+        fAboutAppWindowController = windowControllerFactory->createAboutAppWindowController(manager);
+    }
+    if (auto* window = fAboutAppWindowController->getWindow()) {
+        runOnMainThread([window] { bringToFront(window); });
+    }
+}
+
+void SkyloomClientWindowManager::showFeedbackWindow() {
+    if (!fFeedbackWindowController) {
+        fFeedbackWindowController = windowControllerFactory->createFeedbackWindowController();
+    }
+    runOnMainThread([controller = fFeedbackWindowController] { controller->show(); });
+}
+
+void SkyloomClientWindowManager::showEndUserLicenseAgreement() {
+    const auto manager = clientManager.lock();
+    if (!manager) {
+        LOG_ERROR(logger, "showEndUserLicenseAgreement failed as clientManager is nil");
+        return;
+    }
+    if (!fEndUserAgreementWindowController) {
+        fEndUserAgreementWindowController = windowControllerFactory->createEndUserAgreementWindowController(manager);
+    }
+    runOnMainThread([controller = fEndUserAgreementWindowController] { controller->show(); });
+}
+
+void SkyloomClientWindowManager::closeModalWindow() {
+    if (fMainModalWindowController) {
+        fMainModalWindowController->close();
+    }
+}
+
+void SkyloomClientWindowManager::closeSwitchUserWindow() {
+    if (fSwitchUserWindowController) {
+        fSwitchUserWindowController->closeWindow();
+    }
+}
+
+void SkyloomClientWindowManager::closeClientOptionWindow() {
+    if (fClientOptionWindowController) {
+        fClientOptionWindowController->closeWindow();
+    }
+}
+
+bool SkyloomClientWindowManager::showReconnectAlert(const std::string& message) {
+    if (!fConfirmReconnectAlert) {
+        fConfirmReconnectAlert = std::make_unique<QMessageBox>();
+        fConfirmReconnectAlert->setIcon(QMessageBox::Information);
+        fConfirmReconnectAlert->setStyleSheet(
+            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kReconnectAlertTextWidth));
+        fReconnectButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::AcceptRole);
+        fCancelButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::RejectRole);
+    }
+    // The texts follow the language of each showing.
+    fReconnectButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized()));
+    fCancelButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::Cancel).localized()));
+    fConfirmReconnectAlert->setText(QString::fromStdString(message));
+    fConfirmReconnectAlert->exec();
+    return fConfirmReconnectAlert->clickedButton() == fReconnectButton;
+}
+
+void SkyloomClientWindowManager::updateLocalizedTexts(const std::string& language) {
+    if (fMainWindowController) {
+        fMainWindowController->updateLocalizedTexts(language);
+    }
+}
+
+void SkyloomClientWindowManager::hideLoadingPage() {
+    if (fMainWindowController) {
+        fMainWindowController->navigator()->hideLoadingPage();
+    }
+}
+
+} // namespace skyloom

@@ -1,0 +1,216 @@
+#include "Navigation/NavigationController.h"
+
+#include "Controls/LoadingViewModel.h"
+#include "Controls/TransitionView.h"
+#include "Errors/NavigationError.h"
+#include "Navigation/NavigationWindowController.h"
+#include "Quorvex_Skyloom_2_0/Navigation/NavigationTestDoubles.h"
+#include "TestSupport/CapturedLog.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace skyloom {
+namespace {
+
+class NavigationTest : public testing::Test {
+protected:
+    NavigationTest() {
+        fWindow->setNavigator(fNavigator);
+        for (const auto& [route, name] : std::map<std::string, std::string>{{"/application-url", "home"},
+                                                                            {"/pre-session", "portal"},
+                                                                            {"/app-launcher", "catalog"},
+                                                                            {"/error-page", "error"}}) {
+            fPages[name] = std::make_shared<test::JournalPage>(name, fJournal, fWith);
+            fNavigator->Register(route, fPages[name]);
+        }
+    }
+
+    std::string currentName() const {
+        const auto page = std::dynamic_pointer_cast<test::JournalPage>(fNavigator->currentViewController());
+        return page ? page->name() : "(none)";
+    }
+
+    std::vector<std::string> historyNames() const {
+        std::vector<std::string> names;
+        for (const auto& page : fNavigator->visitedViewControllers()) {
+            names.push_back(std::dynamic_pointer_cast<test::JournalPage>(page)->name());
+        }
+        return names;
+    }
+
+    test::CapturedLog fLog;
+    test::PageCollaborators fWith;
+    std::shared_ptr<std::vector<std::string>> fJournal = std::make_shared<std::vector<std::string>>();
+    int fQuits = 0;
+    std::shared_ptr<NavigationWindowController> fWindow =
+        std::make_shared<NavigationWindowController>([this] { ++fQuits; });
+    std::shared_ptr<NavigationController> fNavigator = std::make_shared<NavigationController>(fWindow);
+    std::map<std::string, std::shared_ptr<test::JournalPage>> fPages;
+};
+
+TEST_F(NavigationTest, RoutesAreFoundByKeyButQuitOnlyOnTheExactHomeAndErrorRoutes) {
+    struct Case {
+        const char* route;
+        const char* page;
+        bool canQuit;
+    };
+    const Case cases[] = {
+        {"/APP-LAUNCHER?x=1", "catalog", false}, {"  /Pre-Session?x=1\n", "portal", false},
+        {"/error-page", "error", true},          {"/error-page?code=7", "error", false},
+        {"/application-url", "home", true},      {" /application-url", "home", false},
+    };
+    for (const auto& testCase : cases) {
+        fNavigator->navigate(testCase.route, {});
+        EXPECT_EQ(currentName(), testCase.page) << testCase.route;
+        EXPECT_EQ(fNavigator->currentRoute(), testCase.route);
+        EXPECT_EQ(fNavigator->canQuit(), testCase.canQuit) << testCase.route;
+        EXPECT_EQ(fWindow->isCloseButtonEnabled(), testCase.canQuit) << testCase.route;
+        EXPECT_EQ(fWindow->pageStack()->currentWidget(), fPages[testCase.page].get());
+    }
+}
+
+TEST_F(NavigationTest, NavigatingToTheCurrentPageLeavesAndReentersItWithTheNewParameters) {
+    fNavigator->navigate("/pre-session", {NavParam("url", std::string("https://a.example"))});
+    fNavigator->navigate("/pre-session", {NavParam("url", std::string("https://b.example"))});
+    EXPECT_EQ(historyNames(), std::vector<std::string>{"portal"});
+    fJournal->clear();
+
+    EXPECT_TRUE(fNavigator->goBack());
+    EXPECT_EQ(*fJournal, (std::vector<std::string>{"from portal", "to portal https://b.example", "texts portal en"}));
+    EXPECT_FALSE(fNavigator->goBack());
+}
+
+TEST_F(NavigationTest, GoingBackRestoresEachPageWithItsRouteAndCloseButton) {
+    for (const auto* route : {"/application-url", "/pre-session", "/app-launcher", "/error-page"}) {
+        fNavigator->navigate(route, {});
+    }
+    EXPECT_EQ(historyNames(), (std::vector<std::string>{"home", "portal", "catalog"}));
+    EXPECT_TRUE(fNavigator->canQuit());
+
+    const std::tuple<const char*, const char*, bool> expected[] = {
+        {"catalog", "/app-launcher", false}, {"portal", "/pre-session", false}, {"home", "/application-url", true}};
+    for (const auto& [page, route, canQuit] : expected) {
+        EXPECT_TRUE(fNavigator->goBack());
+        EXPECT_EQ(currentName(), page);
+        EXPECT_EQ(fNavigator->currentRoute(), route);
+        EXPECT_EQ(fNavigator->canQuit(), canQuit) << page;
+        EXPECT_EQ(fWindow->isCloseButtonEnabled(), canQuit) << page;
+    }
+    fJournal->clear();
+    EXPECT_FALSE(fNavigator->goBack());
+    EXPECT_TRUE(fJournal->empty());
+    EXPECT_EQ(currentName(), "home");
+}
+
+TEST_F(NavigationTest, RefusedRoutesChangeNothing) {
+    fNavigator->navigate("/application-url", {});
+    fNavigator->navigate("/pre-session", {});
+    fJournal->clear();
+
+    for (const auto* route : {"", "/nowhere", "?/pre-session"}) {
+        try {
+            fNavigator->navigate(route, {});
+            ADD_FAILURE() << route;
+        } catch (const NavigationError& error) {
+            EXPECT_EQ(error.errorCase(), NavigationError::Case::notRegisteredRoute);
+            EXPECT_EQ(error.detail(), route);
+        }
+    }
+    try {
+        fNavigator->Register("   ", fPages["home"]);
+        ADD_FAILURE() << "registered a blank route";
+    } catch (const NavigationError& error) {
+        EXPECT_EQ(error.errorCase(), NavigationError::Case::invalidRoute);
+        EXPECT_EQ(error.detail(), "   ");
+    }
+    EXPECT_TRUE(fJournal->empty());
+    EXPECT_EQ(currentName(), "portal");
+    EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
+    EXPECT_EQ(historyNames(), std::vector<std::string>{"home"});
+    EXPECT_FALSE(fWindow->isCloseButtonEnabled());
+}
+
+TEST_F(NavigationTest, RegisteringARouteAgainReplacesItsPage) {
+    auto replacement = std::make_shared<test::JournalPage>("error2", fJournal, fWith);
+    fNavigator->Register("/Error-Page", replacement);
+    fNavigator->navigate("/error-page", {});
+    EXPECT_EQ(currentName(), "error2");
+    EXPECT_NE(fLog.text().find("route: /Error-Page already registered, and is going to be overriden"),
+              std::string::npos);
+}
+
+TEST_F(NavigationTest, ALanguageChangeReachesTheCurrentPageAndTheHistory) {
+    fNavigator->navigate("/application-url", {});
+    fNavigator->navigate("/pre-session", {});
+    fNavigator->navigate("/application-url", {});
+    fJournal->clear();
+    fWindow->updateLocalizedTexts("fr");
+    EXPECT_EQ(*fJournal, (std::vector<std::string>{"texts home fr", "texts home fr", "texts portal fr"}));
+}
+
+TEST_F(NavigationTest, ClosingTheWindowQuitsOnlyWhereTheRouteAllowsIt) {
+    fWindow->showWindow();
+    fNavigator->navigate("/pre-session", {});
+    EXPECT_FALSE(fWindow->window()->close());
+    EXPECT_TRUE(fWindow->isWindowVisible());
+    EXPECT_FALSE(fWindow->window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+    fWindow->closeWindow();
+    EXPECT_FALSE(fWindow->isWindowVisible());
+    EXPECT_EQ(fQuits, 0);
+    EXPECT_NE(fLog.text().find("Main window closed called"), std::string::npos);
+
+    fWindow->restoreWindow();
+    EXPECT_TRUE(fWindow->isWindowVisible());
+    fNavigator->navigate("/application-url", {});
+    EXPECT_TRUE(fWindow->window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(fWindow->window()->close());
+    EXPECT_EQ(fQuits, 1);
+    EXPECT_NE(fLog.text().find("Main window close called which need to terminate the application"), std::string::npos);
+
+    fWindow->restoreWindow();
+    fWindow->window()->close();
+    EXPECT_EQ(fQuits, 1);
+}
+
+TEST_F(NavigationTest, EveryPageIsShownAtTheFixedContentSize) {
+    fWindow->showWindow();
+    for (const auto* route : {"/application-url", "/error-page"}) {
+        fNavigator->navigate(route, {});
+        EXPECT_EQ(fWindow->pageStack()->size(), QSize(800, 600)) << route;
+        EXPECT_EQ(fNavigator->currentViewController()->view()->size(), QSize(800, 600)) << route;
+        EXPECT_EQ(fWindow->window()->minimumSize(), fWindow->window()->maximumSize()) << route;
+    }
+}
+
+TEST_F(NavigationTest, ThePageKeepsOneLoadingOverlayAcrossShowings) {
+    auto& page = *fPages["home"];
+    page.updateLoadingPage(LoadingViewModel("ignored"));
+    page.hideLoadingPage();
+    EXPECT_EQ(page.transitionView(), nullptr);
+
+    page.showLoadingPage("Loading", true, "Still loading");
+    auto* overlay = page.transitionView();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isOverlayShown());
+    EXPECT_EQ(overlay->txtProgressTitle()->text(), "Loading");
+
+    LoadingViewModel titleOnly("Almost there");
+    page.updateLoadingPage(titleOnly);
+    EXPECT_EQ(overlay->txtProgressTitle()->text(), "Almost there");
+    EXPECT_EQ(overlay->elapsedTime(), 0);
+
+    page.hideLoadingPage();
+    EXPECT_FALSE(overlay->isOverlayShown());
+    page.showLoadingPage("Again", false, "");
+    EXPECT_EQ(page.transitionView(), overlay);
+    EXPECT_TRUE(overlay->isOverlayShown());
+    EXPECT_EQ(page.findChildren<TransitionView*>().size(), 1);
+}
+
+} // namespace
+} // namespace skyloom

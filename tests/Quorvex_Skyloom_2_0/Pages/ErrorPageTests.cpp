@@ -1,0 +1,128 @@
+#include "Pages/ErrorPageViewController.h"
+
+#include "Errors/ApplicationError.h"
+#include "Errors/ErrorViewModel.h"
+#include "Errors/QuaselPortalApiError.h"
+#include "Localization/TranslationLabels.h"
+#include "Quorvex_Skyloom_2_0/Pages/PageFixture.h"
+
+namespace skyloom {
+namespace {
+
+using testing::_;
+
+class ErrorPageTest : public test::PageFixture {
+protected:
+    void showError(std::shared_ptr<ErrorViewModel> model) {
+        fNavigator->navigate("/error-page", {NavParam("errorModel", std::move(model))});
+    }
+
+    static std::shared_ptr<ErrorViewModel> model(const std::string& title, ReturnAction action,
+                                                 std::optional<std::string> code = std::nullopt,
+                                                 std::optional<std::string> status = std::nullopt,
+                                                 bool troubleshooting = true) {
+        auto made = std::make_shared<ErrorViewModel>(title, " Something failed.\n", action);
+        made->errorCode = std::move(code);
+        made->errorStatusCode = std::move(status);
+        made->errorTroubleshootingEnabled = troubleshooting;
+        return made;
+    }
+};
+
+TEST_F(ErrorPageTest, TheCodeLineNamesEachGivenCodeAfterABlank) {
+    struct Case {
+        std::optional<std::string> code, status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::nullopt, "404", " 404"}, {"E42", " 500 ", " E42 500"}, {"E42", std::nullopt, " E42"},
+        {"  ", "404", " 404"},         {"  ", std::nullopt, ""},     {std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& testCase : cases) {
+        showError(model("Failed", ReturnAction::navigateHome, testCase.code, testCase.status));
+        EXPECT_EQ(fErrorPage->lblErrorCode()->text(), testCase.line);
+        EXPECT_EQ(fErrorPage->lblErrorCode()->accessibleName(), testCase.line);
+    }
+}
+
+TEST_F(ErrorPageTest, TheModelDecidesTitleReturnAndTroubleshootingOnEveryShowing) {
+    showError(model("  Portal unreachable \n", ReturnAction::navigateBack, std::nullopt, std::nullopt, false));
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Portal unreachable");
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "Something failed.");
+    EXPECT_EQ(fErrorPage->returnAction(), ReturnAction::navigateBack);
+    EXPECT_FALSE(fErrorPage->isTroubleshootEnabled());
+    fErrorPage->onTroubleshootPressed();
+    EXPECT_TRUE(fWith.urlOpener->opened.empty());
+
+    showError(model("Reservation failed", ReturnAction::navigateHome, std::nullopt, "404", true));
+    EXPECT_TRUE(fErrorPage->isTroubleshootEnabled());
+    fErrorPage->onTroubleshootPressed();
+    ASSERT_EQ(fWith.urlOpener->opened.size(), 1u);
+    EXPECT_NE(fWith.urlOpener->opened[0].find("/skyloom2/latest/developerguide/troubleshooting.html"),
+              std::string::npos);
+}
+
+TEST_F(ErrorPageTest, AShowingWithoutAModelLeavesNothingOfThePreviousError) {
+    showError(model("Failed", ReturnAction::navigateBack, "E1", "500"));
+    fNavigator->navigate("/error-page", {NavParam("errorModel", std::string("not a model"))});
+
+    EXPECT_NE(fLog.text().find("Error Model is nil in ErrorPageController"), std::string::npos);
+    for (auto* label : {fErrorPage->lblErrorTitle(), fErrorPage->lblErrorDescription(), fErrorPage->lblErrorCode()}) {
+        EXPECT_TRUE(label->text().isEmpty());
+    }
+    EXPECT_EQ(fErrorPage->returnAction(), ReturnAction::navigateHome);
+    fErrorPage->onTroubleshootPressed();
+    EXPECT_TRUE(fWith.urlOpener->opened.empty());
+    EXPECT_EQ(fErrorPage->btnReturn()->text(), "Return to connect");
+}
+
+TEST_F(ErrorPageTest, ReturnGoesBackOrHomeAsTheModelSays) {
+    showError(model("Failed", ReturnAction::navigateBack));
+    fErrorPage->onReturnPressed();
+    EXPECT_EQ(fNavigator->currentViewController(), fErrorPage);
+
+    fNavigator->navigate("/pre-session", {});
+    showError(model("Failed", ReturnAction::navigateBack));
+    fErrorPage->onReturnPressed();
+    EXPECT_EQ(fNavigator->currentViewController(), fPortal);
+
+    showError(model("Failed", ReturnAction::navigateHome));
+    fErrorPage->onReturnPressed();
+    EXPECT_EQ(fNavigator->currentViewController(), fHome);
+}
+
+TEST_F(ErrorPageTest, TheLanguageMenuReportsOnlyAChangedChoice) {
+    showError(model("Failed", ReturnAction::navigateHome));
+    auto* menu = fErrorPage->languageMenu();
+    ASSERT_GE(menu->count(), 2);
+    const auto first = menu->itemText(0).toStdString();
+    const auto second = menu->itemText(1).toStdString();
+    testing::InSequence order;
+    EXPECT_CALL(*fWith.clientManager, changeLanguage("", first));
+    EXPECT_CALL(*fWith.clientManager, changeLanguage(first, second));
+
+    for (int index : {0, 0, 1}) {
+        menu->setCurrentIndex(index);
+        emit menu->activated(index);
+    }
+}
+
+TEST_F(ErrorPageTest, PagesTurnErrorsIntoTheirErrorPage) {
+    fNavigator->navigate("/application-url", {});
+    fHome->navigateToErrorPage(ApplicationError::error(TranslationErrorMessages::InvalidApplicationStartUrl));
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->text().toStdString(),
+              TranslationLabels(TranslationLabels::ApplicationError).localized());
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text().toStdString(),
+              TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+    EXPECT_TRUE(fErrorPage->isTroubleshootEnabled());
+
+    fHome->navigateToErrorPage(
+        QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session", "No capacity left", 500));
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->text().toStdString(),
+              TranslationLabels(TranslationLabels::ReserveInstanceErrorTitleMessage).localized());
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "No capacity left");
+    EXPECT_NE(fLog.text().find("Application error happened, navigating to error page."), std::string::npos);
+}
+
+} // namespace
+} // namespace skyloom

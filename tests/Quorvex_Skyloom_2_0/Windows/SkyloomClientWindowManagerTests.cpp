@@ -1,0 +1,253 @@
+#include "Windows/SkyloomClientWindowManager.h"
+
+#include "Core/AppDependencyProvider.h"
+#include "Errors/NavigationError.h"
+#include "Json/JsonConverterService.h"
+#include "Navigation/AppNavigationRoutesRegistrar.h"
+#include "Navigation/INavigationController.h"
+#include "Navigation/NavigationWindowController.h"
+#include "Pages/ErrorPageViewController.h"
+#include "Pages/IFleetLoginViewController.h"
+#include "Pages/StartAppUrlViewController.h"
+#include "Quorvex_Skyloom_2_0/Navigation/NavigationTestDoubles.h"
+#include "Quorvex_Skyloom_2_0/Pages/PortalBridgeTestDoubles.h"
+#include "Session/ISkyloomSessionService.h"
+#include "Settings/SkyloomSettingsService.h"
+#include "Settings/SkyloomUserSettingCategoryProvider.h"
+#include "TestSupport/CapturedLog.h"
+#include "Windows/AppWindowControllerFactory.h"
+#include "Windows/ModalWindowController.h"
+
+#include "Container.h"
+#include "Language/LanguageService.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+using testing::NiceMock;
+using testing::Return;
+
+// A modal page that keeps the parameters it was given.
+class RecordingModalPage : public QWidget, public IFleetLoginViewController {
+public:
+    void setNavParams(const std::vector<NavParam>& params) override { received = params; }
+    QWidget* view() override { return this; }
+    std::vector<NavParam> received;
+};
+
+// The application's pages, made from the test's own collaborators.
+class TestResolver : public IDependencyResolver {
+public:
+    explicit TestResolver(test::PageCollaborators& with, std::shared_ptr<ISkyloomSettingsService> settings) {
+        fContainer.registerType<IErrorPageViewController>([&with](di::Resolver&) {
+            return std::make_shared<ErrorPageViewController>(with.context, with.uiUtility, with.clientManager,
+                                                             std::make_shared<LanguageService>(), with.timerFactory);
+        });
+        fContainer.registerType<IStartAppUrlViewController>([&with, settings](di::Resolver&) {
+            return std::make_shared<StartAppUrlViewController>(with.context, with.uiUtility, with.clientManager,
+                                                               std::make_shared<LanguageService>(), settings,
+                                                               with.timerFactory);
+        });
+        fContainer.registerType<IFleetLoginViewController>(
+            [](di::Resolver&) { return std::make_shared<RecordingModalPage>(); });
+    }
+
+    std::shared_ptr<void> resolve(const di::TypeKey& type) override { return fContainer.resolve(type); }
+
+private:
+    di::Container fContainer;
+};
+
+class CountingRegistrar : public IAppNavigationRoutesRegistrar {
+public:
+    explicit CountingRegistrar(std::shared_ptr<IDependencyResolver> resolver) : fRegistrar(std::move(resolver)) {}
+    void registerRoutes(INavigationRegistrar& registrar) override {
+        ++calls;
+        fRegistrar.registerRoutes(registrar);
+    }
+    int calls = 0;
+
+private:
+    AppNavigationRoutesRegistrar fRegistrar;
+};
+
+class WindowManagerTest : public testing::Test {
+protected:
+    WindowManagerTest() {
+        fProvider.assembleContainer();
+        fFactory = std::make_shared<AppWindowControllerFactory>(
+            nullptr, std::make_shared<test::FixedClientIdProvider>(), fSettings,
+            fProvider.resolve<ISkyloomSessionService>(), nullptr, fWith.context, fWith.uiUtility, fOrchestrator,
+            fResolver);
+        fManager = std::make_shared<SkyloomClientWindowManager>(fWith.context, fRegistrar, fFactory, fOrchestrator,
+                                                                fWith.uiUtility);
+        ON_CALL(*fWith.clientManager, isValidSkyloomDomain(testing::_)).WillByDefault(Return(false));
+    }
+
+    std::shared_ptr<NavigationWindowController> mainWindow() const {
+        return std::dynamic_pointer_cast<NavigationWindowController>(fManager->mainWindowController());
+    }
+    std::shared_ptr<ModalWindowController> modalWindow() const {
+        return std::dynamic_pointer_cast<ModalWindowController>(fManager->mainModalWindowController());
+    }
+
+    test::CapturedLog fLog;
+    AppDependencyProvider fProvider;
+    test::PageCollaborators fWith;
+    std::shared_ptr<SkyloomSettingsService> fSettings = std::make_shared<SkyloomSettingsService>(
+        std::make_shared<JsonConverterService>(), std::make_shared<SkyloomUserSettingCategoryProvider>(),
+        fWith.storeFile);
+    std::shared_ptr<TestResolver> fResolver = std::make_shared<TestResolver>(fWith, fSettings);
+    std::shared_ptr<CountingRegistrar> fRegistrar = std::make_shared<CountingRegistrar>(fResolver);
+    std::shared_ptr<NiceMock<test::MockViewerOrchestrator>> fOrchestrator =
+        std::make_shared<NiceMock<test::MockViewerOrchestrator>>();
+    std::shared_ptr<AppWindowControllerFactory> fFactory;
+    std::shared_ptr<SkyloomClientWindowManager> fManager;
+};
+
+TEST_F(WindowManagerTest, BeforeSetUpThereIsNoMainWindowToNavigate) {
+    try {
+        fManager->navigateHome();
+        ADD_FAILURE() << "navigated";
+    } catch (const NavigationError& error) {
+        EXPECT_EQ(error.errorCase(), NavigationError::Case::nullReference);
+        EXPECT_EQ(error.detail(), "mainWindowController");
+    }
+    EXPECT_NO_THROW(fManager->navigate("/error-page", {}));
+    EXPECT_EQ(fManager->getCurrentViewController(), nullptr);
+    fManager->showMainWindow();
+    fManager->closeModalWindow();
+    fManager->hideLoadingPage();
+    fManager->showFleetLoginWindow(UserLoginType::Password);
+    EXPECT_EQ(fManager->mainWindowController(), nullptr);
+}
+
+TEST_F(WindowManagerTest, SetUpMakesTheWindowsOnceAndHomeShowsTheStartPage) {
+    fManager->setUpWindows(fWith.clientManager);
+    const auto first = fManager->mainWindowController();
+    const auto firstModal = fManager->mainModalWindowController();
+    fManager->setUpWindows(fWith.clientManager);
+    EXPECT_EQ(fManager->mainWindowController(), first);
+    EXPECT_EQ(fManager->mainModalWindowController(), firstModal);
+    EXPECT_EQ(fRegistrar->calls, 1);
+
+    fManager->navigateHome();
+    EXPECT_TRUE(mainWindow()->isWindowVisible());
+    EXPECT_NE(std::dynamic_pointer_cast<IStartAppUrlViewController>(fManager->getCurrentViewController()), nullptr);
+    EXPECT_TRUE(mainWindow()->isCloseButtonEnabled());
+
+    fManager->navigate("/error-page", {});
+    EXPECT_NE(std::dynamic_pointer_cast<IErrorPageViewController>(fManager->getCurrentViewController()), nullptr);
+    EXPECT_THROW(fManager->navigate("/pre-session", {}), NavigationError);
+}
+
+TEST_F(WindowManagerTest, EachModalShowingResolvesANewPageWithItsOwnParameters) {
+    fManager->setUpWindows(fWith.clientManager);
+    auto* window = modalWindow()->window();
+    EXPECT_EQ(window->size(), QSize(500, 300));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    fManager->showLogonWindow(UserLoginType::Password, {});
+    const auto first = modalWindow()->currentPage();
+    fManager->showFleetLoginWindow(UserLoginType::Smartcard);
+    const auto second = std::dynamic_pointer_cast<RecordingModalPage>(modalWindow()->currentPage());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(second->received.size(), 1u);
+    EXPECT_EQ(second->received.front().Name, "userLoginType");
+    EXPECT_EQ(std::any_cast<UserLoginType>(second->received.front().Value), UserLoginType::Smartcard);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(second->parentWidget(), window);
+
+    fManager->closeModalWindow();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowManagerTest, AnImageBuilderLogonShowsTheSwitchUserWindowWithTheCurrentUsers) {
+    test::signIn(*fWith.context, "ana", true);
+    fManager->setUpWindows(fWith.clientManager);
+    fManager->showLogonWindow(UserLoginType::Password, {"ImageBuilderAdmin"});
+    EXPECT_EQ(modalWindow()->currentPage(), nullptr);
+    const auto visibleTitles = [] {
+        QStringList titles;
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible()) {
+                titles << widget->windowTitle();
+            }
+        }
+        return titles;
+    };
+    EXPECT_TRUE(visibleTitles().contains("Switch user")) << visibleTitles().join(", ").toStdString();
+    fManager->closeSwitchUserWindow();
+    EXPECT_FALSE(visibleTitles().contains("Switch user"));
+}
+
+TEST_F(WindowManagerTest, WindowsThatNeedTheClientManagerWaitForIt) {
+    fManager->showClientOptionWindow();
+    fManager->showAboutAppWindow();
+    fManager->showSwitchUserWindow({});
+    const auto log = fLog.text();
+    for (const auto* line :
+         {"showClientOptionWindow failed as clientManager is nil", "showAboutAppWindow failed as clientManager is nil",
+          "showSwitchUserWindow failed as clientManager is nil"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    fManager->setUpWindows(fWith.clientManager);
+    fManager->showClientOptionWindow();
+    fManager->closeClientOptionWindow();
+    fManager->showClientOptionWindow();
+    const auto after = fLog.text();
+    const auto first = after.find("showing the client option window");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(after.find("showing the client option window", first + 1), std::string::npos);
+}
+
+TEST_F(WindowManagerTest, OnlyHttpsLinksReachTheBrowser) {
+    fManager->openSystemBrowser("http://portal.example/x");
+    fManager->openSystemBrowser(std::nullopt);
+    fManager->openSystemBrowser("https://portal.example/x");
+    EXPECT_EQ(fWith.urlOpener->opened, std::vector<std::string>{"https://portal.example/x"});
+    const auto log = fLog.text();
+    EXPECT_NE(log.find("Could not launch url: http://portal.example/x"), std::string::npos);
+    EXPECT_NE(log.find("Cannot open url in system browser as it is invalid"), std::string::npos);
+}
+
+TEST_F(WindowManagerTest, AFileBrowserThatCannotOpenIsReportedAsFalse) {
+    EXPECT_FALSE(fManager->openFileBrowser());
+    EXPECT_NE(fLog.text().find("MirelViewer showFileStorageManagerUI failed: (Null)"), std::string::npos);
+}
+
+TEST_F(WindowManagerTest, TheReconnectAlertShowsEachMessageAndReportsTheChoice) {
+    const auto answer = [this](const char* message, QMessageBox::ButtonRole role) {
+        QString shown;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* alert = fManager->confirmReconnectAlert();
+            shown = alert->text();
+            for (auto* button : alert->buttons()) {
+                buttons << button->text();
+                if (alert->buttonRole(button) == role) {
+                    button->click();
+                }
+            }
+        });
+        const bool reconnect = fManager->showReconnectAlert(message);
+        EXPECT_EQ(shown, message);
+        EXPECT_EQ(buttons, (QStringList{"Reconnect", "Cancel"}));
+        return reconnect;
+    };
+    EXPECT_FALSE(answer("Disconnected for inactivity", QMessageBox::RejectRole));
+    auto* alert = fManager->confirmReconnectAlert();
+    EXPECT_TRUE(answer("Disconnected by a network error", QMessageBox::AcceptRole));
+    EXPECT_EQ(fManager->confirmReconnectAlert(), alert);
+}
+
+} // namespace
+} // namespace skyloom
