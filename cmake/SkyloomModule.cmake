@@ -6,7 +6,9 @@
 # the libraries that our own headers pass on (Qt Core, JSON, formatting, the
 # test framework) count through the modules beneath, the others only where
 # the target links them itself.
-option(SKYLOOM_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
+# Off by default: measured on this tree with two cores, a precompiled header per target cost more time than it
+# saved (every source file maps the large header), and it keeps the compiler cache from being shared between clones.
+option(SKYLOOM_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" OFF)
 set(SKYLOOM_PCH_STD
     <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
     <stdexcept> <string> <string_view> <utility> <variant> <vector>)
