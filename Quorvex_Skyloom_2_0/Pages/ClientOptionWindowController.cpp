@@ -2,6 +2,7 @@
 
 #include "ClientId/ISkyloomClientIdProvider.h"
 #include "Controls/WindowPlacement.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Metrics/MetricNames.h"
@@ -27,14 +28,6 @@ namespace {
 constexpr int kWindowWidth = 520;
 const QString kRed = QStringLiteral("#d70015");
 const QString kGreen = QStringLiteral("#1a7f37");
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
-
-QString localized(TranslationMessages key) {
-    return QString::fromStdString(key.localized());
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ErrorViewModel.h"
 #include "Language/ILanguageService.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationLabels.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/INavigationWindowController.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int kContentWidth = 560;
 constexpr const char* kTroubleshootingPath = "/skyloom2/latest/developerguide/troubleshooting.html";
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
 
 // The troubleshooting page on the documentation host.
 std::string defaultTroubleshootingUrl() {

@@ -3,6 +3,7 @@
 #include "Core/CurrentUserContext.h"
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ApplicationError.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
@@ -18,14 +19,6 @@ namespace skyloom {
 namespace {
 
 constexpr const char* kErrorCodeKeyPrefix = "QuaselDataChannelErrorCode_";
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
-
-QString localized(TranslationMessages key) {
-    return QString::fromStdString(key.localized());
-}
 
 std::string errorText(TranslationErrorMessages key) {
     return key.localized();

@@ -1,5 +1,6 @@
 #include "Pages/PageChrome.h"
 
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Utilities/ApplicationResources.h"
@@ -15,14 +16,6 @@ namespace skyloom {
 namespace {
 
 constexpr int kLogoSize = 56;
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
-
-QString localized(TranslationMessages key) {
-    return QString::fromStdString(key.localized());
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Core/CurrentUserContext.h"
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ErrorViewModel.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
@@ -23,14 +24,6 @@ namespace skyloom {
 namespace {
 
 constexpr int kContentWidth = 520;
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
-
-QString localized(TranslationMessages key) {
-    return QString::fromStdString(key.localized());
-}
 
 std::shared_ptr<ErrorViewModel> errorModel(TranslationLabels title, TranslationErrorMessages description) {
     return std::make_shared<ErrorViewModel>(title.localized(), description.localized(), ReturnAction::navigateHome);

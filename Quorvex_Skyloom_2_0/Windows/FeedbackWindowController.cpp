@@ -5,6 +5,7 @@
 #include "Core/IMirelViewerOrchestrator.h"
 #include "Errors/ApplicationError.h"
 #include "Feedback/ISkyloomFeedbackService.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Metrics/MetricNames.h"
@@ -30,14 +31,6 @@ constexpr int kStarSize = 45;
 constexpr const char* kTagProperty = "tag";
 const QString kEmptyStar = QStringLiteral("\u2606");
 const QString kFilledStar = QStringLiteral("\u2605");
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
-
-QString localized(TranslationMessages key) {
-    return QString::fromStdString(key.localized());
-}
 
 std::string requireValue(const std::optional<std::string>& value, const char* name) {
     if (!value) {

@@ -1,6 +1,7 @@
 #include "Windows/SwitchUserWindowController.h"
 
 #include "Core/ISkyloomClientManager.h"
+#include "Localization/LocalizedText.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
@@ -26,10 +27,6 @@ namespace skyloom {
 namespace {
 
 constexpr QSize kWindowSize{560, 300};
-
-QString localized(TranslationLabels key) {
-    return QString::fromStdString(key.localized());
-}
 
 QLabel* makeErrorField(QWidget* parent) {
     auto* field = new QLabel(parent);
