@@ -9,12 +9,15 @@ namespace fs = std::filesystem;
 
 namespace skyloom {
 
-namespace {
-std::string escapeForRegex(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
+std::optional<RotatingFileSink::ArchiveName> RotatingFileSink::parseArchiveName(const std::string& fileName) {
+    static const std::regex pattern(R"(^(.+)_(\d{4}-\d{2}-\d{2})_(\d{6})(?:-(\d{1,9}))?\.log$)");
+    std::smatch match;
+    if (!std::regex_match(fileName, match, pattern)) {
+        return std::nullopt;
+    }
+    return ArchiveName{match[1].str(), match[2].str(), match[3].str(),
+                       match[4].matched ? std::stoi(match[4].str()) : 0};
 }
-} // namespace
 
 RotatingFileSink::RotatingFileSink(fs::path filePath, std::string label, RotatingFileConfiguration configuration)
     : fFilePath(std::move(filePath)), fLabel(std::move(label)), fConfiguration(std::move(configuration)) {
@@ -123,7 +126,6 @@ void RotatingFileSink::openCurrentFile(bool append) {
 }
 
 std::vector<fs::path> RotatingFileSink::archives() const {
-    const std::regex pattern("^" + escapeForRegex(fLabel) + R"(_(\d{4}-\d{2}-\d{2}_\d{6})(?:-(\d+))?\.log$)");
     struct Archive {
         fs::path path;
         fs::file_time_type archived;
@@ -133,13 +135,12 @@ std::vector<fs::path> RotatingFileSink::archives() const {
     std::vector<Archive> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(fFilePath.parent_path(), error)) {
-        const auto name = entry.path().filename().string();
-        std::smatch match;
-        if (std::regex_match(name, match, pattern)) {
+        const auto name = parseArchiveName(entry.path().filename().string());
+        if (name && name->label == fLabel) {
             std::error_code timeError;
             const auto archived = entry.last_write_time(timeError);
-            found.push_back({entry.path(), timeError ? fs::file_time_type::min() : archived, match[1].str(),
-                             match[2].matched ? std::stoi(match[2].str()) : 0});
+            found.push_back({entry.path(), timeError ? fs::file_time_type::min() : archived,
+                             name->date + "_" + name->time, name->counter});
         }
     }
     // By the time of archiving; the name only orders archives made at the same time.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ namespace skyloom {
 // newest `archivesKept`. Creating the sink archives the previous run's file.
 class RotatingFileSink : public spdlog::sinks::base_sink<std::mutex> {
 public:
+    // The parts of an archive's name "<label>_yyyy-MM-dd_HHmmss[-N].log"; N
+    // numbers further archives made within the same second.
+    struct ArchiveName {
+        std::string label;
+        std::string date;
+        std::string time;
+        int counter = 0;
+    };
+
+    // The parts of a file name that only an archive has; none for any other
+    // name, the live file "<label>.log" included, whatever the label holds.
+    static std::optional<ArchiveName> parseArchiveName(const std::string& fileName);
+
     RotatingFileSink(std::filesystem::path filePath, std::string label, RotatingFileConfiguration configuration);
     ~RotatingFileSink() override;
 

@@ -37,6 +37,11 @@
 #include "Windows/FeedbackWindowController.h"
 #include "Windows/SkyloomClientWindowManager.h"
 #include "Windows/SwitchUserWindowController.h"
+// Log and metric uploads.
+#include "Uploads/SkyloomLogFileStovraUploader.h"
+#include "Uploads/SkyloomLogFileUploadManager.h"
+#include "Uploads/SkyloomPresignedUrlFetcher.h"
+#include "Utilities/FileUtility.h"
 
 namespace skyloom {
 
@@ -89,6 +94,15 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<ISkyloomClientWindowManager, SkyloomClientWindowManager, CurrentUserContext,
                       IAppNavigationRoutesRegistrar, IAppWindowControllerFactory, IMirelViewerOrchestrator, IUIUtility>(
         container, ObjectScope::container);
+
+    // Log and metric uploads: the client manager keeps the one manager it receives.
+    registerComponent<IFileUtility, FileUtility>(container, ObjectScope::graph);
+    registerComponent<ISkyloomPresignedUrlFetcher, SkyloomPresignedUrlFetcher, ISkyloomClientIdProvider>(
+        container, ObjectScope::graph);
+    registerComponent<ISkyloomLogFileStovraUploader, SkyloomLogFileStovraUploader>(container, ObjectScope::graph);
+    registerComponent<ISkyloomLogFileUploadManager, SkyloomLogFileUploadManager, ISkyloomPresignedUrlFetcher,
+                      ISkyloomLogFileStovraUploader, ISkyloomCommandLine, IFileUtility, ISkyloomSettingsService>(
+        container, ObjectScope::graph);
 }
 
 } // namespace skyloom

@@ -1,6 +1,6 @@
 #include "Utilities/FileUtility.h"
 
-#include <QDir>
+#include "Logging/LogManager.h"
 
 namespace skyloom {
 
@@ -43,6 +43,10 @@ void FileUtility::moveItem(const fs::path& source, const fs::path& target) const
     fs::rename(source, target);
 }
 
+void FileUtility::replaceItem(const fs::path& source, const fs::path& target) const {
+    fs::rename(source, target);
+}
+
 void FileUtility::removeItem(const fs::path& item) const {
     if (!fs::exists(fs::symlink_status(item))) {
         fail("cannot remove", item, std::errc::no_such_file_or_directory);
@@ -61,7 +65,7 @@ std::chrono::system_clock::time_point FileUtility::modificationDate(const fs::pa
 }
 
 fs::path FileUtility::homeDirectory() const {
-    return fs::path(QDir::homePath().toStdString());
+    return LogManager::homeDirectory();
 }
 
 } // namespace skyloom

@@ -11,6 +11,7 @@ public:
                                                            DirectoryOptions options) const override;
     void createDirectory(const std::filesystem::path& folder, bool withIntermediateDirectories) const override;
     void moveItem(const std::filesystem::path& source, const std::filesystem::path& target) const override;
+    void replaceItem(const std::filesystem::path& source, const std::filesystem::path& target) const override;
     void removeItem(const std::filesystem::path& item) const override;
     bool fileExists(const std::filesystem::path& item) const override;
     std::chrono::system_clock::time_point modificationDate(const std::filesystem::path& item) const override;

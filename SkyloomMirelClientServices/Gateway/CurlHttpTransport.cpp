@@ -152,6 +152,19 @@ void setTimeout(CURL* curl, double timeoutSecs) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
 }
 
+int onProgress(void* stopToken, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stopToken)->stop_requested() ? 1 : 0;
+}
+
+void setStopToken(CURL* curl, const std::stop_token& stopToken) {
+    if (!stopToken.stop_possible()) {
+        return;
+    }
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::stop_token*>(&stopToken));
+}
+
 // The handle's cookie engine starts empty and holds the request's cookies only.
 void storeCookies(CURL* curl, const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
@@ -186,6 +199,7 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     setSecurity(curl, resolve.get());
     pool->attach(curl);
     setTimeout(curl, request.timeoutSecs);
+    setStopToken(curl, request.stopToken);
     storeCookies(curl, request);
 
     const auto requestHost = hostAndPort(request.url);

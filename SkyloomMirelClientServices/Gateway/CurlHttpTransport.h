@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ struct HttpRequest {
     // `cookieHost`. Each is sent only where its domain and path match.
     std::vector<HttpCookie> cookies;
     std::string cookieHost;
+    // When stop is requested the transfer is abandoned as a transport failure
+    // within about a second, so that a worker can end without waiting for a slow peer.
+    std::stop_token stopToken;
 };
 
 // What came back: an HTTP answer, or a transport failure with statusCode 0.

@@ -16,6 +16,30 @@ std::string key(bool trusted) {
     const auto& certificates = TestCertificates::shared();
     return (trusted ? certificates.serverKey : certificates.untrustedKey).string();
 }
+// Where a form upload's Content-Type waits while its body is read: the server
+// would otherwise parse a multipart body into parts and leave the body empty,
+// and tests check a form's exact bytes.
+constexpr const char* kHeldContentType = "X-Loopback-Held-Content-Type";
+
+httplib::Server::HandlerResponse holdMultipartContentType(const httplib::Request& request, httplib::Response&) {
+    if (request.is_multipart_form_data()) {
+        // The server's own request object, which is not const; only the handler's view of it is.
+        auto& headers = const_cast<httplib::Request&>(request).headers;
+        const auto contentType = request.get_header_value("Content-Type");
+        headers.erase("Content-Type");
+        headers.emplace(kHeldContentType, contentType);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
+
+httplib::Headers restoredHeaders(httplib::Headers headers) {
+    const auto held = headers.find(kHeldContentType);
+    if (held != headers.end()) {
+        headers.emplace("Content-Type", held->second);
+        headers.erase(held);
+    }
+    return headers;
+}
 } // namespace
 
 std::string LoopbackHttpsServer::Request::header(const std::string& name) const {
@@ -32,6 +56,7 @@ LoopbackHttpsServer::LoopbackHttpsServer(bool trusted) : fServer(certificate(tru
     fServer.Post(".*", handler);
     fServer.Put(".*", handler);
     fServer.Delete(".*", handler);
+    fServer.set_pre_routing_handler(&holdMultipartContentType);
     // Answers leave at once instead of waiting for the client's delayed acknowledgement.
     fServer.set_tcp_nodelay(true);
     // Bound and listening from here on: requests wait in the backlog until
@@ -78,7 +103,9 @@ std::vector<LoopbackHttpsServer::Request> LoopbackHttpsServer::requests() const 
     return fRequests;
 }
 
-void LoopbackHttpsServer::handle(const httplib::Request& request, httplib::Response& response) {
+void LoopbackHttpsServer::handle(const httplib::Request& received, httplib::Response& response) {
+    auto request = received;
+    request.headers = restoredHeaders(received.headers);
     Responder responder;
     {
         std::lock_guard lock(fMutex);

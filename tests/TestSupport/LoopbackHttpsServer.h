@@ -15,8 +15,8 @@ namespace skyloom::test {
 
 // A real HTTPS server on 127.0.0.1 and a free port, with the test CA's server
 // certificate (or, when asked, an untrusted self-signed one). It records every
-// request and answers with what the test set. A test target that uses it links
-// cpp-httplib and OpenSSL.
+// request, a multipart form's body byte for byte as sent, and answers with
+// what the test set. A test target that uses it links cpp-httplib and OpenSSL.
 class LoopbackHttpsServer {
 public:
     struct Request {

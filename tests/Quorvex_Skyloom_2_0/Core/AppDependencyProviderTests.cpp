@@ -39,6 +39,11 @@
 #include "Windows/IFeedbackWindowController.h"
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISwitchUserWindowController.h"
+// Log and metric uploads.
+#include "Uploads/ISkyloomLogFileStovraUploader.h"
+#include "Uploads/ISkyloomLogFileUploadManager.h"
+#include "Uploads/ISkyloomPresignedUrlFetcher.h"
+#include "Utilities/IFileUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +102,11 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IAppNavigationRoutesRegistrar", false},
         {"MirelViewer", true},
         {"IMirelViewerOrchestrator", true},
+        // Log and metric uploads.
+        {"IFileUtility", false},
+        {"ISkyloomPresignedUrlFetcher", false},
+        {"ISkyloomLogFileStovraUploader", false},
+        {"ISkyloomLogFileUploadManager", false},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -133,6 +143,11 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IAppNavigationRoutesRegistrar>(fProvider),
         resolution<MirelViewer>(fProvider),
         resolution<IMirelViewerOrchestrator>(fProvider),
+        // Log and metric uploads.
+        resolution<IFileUtility>(fProvider),
+        resolution<ISkyloomPresignedUrlFetcher>(fProvider),
+        resolution<ISkyloomLogFileStovraUploader>(fProvider),
+        resolution<ISkyloomLogFileUploadManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }

@@ -138,6 +138,11 @@ TEST(FileUtilityTests, OperationsFailAsTheUploadExpects) {
     EXPECT_THROW(files.moveItem(folder.file("a_b_1.log"), folder.file("archive/a_b_1.log")),
                  std::filesystem::filesystem_error);
     EXPECT_EQ(test::readFile(folder.file("archive/a_b_1.log")), "a") << "an existing target is kept";
+    files.replaceItem(folder.file("a_b_1.log"), folder.file("archive/a_b_1.log"));
+    EXPECT_EQ(test::readFile(folder.file("archive/a_b_1.log")), "again") << "replacing takes the target's place";
+    EXPECT_FALSE(files.fileExists(folder.file("a_b_1.log")));
+    EXPECT_THROW(files.replaceItem(folder.file("a_b_1.log"), folder.file("archive/a_b_1.log")),
+                 std::filesystem::filesystem_error);
 
     files.removeItem(folder.file("archive"));
     EXPECT_FALSE(files.fileExists(folder.file("archive")));
