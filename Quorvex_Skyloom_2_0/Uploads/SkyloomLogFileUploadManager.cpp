@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace skyloom {
 
 namespace fs = std::filesystem;
@@ -61,24 +63,32 @@ SkyloomLogFileUploadManager::~SkyloomLogFileUploadManager() {
 }
 
 void SkyloomLogFileUploadManager::startLogsUpload() {
-    startWorker(fLogWorker, &SkyloomLogFileUploadManager::uploadLogsOnly, fSchedule.logsInterval);
+    startWorker(fLogWorker, "logUploader", &SkyloomLogFileUploadManager::uploadLogsOnly, fSchedule.logsInterval);
 }
 
 void SkyloomLogFileUploadManager::startMetricsUpload() {
-    startWorker(fMetricWorker, &SkyloomLogFileUploadManager::uploadMetricsOnly, fSchedule.metricsInterval);
+    startWorker(fMetricWorker, "metricUploader", &SkyloomLogFileUploadManager::uploadMetricsOnly,
+                fSchedule.metricsInterval);
 }
 
 // The next pass starts one interval after the previous one ended, so passes
 // of one worker never overlap and missed ticks are not made up.
-void SkyloomLogFileUploadManager::startWorker(std::jthread& worker, void (SkyloomLogFileUploadManager::*pass)(),
+void SkyloomLogFileUploadManager::startWorker(std::jthread& worker, const char* name,
+                                              void (SkyloomLogFileUploadManager::*pass)(),
                                               std::chrono::milliseconds interval) {
     if (worker.joinable()) {
         return;
     }
-    worker = std::jthread([this, pass, interval] {
+    worker = std::jthread([this, name, pass, interval] {
+        pthread_setname_np(pthread_self(), name);
         const auto stopToken = fStopping.get_token();
         while (!stopToken.stop_requested()) {
-            (this->*pass)();
+            try {
+                (this->*pass)();
+            } catch (const std::exception& error) {
+                // No failure stops the passes; the next one tries again.
+                LOG_ERROR(logger, "upload pass failed: {}", error.what());
+            }
             std::unique_lock lock(fMutex);
             fChanged.wait_for(lock, stopToken, interval, [] { return false; });
         }
@@ -189,7 +199,10 @@ bool SkyloomLogFileUploadManager::acquireSlot() {
 // Called with fMutex held.
 void SkyloomLogFileUploadManager::startUploadThreads() {
     while (fUploadThreads.size() < static_cast<std::size_t>(K::maxConcurrentUploads)) {
-        fUploadThreads.emplace_back([this] { runUploads(); });
+        fUploadThreads.emplace_back([this] {
+            pthread_setname_np(pthread_self(), "fileUploader");
+            runUploads();
+        });
     }
 }
 

@@ -110,7 +110,7 @@ private:
         int passesToSkip = 0;
     };
 
-    void startWorker(std::jthread& worker, void (SkyloomLogFileUploadManager::*pass)(),
+    void startWorker(std::jthread& worker, const char* name, void (SkyloomLogFileUploadManager::*pass)(),
                      std::chrono::milliseconds interval);
     // Claims the file for this pass: false when it is in flight or sits out this pass.
     bool claim(const LogFileInfo& info);
