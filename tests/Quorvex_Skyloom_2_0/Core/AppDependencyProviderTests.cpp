@@ -25,6 +25,8 @@
 #include "Metrics/ICommonDimensionProvider.h"
 #include "Metrics/IMetricPublisher.h"
 #include "Metrics/IMetricService.h"
+#include "Menus/IApplicationMenuManager.h"
+#include "Menus/IMenuActionHandler.h"
 #include "Navigation/IAppNavigationRoutesRegistrar.h"
 #include "Pages/IClientOptionWindowController.h"
 #include "Pages/IQuaselPortalJSBridgeFactory.h"
@@ -97,6 +99,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IAppNavigationRoutesRegistrar", false},
         {"MirelViewer", true},
         {"IMirelViewerOrchestrator", true},
+        {"IMenuActionHandler", true},
+        {"IApplicationMenuManager", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -133,6 +137,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IAppNavigationRoutesRegistrar>(fProvider),
         resolution<MirelViewer>(fProvider),
         resolution<IMirelViewerOrchestrator>(fProvider),
+        resolution<IMenuActionHandler>(fProvider),
+        resolution<IApplicationMenuManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }
