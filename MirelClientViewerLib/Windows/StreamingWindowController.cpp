@@ -1,6 +1,7 @@
 #include "Windows/StreamingWindowController.h"
 
 #include "Toolbar/ViewerToolbar.h"
+#include "Windows/MenuBarHosts.h"
 
 #include <QScreen>
 #include <QUuid>
@@ -46,6 +47,7 @@ void StreamingWindowController::loadWindow() {
     fIsWindowClosed = false;
     auto* mainWindow = new QMainWindow;
     setWindow(mainWindow);
+    MenuBarHosts::shared().add(mainWindow, MenuBarHostKind::streamingWindow);
     LOG_DEBUG(logger, "StreamingWindowController windowLoaded called");
 
     auto* viewerToolbar = new ViewerToolbar(kToolbarIdentifier, screenProvider(), mainWindow);

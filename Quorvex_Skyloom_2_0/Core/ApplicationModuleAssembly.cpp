@@ -17,7 +17,9 @@
 #include "Interfaces/MirelViewer.h"
 #include "Json/IJsonConverterService.h"
 #include "Language/ILanguageService.h"
+#include "Menus/ApplicationMenuManager.h"
 #include "Menus/IApplicationMenuManager.h"
+#include "Menus/MenuActionHandler.h"
 #include "Navigation/AppNavigationRoutesRegistrar.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
 #include "Pages/ClientOptionWindowController.h"
@@ -103,6 +105,11 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<ISkyloomLogFileUploadManager, SkyloomLogFileUploadManager, ISkyloomPresignedUrlFetcher,
                       ISkyloomLogFileStovraUploader, ISkyloomCommandLine, IFileUtility, ISkyloomSettingsService>(
         container, ObjectScope::graph);
+    // The menus: one action handler and one menu manager for the process.
+    registerComponent<IMenuActionHandler, MenuActionHandler>(container, ObjectScope::container);
+    registerComponent<IApplicationMenuManager, ApplicationMenuManager, IJsonConverterService, ISkyloomSettingsService,
+                      IMenuActionHandler, CurrentUserContext, IMirelViewerOrchestrator>(container,
+                                                                                         ObjectScope::container);
 }
 
 } // namespace skyloom

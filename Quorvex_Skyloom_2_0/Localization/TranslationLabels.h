@@ -110,7 +110,30 @@
     X(SwitchUserDirectoryUser)                      \
     X(SwitchUserUsernamePlaceholder)                \
     X(SwitchUserPasswordPlaceholder)                \
-    X(SwitchUserLogin)
+    X(SwitchUserLogin)                              \
+    X(Skyloom)                                      \
+    X(File)                                         \
+    X(View)                                         \
+    X(Applications)                                 \
+    X(Window)                                       \
+    X(Help)                                         \
+    X(QuitSkyloom)                                  \
+    X(OpenApplicationManager)                       \
+    X(Minimize)                                     \
+    X(Troubleshooting)                              \
+    X(SkyloomUserGuide)                             \
+    X(Settings)                                     \
+    X(Performance)                                  \
+    X(OpenFileBrowser)                              \
+    X(SendCtrlAltDelete)                            \
+    X(DisplayResolution)                            \
+    X(AdaptAutomatically)                           \
+    X(EnterFullScreen)                              \
+    X(ExitFullScreen)                               \
+    X(EnterFullScreenSelectedMonitors)              \
+    X(EnterFullScreenAllMonitors)                   \
+    X(SwitchWindows)                                \
+    X(Feedback)
 // clang-format on
 
 namespace skyloom {

@@ -5,6 +5,7 @@
 #include "Navigation/IViewController.h"
 
 #include "TypeKey.h"
+#include "Windows/MenuBarHosts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ NavigationWindowController::NavigationWindowController(std::function<void()> ter
     fWindow->setAttribute(Qt::WA_QuitOnClose, false);
     fPageStack = new QStackedWidget(fWindow.get());
     fWindow->setCentralWidget(fPageStack);
+    MenuBarHosts::shared().add(fWindow.get(), MenuBarHostKind::mainWindow);
     fEventRouter = std::make_unique<EventRouter>(*this);
     fWindow->installEventFilter(fEventRouter.get());
     windowDidLoad();

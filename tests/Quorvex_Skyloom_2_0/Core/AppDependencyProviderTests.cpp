@@ -25,6 +25,8 @@
 #include "Metrics/ICommonDimensionProvider.h"
 #include "Metrics/IMetricPublisher.h"
 #include "Metrics/IMetricService.h"
+#include "Menus/IApplicationMenuManager.h"
+#include "Menus/IMenuActionHandler.h"
 #include "Navigation/IAppNavigationRoutesRegistrar.h"
 #include "Pages/IClientOptionWindowController.h"
 #include "Pages/IQuaselPortalJSBridgeFactory.h"
@@ -107,6 +109,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"ISkyloomPresignedUrlFetcher", false},
         {"ISkyloomLogFileStovraUploader", false},
         {"ISkyloomLogFileUploadManager", false},
+        {"IMenuActionHandler", true},
+        {"IApplicationMenuManager", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -148,6 +152,8 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<ISkyloomPresignedUrlFetcher>(fProvider),
         resolution<ISkyloomLogFileStovraUploader>(fProvider),
         resolution<ISkyloomLogFileUploadManager>(fProvider),
+        resolution<IMenuActionHandler>(fProvider),
+        resolution<IApplicationMenuManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }

@@ -266,6 +266,10 @@ public:
     void showViewerMenu() override { fLog.add("menu.showViewerMenu"); }
     void hideViewerMenu() override { fLog.add("menu.hideViewerMenu"); }
     void updateMenu() override { fLog.add("menu.updateMenu"); }
+    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
+    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
+    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
+    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
 private:
     CallLog& fLog;
