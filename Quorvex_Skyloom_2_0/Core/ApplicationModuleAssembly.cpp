@@ -1,6 +1,7 @@
 #include "Core/ApplicationModuleAssembly.h"
 
 #include "Adapter/ProtocolAdapterFactory.h"
+#include "ClientManager/SkyloomClientManager.h"
 #include "Browser/IUrlOpener.h"
 #include "ClientId/ISkyloomClientIdProvider.h"
 #include "Core/ComponentRegistration.h"
@@ -10,6 +11,7 @@
 #include "Core/IDependencyResolver.h"
 #include "Core/IMirelViewerOrchestrator.h"
 #include "Core/ISkyloomClientManager.h"
+#include "Uploads/ISkyloomLogFileUploadManager.h"
 #include "Core/SessionTimeManager.h"
 #include "Core/SkyloomCommandLine.h"
 #include "DataChannel/IQuaselDataChannelService.h"
@@ -110,6 +112,13 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IApplicationMenuManager, ApplicationMenuManager, IJsonConverterService, ISkyloomSettingsService,
                       IMenuActionHandler, CurrentUserContext, IMirelViewerOrchestrator>(container,
                                                                                          ObjectScope::container);
+    // ---- Client manager ----
+    // The one client manager of the process, holding its fourteen collaborators.
+    registerComponent<ISkyloomClientManager, SkyloomClientManager, CurrentUserContext, IApplicationMenuManager,
+                      IMirelViewerOrchestrator, ILanguageService, ISkyloomSessionService,
+                      ISkyloomUserSettingCategoryProvider, IUIUtility, IQuaselPortalApiGatewayFactory,
+                      ISessionTimeManager, IHealthCheckManager, ISkyloomSettingsService, IExternalSAMLManager,
+                      ISkyloomLogFileUploadManager, ISkyloomClientWindowManager>(container, ObjectScope::container);
 }
 
 } // namespace skyloom

@@ -81,6 +81,15 @@ void CurrentUserContext::setNimbaraAccountId(std::optional<std::string> accountI
     write(&State::nimbaraAccountId, std::move(accountId));
 }
 
+bool CurrentUserContext::setUserSessionRegionalSettings(std::vector<RegionalSettingModel> regionalSettings) {
+    std::lock_guard lock(fMutex);
+    if (!fState.userSession) {
+        return false;
+    }
+    fState.userSession->regionalSettings = std::move(regionalSettings);
+    return true;
+}
+
 void CurrentUserContext::setStackName(std::optional<std::string> stackName) {
     write(&State::stackName, std::move(stackName));
 }

@@ -138,6 +138,9 @@ public:
     void setIsReconnect(bool isReconnect);
     void setNimbaraAccountId(std::optional<std::string> accountId);
     void setStackName(std::optional<std::string> stackName);
+    // Replaces the user session's regional settings; false (and nothing
+    // changes) when there is no user session.
+    bool setUserSessionRegionalSettings(std::vector<RegionalSettingModel> regionalSettings);
     bool isAutomaticDisplayResolution() const;
     // The launched session reports an instance status that is not blank.
     bool hasInstanceStatus() const;

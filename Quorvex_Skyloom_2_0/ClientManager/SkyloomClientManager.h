@@ -1,0 +1,196 @@
+#pragma once
+
+#include "Core/CurrentUserContext.h"
+#include "Core/IExternalSAMLManager.h"
+#include "Core/IHealthCheckManager.h"
+#include "Core/IHeartBeatDelegate.h"
+#include "Core/IMirelViewerOrchestrator.h"
+#include "Core/ISessionTimeDelegate.h"
+#include "Core/ISessionTimeManager.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Gateway/IQuaselPortalApiGatewayFactory.h"
+#include "Language/ILanguageService.h"
+#include "Logging/LogManager.h"
+#include "Menus/IApplicationMenuManager.h"
+#include "ViewerModels/ViewerUserSettings.h"
+#include "Session/ISkyloomSessionService.h"
+#include "Settings/ISkyloomSettingsService.h"
+#include "Settings/ISkyloomUserSettingCategoryProvider.h"
+#include "Uploads/ISkyloomLogFileUploadManager.h"
+#include "Utilities/IUIUtility.h"
+#include "Windows/ISkyloomClientWindowManager.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace skyloom {
+
+// The application's central coordinator: sets up windows, menus and uploads at
+// start-up, routes launch URLs, starts, stops, reconnects and closes streaming
+// sessions, passes in-session requests to the viewer orchestrator, converts
+// regional settings between the portal, the instance and the viewer, and turns
+// menu commands and shortcuts into viewer commands. Everything about the user
+// and the session lives in the current user context.
+//
+// Threads: pages, windows and menus call on the main thread; the blocking
+// operations (start, launch, logon, switching) run on the caller's worker; the
+// close, the regional-settings store and the feedback look-up run on the shared
+// thread pool. Whatever touches a window, a timer or the browser hops to the
+// main thread first. The one state of its own, the launch URL that arrived
+// before the main window, is guarded by fMutex.
+class SkyloomClientManager : public ISkyloomClientManager,
+                             public IHeartBeatDelegate,
+                             public ISessionTimeDelegate,
+                             public std::enable_shared_from_this<SkyloomClientManager> {
+public:
+    static inline const std::string clientName = "SkyloomMirelClient";
+    // The category texts of an account, stack or user that is not known.
+    static inline const std::string absentCategoryValue = "(nil)";
+
+    SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
+                         std::shared_ptr<IApplicationMenuManager> applicationMenuManager,
+                         std::shared_ptr<IMirelViewerOrchestrator> mirelViewerOrchestrator,
+                         std::shared_ptr<ILanguageService> langaugeService,
+                         std::shared_ptr<ISkyloomSessionService> skyloomSessionService,
+                         std::shared_ptr<ISkyloomUserSettingCategoryProvider> userSettingsCategoryProvider,
+                         std::shared_ptr<IUIUtility> uiUtility,
+                         std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory,
+                         std::shared_ptr<ISessionTimeManager> sessionTimeManager,
+                         std::shared_ptr<IHealthCheckManager> healthCheckManager,
+                         std::shared_ptr<ISkyloomSettingsService> settingsService,
+                         std::shared_ptr<IExternalSAMLManager> externalSAMLManager,
+                         std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager,
+                         std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager);
+
+    // ---- ISkyloomClientManager: set-up and small operations ----
+    std::shared_ptr<IApplicationMenuManager> applicationMenuManager() const override;
+    std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager() const override;
+    void setSkyloomClientWindowManager(std::shared_ptr<ISkyloomClientWindowManager> windowManager);
+    void setLangaugeService(std::shared_ptr<ILanguageService> languageService);
+    void setUIUtility(std::shared_ptr<IUIUtility> uiUtility);
+    // Main thread. A launch URL that came before the windows is handled on the
+    // main loop's next turn, after the caller has brought the window home.
+    void initializeClient() override;
+    bool isValidSkyloomDomain(const std::string& url) override;
+    void updateAccountInfo(const SkyloomStackEntity& stack) override;
+    void setAppLaunchStreamingInProgress(bool inProgress) override;
+    void updateLocalizedTexts(const std::string& language) override;
+    std::string getLocalizedErrorMessage(const std::exception& error) override;
+    bool isImageBuilder() override;
+    bool isApplicationSettingsEnabled() override;
+    bool isOnDemand() override;
+    bool isDomainJoined() override;
+    bool isLifecycleHookEnabled() override;
+    void setIsReconnect(bool isReconnect) override;
+    std::optional<std::string> getApplicationId() override;
+    std::optional<double> getApplicationClickTimeInUtc() override;
+
+    // ---- Delegates ----
+    void onStartUpUrlChanged(const std::string& oldUrl, const std::string& newUrl) override;
+    // The health check or the session time gave up: the alert goes to the
+    // streaming window and streaming stops, both on the main thread.
+    void stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) override;
+    void showSessionNotification(const std::string& title, const std::string& message,
+                                 std::int64_t remainingSeconds) override;
+
+    // ---- Starting a stream ----
+    // Blocking, on a worker. Throws ApplicationError without session data or
+    // when the viewer does not start; then no timer is armed.
+    void startStreaming(const std::optional<std::string>& appId) override;
+    std::shared_ptr<ViewerClientInfo> createViewerClientInfo(const PreSessionData& preSessionData) const;
+    std::shared_ptr<ViewerUserSettings> createViewerUserSettings() const;
+
+    // ---- Reconnect, stop and close ----
+    ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) override;
+    void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) override;
+    // Main thread: asks the user, then goes where the session can start again,
+    // or stops streaming.
+    void reconnect(ViewerDisconnectReason disconnectReason);
+    // Resets the settings category at once; the rest runs on a task.
+    void closeSession(bool endSession, bool shouldNavigateHome) override;
+    void stopStreaming(bool shouldNavigateHome);
+    // Throws when the navigation fails.
+    void navigateToPreSession(const std::string& url);
+    void navigateToErrorPage(const std::string& errorTitle, const std::string& errorDescription);
+
+    // ---- Launch URLs and external sign-in (main thread) ----
+    void launchUrlFromBrowser(const std::string& url) override;
+    void openSamlUrl(const std::string& url);
+    void navigateToPreSessionWithAuthenticatedUrl(const std::string& url);
+
+    // ---- In-session requests ----
+    void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) override;
+    std::optional<quasel::LogonResultMessage> logon(const std::string& username, const std::string& password,
+                                                    const std::string& transitionText) override;
+    void showTransitionView(const std::string& text) override;
+    void switchWindow(std::int64_t windowHandle, const std::string& applicationId) override;
+    std::optional<quasel::SwitchUserMessage> switchUser() override;
+    void sendCtrlAltDelete() override;
+    bool triggerSwitchApp() override;
+
+    // ---- Language and regional settings ----
+    void changeLanguage(const std::string& from, const std::string& to) override;
+    // Starts the portal call on the shared pool and returns at once.
+    void persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) override;
+    ViewerRegionalSettingsMetadata getSupportedRegionalSettings() override;
+    ViewerRegionalSettings getCurrentRegionalSettings() override;
+    ViewerRegionalSettings createViewerRegionalSettings(const std::string& locale, const std::string& timezone,
+                                                        const std::string& inputMethod) override;
+    void updateSupportedRegionalSettings(
+        std::shared_ptr<const quasel::GetSupportedRegionalSettingsMessage> supportedRegionalSettings) override;
+    void setEffectiveRegionalSettingsToCurrentRegionalSettings(
+        const std::optional<quasel::RegionalSettings>& settings) override;
+
+    // ---- Streaming-window controls, shortcuts and feedback ----
+    bool toggleFullscreenSingleMonitor() override;
+    bool toggleFullscreenSelectedMonitors() override;
+    bool toggleFullscreenAllMonitors() override;
+    bool triggerRelativeMouseMode();
+    void handleShortcut(const ViewerShortcut& shortcut) override;
+    void toggleToolbarVisibility() override;
+    void changeDisplayResolution(const ViewerDisplayResolution& resolution) override;
+    void setSelectedDisplayResolution(const ViewerDisplayResolution& resolution) override;
+    void setShowStreamingWindowToolbar(bool show) override;
+    void openFeedbackUrl() override;
+
+private:
+    std::shared_ptr<MirelViewer> viewer() const;
+    std::shared_ptr<ILanguageService> languageService() const;
+    std::shared_ptr<IUIUtility> uiUtilityInUse() const;
+    void routeLaunchUrl(const std::string& url);
+    void handlePendingLaunchUrl();
+    void armSessionTimers();
+    void closeSessionTask(bool endSession, bool shouldNavigateHome);
+    std::string endUserSession();
+    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl);
+    bool runWindowCommand(ViewerCommandResult result, const char* failureText);
+    void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
+    void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
+    std::shared_ptr<IQuaselPortalApiGateway> portalGateway() const;
+
+    LoggerPtr logger;
+    std::shared_ptr<IApplicationMenuManager> _applicationMenuManager;
+    std::shared_ptr<IMirelViewerOrchestrator> mirelViewerOrchestrator;
+    std::shared_ptr<ISkyloomSessionService> skyloomSessionService;
+    std::shared_ptr<ISkyloomUserSettingCategoryProvider> userSettingsCategoryProvider;
+    std::shared_ptr<CurrentUserContext> currentUserContext;
+    std::shared_ptr<IQuaselPortalApiGatewayFactory> quaselPortalGatewayFactory;
+    std::shared_ptr<ISessionTimeManager> sessionTimeManager;
+    std::shared_ptr<IHealthCheckManager> healthCheckManager;
+    std::shared_ptr<IExternalSAMLManager> externalSAMLManager;
+    std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager;
+    std::shared_ptr<ISkyloomSettingsService> settingsService;
+
+    // The three replaceable collaborators and the launch URL held back until
+    // the main window exists.
+    mutable std::mutex fMutex;
+    std::shared_ptr<ILanguageService> langaugeService;
+    std::shared_ptr<IUIUtility> uiUtility;
+    std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
+    bool fWindowsReady = false;
+    std::optional<std::string> fPendingLaunchUrl;
+};
+
+} // namespace skyloom

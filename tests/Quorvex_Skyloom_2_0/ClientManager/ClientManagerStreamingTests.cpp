@@ -1,0 +1,313 @@
+#include "Quorvex_Skyloom_2_0/ClientManager/ClientManagerFixture.h"
+
+#include "Errors/ApplicationError.h"
+#include "Localization/TranslationErrorMessages.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
+
+#include <algorithm>
+
+namespace skyloom::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& calls, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(found),
+                 [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+    return found;
+}
+
+// ---- Set-up ----
+
+TEST_F(ClientManagerTest, SetUpRunsInOrderAndAFailedWindowSetUpStartsNoMenuOrUploads) {
+    fManager->initializeClient();
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"window.setUpWindows", "menu.refreshMenu", "window.updateLocalizedTexts(en)",
+                                        "menu.configure", "uploads.logs", "uploads.metrics"}));
+
+    fCalls.clear();
+    fWindows->setUpFails = true;
+    EXPECT_THROW(fManager->initializeClient(), std::runtime_error);
+    EXPECT_EQ(calls(), std::vector<std::string>{"window.setUpWindows"});
+
+    fCalls.clear();
+    fWindows->setUpFails = false;
+    fMenu->configureFails = true;
+    EXPECT_THROW(fManager->initializeClient(), std::runtime_error);
+    EXPECT_THAT(withPrefix(calls(), "uploads."), IsEmpty());
+}
+
+TEST_F(ClientManagerTest, SmallOperationsReadAbsentValuesAsFalseAndStoreWhatTheyAreGiven) {
+    EXPECT_FALSE(fManager->isImageBuilder());
+    EXPECT_FALSE(fManager->isOnDemand());
+    EXPECT_FALSE(fManager->isDomainJoined());
+    EXPECT_FALSE(fManager->isLifecycleHookEnabled());
+    EXPECT_FALSE(fManager->isApplicationSettingsEnabled());
+
+    fManager->updateAccountInfo(SkyloomStackEntity("stack-a", "123456789012"));
+    EXPECT_EQ(fContext->stackName(), "stack-a");
+    EXPECT_EQ(fContext->nimbaraAccountId(), "123456789012");
+
+    fManager->setAppLaunchStreamingInProgress(true);
+    EXPECT_TRUE(fContext->isAppLaunchStreamingInProgress());
+    EXPECT_EQ(calls(), std::vector<std::string>{"window.hideLoadingPage"});
+
+    EXPECT_EQ(fManager->getLocalizedErrorMessage(std::runtime_error("socket closed")),
+              TranslationErrorMessages::localize("UnexpectedErrorOccured", "UnexpectedErrorOccured"));
+    EXPECT_EQ(fManager->getLocalizedErrorMessage(
+                  ApplicationError::validation(TranslationErrorMessages::InvalidApplicationStartUrl, "ftp://x")),
+              TranslationErrorMessages::localize("InvalidApplicationStartUrl", "InvalidApplicationStartUrl") +
+                  "\nftp://x");
+}
+
+TEST_F(ClientManagerTest, ASessionNotificationBecomesOneAlertCountingDownFromItsSeconds) {
+    fManager->showSessionNotification("Session ending", "Save your work", 300);
+    ASSERT_EQ(fViewer->alerts.size(), 1u);
+    const auto& alert = *fViewer->alerts.front();
+    EXPECT_EQ(alert.title(), "Session ending");
+    EXPECT_EQ(alert.message(), "Save your work");
+    EXPECT_EQ(alert.showTimer(), true);
+    EXPECT_EQ(alert.timerSeconds(), 300);
+    EXPECT_FALSE(alert.id().empty());
+}
+
+// ---- Starting a stream ----
+
+TEST_F(ClientManagerTest, WithoutSessionDataTheStartFailsBeforeAnythingChanges) {
+    signIn();
+    try {
+        onWorker([&] { fManager->startStreaming("notepad"); });
+        ADD_FAILURE() << "started";
+    } catch (const ApplicationError& error) {
+        EXPECT_EQ(error.key(), TranslationErrorMessages(TranslationErrorMessages::UnexpectedValidationErrorOccured));
+    }
+    EXPECT_EQ(fCategory->provide(), nullptr);
+    EXPECT_EQ(fViewer->startedClient, nullptr);
+    EXPECT_TRUE(fTimers->timers.empty());
+}
+
+TEST_F(ClientManagerTest, AStartBuildsTheClientInfoAndCategoryAndArmsTheTimersOnTheMainThread) {
+    signIn();
+    launchSession(TransportType::UDP);
+    fContext->setAppId("notepad");
+    onWorker([&] { fManager->startStreaming("notepad"); });
+    settle();
+
+    const auto client = fViewer->startedClient;
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->clientName, "SkyloomMirelClient");
+    EXPECT_EQ(client->host, "instance.skyloom.test");
+    EXPECT_EQ(client->port, 8443);
+    EXPECT_EQ(client->webPort, 443);
+    EXPECT_EQ(client->webUrlPath, "streaming");
+    EXPECT_EQ(client->transport, "udp");
+    EXPECT_EQ(client->sessionID, "session-42");
+    EXPECT_EQ(client->authToken, "token-of-session-42");
+    EXPECT_EQ(client->extensionData, "ZXh0");
+    EXPECT_EQ(client->proxy->type, ViewerProxyType::system);
+    EXPECT_EQ(client->shortcutKeys,
+              (std::vector<ViewerShortcut>{{ViewerShortcutType::ControlAlt, ViewerShortcutKey::Enter},
+                                           {ViewerShortcutType::ControlAlt, ViewerShortcutKey::F12},
+                                           {ViewerShortcutType::ControlShift, ViewerShortcutKey::F8}}));
+    ASSERT_EQ(client->customChannels.size(), 1u);
+    EXPECT_EQ(client->customChannels[0].description(), "quasel.QuaselMessageChannel");
+    ASSERT_TRUE(fViewer->startedConfig && fViewer->startedConfig->viewerUserSettings);
+    EXPECT_EQ(fViewer->startedConfig->viewerUserSettings->DisplayStreamingMode, "BestQuality");
+
+    const auto category = fCategory->provide();
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->nimbaraAccountId, "(nil)");
+    EXPECT_EQ(category->stackName, "(nil)");
+    EXPECT_EQ(category->userName, "alice");
+    EXPECT_THAT(logText(),
+                HasSubstr("UserSettingsCategory configured for (nimbaraAccountId: (nil), stackName: (nil), userName: "
+                          "alice"));
+    EXPECT_EQ(fContext->appId(), std::nullopt);
+    // Not signed in through an external identity provider: no health check.
+    EXPECT_TRUE(fTimers->timers.empty());
+    EXPECT_THAT(calls(), Not(testing::Contains("window.closeMainWindow")));
+}
+
+TEST_F(ClientManagerTest, AnExternalSignInChecksHealthAtThePortalsIntervalOrTheDefault) {
+    const struct {
+        std::optional<std::int64_t> millis;
+        double seconds;
+    } cases[] = {{600000, 600.0}, {std::nullopt, 1200.0}, {0, 1200.0}, {-5000, 1200.0}};
+    for (const auto& c : cases) {
+        auto request = portalRequest();
+        request.AuthHealthCheckTimerIntervalInMillis = c.millis;
+        fContext->updatePortalContext(request, CookiesDict{});
+        fContext->setIsExternalSamlSession(true);
+        launchSession();
+        fTimers->timers.clear();
+
+        onWorker([&] { fManager->startStreaming(std::nullopt); });
+        settle();
+
+        ASSERT_EQ(fTimers->timers.size(), 1u) << c.seconds;
+        const auto& timer = *fTimers->timers.front();
+        EXPECT_EQ(timer.name, "healthCheck");
+        EXPECT_EQ(timer.interval, c.seconds);
+        EXPECT_TRUE(timer.madeOnMainThread);
+    }
+}
+
+TEST_F(ClientManagerTest, AFailedStartArmsNothingAndKeepsTheAppId) {
+    signIn();
+    launchSession();
+    fContext->setIsExternalSamlSession(true);
+    fContext->setAppId("notepad");
+    startResult = ViewerCommandResult(false, "refused");
+
+    EXPECT_THROW(onWorker([&] { fManager->startStreaming("notepad"); }), ApplicationError);
+    settle();
+
+    EXPECT_TRUE(fTimers->timers.empty());
+    EXPECT_EQ(fContext->appId(), "notepad");
+    EXPECT_THAT(logText(), HasSubstr("Could not start viewer: refused"));
+}
+
+TEST_F(ClientManagerTest, AnImageBuilderSessionClosesTheMainWindowOnTheMainThread) {
+    signIn();
+    launchSession();
+    auto request = portalRequest<StartStreamingRequestEntity>();
+    request.IsImageBuilder = true;
+    fContext->updatePortalContext(request, fContext->preSessionData(), CookiesDict{});
+
+    onWorker([&] { fManager->startStreaming(std::nullopt); });
+    settle();
+    EXPECT_THAT(calls(), testing::Contains("window.closeMainWindow"));
+}
+
+// ---- Reconnect, stop and close ----
+
+TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAgain) {
+    const auto inactivity = TranslationMessages::localize("DisconnectedDueToInactivity", "DisconnectedDueToInactivity");
+    const auto transport =
+        TranslationMessages::localize("DisconnectedDueToTransportError", "DisconnectedDueToTransportError");
+    const struct {
+        ViewerDisconnectReason reason;
+        bool reconnect;
+        std::optional<std::string> endpoint;
+        std::string message;
+        std::vector<std::string> calls;
+        bool isReconnect;
+    } cases[] = {
+        {ViewerDisconnectReason::IdleTimeoutExpired,
+         false,
+         "https://portal/r",
+         inactivity,
+         {"window.showReconnectAlert"},
+         false},
+        {ViewerDisconnectReason::TransportError,
+         true,
+         "https://portal/r",
+         transport,
+         {"window.showReconnectAlert", "window.navigate(/pre-session, url=https://portal/r)"},
+         false},
+        {ViewerDisconnectReason::ServerError,
+         true,
+         " \n\t",
+         inactivity,
+         {"window.showReconnectAlert", "window.navigate(/app-launcher, reconnect=true)"},
+         true},
+        {ViewerDisconnectReason::IdleTimeoutExpired,
+         true,
+         std::nullopt,
+         inactivity,
+         {"window.showReconnectAlert", "window.navigate(/app-launcher, reconnect=true)"},
+         true},
+    };
+    for (const auto& c : cases) {
+        auto request = portalRequest<StartStreamingRequestEntity>();
+        request.ReconnectEndpoint = c.endpoint;
+        fContext->updatePortalContext(request, std::nullopt, CookiesDict{});
+        fContext->setIsReconnect(false);
+        fCalls.clear();
+        fViewer->log.clear();
+        fWindows->reconnectMessages.clear();
+        fWindows->reconnectChosen = c.reconnect;
+
+        std::thread([&] { fManager->reconnectOnMainThread(c.reason); }).join();
+        settle();
+
+        EXPECT_EQ(calls(), c.calls) << c.message;
+        EXPECT_EQ(fWindows->reconnectMessages, std::vector<std::string>{c.message});
+        EXPECT_EQ(fContext->isReconnect(), c.isReconnect);
+        EXPECT_EQ(fViewer->log.contains("stop(home)"), !c.reconnect);
+    }
+}
+
+TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTheTimers) {
+    routes["DELETE /api/session"] = {200, R"({"redirectURL":"https://portal.skyloom.test/signed-out?token=abc"})"};
+    signIn();
+    launchSession();
+    fCategory->configure(std::make_shared<const SkyloomUserSettingCategory>("1", "stack-a", "alice"));
+    fSessionTime->startSessionRemainingTimer(3600);
+    fHealthCheck->startHealthCheck(60);
+    settle();
+    ASSERT_EQ(fTimers->running().size(), 2u);
+
+    fManager->closeSession(false, false);
+    EXPECT_EQ(fCategory->provide(), nullptr);
+    settle();
+    EXPECT_THAT(portalRequests(), IsEmpty());
+    EXPECT_TRUE(fTimers->running().empty());
+    EXPECT_TRUE(fContext->csrfToken().has_value());
+    EXPECT_TRUE(fContext->preSessionData().has_value());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"window.closeModalWindow", "window.closeSwitchUserWindow"}));
+    EXPECT_THAT(fBrowser->opened, IsEmpty());
+
+    fCalls.clear();
+    fManager->closeSession(true, true);
+    settle();
+    EXPECT_EQ(portalRequests(), std::vector<std::string>{"DELETE /api/session"});
+    EXPECT_FALSE(fContext->csrfToken().has_value());
+    EXPECT_FALSE(fContext->preSessionData().has_value());
+    EXPECT_EQ(fContext->apiEndpoint(), fPortal.url("/"));
+    EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out?token=abc"});
+    EXPECT_EQ(calls(), (std::vector<std::string>{"window.closeModalWindow", "window.closeSwitchUserWindow",
+                                                 "window.navigateHome"}));
+    EXPECT_THAT(logText(), Not(HasSubstr("token=abc")));
+}
+
+TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhereStillGoesHome) {
+    const struct {
+        int status;
+        std::string body;
+        std::string logged;
+    } cases[] = {
+        {500, "{}", "skyloomSessionService.endUserSession failed: "},
+        {200, R"({"redirectURL":"ftp://portal.skyloom.test/bye"})", "Could not launch url: ftp://portal.skyloom.test"},
+        {200, "{}", "Call skyloomSessionService.endUserSession"},
+    };
+    for (const auto& c : cases) {
+        routes["DELETE /api/session"] = {c.status, c.body};
+        signIn();
+        launchSession();
+        fCalls.clear();
+        fManager->closeSession(true, true);
+        settle();
+        EXPECT_FALSE(fContext->csrfToken().has_value()) << c.body;
+        EXPECT_THAT(fBrowser->opened, IsEmpty()) << c.body;
+        EXPECT_THAT(calls(), testing::Contains("window.navigateHome")) << c.body;
+        EXPECT_THAT(logText(), HasSubstr(c.logged));
+    }
+}
+
+TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {
+    std::thread([&] { fManager->stopStreamingWithAlert("Your sign-in expired", true); }).join();
+    settle();
+    const auto title = TranslationLabels::localize("ApplicationError", "ApplicationError");
+    EXPECT_EQ(fViewer->log.calls(),
+              (std::vector<std::string>{"card(" + title + " | Your sign-in expired)", "stop(home)"}));
+    EXPECT_THAT(logText(), HasSubstr("Stop streaming with alert. Message: Your sign-in expired"));
+}
+
+} // namespace
+} // namespace skyloom::test
