@@ -123,6 +123,8 @@ TEST_F(OrchestratorWithSimulatedInstance, AReconnectIsOfferedOnlyForIdleOrTransp
         {"IdleTimeoutExpired", 9, false, false, "reconnectOnMainThread(IdleTimeoutExpired)"},
         {"IdleTimeoutExpired", 9, false, true, std::nullopt},
         {"TransportError", 4, true, false, "reconnectOnMainThread(TransportError)"},
+        // Without an automatic reconnect the viewer closes the session's windows before it reports the end.
+        {"TransportError", 4, false, false, std::nullopt},
         {"Normal", 1, false, false, std::nullopt},
         {"AuthorizationDenied", 6, false, false, std::nullopt},
         {"Evicted", 10, false, false, std::nullopt},
