@@ -1,5 +1,6 @@
 #include "QuaselInstanceAgent.h"
 
+#include "QuaselInstanceAgentNotices.h"
 #include "QuaselThriftCodec.h"
 
 namespace skyloom::simulator {
@@ -231,49 +232,29 @@ QStringList QuaselInstanceAgent::notificationKinds() {
 }
 
 std::optional<QByteArray> QuaselInstanceAgent::notification(const QString& kind) const {
-    quasel::ServerMessage server;
+    using Notices = QuaselInstanceAgentNotices;
+    std::optional<quasel::ServerMessage> notice;
     if (kind == "logonForm") {
-        quasel::RequestDisplayLogonFormMessage form;
-        form.__set_userNames(fSettings.logonUsername.isEmpty()
-                                 ? std::vector<std::string>{}
-                                 : std::vector<std::string>{text(fSettings.logonUsername)});
-        form.__set_passwordLogonEnabled(true);
-        form.__set_smartCardLogonEnabled(false);
-        server.__set_messageType(quasel::ServerMessageType::RequestDisplayLogonForm);
-        server.__set_requestDisplayLogonFormMessage(form);
+        notice = Notices::logonForm(true, false,
+                                    fSettings.logonUsername.isEmpty()
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{text(fSettings.logonUsername)});
     } else if (kind == "logonResult") {
-        quasel::LogonResultMessage result;
-        result.__set_success(true);
-        server.__set_messageType(quasel::ServerMessageType::LogonResult);
-        server.__set_logonResultMessage(result);
+        notice = Notices::logonResult(true);
     } else if (kind == "profileLoaded") {
-        quasel::NotifyUserProfileLoadStatusMessage status;
-        status.__set_status(quasel::UserProfileLoadStatus::Success);
-        server.__set_messageType(quasel::ServerMessageType::NotifyUserProfileLoadStatus);
-        server.__set_notifyUserProfileLoadStatusMessage(status);
+        notice = Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Success);
     } else if (kind == "lifecycleHook") {
-        quasel::NotifyLifecycleHookStatusMessage status;
-        status.__set_status(quasel::LifecycleHookStatus::Success);
-        server.__set_messageType(quasel::ServerMessageType::NotifyLifecycleHookStatus);
-        server.__set_notifyLifecycleHookStatusMessage(status);
+        notice = Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Success);
     } else if (kind == "appBlock") {
-        quasel::AppBlockDeploymentDetail detail;
-        detail.__set_appBlockName("simulated-app-block");
-        detail.__set_status(quasel::AppBlockStatus::PreparingApplications);
-        quasel::NotifyAppBlockStatusMessage status;
-        status.__set_deploymentDetails({detail});
-        server.__set_messageType(quasel::ServerMessageType::NotifyAppBlockStatus);
-        server.__set_notifyAppBlockStatusMessage(status);
+        notice = Notices::appBlockStatus(
+            {Notices::appBlock("simulated-app-block", quasel::AppBlockStatus::PreparingApplications)});
     } else if (kind == "message") {
-        quasel::NotificationMessage note;
-        note.__set_message("A message from the simulated instance");
-        server.__set_messageType(quasel::ServerMessageType::Notification);
-        server.__set_notificationMessage(note);
+        notice = Notices::message("A message from the simulated instance");
     } else {
         return std::nullopt;
     }
     LOG_INFO(logger, "Agent notification {}", text(kind));
-    return QuaselThriftCodec::encode(server);
+    return QuaselThriftCodec::encode(*notice);
 }
 
 } // namespace skyloom::simulator

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "OrchestratorTestData.h"
 #include "OrchestratorTestDoubles.h"
 
 #include "DataChannel/QuaselDataChannelService.h"
 #include "Json/JsonConverterService.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
-#include "Settings/SkyloomSettingsService.h"
-#include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 
@@ -69,13 +68,7 @@ public:
     std::shared_ptr<RecordingMetrics> fMetrics = RecordingMetrics::bind();
     std::shared_ptr<FakeMirelViewer> fViewer = std::make_shared<FakeMirelViewer>(agentSettings());
     std::shared_ptr<QuaselDataChannelService> fDataChannel = std::make_shared<QuaselDataChannelService>();
-    std::shared_ptr<SkyloomUserSettingCategoryProvider> fSignedInUser = [] {
-        auto provider = std::make_shared<SkyloomUserSettingCategoryProvider>();
-        provider->configure(std::make_shared<const SkyloomUserSettingCategory>("123456789012", "stack-a", "alice"));
-        return provider;
-    }();
-    std::shared_ptr<SkyloomSettingsService> fSettings = std::make_shared<SkyloomSettingsService>(
-        std::make_shared<JsonConverterService>(), fSignedInUser, fFolder.file("UserDefaults.ini"));
+    std::shared_ptr<SkyloomSettingsService> fSettings = signedInUserSettings(fFolder);
     std::shared_ptr<FakeClientManager> fClientManager = std::make_shared<FakeClientManager>();
     std::shared_ptr<MirelViewerOrchestrator> fOrchestrator = std::make_shared<MirelViewerOrchestrator>(
         fViewer, fDataChannel, std::make_shared<JsonConverterService>(), fSettings);

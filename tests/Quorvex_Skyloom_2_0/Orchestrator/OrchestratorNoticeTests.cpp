@@ -1,7 +1,9 @@
 #include "OrchestratorFixture.h"
+#include "OrchestratorTestData.h"
 
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
+#include "QuaselInstanceAgentNotices.h"
 
 #include <gmock/gmock.h>
 
@@ -10,6 +12,7 @@
 namespace skyloom {
 namespace {
 
+using Notices = simulator::QuaselInstanceAgentNotices;
 using test::OrchestratorTest;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -18,78 +21,6 @@ using testing::Not;
 
 std::string label(const char* key) {
     return TranslationLabels::localize(key, key);
-}
-
-quasel::ServerMessage logonForm(std::optional<bool> password, std::optional<bool> smartCard,
-                                std::optional<std::vector<std::string>> users) {
-    quasel::RequestDisplayLogonFormMessage form;
-    if (password) {
-        form.__set_passwordLogonEnabled(*password);
-    }
-    if (smartCard) {
-        form.__set_smartCardLogonEnabled(*smartCard);
-    }
-    if (users) {
-        form.__set_userNames(*users);
-    }
-    quasel::ServerMessage message;
-    message.__set_messageType(quasel::ServerMessageType::RequestDisplayLogonForm);
-    message.__set_requestDisplayLogonFormMessage(form);
-    return message;
-}
-
-quasel::ServerMessage logonResult(bool success, std::optional<std::string> error = std::nullopt) {
-    quasel::LogonResultMessage result;
-    result.__set_success(success);
-    if (error) {
-        quasel::MessageError reason;
-        reason.__set_message(*error);
-        result.__set_error(reason);
-    }
-    quasel::ServerMessage message;
-    message.__set_messageType(quasel::ServerMessageType::LogonResult);
-    message.__set_logonResultMessage(result);
-    return message;
-}
-
-quasel::ServerMessage profileStatus(quasel::UserProfileLoadStatus::type status) {
-    quasel::NotifyUserProfileLoadStatusMessage notice;
-    notice.__set_status(status);
-    quasel::ServerMessage message;
-    message.__set_messageType(quasel::ServerMessageType::NotifyUserProfileLoadStatus);
-    message.__set_notifyUserProfileLoadStatusMessage(notice);
-    return message;
-}
-
-quasel::ServerMessage lifecycleStatus(quasel::LifecycleHookStatus::type status) {
-    quasel::NotifyLifecycleHookStatusMessage notice;
-    notice.__set_status(status);
-    quasel::ServerMessage message;
-    message.__set_messageType(quasel::ServerMessageType::NotifyLifecycleHookStatus);
-    message.__set_notifyLifecycleHookStatusMessage(notice);
-    return message;
-}
-
-quasel::AppBlockDeploymentDetail appBlock(const std::string& name, quasel::AppBlockStatus::type status,
-                                          std::optional<std::string> error = std::nullopt) {
-    quasel::AppBlockDeploymentDetail detail;
-    detail.__set_appBlockName(name);
-    detail.__set_status(status);
-    if (error) {
-        quasel::MessageError reason;
-        reason.__set_message(*error);
-        detail.__set_error(reason);
-    }
-    return detail;
-}
-
-quasel::ServerMessage appBlockStatus(std::vector<quasel::AppBlockDeploymentDetail> details) {
-    quasel::NotifyAppBlockStatusMessage notice;
-    notice.__set_deploymentDetails(std::move(details));
-    quasel::ServerMessage message;
-    message.__set_messageType(quasel::ServerMessageType::NotifyAppBlockStatus);
-    message.__set_notifyAppBlockStatusMessage(notice);
-    return message;
 }
 
 // A session whose viewer has started, so the data channel runs to the agent.
@@ -155,27 +86,7 @@ TEST_F(OrchestratorNoticeTest, RequestsFailOnceTheViewerStopped) {
 // ---- The logon form and the logon result -----------------------------------------------------------
 
 TEST_F(OrchestratorNoticeTest, TheLogonFormOpensTheLogonWindowWithItsTypeAndUsers) {
-    struct Case {
-        std::optional<bool> password;
-        std::optional<bool> smartCard;
-        std::optional<std::vector<std::string>> users;
-        bool imageBuilder;
-        std::string window;
-        const char* transitionKey;
-    };
-    const std::vector<Case> cases{
-        {std::nullopt, std::nullopt, std::nullopt, false, "window.showLogonWindow(Password, [])",
-         "FleetLoginTransitionMessage"},
-        {false, false, std::vector<std::string>{"bob"}, false, "window.showLogonWindow(Password, [bob])",
-         "FleetLoginTransitionMessage"},
-        {true, false, std::nullopt, false, "window.showLogonWindow(Password, [])", "FleetLoginTransitionMessage"},
-        {false, true, std::nullopt, false, "window.showLogonWindow(Smartcard, [])", "FleetLoginTransitionMessage"},
-        {true, true, std::nullopt, false, "window.showLogonWindow(PasswordAndSmartcard, [])",
-         "FleetLoginTransitionMessage"},
-        {true, std::nullopt, std::vector<std::string>{"Administrator", "Tester"}, true,
-         "window.showLogonWindow(Password, [Administrator,Tester])", "SwitchUserTransitionMessage"},
-    };
-    for (const auto& testCase : cases) {
+    for (const auto& testCase : test::logonFormCases()) {
         SCOPED_TRACE(testCase.window);
         fClientManager = std::make_shared<test::FakeClientManager>();
         fClientManager->imageBuilder = testCase.imageBuilder;
@@ -183,7 +94,7 @@ TEST_F(OrchestratorNoticeTest, TheLogonFormOpensTheLogonWindowWithItsTypeAndUser
         fViewer->log.clear();
         fOrchestrator->onStreamingStarted();
 
-        deliver(logonForm(testCase.password, testCase.smartCard, testCase.users));
+        deliver(Notices::logonForm(testCase.password, testCase.smartCard, testCase.users));
 
         EXPECT_TRUE(fClientManager->log.contains(testCase.window)) << "shown on the main thread";
         EXPECT_THAT(
@@ -207,25 +118,25 @@ TEST_F(OrchestratorNoticeTest, TheLogonResultMovesOnOnlyTheLogonThisClientAskedF
     const std::vector<Case> cases{
         {"answer to our logon",
          UserControlState::LoggingIn,
-         logonResult(true),
+         Notices::logonResult(true),
          UserControlState::Streaming,
          {"toolbar(enabled)", "transition(hidden, , no progress)"},
          "LogonResult received successfully"},
         {"unasked success",
          UserControlState::LoggedOut,
-         logonResult(true),
+         Notices::logonResult(true),
          UserControlState::LoggedOut,
          {},
          "LogonResult received successfully without having a corresponding logonRequest"},
         {"failure with a reason",
          UserControlState::LoggingIn,
-         logonResult(false, "Account locked"),
+         Notices::logonResult(false, "Account locked"),
          UserControlState::LoggingIn,
          {},
          "Error when calling Logon. LogonResult error: Account locked"},
         {"failure without a reason",
          UserControlState::LoggingIn,
-         logonResult(false),
+         Notices::logonResult(false),
          UserControlState::LoggingIn,
          {},
          "Error when calling Logon. LogonResult error: nil"},
@@ -272,58 +183,58 @@ TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
     };
     const std::vector<Case> cases{
         {"profile pending",
-         profileStatus(quasel::UserProfileLoadStatus::Pending),
+         Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Pending),
          {"transition(shown, " + label("UserProfilePersistenceSpinnerMessage") + ", progress)"},
          "MirelViewerOrchestrator: Handle user profile load pending."},
         {"profile loaded",
-         profileStatus(quasel::UserProfileLoadStatus::Success),
+         Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Success),
          {},
          "MirelViewerOrchestrator: Handle user profile load success."},
         {"profile failed",
-         profileStatus(quasel::UserProfileLoadStatus::Failed),
+         Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Failed),
          {},
          "MirelViewerOrchestrator: Handle user profile load failed with status 2"},
         {"profile timed out",
-         profileStatus(quasel::UserProfileLoadStatus::TimedOut),
+         Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::TimedOut),
          {},
          "MirelViewerOrchestrator: Handle user profile load failed with status 3"},
         {"hook pending",
-         lifecycleStatus(quasel::LifecycleHookStatus::Pending),
+         Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Pending),
          {"transition(shown, " + label("LifecycleHookSpinnerMessage") + ", progress)"},
          "MirelViewerOrchestrator: Handle Lifecycle hook load pending."},
         {"hook done",
-         lifecycleStatus(quasel::LifecycleHookStatus::Success),
+         Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Success),
          {},
          "MirelViewerOrchestrator: Handle Lifecycle hook load success."},
         {"hook failed",
-         lifecycleStatus(quasel::LifecycleHookStatus::Failed),
+         Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Failed),
          {},
          "MirelViewerOrchestrator: Handle Lifecycle hook load failed with status 2"},
         {"apps preparing",
-         appBlockStatus({appBlock("office", quasel::AppBlockStatus::PreparingApplications),
-                         appBlock("later", quasel::AppBlockStatus::Failed, "ignored")}),
+         Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::PreparingApplications),
+                                  Notices::appBlock("later", quasel::AppBlockStatus::Failed, "ignored")}),
          {"transition(shown, " + label("ElasticFleetPreparingApps") + ", progress)"},
          "App block status: PreparingApplications"},
         {"apps connecting",
-         appBlockStatus({appBlock("office", quasel::AppBlockStatus::Connecting)}),
+         Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Connecting)}),
          {"transition(shown, " + label("ElasticFleetConnecting") + ", progress)"},
          "App block status: Connecting"},
         {"apps failed with a reason",
-         appBlockStatus({appBlock("office", quasel::AppBlockStatus::Failed, "Disk full")}),
+         Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Failed, "Disk full")}),
          {"card(" + title + " | Disk full)"},
          "MirelViewerOrchestrator: AppBlockDeployment failed with the following error: Disk full"},
         {"apps failed without a reason",
-         appBlockStatus({appBlock("office", quasel::AppBlockStatus::Failed)}),
+         Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Failed)}),
          {},
          "MirelViewerOrchestrator: AppBlockDeployment failed."},
         {"apps timed out",
-         appBlockStatus({appBlock("office", quasel::AppBlockStatus::TimedOut)}),
+         Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::TimedOut)}),
          {"card(" + title + " | " +
           TranslationErrorMessages::localize("ElasticFleetAppDeploymentTimeout", "ElasticFleetAppDeploymentTimeout") +
           "\n\nAffected AppBlock: office)"},
          "MirelViewerOrchestrator: AppBlockDeployment timed out."},
         {"no deployment details",
-         appBlockStatus({}),
+         Notices::appBlockStatus({}),
          {},
          "MirelViewerOrchestratorL: notifyAppBlockStatus received with empty deploymentDetails"},
     };
@@ -340,8 +251,8 @@ TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
 
 TEST_F(OrchestratorNoticeTest, ProfileAndHookNoticesAreSkippedForImageBuilders) {
     fClientManager->imageBuilder = true;
-    deliver(profileStatus(quasel::UserProfileLoadStatus::Pending));
-    deliver(lifecycleStatus(quasel::LifecycleHookStatus::Pending));
+    deliver(Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Pending));
+    deliver(Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Pending));
 
     EXPECT_THAT(fViewer->log.calls(), IsEmpty());
     const auto log = logText();
@@ -357,12 +268,12 @@ TEST_F(OrchestratorNoticeTest, NoticesOfOtherTypesChannelsOrWithoutAClientManage
     EXPECT_THAT(logText(), HasSubstr("MirelViewerOrchestrator received ServerMessage(type: unknown) message"));
 
     fViewer->deliver({"other", "Channel"},
-                     simulator::QuaselThriftCodec::encode(logonForm(true, false, std::nullopt)).toStdString());
+                     simulator::QuaselThriftCodec::encode(Notices::logonForm(true, false, std::nullopt)).toStdString());
     settle();
     EXPECT_THAT(fClientManager->log.calls(), IsEmpty()) << "only the data channel's own messages are read";
 
     fOrchestrator->setSkyloomClientManager(nullptr);
-    deliver(logonForm(true, false, std::nullopt));
+    deliver(Notices::logonForm(true, false, std::nullopt));
     EXPECT_THAT(fClientManager->log.calls(), IsEmpty());
     EXPECT_THAT(fViewer->log.calls(), IsEmpty());
     EXPECT_THAT(logText(), HasSubstr("skyloomClientManager is nil in MirelViewerOrchestrator"));
