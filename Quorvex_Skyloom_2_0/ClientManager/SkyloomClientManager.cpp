@@ -197,9 +197,11 @@ void SkyloomClientManager::updateAccountInfo(const SkyloomStackEntity& stack) {
     currentUserContext->setNimbaraAccountId(stack.nimbaraAccountId());
 }
 
+// The orchestrator clears the flag from the viewer's thread when streaming
+// starts; the loading page is a widget, so it is hidden on the main thread.
 void SkyloomClientManager::setAppLaunchStreamingInProgress(bool inProgress) {
     currentUserContext->setIsAppLaunchStreamingInProgress(inProgress);
-    skyloomClientWindowManager()->hideLoadingPage();
+    performOnMainThread([windowManager = skyloomClientWindowManager()] { windowManager->hideLoadingPage(); });
 }
 
 void SkyloomClientManager::updateLocalizedTexts(const std::string& language) {

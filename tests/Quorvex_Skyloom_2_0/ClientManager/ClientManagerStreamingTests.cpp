@@ -55,7 +55,11 @@ TEST_F(ClientManagerTest, SmallOperationsReadAbsentValuesAsFalseAndStoreWhatThey
 
     fManager->setAppLaunchStreamingInProgress(true);
     EXPECT_TRUE(fContext->isAppLaunchStreamingInProgress());
-    EXPECT_EQ(calls(), std::vector<std::string>{"window.hideLoadingPage"});
+    // Streaming started: the orchestrator clears the flag from the viewer's thread.
+    std::thread([&] { fManager->setAppLaunchStreamingInProgress(false); }).join();
+    settle();
+    EXPECT_FALSE(fContext->isAppLaunchStreamingInProgress());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"window.hideLoadingPage", "window.hideLoadingPage"}));
 
     EXPECT_EQ(fManager->getLocalizedErrorMessage(std::runtime_error("socket closed")),
               TranslationErrorMessages::localize("UnexpectedErrorOccured", "UnexpectedErrorOccured"));
