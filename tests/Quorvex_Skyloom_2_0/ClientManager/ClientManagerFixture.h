@@ -107,6 +107,10 @@ public:
     void showViewerMenu() override {}
     void hideViewerMenu() override { fLog.add("menu.hideViewerMenu"); }
     void updateMenu() override {}
+    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
+    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
+    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
+    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
 private:
     CallLog& fLog;

@@ -111,6 +111,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"ISkyloomLogFileUploadManager", false},
         {"IMenuActionHandler", true},
         {"IApplicationMenuManager", true},
+        {"ISkyloomClientManager", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -154,6 +155,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<ISkyloomLogFileUploadManager>(fProvider),
         resolution<IMenuActionHandler>(fProvider),
         resolution<IApplicationMenuManager>(fProvider),
+        resolution<ISkyloomClientManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }
