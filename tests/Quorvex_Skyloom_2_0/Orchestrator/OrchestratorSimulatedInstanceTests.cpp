@@ -87,7 +87,9 @@ TEST_F(OrchestratorWithSimulatedInstance, ConnectionMetricsTellTheTransportAndTh
             startSession(std::nullopt, std::nullopt, configuration(), row.transport);
         } else {
             fServer->failNextConnects(row.refusedConnects, 8, "refused by the test");
-            EXPECT_TRUE(startStreaming(std::nullopt, std::nullopt, configuration(), row.transport));
+            const auto failure = startStreaming(std::nullopt, std::nullopt, configuration(), row.transport);
+            ASSERT_TRUE(failure);
+            EXPECT_THROW(std::rethrow_exception(failure), ApplicationError);
         }
 
         const auto connected = fMetrics->named("ConnectionSuccessWithTransportType");
