@@ -146,6 +146,17 @@ void StreamingInstanceServer::holdGreetings(bool hold) {
     fHoldGreetings = hold;
 }
 
+void StreamingInstanceServer::holdChannels(bool hold) {
+    fHoldChannels = hold;
+    LOG_INFO(logger, "{}", hold ? "Holding the channels of new sessions back" : "Opening the channels");
+    if (hold) {
+        return;
+    }
+    for (auto* session : establishedSessions()) {
+        session->openRequestedChannels();
+    }
+}
+
 void StreamingInstanceServer::setAnswering(bool answering) {
     fAnswering = answering;
     LOG_INFO(logger, "{}", answering ? "Answering requests again" : "Leaving requests unanswered");
@@ -290,7 +301,7 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
         emit sessionRefused(kAuthorizationDenied);
         return;
     }
-    session->accept(welcome());
+    session->accept(welcome(), !fHoldChannels);
     addServices(session);
     session->setAnswering(fAnswering);
     if (fSmartcardStatus) {

@@ -58,6 +58,9 @@ public:
     void failNextConnects(int count, qint64 code, const QString& message);
     // Leaves introductions unanswered while set (a slow or stuck instance).
     void holdGreetings(bool hold);
+    // While set, accepted sessions open none of the channels their clients asked for; clearing it opens them on
+    // every established session (an agent that starts late).
+    void holdChannels(bool hold);
     // While off, sessions leave every request of the client (display, devices, storage, printing) unanswered, as a
     // stalled instance would; the connection itself stands.
     void setAnswering(bool answering);
@@ -121,6 +124,7 @@ private:
     qint64 fFailureCode = 0;
     QString fFailureMessage;
     bool fHoldGreetings = false;
+    bool fHoldChannels = false;
     bool fAnswering = true;
     std::optional<quint32> fSmartcardStatus;
     StreamingInstanceDeviceOffer fDeviceOffer;

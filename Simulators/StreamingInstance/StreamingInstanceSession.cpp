@@ -38,12 +38,21 @@ StreamingInstanceSession::StreamingInstanceSession(QWebSocket* socket, QObject* 
 
 StreamingInstanceSession::~StreamingInstanceSession() = default;
 
-void StreamingInstanceSession::accept(const QJsonObject& welcome) {
+void StreamingInstanceSession::accept(const QJsonObject& welcome, bool openChannels) {
     if (fPhase != Phase::Deciding) {
         return;
     }
     fPhase = Phase::Established;
     send(welcome);
+    if (openChannels) {
+        openRequestedChannels();
+    }
+}
+
+void StreamingInstanceSession::openRequestedChannels() {
+    if (fPhase != Phase::Established) {
+        return;
+    }
     for (const auto& channel : fRequestedChannels) {
         if (fOpenChannels.contains(channel)) {
             continue;

@@ -33,8 +33,11 @@ public:
     bool isEstablished() const { return fPhase == Phase::Established; }
     const QString& clientName() const { return fClientName; }
 
-    // Answers the introduction: the welcome message goes out, then every requested channel opens.
-    void accept(const QJsonObject& welcome);
+    // Answers the introduction: the welcome message goes out, then, unless held back, every requested channel
+    // opens.
+    void accept(const QJsonObject& welcome, bool openChannels = true);
+    // Opens every channel the client asked for that is not open yet.
+    void openRequestedChannels();
     void reject(qint64 code, const QString& message);
     // Tells the client why, then closes.
     void end(quint32 reason);

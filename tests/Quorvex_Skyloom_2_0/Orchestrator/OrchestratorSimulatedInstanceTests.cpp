@@ -65,6 +65,35 @@ TEST_F(OrchestratorWithSimulatedInstance, EachConnectionLaunchesOnlyItsOwnSessio
     EXPECT_EQ(received(Type::SetRegionalSettings).size(), 3u);
 }
 
+TEST_F(OrchestratorWithSimulatedInstance, TheApplicationIsLaunchedOnceWhicheverChannelIsReadyFirst) {
+    for (const bool displayFirst : {false, true}) {
+        SCOPED_TRACE(displayFirst ? "display channel first" : "custom channel first");
+        fReceived.clear();
+        const auto adopted =
+            fClientManager->log.count("setEffectiveRegionalSettings(de-DE, Europe/Berlin, de-DE-qwertz)");
+        fServer->holdChannels(displayFirst);
+
+        ASSERT_FALSE(startStreaming("notepad", "--open report.txt"));
+        if (displayFirst) {
+            ASSERT_TRUE(waitUntil([&] { return fOrchestrator->isDisplayChannelReady(); }));
+            settle();
+            EXPECT_FALSE(fOrchestrator->isCustomChannelOpen());
+            EXPECT_TRUE(fReceived.empty()) << "nothing is sent before the data channel opened";
+            fServer->holdChannels(false);
+        }
+
+        ASSERT_TRUE(waitUntil([&] {
+            return fClientManager->log.count("setEffectiveRegionalSettings(de-DE, Europe/Berlin, de-DE-qwertz)") >
+                   adopted;
+        }));
+        const auto launches = received(Type::LaunchApp);
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].launchAppReq.appId, "notepad");
+        EXPECT_EQ(launches[0].launchAppReq.launchParams, "--open report.txt");
+        stopSession();
+    }
+}
+
 TEST_F(OrchestratorWithSimulatedInstance, ConnectionMetricsTellTheTransportAndTheFallback) {
     struct Row {
         const char* name;
@@ -87,7 +116,9 @@ TEST_F(OrchestratorWithSimulatedInstance, ConnectionMetricsTellTheTransportAndTh
             startSession(std::nullopt, std::nullopt, configuration(), row.transport);
         } else {
             fServer->failNextConnects(row.refusedConnects, 8, "refused by the test");
-            EXPECT_TRUE(startStreaming(std::nullopt, std::nullopt, configuration(), row.transport));
+            const auto failure = startStreaming(std::nullopt, std::nullopt, configuration(), row.transport);
+            ASSERT_TRUE(failure);
+            EXPECT_THROW(std::rethrow_exception(failure), ApplicationError);
         }
 
         const auto connected = fMetrics->named("ConnectionSuccessWithTransportType");
