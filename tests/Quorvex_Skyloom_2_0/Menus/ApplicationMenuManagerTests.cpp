@@ -2,6 +2,7 @@
 
 #include "Constants/MenuIds.h"
 #include "Menus/AppMenu.h"
+#include "Navigation/NavigationWindowController.h"
 
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/JsonSerializationError.h"
@@ -329,6 +330,18 @@ TEST_F(ApplicationMenuManagerTests, ItemStateChangesTheRenderedItemsUntilTheNext
     EXPECT_FALSE(manager->setMenuItemState("catalog_c1", 1, true));
     manager->refreshMenu();
     EXPECT_FALSE(action("catalog_c1")->isChecked());
+}
+
+TEST_F(ApplicationMenuManagerTests, TheMainWindowGrowsByItsMenuBarAndKeepsThePageWhole) {
+    PageCollaborators with;
+    auto page = std::make_shared<JournalPage>("home", std::make_shared<std::vector<std::string>>(), with);
+    NavigationWindowController main;
+    main.setCurrentViewController(page);
+    main.showWindow();
+    manager->refreshMenu();
+    ASSERT_TRUE(waitUntil([&] { return main.window()->height() > 600 + main.window()->menuBar()->height() - 1; }));
+    EXPECT_EQ(main.pageStack()->size(), QSize(800, 600));
+    EXPECT_EQ(main.window()->maximumSize(), main.window()->minimumSize()) << "still not resizable";
 }
 
 } // namespace
