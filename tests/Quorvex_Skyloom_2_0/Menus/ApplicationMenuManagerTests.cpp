@@ -10,6 +10,8 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 
 #include <thread>
@@ -342,6 +344,25 @@ TEST_F(ApplicationMenuManagerTests, TheMainWindowGrowsByItsMenuBarAndKeepsThePag
     ASSERT_TRUE(waitUntil([&] { return main.window()->height() > 600 + main.window()->menuBar()->height() - 1; }));
     EXPECT_EQ(main.pageStack()->size(), QSize(800, 600));
     EXPECT_EQ(main.window()->maximumSize(), main.window()->minimumSize()) << "still not resizable";
+}
+
+TEST_F(ApplicationMenuManagerTests, AltAloneStaysWithTheRemoteSessionInStreamingWindows) {
+    manager->showViewerMenu();
+    const auto altReachesTheMenuBar = [](QMainWindow& window) {
+        auto* view = new QLineEdit;
+        window.setCentralWidget(view);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        view->setFocus();
+        QTest::keyPress(view, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(view, Qt::Key_Alt);
+        const bool reached = window.menuBar()->activeAction() != nullptr;
+        window.hide();
+        return reached;
+    };
+    EXPECT_TRUE(altReachesTheMenuBar(mainWindow)) << "the usual desktop behaviour in the main window";
+    EXPECT_FALSE(altReachesTheMenuBar(streamingWindow));
 }
 
 } // namespace
