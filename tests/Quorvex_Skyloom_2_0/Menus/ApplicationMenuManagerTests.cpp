@@ -172,6 +172,10 @@ TEST_F(ApplicationMenuManagerTests, SwitchUserAndCtrlAltDeleteFollowTheSessionKi
             EXPECT_EQ(action(id)->isVisible(), !imageBuilder) << label << " " << id;
         }
     }
+
+    signInTo(*context, true, "RHEL8");
+    manager->hideViewerMenu();
+    EXPECT_FALSE(action("file")->isEnabled()) << "an image builder's File menu has nothing to show outside a session";
 }
 
 TEST_F(ApplicationMenuManagerTests, FullScreenItemsFollowTheScreensAndTheWindowState) {
