@@ -123,8 +123,14 @@ void MenuActionHandler::handleAction(const MenuAction& action) {
         LOG_WARNING(logger, "Cannot handleAction in MenuActionHandler since ApplicationClientManager is nil");
         return;
     }
-    if (handleCatalogAction(action, *clientManager) || handleDisplayResolutionAction(action, *clientManager) ||
-        handleCommand(action.id, clientManager)) {
+    // Called from a menu item's signal: nothing may escape into the event loop.
+    try {
+        if (handleCatalogAction(action, *clientManager) || handleDisplayResolutionAction(action, *clientManager) ||
+            handleCommand(action.id, clientManager)) {
+            return;
+        }
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Menu action {} failed: {}", action.id, error.what());
         return;
     }
     LOG_WARNING(logger, "No action handler found for {}", action.id);

@@ -110,6 +110,12 @@ void MenuBarRenderer::addItem(const AppMenuItem& item, QWidget& menu, QMainWindo
     for (const auto& subItem : sortedByOrder(*item.items)) {
         addItem(*subItem, *submenu, window, group);
     }
+    const auto actions = submenu->actions();
+    if (isTopLevel && std::none_of(actions.begin(), actions.end(),
+                                   [](const QAction* entry) { return entry->isVisible() && !entry->isSeparator(); })) {
+        // Every entry is hidden for this session: greyed out like an empty menu.
+        action->setEnabled(false);
+    }
 }
 
 QAction* MenuBarRenderer::createAction(const AppMenuItem& item, QWidget& menu, QMainWindow& window, bool isTopLevel,

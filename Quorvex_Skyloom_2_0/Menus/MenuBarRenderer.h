@@ -33,7 +33,7 @@ namespace skyloom {
 // - Key equivalents use Ctrl. In a streaming window the keyboard belongs to
 //   the remote session: an item whose key is Ctrl with a letter shows no
 //   shortcut there, so that the letter reaches the session.
-// - A top-level menu with nothing in it is shown greyed out.
+// - A top-level menu with nothing to show is greyed out.
 // - "&" in titles is shown as itself, never as a mnemonic marker.
 // The old menus are deleted later, never at once: the drawing may run inside
 // the action that one of them is reporting. Main thread only.

@@ -41,6 +41,10 @@ protected:
         if (event->type() == QEvent::WindowStateChange) {
             onStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
         }
+        if (event->type() == QEvent::LayoutRequest) {
+            // The menu bar filled or changed height: the page keeps its size, the window follows.
+            fController.fitWindowToPage();
+        }
         return false;
     }
 
@@ -154,14 +158,27 @@ void NavigationWindowController::setCurrentViewController(const std::shared_ptr<
     }
     fPageStack->setMinimumSize(page->minimumContentSize());
     fPageStack->setMaximumSize(page->maximumContentSize());
-    // The window is the page plus whatever the window adds around it (its menu bar).
-    const auto chrome = fWindow->layout()->totalMinimumSize() - fPageStack->minimumSize();
-    fWindow->setMinimumSize(page->minimumContentSize() + chrome);
-    fWindow->setMaximumSize(page->maximumContentSize() + chrome);
-    fWindow->adjustSize();
+    fHasPage = true;
+    fitWindowToPage();
     LOG_INFO(logger, "Current view controller set to {}.\nWindow frame: {}\nWindow content frame: {}",
              di::unqualifiedTypeName(typeid(*page)), describeFrame(fWindow->frameGeometry()),
              describeFrame(fPageStack->geometry()));
+}
+
+// The window is the page plus whatever the window adds around it (its menu bar).
+void NavigationWindowController::fitWindowToPage() {
+    if (!fHasPage) {
+        return;
+    }
+    const auto chrome = fWindow->layout()->totalMinimumSize() - fPageStack->minimumSize();
+    const auto minimum = fPageStack->minimumSize() + chrome;
+    const auto maximum = fPageStack->maximumSize() + chrome;
+    if (fWindow->minimumSize() == minimum && fWindow->maximumSize() == maximum) {
+        return;
+    }
+    fWindow->setMinimumSize(minimum);
+    fWindow->setMaximumSize(maximum);
+    fWindow->adjustSize();
 }
 
 void NavigationWindowController::centerWindow() {

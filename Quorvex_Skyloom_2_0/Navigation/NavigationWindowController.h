@@ -57,12 +57,14 @@ private:
     void windowWillLoad();
     void windowDidLoad();
     Qt::WindowFlags windowFlags() const;
+    void fitWindowToPage();
 
     LoggerPtr logger;
     std::shared_ptr<INavigationController> _navigator;
     std::shared_ptr<IApplicationMenuManager> _menuManger;
     bool fIsApplicationTerminating = false;
     bool fCloseButtonEnabled = true;
+    bool fHasPage = false;
     bool fClosingWithoutAsking = false;
     std::function<void()> fTerminateApplication;
     std::unique_ptr<QMainWindow> fWindow;

@@ -81,7 +81,7 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 106U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 129U);
     EXPECT_EQ(TranslationMessages::keyTexts().size(), 28U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 17U);
 

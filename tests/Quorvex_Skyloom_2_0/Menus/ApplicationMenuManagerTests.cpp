@@ -2,6 +2,7 @@
 
 #include "Constants/MenuIds.h"
 #include "Menus/AppMenu.h"
+#include "Navigation/NavigationWindowController.h"
 
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/JsonSerializationError.h"
@@ -9,6 +10,8 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 
 #include <thread>
@@ -169,6 +172,10 @@ TEST_F(ApplicationMenuManagerTests, SwitchUserAndCtrlAltDeleteFollowTheSessionKi
             EXPECT_EQ(action(id)->isVisible(), !imageBuilder) << label << " " << id;
         }
     }
+
+    signInTo(*context, true, "RHEL8");
+    manager->hideViewerMenu();
+    EXPECT_FALSE(action("file")->isEnabled()) << "an image builder's File menu has nothing to show outside a session";
 }
 
 TEST_F(ApplicationMenuManagerTests, FullScreenItemsFollowTheScreensAndTheWindowState) {
@@ -329,6 +336,37 @@ TEST_F(ApplicationMenuManagerTests, ItemStateChangesTheRenderedItemsUntilTheNext
     EXPECT_FALSE(manager->setMenuItemState("catalog_c1", 1, true));
     manager->refreshMenu();
     EXPECT_FALSE(action("catalog_c1")->isChecked());
+}
+
+TEST_F(ApplicationMenuManagerTests, TheMainWindowGrowsByItsMenuBarAndKeepsThePageWhole) {
+    PageCollaborators with;
+    auto page = std::make_shared<JournalPage>("home", std::make_shared<std::vector<std::string>>(), with);
+    NavigationWindowController main;
+    main.setCurrentViewController(page);
+    main.showWindow();
+    manager->refreshMenu();
+    ASSERT_TRUE(waitUntil([&] { return main.window()->height() > 600 + main.window()->menuBar()->height() - 1; }));
+    EXPECT_EQ(main.pageStack()->size(), QSize(800, 600));
+    EXPECT_EQ(main.window()->maximumSize(), main.window()->minimumSize()) << "still not resizable";
+}
+
+TEST_F(ApplicationMenuManagerTests, AltAloneStaysWithTheRemoteSessionInStreamingWindows) {
+    manager->showViewerMenu();
+    const auto altReachesTheMenuBar = [](QMainWindow& window) {
+        auto* view = new QLineEdit;
+        window.setCentralWidget(view);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        view->setFocus();
+        QTest::keyPress(view, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(view, Qt::Key_Alt);
+        const bool reached = window.menuBar()->activeAction() != nullptr;
+        window.hide();
+        return reached;
+    };
+    EXPECT_TRUE(altReachesTheMenuBar(mainWindow)) << "the usual desktop behaviour in the main window";
+    EXPECT_FALSE(altReachesTheMenuBar(streamingWindow));
 }
 
 } // namespace

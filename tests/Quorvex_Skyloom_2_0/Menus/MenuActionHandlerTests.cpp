@@ -246,5 +246,12 @@ TEST_F(MenuActionHandlerTests, SwitchUserOutcomesAreLoggedAndFailuresShown) {
     }
 }
 
+TEST_F(MenuActionHandlerTests, AFailingOperationIsLoggedAndGoesNoFurther) {
+    configure();
+    EXPECT_CALL(*clientManager, toggleToolbarVisibility()).WillOnce([] { throw std::runtime_error("viewer gone"); });
+    EXPECT_NO_THROW(handler->handleAction(MenuAction("toggle-toolbar", 0)));
+    EXPECT_NE(log.text().find("Menu action toggle-toolbar failed: viewer gone"), std::string::npos);
+}
+
 } // namespace
 } // namespace skyloom::test
