@@ -349,7 +349,9 @@ void PreSessionViewController::showContentContainer() {
     fContentContainer->show();
     fWebViewContainer->hide();
     fWebViewBox->hide();
+    // A back button that cannot be used is not shown either.
     fBtnBack->setEnabled(false);
+    fBtnBack->hide();
 }
 
 CookiesDict PreSessionViewController::portalCookies(const std::string& apiEndpoint) const {
