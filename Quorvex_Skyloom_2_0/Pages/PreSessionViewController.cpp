@@ -207,7 +207,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
         return;
     }
 
-    LOG_DEBUG(logger, "PreSession is loading URL: {})", *text);
+    LOG_DEBUG(logger, "PreSession is loading URL: {})", redactedUrl(*text));
     fQuaselJsCallbackOccured = false;
     fLoadUrlTimer = fTimerFactory->scheduledTimer("PreSessionLoadUrlTimer", loadUrlTimerIntervalInSeconds, false,
                                                   [this](ISkyloomTimer&) { loadUrlTimerCallback(); });
@@ -473,7 +473,7 @@ void PreSessionViewController::finishStartStreaming(const std::optional<std::str
 }
 
 void PreSessionViewController::onRedirectToHome(const std::string& url) {
-    LOG_TRACE(logger, "PreSession onRedirectToHome called (redirectUrl: {}", url);
+    LOG_TRACE(logger, "PreSession onRedirectToHome called (redirectUrl: {}", redactedUrl(url));
     if (!fShowing) {
         LOG_WARNING(logger, "PreSession ignores a portal request that arrived after the page was left");
         return;
@@ -485,7 +485,7 @@ void PreSessionViewController::onRedirectToHome(const std::string& url) {
         } else {
             LOG_DEBUG(logger, "Open system browser with redirect url before navigating to home");
             if (!uiUtility()->openHttpsUrl(parsed)) {
-                LOG_WARNING(logger, "Could not launch url: {}", url);
+                LOG_WARNING(logger, "Could not launch url: {}", redactedUrl(url));
             }
         }
     }
