@@ -2,6 +2,10 @@
 
 namespace skyloom::simulator {
 
+std::string instanceQuery(const PortalSimulatorOptions& options) {
+    return "sessionId=" + options.instanceSessionId + "&QuaselAuthToken=" + options.instanceToken;
+}
+
 PortalSessionStore::PortalSessionStore(PortalSimulatorOptions options) : fOptions(std::move(options)) {}
 
 std::optional<nlohmann::json> PortalSessionStore::launch(const std::string& fleetName) {
@@ -64,7 +68,7 @@ nlohmann::json PortalSessionStore::describeSession(const Session& session) const
     if (session.describesLeft == 0) {
         answer["connectionInformation"] = {{"sessionId", session.id},
                                            {"webSocketUrl", fOptions.gatewayEndpoint},
-                                           {"zentraConnectionAuthToken", fOptions.instanceToken}};
+                                           {"zentraConnectionAuthToken", instanceQuery(fOptions)}};
         answer["metadata"] = {{"quaselAgentVerion", "2.0.0"}, {"zentraVersion", "2.0.0"}, {"domainJoin", false}};
     }
     return answer;

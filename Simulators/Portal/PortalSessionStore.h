@@ -11,6 +11,11 @@
 
 namespace skyloom::simulator {
 
+// The query that opens the streaming instance's session: its session id and
+// connection token. The portal hands it over as a session's connection token,
+// which the client appends to the WebSocket URL.
+std::string instanceQuery(const PortalSimulatorOptions& options);
+
 // The user sessions of the simulated portal: a fleet launch makes one that is
 // "CREATING" for a few describes and then "ACTIVE" with the streaming
 // instance's connection data; ending the sessions empties the list. Answers

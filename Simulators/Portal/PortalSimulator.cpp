@@ -221,9 +221,9 @@ nlohmann::json PortalSimulator::defaultCatalogRequest() const {
 
 nlohmann::json PortalSimulator::defaultStreamingRequest() const {
     nlohmann::json request{
-        {"GatewayEndpoint",
-         fOptions.gatewayEndpoint + (fOptions.gatewayEndpoint.find('?') == std::string::npos ? "?" : "&") +
-             "sessionId=" + fOptions.instanceSessionId + "&QuaselAuthToken=" + fOptions.instanceToken},
+        {"GatewayEndpoint", fOptions.gatewayEndpoint +
+                                (fOptions.gatewayEndpoint.find('?') == std::string::npos ? "?" : "&") +
+                                instanceQuery(fOptions)},
         {"IsImageBuilder", false},
         {"IsOnDemand", fOptions.fleetType == "ON_DEMAND"},
         {"IsDomainJoined", false},

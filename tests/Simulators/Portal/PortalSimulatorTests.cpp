@@ -5,6 +5,7 @@
 #include "Gateway/QuaselPortalApiGateway.h"
 #include "Json/JsonConverterService.h"
 #include "Metrics/MetricService.h"
+#include "Session/SkyloomEndpointParser.h"
 #include "Metrics/Metrics.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
@@ -95,7 +96,12 @@ TEST_F(PortalSimulatorTest, TheGatewayReadsEveryAnswerOfTheSignedInPortal) {
     const auto active = portal.describeUserSession(sessionId);
     EXPECT_EQ(active->instanceStatus, "ACTIVE");
     EXPECT_EQ(active->connectionInformation->webSocketUrl, "wss://gateway.skyloom.test:8443/ws");
-    EXPECT_EQ(active->connectionInformation->zentraConnectionAuthToken, "instance-token");
+    // The client appends the connection token to the WebSocket URL and reads the instance's session from it.
+    const auto data = SkyloomEndpointParser().parse(*active->connectionInformation->webSocketUrl + "?" +
+                                                        *active->connectionInformation->zentraConnectionAuthToken,
+                                                    TransportType::TCP, "");
+    EXPECT_EQ(data.sessionID, "session-1");
+    EXPECT_NE(data.authToken.find("QuaselAuthToken=instance-token"), std::string::npos);
     EXPECT_EQ(portal.getSessions()->sessions->size(), 1u);
 
     EXPECT_EQ(portal.endUserSessionAsync()->redirectURL, fPortal.url("/signed-out"));
