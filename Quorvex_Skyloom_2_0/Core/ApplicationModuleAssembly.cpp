@@ -27,9 +27,11 @@
 #include "Pages/ClientOptionWindowController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "Pages/FleetLoginViewController.h"
+#include "Pages/PreSessionViewController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
 #include "Pages/StartAppUrlViewController.h"
 #include "Saml/IExternalSAMLService.h"
+#include "Session/ISkyloomEndpointParser.h"
 #include "Session/ISkyloomSessionService.h"
 #include "Settings/ISkyloomSettingsService.h"
 #include "Utilities/SkyloomTimerFactory.h"
@@ -89,6 +91,10 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
         container, ObjectScope::graph);
     registerComponent<IFleetLoginViewController, FleetLoginViewController, ISkyloomClientManager, CurrentUserContext>(
         container, ObjectScope::graph);
+    // The portal page.
+    registerComponent<IPreSessionViewController, PreSessionViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, IQuaselPortalJSBridgeFactory, ISkyloomSettingsService,
+                      ISkyloomEndpointParser, ISkyloomTimerFactory>(container, ObjectScope::graph);
     registerComponent<IAppNavigationRoutesRegistrar, AppNavigationRoutesRegistrar, IDependencyResolver>(
         container, ObjectScope::graph);
     registerComponent<IAppWindowControllerFactory, AppWindowControllerFactory, IApplicationMenuManager,

@@ -4,6 +4,7 @@
 #include "Core/IDependencyResolver.h"
 #include "Navigation/INavigationRegistrar.h"
 #include "Pages/IErrorPageViewController.h"
+#include "Pages/IPreSessionViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
 
 namespace skyloom {
@@ -14,6 +15,7 @@ AppNavigationRoutesRegistrar::AppNavigationRoutesRegistrar(std::shared_ptr<IDepe
 void AppNavigationRoutesRegistrar::registerRoutes(INavigationRegistrar& navigationRegistrar) {
     navigationRegistrar.Register(K::errorPageRoute, dependencyResolver->resolve<IErrorPageViewController>());
     navigationRegistrar.Register(K::applicationUrlRoute, dependencyResolver->resolve<IStartAppUrlViewController>());
+    navigationRegistrar.Register(K::preSessionRoute, dependencyResolver->resolve<IPreSessionViewController>());
 }
 
 } // namespace skyloom

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace skyloom {
 
 namespace {
@@ -24,6 +26,18 @@ QRegularExpression hostPattern(const QString& labels, const std::string& domain)
 // character.
 QString signInLabels(const SessionConstants::Hosts& hosts) {
     return escaped(hosts.serviceLabel) + QStringLiteral(".") + escaped(hosts.signInLabel);
+}
+
+// The host is `domain` itself or a host below it.
+bool isInDomain(const std::string& host, const std::string& domain) {
+    if (domain.empty() || host.size() < domain.size()) {
+        return false;
+    }
+    const auto tail = host.substr(host.size() - domain.size());
+    if (QString::fromStdString(tail).compare(QString::fromStdString(domain), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    return host.size() == domain.size() || host[host.size() - domain.size() - 1] == '.';
 }
 
 } // namespace
@@ -81,6 +95,35 @@ bool SessionConstants::isTrustedSamlUrl(const std::string& url) const {
     }
     const auto host = parsed.host().toStdString();
     return isPortalHost(host) || isSignInHost(host);
+}
+
+bool SessionConstants::isServiceHost(const std::string& host) const {
+    if (host.empty()) {
+        return false;
+    }
+    if (isPortalHost(host) || isSignInHost(host) || isInDomain(host, fHosts.publicDomain) ||
+        isInDomain(host, fHosts.governmentDomain)) {
+        return true;
+    }
+    for (const auto& stageHost : fHosts.portalStageHosts) {
+        const auto dot = stageHost.find('.');
+        if (dot != std::string::npos && isInDomain(host, stageHost.substr(dot + 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SessionConstants::isServiceUrl(const std::string& url, std::initializer_list<std::string_view> schemes) const {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) {
+        return false;
+    }
+    const auto scheme = parsed.scheme().toStdString();
+    if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) {
+        return false;
+    }
+    return isServiceHost(parsed.host().toStdString());
 }
 
 bool SessionConstants::isValidDomain(const std::string& host, const QRegularExpression& pattern) {

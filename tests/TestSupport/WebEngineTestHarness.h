@@ -13,9 +13,10 @@
 // targets that use a web engine need its libraries.
 namespace skyloom::test {
 
-// The engine runs as root, without a sandbox and without a network. Call
-// before the first web view of the process is made; settings given by the
-// caller's environment are kept.
+// The engine runs as root, without a sandbox and without a network, and
+// resolves every host under "skyloom.test" to loopback, where the simulated
+// service runs. Call before the first web view of the process is made;
+// settings given by the caller's environment are kept.
 inline void prepareWebEngine() {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -23,6 +24,10 @@ inline void prepareWebEngine() {
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
+    }
+    auto flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--host-resolver-rules")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --host-resolver-rules=\"MAP *.skyloom.test 127.0.0.1\"");
     }
 }
 

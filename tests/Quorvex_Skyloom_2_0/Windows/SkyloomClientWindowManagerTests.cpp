@@ -8,6 +8,7 @@
 #include "Navigation/NavigationWindowController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "Pages/IFleetLoginViewController.h"
+#include "Pages/IPreSessionViewController.h"
 #include "Pages/StartAppUrlViewController.h"
 #include "Quorvex_Skyloom_2_0/Navigation/NavigationTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Pages/PortalBridgeTestDoubles.h"
@@ -41,6 +42,12 @@ public:
     std::vector<NavParam> received;
 };
 
+// The portal page's place, without a web engine.
+class StandInPortalPage : public test::JournalPage, public IPreSessionViewController {
+public:
+    using JournalPage::JournalPage;
+};
+
 // The application's pages, made from the test's own collaborators.
 class TestResolver : public IDependencyResolver {
 public:
@@ -53,6 +60,9 @@ public:
             return std::make_shared<StartAppUrlViewController>(with.context, with.uiUtility, with.clientManager,
                                                                std::make_shared<LanguageService>(), settings,
                                                                with.timerFactory);
+        });
+        fContainer.registerType<IPreSessionViewController>([&with](di::Resolver&) {
+            return std::make_shared<StandInPortalPage>("portal", std::make_shared<std::vector<std::string>>(), with);
         });
         fContainer.registerType<IFleetLoginViewController>(
             [](di::Resolver&) { return std::make_shared<RecordingModalPage>(); });
@@ -144,7 +154,9 @@ TEST_F(WindowManagerTest, SetUpMakesTheWindowsOnceAndHomeShowsTheStartPage) {
 
     fManager->navigate("/error-page", {});
     EXPECT_NE(std::dynamic_pointer_cast<IErrorPageViewController>(fManager->getCurrentViewController()), nullptr);
-    EXPECT_THROW(fManager->navigate("/pre-session", {}), NavigationError);
+    fManager->navigate("/pre-session", {});
+    EXPECT_NE(std::dynamic_pointer_cast<IPreSessionViewController>(fManager->getCurrentViewController()), nullptr);
+    EXPECT_THROW(fManager->navigate("/app-launcher", {}), NavigationError);
 }
 
 TEST_F(WindowManagerTest, EachModalShowingResolvesANewPageWithItsOwnParameters) {

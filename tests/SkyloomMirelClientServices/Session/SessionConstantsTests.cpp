@@ -50,6 +50,25 @@ TEST(SessionConstantsTests, HostClassification) {
     }
 }
 
+TEST(SessionConstantsTests, ServiceHostsAndUrls) {
+    const auto& constants = SessionConstants::shared();
+    for (const auto* host :
+         {"skyloom.region-a.skyloom.example", "gateway.region-a.skyloom.example", "skyloom.example",
+          "Gw.Region-B.Skyloom-Gov.Example", "gw.skyloom.test", "skyloom.signin.region-a.skyloom.example"}) {
+        EXPECT_TRUE(constants.isServiceHost(host)) << host;
+    }
+    for (const auto* host : {"", "evil.test", "skyloom.example.evil.test", "evilskyloom.example", "skyloom.test.",
+                             "notskyloom.test", "127.0.0.1"}) {
+        EXPECT_FALSE(constants.isServiceHost(host)) << host;
+    }
+    EXPECT_TRUE(constants.isServiceUrl("https://portal-alpha.skyloom.test:8443/portal", {"https"}));
+    EXPECT_TRUE(constants.isServiceUrl("wss://gw.skyloom.test/ws?sessionId=s1", {"wss", "https"}));
+    EXPECT_FALSE(constants.isServiceUrl("http://portal-alpha.skyloom.test/", {"https"}));
+    EXPECT_FALSE(constants.isServiceUrl("https://evil.test/?h=portal-alpha.skyloom.test", {"https"}));
+    EXPECT_FALSE(constants.isServiceUrl("https://portal-alpha.skyloom.test@evil.test/", {"https"}));
+    EXPECT_FALSE(constants.isServiceUrl("not a url", {"https"}));
+}
+
 TEST(SessionConstantsTests, ATestMaySupplyItsOwnHosts) {
     const SessionConstants constants({"my.svc", "pre", "login", "cloud.test", "gov.test", {"portal.test"}});
     EXPECT_TRUE(constants.isPortalHost("my.svc.r1.cloud.test"));

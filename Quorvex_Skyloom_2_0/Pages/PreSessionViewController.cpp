@@ -1,0 +1,514 @@
+#include "Pages/PreSessionViewController.h"
+
+#include "Constants/K.h"
+#include "Core/CurrentUserContext.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Errors/ApplicationError.h"
+#include "Errors/ErrorViewModel.h"
+#include "Localization/LocalizedText.h"
+#include "Localization/TranslationErrorMessages.h"
+#include "Localization/TranslationLabels.h"
+#include "Navigation/INavigationController.h"
+#include "Navigation/INavigationWindowController.h"
+#include "Pages/IQuaselPortalJSBridgeFactory.h"
+#include "Session/ISkyloomEndpointParser.h"
+#include "Session/SessionConstants.h"
+#include "Settings/ISkyloomSettingsService.h"
+#include "Threading/MainThread.h"
+#include "Utilities/ISkyloomTimerFactory.h"
+#include "Utilities/IUIUtility.h"
+#include "Utilities/StringExtensions.h"
+#include "WebView/CustomWKWebView.h"
+
+#include <QHBoxLayout>
+#include <QNetworkCookie>
+#include <QStyle>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+namespace skyloom {
+
+namespace {
+
+const char* const pageHtmlScript = "document.documentElement.outerHTML.toString()";
+const char* const blankPage = "about:blank";
+
+// Hands the bridge's requests to the page while the page lives.
+class PortalRequestForwarder : public IQuaselPortalJSBridgeDelegate {
+public:
+    explicit PortalRequestForwarder(PreSessionViewController* page) : fPage(page) {}
+
+    void onStartCatalog(const StartCatalogRequestEntity& request) override {
+        if (fPage) {
+            fPage->onStartCatalog(request);
+        }
+    }
+    void onRedirectToHome(const std::string& url) override {
+        if (fPage) {
+            fPage->onRedirectToHome(url);
+        }
+    }
+    void onStartStreaming(const StartStreamingRequestEntity& request) override {
+        if (fPage) {
+            fPage->onStartStreaming(request);
+        }
+    }
+
+private:
+    QPointer<PreSessionViewController> fPage;
+};
+
+std::shared_ptr<ErrorViewModel> errorModel(TranslationLabels title, const std::string& description) {
+    return std::make_shared<ErrorViewModel>(title.localized(), description, ReturnAction::navigateHome);
+}
+
+bool isBadRequestPage(const std::string& html) {
+    return (html.find("errorPage") != std::string::npos && html.find("Bad Request") != std::string::npos) ||
+           html.find("400. Bad Request") != std::string::npos;
+}
+
+// Only the portal's own pages may hand requests to the client.
+bool isPortalPage(const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url));
+    return parsed.scheme() == QLatin1String(SessionConstants::httpsScheme.data()) &&
+           SessionConstants::shared().isPortalHost(parsed.host().toStdString());
+}
+
+bool isServiceUrl(const std::optional<std::string>& url, std::initializer_list<std::string_view> schemes) {
+    return url && SessionConstants::shared().isServiceUrl(*url, schemes);
+}
+
+HttpCookie httpCookie(const QNetworkCookie& cookie) {
+    HttpCookie converted;
+    converted.name = cookie.name().toStdString();
+    converted.value = cookie.value().toStdString();
+    converted.domain = cookie.domain().toStdString();
+    converted.path = cookie.path().toStdString();
+    converted.secure = cookie.isSecure();
+    converted.httpOnly = cookie.isHttpOnly();
+    if (!cookie.isSessionCookie()) {
+        converted.expiry = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(cookie.expirationDate().toMSecsSinceEpoch()));
+    }
+    return converted;
+}
+
+} // namespace
+
+PreSessionViewController::PreSessionViewController(
+    std::shared_ptr<CurrentUserContext> currentUserContext, std::shared_ptr<IUIUtility> uiUtility,
+    std::shared_ptr<ISkyloomClientManager> skyloomClientManager,
+    std::shared_ptr<IQuaselPortalJSBridgeFactory> quaselPortalJsBridgeFactory,
+    std::shared_ptr<ISkyloomSettingsService> settingsService,
+    std::shared_ptr<ISkyloomEndpointParser> skyloomEndpointParser, std::shared_ptr<ISkyloomTimerFactory> timerFactory)
+    : BaseViewController(std::move(currentUserContext), std::move(uiUtility), std::move(skyloomClientManager),
+                         timerFactory),
+      quaselPortalJsBridgeFactory(std::move(quaselPortalJsBridgeFactory)), settingsService(std::move(settingsService)),
+      skyloomEndpointParser(std::move(skyloomEndpointParser)), fTimerFactory(std::move(timerFactory)) {
+    viewDidLoad();
+}
+
+// The web view goes first, while the page is whole: its page answers the
+// scripts still under way as it goes, and those answers find the page left.
+PreSessionViewController::~PreSessionViewController() {
+    fShowing = false;
+    ++fVisit;
+    cancelTimers();
+    if (fWebView) {
+        fWebView->setUrlLoadedHandler({});
+        delete fWebView;
+    }
+}
+
+void PreSessionViewController::viewDidLoad() {
+    fContentContainer = new QWidget(this);
+    fBtnBack = new QPushButton(fContentContainer);
+    fBtnBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    fBtnBack->setFlat(true);
+    fBtnBack->setFixedSize(36, 32);
+    auto* column = new QVBoxLayout;
+    fChrome = std::make_unique<PageChrome>(fContentContainer, column);
+    fChrome->header->insertWidget(0, fBtnBack);
+
+    fWebViewContainer = new QWidget(this);
+    fWebViewBox = new QWidget(fWebViewContainer);
+    fWebView = new CustomWKWebView(fWebViewBox);
+    auto* boxLayout = new QVBoxLayout(fWebViewBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->addWidget(fWebView);
+    auto* containerLayout = new QVBoxLayout(fWebViewContainer);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->addWidget(fWebViewBox);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fContentContainer);
+    layout->addWidget(fWebViewContainer);
+
+    QObject::connect(fBtnBack, &QPushButton::clicked, this, [this] { navigateBackPressed(); });
+    QObject::connect(fChrome->btnPrivacy, &QPushButton::clicked, this,
+                     [this] { PageChrome::openLink(*uiUtility(), K::privacyUrl(), logger); });
+    QObject::connect(fChrome->btnTerms, &QPushButton::clicked, this,
+                     [this] { PageChrome::openLink(*uiUtility(), K::serviceTermsUrl(), logger); });
+
+    fWebView->setTrustedPageTest(isPortalPage);
+    fBridgeDelegate = std::make_shared<PortalRequestForwarder>(this);
+    // The web view's action registry keeps the bridge.
+    quaselPortalJsBridgeFactory->createQuaselPortalJSBridge(*fWebView)->setDelegate(fBridgeDelegate);
+    fWebView->setUrlLoadedHandler([this](const std::string& url, const CustomWKWebViewUrlLoadResult& result) {
+        onUrlLoadCompleted(url, result);
+    });
+    showContentContainer();
+    updateLocalizedTexts(uiUtility()->getLanguage());
+    fChrome->setAccessibilityLabels();
+}
+
+void PreSessionViewController::updateLocalizedTexts(const std::string&) {
+    fChrome->setLocalizedTexts();
+    fBtnBack->setToolTip(localized(TranslationLabels::Back));
+    fBtnBack->setAccessibleName(localized(TranslationLabels::Back));
+}
+
+void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params) {
+    BaseViewController::onNavigatedTo(params);
+    ++fVisit;
+    fShowing = true;
+    cancelTimers();
+    showContentContainer();
+    showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+
+    const auto param =
+        std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamUrl; });
+    // The error page opens from the event loop: a navigation inside this one
+    // would leave the navigator's route behind.
+    if (param == params.end()) {
+        LOG_ERROR(logger, "PreSession UrlLoad failed because Url navigation param is invalid");
+        laterInThisVisit([this] {
+            navigateToErrorPage(
+                errorModel(TranslationLabels::NavigationError,
+                           TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized()));
+        });
+        return;
+    }
+    const auto* text = std::any_cast<std::string>(&param->Value);
+    const auto url = text ? QUrl(QString::fromStdString(*text), QUrl::StrictMode) : QUrl();
+    if (!text || text->empty() || !url.isValid() || !SessionConstants::shared().isServiceUrl(*text, {"https"})) {
+        fLoadingUrl.clear();
+        LOG_ERROR(logger, "PreSession UrlLoad failed because Url is invalid");
+        laterInThisVisit([this] {
+            navigateToErrorPage(
+                errorModel(TranslationLabels::ValidationError,
+                           TranslationErrorMessages(TranslationErrorMessages::InvalidApplicationStartUrl).localized()));
+        });
+        return;
+    }
+
+    LOG_DEBUG(logger, "PreSession is loading URL: {})", redactedUrl(*text));
+    fQuaselJsCallbackOccured = false;
+    fLoadUrlTimer = fTimerFactory->scheduledTimer("PreSessionLoadUrlTimer", loadUrlTimerIntervalInSeconds, false,
+                                                  [this](ISkyloomTimer&) { loadUrlTimerCallback(); });
+    fLoadUrlInProgress = true;
+    fLoadingUrl = *text;
+    loadInWebView(url.toString());
+}
+
+void PreSessionViewController::onNavigatedFrom() {
+    BaseViewController::onNavigatedFrom();
+    fShowing = false;
+    ++fVisit;
+    cancelTimers();
+    showContentContainer();
+    fLoadUrlInProgress = false;
+    fLoadingUrl.clear();
+    // Stops the portal page and its scripts.
+    loadInWebView(QString::fromLatin1(blankPage));
+}
+
+void PreSessionViewController::navigateBackPressed() {
+    windowController()->navigator()->goBack();
+}
+
+void PreSessionViewController::loadInWebView(const QString& url) {
+    fWebView->load(QUrl(url));
+}
+
+void PreSessionViewController::cancelTimers() {
+    if (fLoadUrlTimer) {
+        fLoadUrlTimer->invalidate();
+        fLoadUrlTimer.reset();
+    }
+    if (fQuaselJsTimer) {
+        fQuaselJsTimer->invalidate();
+        fQuaselJsTimer.reset();
+    }
+}
+
+void PreSessionViewController::laterInThisVisit(std::function<void()> work) {
+    QPointer<PreSessionViewController> guard = this;
+    QTimer::singleShot(0, this, [guard, visit = fVisit, work = std::move(work)] {
+        if (guard && guard->fShowing && guard->fVisit == visit) {
+            work();
+        }
+    });
+}
+
+void PreSessionViewController::onUrlLoadCompleted(const std::string& url, const CustomWKWebViewUrlLoadResult& result) {
+    if (!fShowing || url == blankPage) {
+        LOG_DEBUG(logger, "PreSession ignores the load result of a page it no longer shows");
+        return;
+    }
+    if (fLoadUrlTimer) {
+        fLoadUrlTimer->invalidate();
+    }
+    fLoadUrlInProgress = false;
+    fLoadingUrl.clear();
+    if (!result.succeed) {
+        onUrlLoadFailed(url, result.errorMessage);
+        return;
+    }
+    QPointer<PreSessionViewController> guard = this;
+    fWebView->executeJavaScriptAsync(pageHtmlScript, [guard, url, visit = fVisit](const JavaScriptResult& page) {
+        if (guard && guard->fShowing && guard->fVisit == visit) {
+            guard->onPageChecked(url, page.html, page.errorMessage);
+        }
+    });
+}
+
+void PreSessionViewController::onPageChecked(const std::string& url, const std::string& html,
+                                             const std::optional<std::string>& error) {
+    if (error) {
+        onUrlLoadFailed(url, *error);
+        return;
+    }
+    if (isBadRequestPage(html)) {
+        onUrlLoadFailed(url, TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+        return;
+    }
+    startQuaselJsTimerIfNeeded();
+}
+
+// The portal's deadline runs from the first page load that completed: a later
+// load does not re-arm the timer.
+void PreSessionViewController::startQuaselJsTimerIfNeeded() {
+    if (!fQuaselJsCallbackOccured) {
+        if (!fQuaselJsTimer) {
+            fQuaselJsTimer = fTimerFactory->scheduledTimer("PreSessionQuaselJsTimer", quaselJsTimerIntervalInSeconds,
+                                                           false, [this](ISkyloomTimer&) { quaselJsTimerCallback(); });
+        }
+        return;
+    }
+    if (fQuaselJsTimer) {
+        fQuaselJsTimer->invalidate();
+    }
+    showContentContainer();
+    hideLoadingPage();
+}
+
+void PreSessionViewController::loadUrlTimerCallback() {
+    if (!fShowing || !fLoadUrlInProgress) {
+        return;
+    }
+    const auto url = fLoadingUrl;
+    fLoadUrlInProgress = false;
+    fLoadingUrl.clear();
+    LOG_ERROR(logger, "Timed out without getting notified by the webkit browser.");
+    onUrlLoadFailed(url, TranslationErrorMessages(TranslationErrorMessages::LoadingApplicationUrlTimeout).localized());
+}
+
+void PreSessionViewController::quaselJsTimerCallback() {
+    if (!fShowing) {
+        return;
+    }
+    if (fQuaselJsTimer) {
+        fQuaselJsTimer->invalidate();
+    }
+    hideLoadingPage();
+    showContentContainer();
+    if (!fQuaselJsCallbackOccured) {
+        LOG_ERROR(logger,
+                  "QuaselPortal javascript callback(onStartStreaming/onStartCatalog) did not happen within timeout "
+                  "period: {:.1f} seconds.",
+                  quaselJsTimerIntervalInSeconds);
+        navigateToErrorPage(
+            errorModel(TranslationLabels::LoadingApplicationUrlFailed,
+                       TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized()));
+    }
+}
+
+void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage) {
+    hideLoadingPage();
+    LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorMessage);
+    navigateToErrorPage(errorModel(TranslationLabels::LoadingApplicationUrlFailed, errorMessage));
+}
+
+void PreSessionViewController::showContentContainer() {
+    fContentContainer->show();
+    fWebViewContainer->hide();
+    fWebViewBox->hide();
+    // A back button that cannot be used is not shown either.
+    fBtnBack->setEnabled(false);
+    fBtnBack->hide();
+}
+
+CookiesDict PreSessionViewController::portalCookies(const std::string& apiEndpoint) const {
+    const QUrl url(QString::fromStdString(apiEndpoint));
+    const auto host = url.isValid() && !url.host().isEmpty() ? std::optional(url.host().toStdString()) : std::nullopt;
+    CookiesDict cookies;
+    for (const auto& [name, cookie] : fWebView->getCookiesAsync(host)) {
+        cookies.emplace(name, httpCookie(cookie));
+    }
+    return cookies;
+}
+
+bool PreSessionViewController::acceptsRequest(const std::optional<std::string>& apiEndpoint) {
+    if (!fShowing) {
+        LOG_WARNING(logger, "PreSession ignores a portal request that arrived after the page was left");
+        return false;
+    }
+    if (!apiEndpoint || isBlank(*apiEndpoint)) {
+        LOG_ERROR(logger, "ApiEndpoint is null");
+        showHandOffError(ApplicationError::validation(TranslationErrorMessages::UnexpectedValidationErrorOccured,
+                                                      TranslationLabels(TranslationLabels::ApiEndpoint).localized())
+                             .errorDescription());
+        return false;
+    }
+    if (!isServiceUrl(apiEndpoint, {"https"})) {
+        LOG_ERROR(logger, "ApiEndpoint is not an https URL of the service and is refused");
+        showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+        return false;
+    }
+    return true;
+}
+
+// The session's connection data must lead to the service's own hosts.
+bool PreSessionViewController::acceptsStreamingEndpoints(const StartStreamingRequestEntity& request) {
+    const auto refused = [&](const std::optional<std::string>& endpoint) {
+        return endpoint && !isBlank(*endpoint) && !isServiceUrl(endpoint, {"wss", "https"});
+    };
+    if (refused(request.GatewayEndpoint) || refused(request.QuicEndpoint)) {
+        LOG_ERROR(logger, "GatewayEndpoint or QuicEndpoint is not a URL of the service and is refused");
+        showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+        return false;
+    }
+    return true;
+}
+
+void PreSessionViewController::onStartCatalog(const StartCatalogRequestEntity& request) {
+    LOG_TRACE(logger, "PreSession onStartCatalog called (startCatalogRequest: {}", request.description());
+    fQuaselJsCallbackOccured = true;
+    if (!acceptsRequest(request.ApiEndpoint)) {
+        return;
+    }
+    laterInThisVisit([this, request] {
+        try {
+            currentUserContext()->updatePortalContext(request, portalCookies(*request.ApiEndpoint));
+            windowController()->navigator()->navigate(K::appLauncherRoute, {});
+        } catch (const std::exception& error) {
+            handOffFailed("onStartCatalog", error);
+            return;
+        }
+        if (request.Region) {
+            LOG_INFO(logger, "Setting last Accessed Region as: {}", *request.Region);
+            settingsService->setLastAccessedRegion(request.Region);
+        }
+    });
+}
+
+void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntity& request) {
+    LOG_TRACE(logger, "PreSession onStartStreaming called (startStreamingRequest: {}", request.description());
+    fQuaselJsCallbackOccured = true;
+    if (!acceptsRequest(request.ApiEndpoint) || !acceptsStreamingEndpoints(request)) {
+        return;
+    }
+    laterInThisVisit([this, request] {
+        try {
+            const auto cookies = portalCookies(*request.ApiEndpoint);
+            const auto preSessionData = skyloomEndpointParser->parse(request.GatewayEndpoint.value_or(""),
+                                                                     request.TransportType.value_or(TransportType::TCP),
+                                                                     request.QuicEndpoint.value_or(""));
+            currentUserContext()->updatePortalContext(request, preSessionData, cookies);
+        } catch (const std::exception& error) {
+            handOffFailed("onStartStreaming", error);
+            return;
+        }
+        // Starting the viewer blocks: it runs on a worker and reports back here.
+        QPointer<PreSessionViewController> guard = this;
+        QThreadPool::globalInstance()->start(
+            [guard, clientManager = skyloomClientManager(), appId = request.ApplicationId, region = request.Region] {
+                std::exception_ptr failure;
+                try {
+                    clientManager->startStreaming(appId);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                performOnMainThread([guard, region, failure] {
+                    if (guard) {
+                        guard->finishStartStreaming(region, failure);
+                    }
+                });
+            });
+    });
+}
+
+void PreSessionViewController::finishStartStreaming(const std::optional<std::string>& region,
+                                                    std::exception_ptr failure) {
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            handOffFailed("onStartStreaming", error);
+        } catch (...) {
+            handOffFailed("onStartStreaming", std::runtime_error("unknown error"));
+        }
+        return;
+    }
+    if (region) {
+        LOG_INFO(logger, "Setting last Accessed Region as: {}", *region);
+        settingsService->setLastAccessedRegion(region);
+    }
+}
+
+void PreSessionViewController::onRedirectToHome(const std::string& url) {
+    LOG_TRACE(logger, "PreSession onRedirectToHome called (redirectUrl: {}", redactedUrl(url));
+    if (!fShowing) {
+        LOG_WARNING(logger, "PreSession ignores a portal request that arrived after the page was left");
+        return;
+    }
+    if (!isBlank(url)) {
+        const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.isEmpty()) {
+            LOG_WARNING(logger, "Cannot open redirect url in system browser as it is invalid");
+        } else {
+            LOG_DEBUG(logger, "Open system browser with redirect url before navigating to home");
+            if (!uiUtility()->openHttpsUrl(parsed)) {
+                LOG_WARNING(logger, "Could not launch url: {}", redactedUrl(url));
+            }
+        }
+    }
+    try {
+        windowController()->navigator()->navigateHome();
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "onRedirectToHome failed: {}", error.what());
+        showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+    }
+}
+
+void PreSessionViewController::handOffFailed(const char* operation, const std::exception& error) {
+    LOG_ERROR(logger, "{} failed: {}", operation, error.what());
+    if (const auto* applicationError = dynamic_cast<const ApplicationError*>(&error)) {
+        showHandOffError(applicationError->errorDescription());
+        return;
+    }
+    showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+}
+
+void PreSessionViewController::showHandOffError(const std::string& description) {
+    hideLoadingPage();
+    navigateToErrorPage(errorModel(TranslationLabels::ValidationError, description));
+}
+
+} // namespace skyloom

@@ -1,0 +1,77 @@
+#include "PortalSessionStore.h"
+
+namespace skyloom::simulator {
+
+std::string instanceQuery(const PortalSimulatorOptions& options) {
+    return "sessionId=" + options.instanceSessionId + "&QuaselAuthToken=" + options.instanceToken;
+}
+
+PortalSessionStore::PortalSessionStore(PortalSimulatorOptions options) : fOptions(std::move(options)) {}
+
+std::optional<nlohmann::json> PortalSessionStore::launch(const std::string& fleetName) {
+    if (fleetName != fOptions.fleetName) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(fMutex);
+    fSessions.push_back({"user-session-" + std::to_string(++fLaunches), fOptions.describesUntilActive});
+    auto answer = describeSession(fSessions.back());
+    answer["newUserSession"] = true;
+    return answer;
+}
+
+std::optional<nlohmann::json> PortalSessionStore::describe(const std::string& userSessionId) {
+    std::lock_guard lock(fMutex);
+    for (auto& session : fSessions) {
+        if (session.id == userSessionId) {
+            if (session.describesLeft > 0) {
+                --session.describesLeft;
+            }
+            return describeSession(session);
+        }
+    }
+    return std::nullopt;
+}
+
+nlohmann::json PortalSessionStore::list() const {
+    std::lock_guard lock(fMutex);
+    auto sessions = nlohmann::json::array();
+    for (const auto& session : fSessions) {
+        sessions.push_back(describeSession(session));
+    }
+    return {{"sessions", sessions}};
+}
+
+nlohmann::json PortalSessionStore::endAll(const std::string& signedOutUrl) {
+    std::lock_guard lock(fMutex);
+    fSessions.clear();
+    const auto redirect = fOptions.endSessionRedirectUrl.empty() ? signedOutUrl : fOptions.endSessionRedirectUrl;
+    return {{"redirectURL", redirect}};
+}
+
+// Until it is active a session carries only polling hints; the connection
+// data comes with "ACTIVE". The connection information's session id is the
+// user session's own, which the client describes the session by.
+nlohmann::json PortalSessionStore::describeSession(const Session& session) const {
+    nlohmann::json answer{
+        {"instanceStatus", session.describesLeft > 0 ? "CREATING" : "ACTIVE"},
+        {"fleetType", fOptions.fleetType},
+        {"capacityType", "ON_DEMAND"},
+        {"platformType", "LINUX"},
+        {"applicationSettingsEnabled", false},
+        {"sessionRemainingTime", 3600},
+        {"onDemandPollingInformation",
+         {{"nextRetryIntervalInMillis", fOptions.retryIntervalMillis},
+          {"approximateWaitTimeInSeconds", fOptions.retryIntervalMillis * session.describesLeft / 1000},
+          {"totalWaitTimeInSeconds", fOptions.totalWaitSeconds}}},
+        {"connectionInformation", {{"sessionId", session.id}}},
+    };
+    if (session.describesLeft == 0) {
+        answer["connectionInformation"] = {{"sessionId", session.id},
+                                           {"webSocketUrl", fOptions.gatewayEndpoint},
+                                           {"zentraConnectionAuthToken", instanceQuery(fOptions)}};
+        answer["metadata"] = {{"quaselAgentVerion", "2.0.0"}, {"zentraVersion", "2.0.0"}, {"domainJoin", false}};
+    }
+    return answer;
+}
+
+} // namespace skyloom::simulator

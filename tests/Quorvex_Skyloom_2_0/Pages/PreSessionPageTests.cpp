@@ -1,0 +1,250 @@
+#include "Quorvex_Skyloom_2_0/Pages/PreSessionPageFixture.h"
+
+#include "Controls/TransitionView.h"
+
+#include <QTimer>
+
+namespace skyloom {
+namespace {
+
+using testing::_;
+
+class PreSessionPageTest : public test::PreSessionPageFixture {
+protected:
+    void expectErrorPage(TranslationLabels::Key title, const std::string& description) {
+        ASSERT_TRUE(waitForRoute("/error-page"));
+        const auto model = shownErrorModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->errorTitle(), label(title));
+        EXPECT_EQ(model->errorDescription(), description);
+        EXPECT_EQ(model->errorReturnAction(), ReturnAction::navigateHome);
+    }
+
+    bool overlayShown() const { return fPage->transitionView() && fPage->transitionView()->isOverlayShown(); }
+};
+
+TEST_F(PreSessionPageTest, OnlyAnHttpsUrlOfTheServiceIsLoaded) {
+    const auto invalid = errorText(TranslationErrorMessages::InvalidApplicationStartUrl);
+    const struct {
+        std::vector<NavParam> params;
+        TranslationLabels::Key title;
+        std::string description;
+    } cases[] = {
+        {{}, TranslationLabels::NavigationError, errorText(TranslationErrorMessages::UnexpectedErrorOccured)},
+        {{NavParam("url", std::string())}, TranslationLabels::ValidationError, invalid},
+        {{NavParam("url", 42)}, TranslationLabels::ValidationError, invalid},
+        {{NavParam("url", std::string("https://evil.test/portal"))}, TranslationLabels::ValidationError, invalid},
+        {{NavParam("url", fPortal.url("/portal").replace(0, 5, "http"))}, TranslationLabels::ValidationError, invalid},
+        {{NavParam("url", std::string("file:///etc/passwd"))}, TranslationLabels::ValidationError, invalid},
+    };
+    for (const auto& c : cases) {
+        fNavigator->navigate("/pre-session", c.params);
+        expectErrorPage(c.title, c.description);
+        fNavigator->navigateHome();
+    }
+    EXPECT_TRUE(fPortal.requests().empty());
+    EXPECT_TRUE(logHas("PreSession UrlLoad failed because Url navigation param is invalid"));
+    EXPECT_TRUE(logHas("PreSession UrlLoad failed because Url is invalid"));
+}
+
+// With the first of two "url" parameters the page loads under the overlay and
+// its load timer; a load that is never reported ends on the error page when
+// the timer fires.
+TEST_F(PreSessionPageTest, ALoadThatIsNeverReportedEndsWhenTheLoadTimerFires) {
+    fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::never);
+    fNavigator->navigate("/pre-session",
+                         {NavParam("url", fPortal.portalUrl()), NavParam("url", std::string("https://other.test/"))});
+
+    EXPECT_TRUE(overlayShown());
+    EXPECT_TRUE(fPage->loadUrlInProgress());
+    EXPECT_EQ(fPage->loadingUrl(), fPortal.portalUrl());
+    const auto timer = runningTimer("PreSessionLoadUrlTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval, 60.0);
+    EXPECT_FALSE(timer->repeats);
+    timer->fire();
+    expectErrorPage(TranslationLabels::LoadingApplicationUrlFailed,
+                    errorText(TranslationErrorMessages::LoadingApplicationUrlTimeout));
+    EXPECT_FALSE(overlayShown());
+    EXPECT_TRUE(logHas("Timed out without getting notified by the webkit browser.")) << fLog.allFilesText();
+}
+
+// An HTTP error is a failed load, reported with the web engine's text; a page
+// that shows the portal's bad-request text is refused by its content.
+TEST_F(PreSessionPageTest, ABadRequestPageEndsOnTheErrorPage) {
+    openPortal(fPortal.url("/bad-request"));
+    ASSERT_TRUE(waitForRoute("/error-page"));
+    EXPECT_EQ(shownErrorModel()->errorTitle(), label(TranslationLabels::LoadingApplicationUrlFailed));
+    EXPECT_FALSE(shownErrorModel()->errorDescription().empty());
+    fNavigator->navigateHome();
+
+    openPortal(fPortal.url("/portal-error?text=400.%20Bad%20Request"));
+    expectErrorPage(TranslationLabels::LoadingApplicationUrlFailed,
+                    errorText(TranslationErrorMessages::UnexpectedErrorOccured));
+    EXPECT_TRUE(fWith.timerFactory->running().empty());
+    fNavigator->navigateHome();
+
+    // "errorPage" alone is an ordinary portal page.
+    openPortal(fPortal.url("/portal-error?text=Try%20again"));
+    EXPECT_TRUE(waitForPortalTimer());
+    EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
+}
+
+TEST_F(PreSessionPageTest, APortalThatNeverHandsOverEndsWhenThePortalTimerFires) {
+    openPortal(fPortal.portalUrl() + "?handoff=none");
+    ASSERT_TRUE(waitForPortalTimer());
+    EXPECT_EQ(runningTimer("PreSessionLoadUrlTimer"), nullptr);
+    EXPECT_TRUE(overlayShown());
+    const auto portalTimer = runningTimer("PreSessionQuaselJsTimer");
+    EXPECT_EQ(portalTimer->interval, 60.0);
+
+    // A later page of the portal does not move the deadline.
+    fPage->webView()->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fPortal.requests().size() >= 2; }, waitMs));
+    QTest::qWait(500);
+    EXPECT_EQ(fWith.timerFactory->timers.size(), 2u);
+
+    portalTimer->fire();
+    expectErrorPage(TranslationLabels::LoadingApplicationUrlFailed,
+                    errorText(TranslationErrorMessages::UnexpectedErrorOccured));
+    EXPECT_FALSE(overlayShown());
+    EXPECT_TRUE(logHas("QuaselPortal javascript callback(onStartStreaming/onStartCatalog) did not happen "
+                       "within timeout period: 60.0 seconds."));
+}
+
+// The blank page loaded on leaving, and timers that were already due, raise
+// no error page over the page the user went to.
+TEST_F(PreSessionPageTest, LeavingThePageThenWaitingRaisesNoErrorPage) {
+    openPortal(fPortal.portalUrl() + "?handoff=none");
+    ASSERT_TRUE(waitForPortalTimer());
+    fNavigator->navigateHome();
+    EXPECT_TRUE(fWith.timerFactory->running().empty());
+    EXPECT_EQ(fPage->loadingUrl(), "");
+    EXPECT_FALSE(fPage->loadUrlInProgress());
+    EXPECT_TRUE(fPage->contentContainer()->isVisibleTo(fPage.get()));
+    EXPECT_FALSE(fPage->btnBack()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fPage->webView()->url() == QUrl("about:blank"); }, waitMs));
+    QTest::qWait(1000);
+
+    for (const auto& timer : fWith.timerFactory->timers) {
+        timer->fireLate();
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(fNavigator->currentRoute(), "/application-url");
+    EXPECT_EQ(fWith.timerFactory->timers.size(), 2u);
+}
+
+TEST_F(PreSessionPageTest, ACatalogRequestOpensTheCatalogWithThePortalContext) {
+    openPortal(fPortal.portalUrl());
+    ASSERT_TRUE(waitForRoute("/app-launcher"));
+
+    const auto& context = *fWith.context;
+    EXPECT_EQ(context.apiEndpoint(), fPortal.apiEndpoint());
+    EXPECT_EQ(context.csrfToken()->TokenName, fPortal.csrfTokenName());
+    EXPECT_EQ(context.csrfToken()->TokenValue, fPortal.catalogRequest()["CSRFToken"]["TokenValue"]);
+    EXPECT_EQ(context.region(), "region-a");
+    EXPECT_EQ(context.fleetName(), "demo-fleet");
+    EXPECT_EQ(context.userName(), "demo-user");
+    for (const auto& name : fPortal.sessionCookieNames()) {
+        EXPECT_EQ(context.cookies().count(name), 1u) << name;
+    }
+    EXPECT_EQ(fSettings->lastAccessedRegion(), "region-a");
+    EXPECT_EQ(std::count(fJournal->begin(), fJournal->end(), "to catalog -"), 1);
+    EXPECT_TRUE(fWith.timerFactory->running().empty());
+    // The client's identity reached the portal with the page.
+    EXPECT_FALSE(logHas(fPortal.catalogRequest()["CSRFToken"]["TokenValue"].get<std::string>()));
+}
+
+TEST_F(PreSessionPageTest, AStreamingRequestStartsStreamingOverTcpWhenNoTransportIsGiven) {
+    auto request = fPortal.streamingRequest();
+    request.erase("TransportType");
+    fPortal.setStreamingRequest(request);
+    std::optional<std::string> startedApp;
+    std::optional<std::string> regionWhenStarted;
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).WillOnce([&](const std::optional<std::string>& appId) {
+        startedApp = appId;
+        regionWhenStarted = fSettings->lastAccessedRegion();
+    });
+
+    openPortal(fPortal.portalUrl() + "?handoff=streaming");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fSettings->lastAccessedRegion() == "region-a"; }, waitMs));
+
+    EXPECT_EQ(startedApp, "notepad");
+    EXPECT_EQ(regionWhenStarted, std::nullopt);
+    const auto data = fWith.context->preSessionData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->transport, TransportType::TCP);
+    EXPECT_EQ(data->host, "gateway.skyloom.test");
+    EXPECT_EQ(data->webPort, 8443);
+    EXPECT_EQ(fWith.context->apiEndpoint(), fPortal.apiEndpoint());
+    EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
+}
+
+TEST_F(PreSessionPageTest, TheSignOutLinkOpensItsPageInTheBrowserAndGoesHome) {
+    openPortal(fPortal.portalUrl() + "?handoff=none");
+    ASSERT_TRUE(waitForPortalTimer());
+    fPage->webView()->page()->runJavaScript("document.getElementById('sign-out').click()");
+
+    ASSERT_TRUE(waitForRoute("/application-url"));
+    EXPECT_EQ(fWith.urlOpener->opened, std::vector<std::string>{fPortal.url("/signed-out")});
+    EXPECT_TRUE(fWith.timerFactory->running().empty());
+}
+
+// The context keeps what it stored before the missing value; a request that
+// names no endpoint or a foreign one changes nothing.
+TEST_F(PreSessionPageTest, ARequestTheContextOrTheServiceHostsRefuseEndsOnTheErrorPage) {
+    const auto token = fPortal.catalogRequest()["CSRFToken"];
+    const struct {
+        const char* name;
+        std::function<void(nlohmann::json&)> change;
+        std::string description;
+        bool contextWritten;
+    } cases[] = {
+        {"no endpoint", [](nlohmann::json& r) { r.erase("ApiEndpoint"); },
+         errorText(TranslationErrorMessages::UnexpectedValidationErrorOccured) + "\n" +
+             label(TranslationLabels::ApiEndpoint),
+         false},
+        {"foreign endpoint", [](nlohmann::json& r) { r["ApiEndpoint"] = "https://evil.test/"; },
+         errorText(TranslationErrorMessages::UnexpectedErrorOccured), false},
+        {"plain http endpoint", [&](nlohmann::json& r) { r["ApiEndpoint"] = "http://portal-alpha.skyloom.test/"; },
+         errorText(TranslationErrorMessages::UnexpectedErrorOccured), false},
+        {"no region", [](nlohmann::json& r) { r.erase("Region"); },
+         errorText(TranslationErrorMessages::UnexpectedValidationErrorOccured) + "\n" +
+             label(TranslationLabels::Region),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fWith.context->resetSessionState();
+        fPortal.setCatalogRequest(std::nullopt);
+        auto request = fPortal.catalogRequest();
+        c.change(request);
+        fPortal.setCatalogRequest(request);
+        openPortal(fPortal.portalUrl());
+        expectErrorPage(TranslationLabels::ValidationError, c.description);
+        if (c.contextWritten) {
+            EXPECT_EQ(fWith.context->apiEndpoint(), fPortal.apiEndpoint());
+            EXPECT_EQ(fWith.context->csrfToken()->TokenValue, token["TokenValue"]);
+        } else {
+            EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
+        }
+        EXPECT_EQ(fSettings->lastAccessedRegion(), std::nullopt);
+        EXPECT_EQ(std::count(fJournal->begin(), fJournal->end(), "to catalog -"), 0);
+        fNavigator->navigateHome();
+    }
+}
+
+TEST_F(PreSessionPageTest, AStreamingRequestWithAForeignGatewayIsRefused) {
+    auto request = fPortal.streamingRequest();
+    request["GatewayEndpoint"] = "wss://evil.test/ws?sessionId=s1";
+    fPortal.setStreamingRequest(request);
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+
+    openPortal(fPortal.portalUrl() + "?handoff=streaming");
+    expectErrorPage(TranslationLabels::ValidationError, errorText(TranslationErrorMessages::UnexpectedErrorOccured));
+    EXPECT_EQ(fWith.context->preSessionData(), std::nullopt);
+    EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
+}
+
+} // namespace
+} // namespace skyloom

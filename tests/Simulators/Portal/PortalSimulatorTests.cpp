@@ -1,0 +1,176 @@
+#include "PortalSimulator.h"
+
+#include "Gateway/CurlHttpTransport.h"
+#include "Gateway/GatewayTransportConfiguration.h"
+#include "Gateway/QuaselPortalApiGateway.h"
+#include "Json/JsonConverterService.h"
+#include "Metrics/MetricService.h"
+#include "Session/SkyloomEndpointParser.h"
+#include "Metrics/Metrics.h"
+#include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
+#include "SkyloomMirelClientServices/Support/PortalHarness.h"
+#include "TestSupport/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+using simulator::PortalErrorVariant;
+using simulator::PortalSimulator;
+
+// The client's portal gateway against the simulated portal: the portal page
+// hands out the session cookies, and the gateway then calls the API with them
+// and the page's token, as the client does after a hand-off.
+class PortalSimulatorTest : public testing::Test {
+protected:
+    PortalSimulatorTest() {
+        GatewayTransportConfiguration configuration;
+        configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
+        configuration.resolve = {"portal-alpha.skyloom.test:" + std::to_string(fPortal.port()) + ":127.0.0.1"};
+        GatewayTransportConfiguration::setCurrent(configuration);
+        Metrics::bootstrap(std::make_shared<MetricService>(
+            std::make_shared<test::FixedDimensionProvider>(WatchtrelClientTypes::Dimensions{}),
+            std::make_shared<test::RecordingPublisher>()));
+    }
+    ~PortalSimulatorTest() override { GatewayTransportConfiguration::setCurrent({}); }
+
+    static simulator::PortalSimulatorOptions options() {
+        simulator::PortalSimulatorOptions options;
+        options.certificate = test::TestCertificates::shared().serverCertificate;
+        options.key = test::TestCertificates::shared().serverKey;
+        options.describesUntilActive = 2;
+        return options;
+    }
+
+    // The cookies that loading the portal page sets on the portal host.
+    CookiesDict signInCookies() {
+        HttpRequest request;
+        request.url = fPortal.portalUrl();
+        request.method = "GET";
+        const auto response = CurlHttpTransport().send(request);
+        EXPECT_EQ(response.statusCode, 200) << response.transportError;
+        CookiesDict cookies;
+        for (const auto& header : CurlHttpTransport::headerValues(response, "Set-Cookie")) {
+            if (auto cookie = HttpCookie::fromSetCookie(header, "portal-alpha.skyloom.test", "/portal")) {
+                cookies.emplace(cookie->name, *cookie);
+            }
+        }
+        return cookies;
+    }
+
+    CSRFTokenEntity pageToken() const {
+        const auto token = fPortal.catalogRequest()["CSRFToken"];
+        return {token["TokenName"], token["TokenValue"]};
+    }
+
+    QuaselPortalApiGateway gateway(CSRFTokenEntity token, CookiesDict cookies) {
+        return QuaselPortalApiGateway(
+            std::make_shared<GatewaySettingsEntity>(fPortal.apiEndpoint(), std::move(token), std::move(cookies)),
+            std::make_shared<JsonConverterService>(), std::make_shared<test::FixedClientIdProvider>());
+    }
+
+    PortalSimulator fPortal{options()};
+};
+
+TEST_F(PortalSimulatorTest, TheGatewayReadsEveryAnswerOfTheSignedInPortal) {
+    auto portal = gateway(pageToken(), signInCookies());
+
+    const auto catalogs = portal.getCatalogs();
+    ASSERT_EQ(catalogs.size(), 1u);
+    EXPECT_EQ(catalogs[0].fleetName, "demo-fleet");
+    EXPECT_EQ(catalogs[0].fleetType, "ON_DEMAND");
+    ASSERT_TRUE(catalogs[0].applications);
+    EXPECT_EQ(catalogs[0].applications->at(1).displayName, "Terminal");
+    EXPECT_EQ(portal.getStack()->qid, "qid:nimbara:skyloom:region-a:123456789012:stack/demo-stack");
+    EXPECT_TRUE(portal.getTheme()->isValid());
+    EXPECT_TRUE(portal.pingAsync().success);
+
+    // A fleet launch is CREATING for two describes, then ACTIVE with the instance's connection data.
+    const auto launched = portal.launchUserSession(true, "demo-fleet");
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->instanceStatus, "CREATING");
+    EXPECT_EQ(launched->onDemandPollingInformation->nextRetryIntervalInMillis, 1000);
+    const auto sessionId = *launched->connectionInformation->sessionId;
+    EXPECT_EQ(portal.describeUserSession(sessionId)->instanceStatus, "CREATING");
+    const auto active = portal.describeUserSession(sessionId);
+    EXPECT_EQ(active->instanceStatus, "ACTIVE");
+    EXPECT_EQ(active->connectionInformation->webSocketUrl, "wss://gateway.skyloom.test:8443/ws");
+    // The client appends the connection token to the WebSocket URL and reads the instance's session from it.
+    const auto data = SkyloomEndpointParser().parse(*active->connectionInformation->webSocketUrl + "?" +
+                                                        *active->connectionInformation->zentraConnectionAuthToken,
+                                                    TransportType::TCP, "");
+    EXPECT_EQ(data.sessionID, "session-1");
+    EXPECT_NE(data.authToken.find("QuaselAuthToken=instance-token"), std::string::npos);
+    EXPECT_EQ(portal.getSessions()->sessions->size(), 1u);
+
+    EXPECT_EQ(portal.endUserSessionAsync()->redirectURL, fPortal.url("/signed-out"));
+    EXPECT_TRUE(portal.getSessions()->sessions->empty());
+    EXPECT_THROW(portal.launchUserSession(true, "other-fleet"), QuaselPortalApiError);
+
+    for (const auto& request : fPortal.requests()) {
+        if (request.path.rfind("/api/", 0) == 0) {
+            EXPECT_TRUE(request.carriedToken && request.carriedCookies) << request.path;
+        }
+    }
+}
+
+TEST_F(PortalSimulatorTest, AnApiCallWithoutTheSessionCookiesOrTheTokenIsRefused) {
+    const struct {
+        const char* name;
+        bool withToken;
+        bool withCookies;
+        int status;
+    } cases[] = {{"no cookies", true, false, 401}, {"no token", false, true, 403}, {"neither", false, false, 401}};
+    for (const auto& c : cases) {
+        auto portal = gateway(c.withToken ? pageToken() : CSRFTokenEntity("x-portal-csrf-token", "guess"),
+                              c.withCookies ? signInCookies() : CookiesDict{});
+        EXPECT_THROW(portal.getCatalogs(), QuaselPortalApiError) << c.name;
+        EXPECT_FALSE(portal.pingAsync().success) << c.name;
+        EXPECT_EQ(fPortal.requests().back().status, c.status) << c.name;
+    }
+}
+
+TEST_F(PortalSimulatorTest, ARouteAnswersWithTheErrorVariantSetForIt) {
+    auto portal = gateway(pageToken(), signInCookies());
+    const struct {
+        PortalErrorVariant variant;
+        int status;
+    } cases[] = {{PortalErrorVariant::serverError, 500},
+                 {PortalErrorVariant::notFound, 404},
+                 {PortalErrorVariant::forbidden, 403}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fPortal.setErrorVariant("launch", c.variant));
+        try {
+            portal.launchUserSession(true, "demo-fleet");
+            ADD_FAILURE() << c.status;
+        } catch (const QuaselPortalApiError& error) {
+            EXPECT_EQ(error.httpStatusCode(), c.status);
+        }
+        // Other routes keep answering.
+        EXPECT_EQ(portal.getCatalogs().size(), 1u);
+    }
+    EXPECT_FALSE(fPortal.setErrorVariant("no-such-route", PortalErrorVariant::serverError));
+    fPortal.setErrorVariant("launch", PortalErrorVariant::none);
+    EXPECT_TRUE(portal.launchUserSession(true, "demo-fleet"));
+}
+
+TEST_F(PortalSimulatorTest, ALaterRouteTakesItsPathOutOfABroaderOne) {
+    fPortal.routes().add({"feedback-url", "GET", "/api/session/feedbackUrl", true,
+                          [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+                              response.set_content(R"({"feedbackUrl":"https://feedback.skyloom.test/"})",
+                                                   "application/json");
+                          }});
+    auto portal = gateway(pageToken(), signInCookies());
+    EXPECT_EQ(portal.getFeedbackUrl()->feedbackUrl, "https://feedback.skyloom.test/");
+    EXPECT_THROW(portal.describeUserSession("user-session-9"), QuaselPortalApiError);
+}
+
+TEST_F(PortalSimulatorTest, TheSecretsAreFreshForEachPortal) {
+    PortalSimulator other(options());
+    EXPECT_NE(other.catalogRequest()["CSRFToken"]["TokenValue"], fPortal.catalogRequest()["CSRFToken"]["TokenValue"]);
+    EXPECT_EQ(fPortal.catalogRequest()["ApiEndpoint"], fPortal.apiEndpoint());
+}
+
+} // namespace
+} // namespace skyloom
