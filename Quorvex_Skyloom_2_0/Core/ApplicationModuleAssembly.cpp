@@ -1,6 +1,7 @@
 #include "Core/ApplicationModuleAssembly.h"
 
 #include "Adapter/ProtocolAdapterFactory.h"
+#include "Catalog/ISkyloomCatalogService.h"
 #include "Browser/IUrlOpener.h"
 #include "ClientId/ISkyloomClientIdProvider.h"
 #include "Core/ComponentRegistration.h"
@@ -21,6 +22,7 @@
 #include "Navigation/AppNavigationRoutesRegistrar.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
 #include "Pages/ClientOptionWindowController.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "Pages/FleetLoginViewController.h"
 #include "Pages/QuaselPortalJSBridgeFactory.h"
@@ -79,6 +81,10 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       ISkyloomClientManager, ILanguageService, ISkyloomSettingsService, ISkyloomTimerFactory>(
         container, ObjectScope::graph);
     registerComponent<IFleetLoginViewController, FleetLoginViewController, ISkyloomClientManager, CurrentUserContext>(
+        container, ObjectScope::graph);
+    // The catalog page, resolved once when the routes are registered.
+    registerComponent<IAppLaunchViewController, AppLaunchViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ISkyloomCatalogService, ISkyloomSessionService, ISkyloomTimerFactory>(
         container, ObjectScope::graph);
     registerComponent<IAppNavigationRoutesRegistrar, AppNavigationRoutesRegistrar, IDependencyResolver>(
         container, ObjectScope::graph);

@@ -3,6 +3,7 @@
 #include "Constants/K.h"
 #include "Core/IDependencyResolver.h"
 #include "Navigation/INavigationRegistrar.h"
+#include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Pages/IErrorPageViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
 
@@ -14,6 +15,8 @@ AppNavigationRoutesRegistrar::AppNavigationRoutesRegistrar(std::shared_ptr<IDepe
 void AppNavigationRoutesRegistrar::registerRoutes(INavigationRegistrar& navigationRegistrar) {
     navigationRegistrar.Register(K::errorPageRoute, dependencyResolver->resolve<IErrorPageViewController>());
     navigationRegistrar.Register(K::applicationUrlRoute, dependencyResolver->resolve<IStartAppUrlViewController>());
+    // The catalog page.
+    navigationRegistrar.Register(K::appLauncherRoute, dependencyResolver->resolve<IAppLaunchViewController>());
 }
 
 } // namespace skyloom

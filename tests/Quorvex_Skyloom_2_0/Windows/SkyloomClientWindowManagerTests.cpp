@@ -4,6 +4,7 @@
 #include "Errors/NavigationError.h"
 #include "Json/JsonConverterService.h"
 #include "Navigation/AppNavigationRoutesRegistrar.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/NavigationWindowController.h"
 #include "Pages/ErrorPageViewController.h"
@@ -53,6 +54,11 @@ public:
             return std::make_shared<StartAppUrlViewController>(with.context, with.uiUtility, with.clientManager,
                                                                std::make_shared<LanguageService>(), settings,
                                                                with.timerFactory);
+        });
+        // Registered for its route only; these tests never show it, so it needs no portal services.
+        fContainer.registerType<IAppLaunchViewController>([&with](di::Resolver&) {
+            return std::make_shared<AppLaunchViewController>(with.context, with.uiUtility, with.clientManager, nullptr,
+                                                             nullptr, with.timerFactory);
         });
         fContainer.registerType<IFleetLoginViewController>(
             [](di::Resolver&) { return std::make_shared<RecordingModalPage>(); });
