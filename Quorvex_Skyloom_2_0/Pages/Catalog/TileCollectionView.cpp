@@ -6,6 +6,8 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace skyloom {
 
@@ -105,27 +107,35 @@ bool TileCollectionView::viewportEvent(QEvent* event) {
 }
 
 // Rows as wide as the viewport allows; each row as high as its tallest tile.
+// The columns sit in the middle of the viewport.
 void TileCollectionView::layoutItems() {
     const int available = viewport()->width() - 2 * kContentMargin;
-    int x = kContentMargin;
+    std::vector<std::pair<CollectionViewItemBase*, QPoint>> placed;
+    int x = 0;
     int y = kContentMargin;
     int rowHeight = 0;
+    int widest = 0;
     for (int index = 0; index < fVisibleCount; ++index) {
         auto* tile = fSlots[static_cast<std::size_t>(index)].item;
         if (!tile) {
             continue;
         }
         const auto size = tile->size();
-        if (x > kContentMargin && x + size.width() > kContentMargin + available) {
-            x = kContentMargin;
+        if (x > 0 && x + size.width() > available) {
+            x = 0;
             y += rowHeight + fLineSpacing;
             rowHeight = 0;
         }
-        tile->move(x, y);
+        placed.emplace_back(tile, QPoint(x, y));
+        widest = std::max(widest, x + size.width());
         x += size.width() + fInterItemSpacing;
         rowHeight = std::max(rowHeight, size.height());
     }
-    const int height = fVisibleCount > 0 ? y + rowHeight + kContentMargin : 0;
+    const int left = kContentMargin + std::max(0, (available - widest) / 2);
+    for (const auto& [tile, position] : placed) {
+        tile->move(position.x() + left, position.y());
+    }
+    const int height = placed.empty() ? 0 : y + rowHeight + kContentMargin;
     widget()->resize(viewport()->width(), height);
 }
 
