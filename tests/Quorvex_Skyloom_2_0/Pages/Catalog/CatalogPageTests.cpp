@@ -156,6 +156,24 @@ TEST_F(CatalogPageTest, OneCatalogHidesTheCatalogBoxAndTwoShowItAgain) {
     EXPECT_EQ(fPage->applicationsView()->lineSpacing(), 20);
 }
 
+TEST_F(CatalogPageTest, ANewerArrivalDropsTheResultsOfAnOlderOne) {
+    fPortal.setCatalogs(catalogsJson({{application("old")}}));
+    fPortal.hold("/api/catalog");
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    fPortal.setCatalogs(catalogsJson({{application("new")}, {application("newer")}}));
+    arrive({NavParam("reconnect", true)});
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 2; }));
+    fPortal.release();
+
+    ASSERT_TRUE(waitForGrid());
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fPortal.count("/api/session"), 1) << "only the newer arrival goes on to choose its road";
+    EXPECT_EQ(tileNames(fPage->catalogsView()), (std::vector<std::string>{"Catalog 1", "Catalog 2"}));
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"new"});
+}
+
 TEST_F(CatalogPageTest, ApplicationsAreSortedByNameCodePoint) {
     fPortal.setCatalogs(catalogsJson({{application("b"), application("\u00c4"), application("A"), application("a")}}));
     arrive();
@@ -295,15 +313,15 @@ TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsThe
 }
 
 TEST_F(CatalogPollingTest, CreatingThenActiveEndsInExactlyOneHandOffWithoutOverlappingPolls) {
-    startPolling(polling(1500, 60), {LoopbackPortal::session("ACTIVE")});
-    EXPECT_EQ(pollingTimer()->interval, 1.0);
+    startPolling(polling(2500, 60), {LoopbackPortal::session("ACTIVE")});
+    EXPECT_EQ(pollingTimer()->interval, 2.0);
     fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
     std::atomic<int> streams = 0;
     EXPECT_CALL(*fWith.clientManager, startStreaming(std::optional<std::string>("notepad"))).WillOnce([&](auto) {
         ++streams;
     });
 
-    fPortal.holdDescribe();
+    fPortal.hold(fPortal.describePath());
     pollingTimer()->fire();
     ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
     pollingTimer()->fire();
@@ -476,7 +494,7 @@ TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
     fPortal.setIcon("/icons/alpha.png", pngBytes(QSize(7, 5), Qt::red));
     fPortal.setCatalogs(
         catalogsJson({{application("alpha", fPortal.server.url("/icons/alpha.png"))}, {application("beta")}}));
-    fPortal.holdIcons();
+    fPortal.hold("/icons/alpha.png");
     arrive();
     ASSERT_TRUE(waitForGrid());
     ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));

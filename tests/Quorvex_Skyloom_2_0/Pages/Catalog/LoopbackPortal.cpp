@@ -56,20 +56,14 @@ void LoopbackPortal::setIcon(const std::string& path, std::string bytes) {
     fIcons[path] = std::move(bytes);
 }
 
-void LoopbackPortal::holdDescribe() {
+void LoopbackPortal::hold(const std::string& path) {
     std::lock_guard lock(fMutex);
-    fHoldDescribe = true;
-}
-
-void LoopbackPortal::holdIcons() {
-    std::lock_guard lock(fMutex);
-    fHoldIcons = true;
+    fHeld.insert(path);
 }
 
 void LoopbackPortal::release() {
     std::lock_guard lock(fMutex);
-    fHoldDescribe = false;
-    fHoldIcons = false;
+    fHeld.clear();
     fReleased.notify_all();
 }
 
@@ -103,37 +97,38 @@ std::string LoopbackPortal::next(std::deque<std::string>& queue) {
     return front;
 }
 
-void LoopbackPortal::waitIfHeld(std::unique_lock<std::mutex>& lock, bool& held) {
-    ++fWaiting;
-    fReleased.wait(lock, [&held] { return !held; });
-    --fWaiting;
-}
-
 void LoopbackPortal::answer(const httplib::Request& request, httplib::Response& response) {
     // No connection outlives its answer, so the server stops at once at the end of a test.
     response.set_header("Connection", "close");
     std::unique_lock lock(fMutex);
-    const auto json = [&response](int status, const std::string& body) {
-        response.status = status;
-        response.set_content(body, "application/json");
-    };
+    int status = 200;
+    std::string body;
+    std::string type = "application/json";
     if (request.path == "/api/catalog") {
-        json(fCatalogStatus, fCatalogs);
+        status = fCatalogStatus;
+        body = fCatalogs;
     } else if (request.path == "/api/stack") {
-        json(200, R"({"qid":"qid:nimbara:svc:region-1:987:stack/Team/Sales"})");
+        body = R"({"qid":"qid:nimbara:svc:region-1:987:stack/Team/Sales"})";
     } else if (request.path == "/api/session") {
-        json(200, fExistingSessions ? "{\"sessions\":[" + session("ACTIVE") + "]}" : R"({"sessions":[]})");
+        body = fExistingSessions ? "{\"sessions\":[" + session("ACTIVE") + "]}" : R"({"sessions":[]})";
     } else if (request.path == launchPath()) {
-        json(200, next(fLaunches));
+        body = next(fLaunches);
     } else if (request.path == describePath()) {
-        waitIfHeld(lock, fHoldDescribe);
-        json(200, next(fDescribes));
+        body = next(fDescribes);
     } else if (const auto icon = fIcons.find(request.path); icon != fIcons.end()) {
-        waitIfHeld(lock, fHoldIcons);
-        response.status = 200;
-        response.set_content(icon->second, "image/png");
+        body = icon->second;
+        type = "image/png";
     } else {
-        response.status = 404;
+        status = 404;
+    }
+    if (fHeld.count(request.path) > 0) {
+        ++fWaiting;
+        fReleased.wait(lock, [this, &request] { return fHeld.count(request.path) == 0; });
+        --fWaiting;
+    }
+    response.status = status;
+    if (!body.empty()) {
+        response.set_content(body, type);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace skyloom::test {
 // The portal's catalog, stack, session-list, launch and describe routes on a
 // loopback HTTPS server, answering what the test set, plus icon files. The
 // launch and describe routes answer from queues whose last entry repeats.
-// Describe and icon answers can be held until the test lets them go. The
+// The answers of a path can be held until the test lets them go; a held
+// answer is what the portal would have said when the request came. The
 // gateway transport trusts the test CA while it lives.
 class LoopbackPortal {
 public:
@@ -34,9 +36,8 @@ public:
     void queueLaunch(std::vector<std::string> sessions);
     void queueDescribe(std::vector<std::string> sessions);
     void setIcon(const std::string& path, std::string bytes);
-    // While held, describe or icon answers wait for release().
-    void holdDescribe();
-    void holdIcons();
+    // Answers of the path wait for release().
+    void hold(const std::string& path);
     void release();
 
     // How many requests reached the path so far.
@@ -51,7 +52,6 @@ public:
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
-    void waitIfHeld(std::unique_lock<std::mutex>& lock, bool& held);
     static std::string next(std::deque<std::string>& queue);
 
     mutable std::mutex fMutex;
@@ -62,8 +62,7 @@ private:
     std::deque<std::string> fLaunches;
     std::deque<std::string> fDescribes;
     std::map<std::string, std::string> fIcons;
-    bool fHoldDescribe = false;
-    bool fHoldIcons = false;
+    std::set<std::string> fHeld;
     int fWaiting = 0;
 
 public:
