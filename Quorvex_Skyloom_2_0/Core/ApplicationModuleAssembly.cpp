@@ -2,6 +2,7 @@
 
 #include "Adapter/ProtocolAdapterFactory.h"
 #include "ClientManager/SkyloomClientManager.h"
+#include "Catalog/ISkyloomCatalogService.h"
 #include "Browser/IUrlOpener.h"
 #include "ClientId/ISkyloomClientIdProvider.h"
 #include "Core/ComponentRegistration.h"
@@ -25,6 +26,7 @@
 #include "Navigation/AppNavigationRoutesRegistrar.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
 #include "Pages/ClientOptionWindowController.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "Pages/FleetLoginViewController.h"
 #include "Pages/PreSessionViewController.h"
@@ -95,6 +97,10 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
     registerComponent<IPreSessionViewController, PreSessionViewController, CurrentUserContext, IUIUtility,
                       ISkyloomClientManager, IQuaselPortalJSBridgeFactory, ISkyloomSettingsService,
                       ISkyloomEndpointParser, ISkyloomTimerFactory>(container, ObjectScope::graph);
+    // The catalog page, resolved once when the routes are registered.
+    registerComponent<IAppLaunchViewController, AppLaunchViewController, CurrentUserContext, IUIUtility,
+                      ISkyloomClientManager, ISkyloomCatalogService, ISkyloomSessionService, ISkyloomTimerFactory>(
+        container, ObjectScope::graph);
     registerComponent<IAppNavigationRoutesRegistrar, AppNavigationRoutesRegistrar, IDependencyResolver>(
         container, ObjectScope::graph);
     registerComponent<IAppWindowControllerFactory, AppWindowControllerFactory, IApplicationMenuManager,

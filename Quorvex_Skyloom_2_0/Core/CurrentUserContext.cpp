@@ -201,6 +201,10 @@ void CurrentUserContext::updateUserSession(
     fState.platformType = userSession.platformType;
 }
 
+void CurrentUserContext::clearUserSession() {
+    write(&State::userSession, std::optional<UserSessionModel>());
+}
+
 void CurrentUserContext::resetSessionState() {
     std::lock_guard lock(fMutex);
     fState.cookies.clear();

@@ -179,6 +179,9 @@ public:
                            const std::optional<std::string>& reconnectEndpoint,
                            std::optional<bool> isLifecycleHookEnabled, const UserSessionModel& userSession,
                            const std::optional<PreSessionData>& preSessionData);
+    // Forgets a launched session that never started streaming, so that no
+    // one takes it for a running session.
+    void clearUserSession();
     // Clears the session's values and keeps the sign-in values, so that a
     // later launch still finds the endpoint, user, region and catalogs.
     void resetSessionState();

@@ -32,7 +32,8 @@
     X(ClientOptionStartupUrlDescription)                     \
     X(ClientOptionStartupUrlInvalid)                         \
     X(ClientOptionStartupUrlNotAllowed)                      \
-    X(ClientOptionStartupUrlApplied)
+    X(ClientOptionStartupUrlApplied)                         \
+    X(ReserveInstanceOnDemandRemainingTimeMessage)
 // clang-format on
 
 namespace skyloom {

@@ -3,6 +3,7 @@
 #include "Constants/K.h"
 #include "Core/IDependencyResolver.h"
 #include "Navigation/INavigationRegistrar.h"
+#include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Pages/IErrorPageViewController.h"
 #include "Pages/IPreSessionViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
@@ -16,6 +17,8 @@ void AppNavigationRoutesRegistrar::registerRoutes(INavigationRegistrar& navigati
     navigationRegistrar.Register(K::errorPageRoute, dependencyResolver->resolve<IErrorPageViewController>());
     navigationRegistrar.Register(K::applicationUrlRoute, dependencyResolver->resolve<IStartAppUrlViewController>());
     navigationRegistrar.Register(K::preSessionRoute, dependencyResolver->resolve<IPreSessionViewController>());
+    // The catalog page.
+    navigationRegistrar.Register(K::appLauncherRoute, dependencyResolver->resolve<IAppLaunchViewController>());
 }
 
 } // namespace skyloom

@@ -4,6 +4,7 @@
 #include "Errors/NavigationError.h"
 #include "Json/JsonConverterService.h"
 #include "Navigation/AppNavigationRoutesRegistrar.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/NavigationWindowController.h"
 #include "Pages/ErrorPageViewController.h"
@@ -63,6 +64,11 @@ public:
         });
         fContainer.registerType<IPreSessionViewController>([&with](di::Resolver&) {
             return std::make_shared<StandInPortalPage>("portal", std::make_shared<std::vector<std::string>>(), with);
+        });
+        // Registered for its route only; these tests never show it, so it needs no portal services.
+        fContainer.registerType<IAppLaunchViewController>([&with](di::Resolver&) {
+            return std::make_shared<AppLaunchViewController>(with.context, with.uiUtility, with.clientManager, nullptr,
+                                                             nullptr, with.timerFactory);
         });
         fContainer.registerType<IFleetLoginViewController>(
             [](di::Resolver&) { return std::make_shared<RecordingModalPage>(); });
@@ -156,7 +162,7 @@ TEST_F(WindowManagerTest, SetUpMakesTheWindowsOnceAndHomeShowsTheStartPage) {
     EXPECT_NE(std::dynamic_pointer_cast<IErrorPageViewController>(fManager->getCurrentViewController()), nullptr);
     fManager->navigate("/pre-session", {});
     EXPECT_NE(std::dynamic_pointer_cast<IPreSessionViewController>(fManager->getCurrentViewController()), nullptr);
-    EXPECT_THROW(fManager->navigate("/app-launcher", {}), NavigationError);
+    EXPECT_THROW(fManager->navigate("/no-such-page", {}), NavigationError);
 }
 
 TEST_F(WindowManagerTest, EachModalShowingResolvesANewPageWithItsOwnParameters) {

@@ -1,0 +1,123 @@
+#include "Pages/Catalog/CatalogTileView.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace skyloom {
+
+namespace {
+
+constexpr int kNameLines = 2;
+// Room between the tile's edge and its box for the hover shadow.
+constexpr int kShadowMargin = 5;
+
+QPixmap roundedPixmap(const QImage& image, int size, int radius) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), radius, radius);
+    painter.setClipPath(clip);
+    const auto scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    return pixmap;
+}
+
+// The text broken into at most `lines` lines of `width`; the last one elided.
+QString wrappedName(const QString& text, const QFontMetrics& metrics, int width, int lines) {
+    QStringList result;
+    QString rest = text.simplified();
+    while (!rest.isEmpty() && result.size() < lines - 1) {
+        if (metrics.horizontalAdvance(rest) <= width) {
+            break;
+        }
+        int cut = rest.size();
+        while (cut > 1 && metrics.horizontalAdvance(rest.left(cut)) > width) {
+            --cut;
+        }
+        const int space = rest.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+        if (space > 0) {
+            cut = space;
+        }
+        result << rest.left(cut).trimmed();
+        rest = rest.mid(cut).trimmed();
+    }
+    result << metrics.elidedText(rest, Qt::ElideRight, width);
+    return result.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+CatalogTileView::CatalogTileView(QWidget* parent) : CollectionViewItemBase(parent) {
+    fContainerBox = new QFrame(this);
+    fContainerBox->setObjectName(QStringLiteral("containerBox"));
+    fContainerBox->setAttribute(Qt::WA_Hover);
+    fImageView = new QLabel(fContainerBox);
+    fImageView->setFixedSize(imageSize, imageSize);
+    fImageView->setAlignment(Qt::AlignCenter);
+    fNameField = new QLabel(fContainerBox);
+    fNameField->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    fNameField->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    auto* layout = new QVBoxLayout(fContainerBox);
+    layout->setContentsMargins(8, 12, 8, 6);
+    layout->setSpacing(6);
+    layout->addWidget(fImageView, 0, Qt::AlignHCenter);
+    layout->addWidget(fNameField, 1);
+    applyFill();
+}
+
+void CatalogTileView::setImage(const QImage& image) {
+    fImageView->setPixmap(roundedPixmap(image, imageSize, imageCornerRadius));
+}
+
+void CatalogTileView::setName(const QString& name) {
+    fName = name;
+    const int width = std::max(1, fContainerBox->width() - 16);
+    const auto shown = wrappedName(name, fNameField->fontMetrics(), width, kNameLines);
+    fNameField->setText(shown);
+    setToolTip(shown.contains(QChar(0x2026)) ? name : QString());
+}
+
+void CatalogTileView::enterEvent(QEnterEvent* event) {
+    CollectionViewItemBase::enterEvent(event);
+    addShadowLayer(fContainerBox);
+    fHighlighted = true;
+    applyFill();
+}
+
+void CatalogTileView::leaveEvent(QEvent* event) {
+    CollectionViewItemBase::leaveEvent(event);
+    removeShadowLayer();
+    fHighlighted = false;
+    applyFill();
+}
+
+void CatalogTileView::resizeEvent(QResizeEvent* event) {
+    CollectionViewItemBase::resizeEvent(event);
+    fContainerBox->setGeometry(rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin));
+    setName(fName);
+}
+
+void CatalogTileView::paintEvent(QPaintEvent*) {}
+
+// The control background normally; the selected-control colour under the pointer.
+void CatalogTileView::applyFill() {
+    const auto& colors = palette();
+    const auto fill = fHighlighted ? colors.color(QPalette::Highlight).lighter(180) : colors.color(QPalette::Base);
+    const auto border = colors.color(QPalette::Mid);
+    fContainerBox->setStyleSheet(QStringLiteral("QFrame#containerBox { background: %1; border: 1px solid %2; "
+                                                "border-radius: %3px; }")
+                                     .arg(fill.name(), border.name())
+                                     .arg(static_cast<int>(cornerRadius)));
+}
+
+} // namespace skyloom

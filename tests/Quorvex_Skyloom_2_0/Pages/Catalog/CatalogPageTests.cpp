@@ -1,0 +1,543 @@
+#include "Quorvex_Skyloom_2_0/Pages/Catalog/CatalogPageFixture.h"
+
+#include "Controls/CollectionViewItemBase.h"
+#include "Errors/ApplicationError.h"
+#include "Pages/Catalog/AppItemView.h"
+#include "Pages/Catalog/CatalogApplicaionsDataSource.h"
+#include "Pages/Catalog/CatalogItemView.h"
+#include "Pages/Catalog/CatalogsDataSource.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QImage>
+#include <QTest>
+
+#include <atomic>
+
+namespace skyloom::test {
+
+using testing::_;
+using testing::Return;
+
+std::vector<std::string> CatalogPageTest::tileNames(TileCollectionView* view) const {
+    std::vector<std::string> names;
+    for (int index = 0; index < view->numberOfItems(); ++index) {
+        if (auto* tile = dynamic_cast<CatalogTileView*>(view->item(index))) {
+            names.push_back(tile->name().toStdString());
+        }
+    }
+    return names;
+}
+
+namespace {
+
+std::string application(const std::string& name, const std::string& iconUrl = "") {
+    return R"({"name":")" + name + R"(","iconURL":")" + iconUrl + R"("})";
+}
+
+// Catalogs of the fleet, each a list of application objects.
+std::string catalogsJson(const std::vector<std::vector<std::string>>& catalogs, bool desktopView = false) {
+    std::string json = "[";
+    for (const auto& applications : catalogs) {
+        json += (json.size() > 1 ? "," : "") + std::string(R"({"fleetName":"fleet-a","desktopViewEnabled":)") +
+                (desktopView ? "true" : "false") + R"(,"applications":[)";
+        for (std::size_t index = 0; index < applications.size(); ++index) {
+            json += (index ? "," : "") + applications[index];
+        }
+        json += "]}";
+    }
+    return json + "]";
+}
+
+std::string pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string polling(std::int64_t intervalMillis, std::int64_t totalWaitSeconds) {
+    return R"({"nextRetryIntervalInMillis":)" + std::to_string(intervalMillis) + R"(,"totalWaitTimeInSeconds":)" +
+           std::to_string(totalWaitSeconds) + "}";
+}
+
+void click(QWidget* tile) {
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+}
+
+// ---- Arrival roads ----
+
+struct Road {
+    const char* name;
+    std::optional<std::string> appId;
+    bool existingSessions;
+    bool prepares;
+    // The id the client manager is asked to stream, or none when the page waits for a click.
+    std::optional<std::string> streamed;
+};
+
+void PrintTo(const Road& road, std::ostream* out) {
+    *out << road.name;
+}
+
+class CatalogArrivalTest : public CatalogPageTest, public testing::WithParamInterface<Road> {};
+
+TEST_P(CatalogArrivalTest, FetchesCatalogsAndStackThenTakesOneRoad) {
+    const auto& road = GetParam();
+    signIn(road.appId);
+    fPortal.setCatalogs(catalogsJson({{application("notepad"), application("calc")}}));
+    fPortal.setExistingSessions(road.existingSessions);
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    std::atomic<int> streams = 0;
+    std::string stackName;
+    EXPECT_CALL(*fWith.clientManager, updateAccountInfo(_)).WillOnce([&stackName](const SkyloomStackEntity& entity) {
+        stackName = entity.stackName();
+    });
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(road.streamed ? 1 : 0).WillRepeatedly([&](auto appId) {
+        EXPECT_EQ(appId, road.streamed);
+        ++streams;
+    });
+
+    arrive();
+
+    if (road.streamed) {
+        ASSERT_TRUE(waitFor([&] { return streams == 1; }));
+        EXPECT_TRUE(fWith.context->isAppLaunchStreamingInProgress()) << "a hand-off leaves the guard to the manager";
+        EXPECT_EQ(fPortal.count(fPortal.launchPath()), 1);
+    } else {
+        ASSERT_TRUE(waitForGrid());
+        EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
+        EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fPortal.count("/api/catalog") >= 1, true);
+    EXPECT_EQ(fPortal.count("/api/stack"), 1);
+    EXPECT_EQ(fPortal.count("/api/session"), road.prepares ? 1 : 0);
+    EXPECT_EQ(stackName, "Team/Sales");
+    EXPECT_EQ(tileNames(fPage->applicationsView()), (std::vector<std::string>{"calc", "notepad"}))
+        << "the grid is filled on every road";
+    EXPECT_EQ(fWith.context->catalogs().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CatalogArrivalTest,
+                         testing::Values(Road{"ApplicationIdGiven", "notepad", true, false, "notepad"},
+                                         Road{"EmptyApplicationIdGiven", "", false, false, ""},
+                                         Road{"ExistingSession", std::nullopt, true, true, ""},
+                                         Road{"Grid", std::nullopt, false, true, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CatalogPageTest, OneCatalogHidesTheCatalogBoxAndTwoShowItAgain) {
+    fPortal.setCatalogs(catalogsJson({{application("writer")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    EXPECT_TRUE(fPage->catalogsBox()->isHidden());
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"writer"});
+
+    fPortal.setCatalogs(catalogsJson({{application("writer")}, {application("paint"), application("draw")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    EXPECT_FALSE(fPage->catalogsBox()->isHidden());
+    EXPECT_EQ(tileNames(fPage->catalogsView()), (std::vector<std::string>{"Catalog 1", "Catalog 2"}));
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"writer"});
+
+    click(fPage->catalogsView()->item(1));
+    EXPECT_EQ(tileNames(fPage->applicationsView()), (std::vector<std::string>{"draw", "paint"}));
+    for (int index = 0; index < fPage->applicationsView()->numberOfItems(); ++index) {
+        EXPECT_EQ(fPage->applicationsView()->item(index)->size(), QSize(130, 130));
+    }
+    EXPECT_EQ(fPage->applicationsView()->interItemSpacing(), 20);
+    EXPECT_EQ(fPage->applicationsView()->lineSpacing(), 20);
+}
+
+TEST_F(CatalogPageTest, ANewerArrivalDropsTheResultsOfAnOlderOne) {
+    fPortal.setCatalogs(catalogsJson({{application("old")}}));
+    fPortal.hold("/api/catalog");
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    fPortal.setCatalogs(catalogsJson({{application("new")}, {application("newer")}}));
+    arrive({NavParam("reconnect", true)});
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 2; }));
+    fPortal.release();
+
+    ASSERT_TRUE(waitForGrid());
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fPortal.count("/api/session"), 1) << "only the newer arrival goes on to choose its road";
+    EXPECT_EQ(tileNames(fPage->catalogsView()), (std::vector<std::string>{"Catalog 1", "Catalog 2"}));
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"new"});
+}
+
+TEST_F(CatalogPageTest, ApplicationsAreSortedByNameCodePoint) {
+    fPortal.setCatalogs(catalogsJson({{application("b"), application("\u00c4"), application("A"), application("a")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    EXPECT_EQ(tileNames(fPage->applicationsView()), (std::vector<std::string>{"A", "a", "b", "\u00c4"}));
+}
+
+// ---- Failures of the arrival ----
+
+struct ReconnectCase {
+    const char* name;
+    std::vector<NavParam> params;
+    bool stops;
+};
+
+void PrintTo(const ReconnectCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogReconnectTest : public CatalogPageTest, public testing::WithParamInterface<ReconnectCase> {};
+
+TEST_P(CatalogReconnectTest, AFailedArrivalStopsStreamingOnlyForABooleanReconnect) {
+    fPortal.setCatalogs("{}", 500);
+    fWith.context->setIsAppLaunchStreamingInProgress(true);
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false)).Times(GetParam().stops ? 1 : 0);
+
+    arrive(GetParam().params);
+
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    EXPECT_FALSE(overlayShown());
+    EXPECT_NE(fLog.text().find("Application error happend in AppLaunchViewController, navigating to error page."),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Params, CatalogReconnectTest,
+                         testing::Values(ReconnectCase{"None", {}, false},
+                                         ReconnectCase{"BooleanTrue", {NavParam("reconnect", true)}, true},
+                                         ReconnectCase{"TextTrue", {NavParam("reconnect", std::string("true"))}, false},
+                                         ReconnectCase{"FirstOneCounts",
+                                                       {NavParam("reconnect", false), NavParam("reconnect", true)},
+                                                       false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CatalogPageTest, ABlankTokenValueFailsBeforeAnyPortalCall) {
+    fWith.context->updatePortalContext(LoopbackPortal::fleetName, fPortal.endpoint(), false, "",
+                                       CSRFTokenEntity("X-Csrf-Token", "  "), {}, "region-1", std::nullopt, "user",
+                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    arrive();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_TRUE(fPortal.server.requests().empty());
+    EXPECT_NE(fLog.text().find("csrfToken"), std::string::npos);
+    EXPECT_EQ(shownErrorModel()->errorTitle(), "Something went wrong");
+}
+
+TEST_F(CatalogPageTest, NoApplicationInAnyCatalogShowsTheErrorPage) {
+    fPortal.setCatalogs(catalogsJson({{}, {}}));
+    arrive();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(shownErrorModel()->errorTitle(), "No applications available");
+}
+
+// ---- Polling ----
+
+struct LimitsCase {
+    std::optional<std::int64_t> intervalMillis;
+    std::optional<std::int64_t> totalWaitSeconds;
+    std::int64_t timeout;
+    std::int64_t interval;
+    std::int64_t maxRetries;
+};
+
+TEST(CatalogPollingLimits, FollowThePortalsHintsWithinSafeBounds) {
+    const std::vector<LimitsCase> cases{
+        {10000, 600, 600, 10, 61}, {2500, 600, 600, 2, 301},
+        {1500, 30, 30, 1, 31},     {999, 30, 30, 1, 31},
+        {-3000, 30, 30, 1, 31},    {10000, 0, 0, 10, 1},
+        {10000, -5, 0, 10, 1},     {std::nullopt, std::nullopt, 300, 15, 21},
+    };
+    for (const auto& entry : cases) {
+        PollingInformationModel information;
+        information.nextRetryIntervalInMillis = entry.intervalMillis;
+        information.totalWaitTimeInSeconds = entry.totalWaitSeconds;
+        const auto limits = AppLaunchViewController::pollingLimits(information);
+        EXPECT_EQ(limits.timeoutSeconds, entry.timeout) << entry.intervalMillis.value_or(-1);
+        EXPECT_EQ(limits.intervalSeconds, entry.interval) << entry.intervalMillis.value_or(-1);
+        EXPECT_EQ(limits.maxRetries, entry.maxRetries) << entry.intervalMillis.value_or(-1);
+    }
+    EXPECT_EQ(AppLaunchViewController::pollingLimits(std::nullopt).maxRetries, 21);
+}
+
+class CatalogPollingTest : public CatalogPageTest {
+protected:
+    // Arrives with an application id whose launch answers that the instance is being made.
+    void startPolling(const std::string& pollingInformation, std::vector<std::string> laterLaunches = {}) {
+        signIn("notepad");
+        fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+        std::vector<std::string> launches{LoopbackPortal::session("CREATING", pollingInformation)};
+        launches.insert(launches.end(), laterLaunches.begin(), laterLaunches.end());
+        fPortal.queueLaunch(launches);
+        arrive();
+        ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+    }
+
+    // One tick of the timer and its poll's answer.
+    void poll() {
+        const int before = fPortal.count(fPortal.describePath());
+        pollingTimer()->fire();
+        ASSERT_TRUE(waitFor([&] { return fPortal.count(fPortal.describePath()) == before + 1; }));
+        QThreadPool::globalInstance()->waitForDone();
+        drainMainThread();
+    }
+};
+
+TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsTheTimeLeft) {
+    startPolling(polling(10000, 600));
+    fPortal.queueDescribe({LoopbackPortal::session("CREATING")});
+    EXPECT_EQ(pollingTimer()->interval, 10.0);
+    EXPECT_TRUE(pollingTimer()->repeats);
+    EXPECT_NE(overlayTitle().find("Up to 10:20 remaining"), std::string::npos) << overlayTitle();
+
+    poll();
+    EXPECT_NE(overlayTitle().find("Up to 10:10 remaining"), std::string::npos) << overlayTitle();
+    for (int count = 2; count <= 61; ++count) {
+        poll();
+    }
+    EXPECT_TRUE(fPage->isSessionPollingInProgress());
+    EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
+    EXPECT_NE(fLog.text().find("continuing to poll. Current Poll number 61"), std::string::npos);
+
+    poll();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_FALSE(fPage->isSessionPollingInProgress());
+    EXPECT_FALSE(pollingTimer()->running);
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    EXPECT_NE(fLog.text().find("On-Demand polling timed out. Reverting to Error Page"), std::string::npos);
+}
+
+TEST_F(CatalogPollingTest, CreatingThenActiveEndsInExactlyOneHandOffWithoutOverlappingPolls) {
+    startPolling(polling(2500, 60), {LoopbackPortal::session("ACTIVE")});
+    EXPECT_EQ(pollingTimer()->interval, 2.0);
+    fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
+    std::atomic<int> streams = 0;
+    EXPECT_CALL(*fWith.clientManager, startStreaming(std::optional<std::string>("notepad"))).WillOnce([&](auto) {
+        ++streams;
+    });
+
+    fPortal.hold(fPortal.describePath());
+    pollingTimer()->fire();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    pollingTimer()->fire();
+    pollingTimer()->fire();
+    fPortal.release();
+    ASSERT_TRUE(waitFor([&] { return streams == 1; }));
+    ASSERT_TRUE(waitFor([this] { return !fPage->isSessionPollingInProgress(); }));
+    pollingTimer()->fireLate();
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+
+    EXPECT_EQ(fPortal.count(fPortal.describePath()), 1) << "ticks during a poll start none";
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 2);
+    EXPECT_FALSE(pollingTimer()->running);
+    EXPECT_EQ(fPage->currentOnDemandPollingCount(), 1);
+    EXPECT_TRUE(overlayShown());
+    EXPECT_EQ(overlayTitle(), "Loading…");
+}
+
+struct StatusCase {
+    const char* name;
+    std::string status;
+    // "handoff", "polling" or "error".
+    std::string outcome;
+};
+
+void PrintTo(const StatusCase& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogPollingStatusTest : public CatalogPollingTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(CatalogPollingStatusTest, TheStatusIsComparedWithoutCase) {
+    const auto& entry = GetParam();
+    startPolling(polling(5000, 60), {LoopbackPortal::session("ACTIVE")});
+    fPortal.queueDescribe({LoopbackPortal::session(entry.status)});
+    std::atomic<int> streams = 0;
+    ON_CALL(*fWith.clientManager, startStreaming(_)).WillByDefault([&](auto) { ++streams; });
+
+    poll();
+
+    if (entry.outcome == "handoff") {
+        ASSERT_TRUE(waitFor([&] { return streams == 1; }));
+    } else if (entry.outcome == "polling") {
+        EXPECT_TRUE(fPage->isSessionPollingInProgress());
+        EXPECT_TRUE(pollingTimer()->running);
+    } else {
+        ASSERT_TRUE(waitForErrorPage());
+        EXPECT_EQ(shownErrorModel()->errorTitle(), "Failed to reserve a session");
+        const auto shown = entry.status.empty() ? std::string("nil") : "Optional(\"" + entry.status + "\")";
+        EXPECT_NE(fLog.text().find("Instance not in expected state: " + shown + ". Reverting to Error Page"),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, CatalogPollingStatusTest,
+                         testing::Values(StatusCase{"LowerActive", "active", "handoff"},
+                                         StatusCase{"MixedActive", "AcTiVe", "handoff"},
+                                         StatusCase{"LowerCreating", "creating", "polling"},
+                                         StatusCase{"Other", "DELETED", "error"}, StatusCase{"Absent", "", "error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Launching from a tile ----
+
+TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) {
+    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    std::atomic<int> attempts = 0;
+    EXPECT_CALL(*fWith.clientManager, startStreaming(std::optional<std::string>("notepad")))
+        .Times(2)
+        .WillRepeatedly([&](auto) {
+            ++attempts;
+            throw ApplicationError::error(TranslationErrorMessages::UnexpectedErrorOccured);
+        });
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false))
+        .Times(2)
+        .WillRepeatedly(Return(ViewerCommandResult(false, std::nullopt)));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+
+    click(fPage->applicationsView()->item(0));
+    EXPECT_TRUE(fWith.context->isAppLaunchStreamingInProgress());
+    fPage->launchApplication(*fPage->applicationsDataSource()->catalogApplications().front());
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(attempts, 1) << "a second click during the launch is refused";
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the session that never streamed is not taken as running";
+    EXPECT_EQ(shownErrorModel()->errorTitle(), "Something went wrong");
+    EXPECT_NE(fLog.text().find("stopStreaming failed before navigating to error page in AppLaunchViewController. "
+                               "error: (Null)"),
+              std::string::npos);
+
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitFor([&] { return attempts == 2; }));
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 2);
+}
+
+TEST_F(CatalogPageTest, AClickWhileASessionRunsHandsTheApplicationToIt) {
+    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    UserSessionModel running;
+    running.instanceStatus = "ACTIVE";
+    fWith.context->updateUserSession("", false, false, "", std::nullopt, {}, "", false, running, std::nullopt);
+    std::atomic<int> launches = 0;
+    EXPECT_CALL(*fWith.clientManager, launchAppAsync("notepad", std::optional<std::string>()))
+        .WillOnce([&](auto, auto) { ++launches; });
+
+    click(fPage->applicationsView()->item(0));
+
+    ASSERT_TRUE(waitFor([&] { return launches == 1; }));
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
+    EXPECT_TRUE(fWith.context->applicationClickTimeInUtc().has_value());
+}
+
+TEST_F(CatalogPageTest, AClickBeyondTheListIsIgnored) {
+    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    fPage->applicationsDataSource()->applicationClicked(3);
+    fPage->catalogsDataSource()->catalogClicked(3);
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
+    EXPECT_NE(fLog.text().find("Application tile 3 clicked, but only 1 applications are listed"), std::string::npos);
+}
+
+// ---- Tiles and icons ----
+
+TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
+    fPortal.setIcon("/icons/alpha.png", pngBytes(QSize(7, 5), Qt::red));
+    fPortal.setIcon("/icons/beta.png", pngBytes(QSize(7, 5), Qt::green));
+    fPortal.setIcon("/icons/gamma.png", "<html>not found</html>");
+    const auto httpIcon = "http://127.0.0.1:" + std::to_string(fPortal.server.port()) + "/icons/beta.png";
+    fPortal.setCatalogs(
+        catalogsJson({{application("alpha", fPortal.server.url("/icons/alpha.png")), application("beta", httpIcon),
+                       application("gamma", fPortal.server.url("/icons/gamma.png"))}},
+                     true));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    const auto applications = fPage->applicationsDataSource()->catalogApplications();
+    ASSERT_EQ(applications.size(), 4u);
+    ASSERT_EQ(applications[0]->appName(), "Desktop");
+    EXPECT_TRUE(applications[0]->iconImage().has_value()) << "the desktop entry's image is built in";
+    ASSERT_TRUE(waitFor([&] { return applications[1]->iconImage().has_value(); }));
+    ASSERT_TRUE(waitFor([this] { return fPortal.count("/icons/gamma.png") == 1; }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+
+    EXPECT_EQ(applications[1]->iconImage()->size(), QSize(7, 5));
+    const auto iconRequests = fPortal.requestsTo("/icons/alpha.png");
+    ASSERT_EQ(iconRequests.size(), 1u);
+    EXPECT_EQ(iconRequests.front().header("Cookie"), std::string("portal-session=") + cookieValue);
+    EXPECT_EQ(fPortal.count("/icons/beta.png"), 0) << "an http icon is never fetched";
+    EXPECT_NE(fLog.text().find("Icon of application beta not loaded: only https icon URLs are fetched"),
+              std::string::npos);
+    EXPECT_FALSE(applications[3]->iconImage().has_value()) << "a body that is not an image changes nothing";
+    auto* alphaTile = dynamic_cast<AppItemView*>(fPage->applicationsView()->item(1));
+    ASSERT_NE(alphaTile, nullptr);
+    EXPECT_EQ(alphaTile->imgViewApp()->accessibleDescription(), "Applications");
+    EXPECT_EQ(fMenu->menus.back(), (std::vector<std::string>{"Desktop+icon", "alpha+icon", "beta", "gamma"}));
+    EXPECT_EQ(fLog.text().find(cookieValue), std::string::npos) << "the cookie never reaches the log";
+}
+
+TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
+    fPortal.setIcon("/icons/alpha.png", pngBytes(QSize(7, 5), Qt::red));
+    fPortal.setCatalogs(
+        catalogsJson({{application("alpha", fPortal.server.url("/icons/alpha.png"))}, {application("beta")}}));
+    fPortal.hold("/icons/alpha.png");
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    auto* tile = dynamic_cast<AppItemView*>(fPage->applicationsView()->item(0));
+    ASSERT_NE(tile, nullptr);
+    const auto alpha = fPage->applicationsDataSource()->catalogApplications().front();
+
+    click(fPage->catalogsView()->item(1));
+    ASSERT_EQ(fPage->applicationsView()->item(0), tile) << "the grid reuses its tile for beta";
+    const auto placeholder = tile->imgViewApp()->pixmap().toImage();
+    fPortal.release();
+    ASSERT_TRUE(waitFor([&] { return alpha->iconImage().has_value(); }));
+    drainMainThread();
+
+    EXPECT_EQ(tile->imgViewApp()->pixmap().toImage(), placeholder) << "alpha's icon stays off beta's tile";
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"beta"});
+}
+
+TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
+    fPortal.setCatalogs(catalogsJson({{application("alpha")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    auto* tile = dynamic_cast<AppItemView*>(fPage->applicationsView()->item(0));
+    ASSERT_NE(tile, nullptr);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(tile, &enter);
+    EXPECT_EQ(tile->shadowView(), tile->containerBox());
+    EXPECT_TRUE(tile->isHighlighted());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tile, &leave);
+    EXPECT_EQ(tile->shadowView(), nullptr);
+    EXPECT_EQ(tile->containerBox()->graphicsEffect(), nullptr);
+    EXPECT_FALSE(tile->isHighlighted());
+}
+
+TEST_F(CatalogPageTest, LeavingThePageEmptiesTheApplicationsMenu) {
+    fPortal.setCatalogs(catalogsJson({{application("alpha")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    fNavigator->navigate("/application-url", {});
+    ASSERT_FALSE(fMenu->menus.empty());
+    EXPECT_TRUE(fMenu->menus.back().empty());
+}
+
+} // namespace
+} // namespace skyloom::test
