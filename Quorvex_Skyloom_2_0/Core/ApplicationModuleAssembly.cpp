@@ -37,6 +37,8 @@
 #include "Windows/FeedbackWindowController.h"
 #include "Windows/SkyloomClientWindowManager.h"
 #include "Windows/SwitchUserWindowController.h"
+// Update manager
+#include "Update/UpdateManager.h"
 
 namespace skyloom {
 
@@ -88,6 +90,9 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       IDependencyResolver>(container, ObjectScope::graph);
     registerComponent<ISkyloomClientWindowManager, SkyloomClientWindowManager, CurrentUserContext,
                       IAppNavigationRoutesRegistrar, IAppWindowControllerFactory, IMirelViewerOrchestrator, IUIUtility>(
+        container, ObjectScope::container);
+    // Update manager: one per process, configured and started by the application delegate.
+    registerComponent<IUpdateManager, UpdateManager, ISkyloomSettingsService, ISkyloomTimerFactory>(
         container, ObjectScope::container);
 }
 

@@ -97,6 +97,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IAppNavigationRoutesRegistrar", false},
         {"MirelViewer", true},
         {"IMirelViewerOrchestrator", true},
+        {"IUpdateManager", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -133,6 +134,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IAppNavigationRoutesRegistrar>(fProvider),
         resolution<MirelViewer>(fProvider),
         resolution<IMirelViewerOrchestrator>(fProvider),
+        resolution<IUpdateManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }
