@@ -34,9 +34,11 @@ std::vector<std::string> decode(const QByteArray& message) {
 } // namespace
 
 QString SingleInstanceChannel::defaultServerPath() {
-    auto folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The runtime folder belongs to the user alone; without one there is no
+    // private place for the socket, and every start runs a client of its own.
+    const auto folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+        return {};
     }
     return QDir(folder).filePath(QString::fromLatin1(kSocketName));
 }
@@ -48,6 +50,9 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent
 }
 
 bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int timeoutMs) const {
+    if (fServerPath.isEmpty()) {
+        return false;
+    }
     const auto message = encode(urls);
     if (message.size() > maximumMessageSize) {
         return false;
@@ -71,6 +76,9 @@ bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int ti
 }
 
 bool SingleInstanceChannel::listen() {
+    if (fServerPath.isEmpty()) {
+        return false;
+    }
     if (fServer.listen(fServerPath)) {
         return true;
     }

@@ -28,7 +28,8 @@ public:
 
     static constexpr qsizetype maximumMessageSize = 64 * 1024;
 
-    // "skyloom-client.socket" in the user's runtime folder.
+    // "skyloom-client.socket" in the user's runtime folder; empty when there
+    // is no runtime folder.
     static QString defaultServerPath();
 
     explicit SingleInstanceChannel(QString serverPath = defaultServerPath(), QObject* parent = nullptr);
