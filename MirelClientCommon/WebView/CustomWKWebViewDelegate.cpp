@@ -6,6 +6,8 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QSslCertificate>
+#include <QSslError>
 
 namespace skyloom {
 
@@ -58,8 +60,25 @@ void CustomWKWebViewDelegate::didFail(const QWebEngineLoadingInfo& info) {
 
 void CustomWKWebViewDelegate::didReceiveCertificateError(const QWebEngineCertificateError& error) {
     LOG_TRACE(logger, "webview didReceive challeng for Url: {}", redactedUrl(urlText()));
+    if (isIssuedByApplicationAuthority(error)) {
+        LOG_INFO(logger, "webview trusts the certificate of {}: an authority the application trusts issued it",
+                 error.url().host().toStdString());
+        auto accepted = error;
+        accepted.acceptCertificate();
+        return;
+    }
     LOG_WARNING(logger, "webview refused the certificate of {}: {}", error.url().host().toStdString(),
                 error.description().toStdString());
+}
+
+// The engine knows only the system's authorities; the application may trust
+// more (a private deployment's, added to the default TLS configuration at
+// start-up). A chain whose only fault is its unknown issuer is accepted when
+// it verifies, host name included, against the application's authorities.
+bool CustomWKWebViewDelegate::isIssuedByApplicationAuthority(const QWebEngineCertificateError& error) {
+    const auto chain = error.certificateChain();
+    return error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable() &&
+           !chain.isEmpty() && QSslCertificate::verify(chain, error.url().host()).isEmpty();
 }
 
 std::string CustomWKWebViewDelegate::urlText() const {

@@ -18,7 +18,8 @@ class CustomWKWebView;
 // reported.
 //
 // Invalid server certificates are refused, which is the engine's default when
-// no one accepts the error. Main thread only.
+// no one accepts the error, except a certificate that an authority the
+// application trusts beside the system's has issued. Main thread only.
 class CustomWKWebViewDelegate : public QObject {
     Q_OBJECT
 
@@ -32,6 +33,7 @@ private:
     void didFinish();
     void didFail(const QWebEngineLoadingInfo& info);
     void didReceiveCertificateError(const QWebEngineCertificateError& error);
+    static bool isIssuedByApplicationAuthority(const QWebEngineCertificateError& error);
     std::string urlText() const;
 
     LoggerPtr logger;

@@ -1,5 +1,6 @@
 #include "Constants/K.h"
 
+#include "Deployment/DeploymentConfiguration.h"
 #include "Session/SessionConstants.h"
 
 namespace skyloom {
@@ -9,7 +10,7 @@ namespace {
 // The web site, documentation and upload hosts live under the service's
 // public domain, which the deployment's host values fix in one place.
 std::optional<QUrl> urlOnHost(const std::string& hostLabel, const std::string& path) {
-    const auto text = "https://" + hostLabel + "." + SessionConstants::defaultHosts().publicDomain + path;
+    const auto text = "https://" + hostLabel + "." + SessionConstants::shared().hosts().publicDomain + path;
     QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid()) {
         return std::nullopt;
@@ -21,6 +22,12 @@ constexpr const char* kWebSiteHostLabel = "www";
 constexpr const char* kDocumentationHostLabel = "docs";
 constexpr const char* kUploadHostLabel = "diagnostics";
 constexpr const char* kBetaUploadHostLabel = "diagnostics-beta";
+constexpr const char* kUpdateHostLabel = "updates";
+constexpr const char* kBetaUpdateHostLabel = "updates-beta";
+
+std::string hostOnPublicDomain(const std::string& hostLabel) {
+    return hostLabel + "." + SessionConstants::shared().hosts().publicDomain;
+}
 
 } // namespace
 
@@ -68,6 +75,18 @@ const std::optional<QUrl>& K::uploadServiceUrl() {
 const std::optional<QUrl>& K::betaUploadServiceUrl() {
     static const auto url = urlOnHost(kBetaUploadHostLabel, "");
     return url;
+}
+
+const std::string& K::productionUpdateHost() {
+    static const auto host =
+        DeploymentConfiguration::current().updateHost.value_or(hostOnPublicDomain(kUpdateHostLabel));
+    return host;
+}
+
+const std::string& K::betaUpdateHost() {
+    static const auto host =
+        DeploymentConfiguration::current().betaUpdateHost.value_or(hostOnPublicDomain(kBetaUpdateHostLabel));
+    return host;
 }
 
 } // namespace skyloom

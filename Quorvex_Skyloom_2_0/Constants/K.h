@@ -70,6 +70,11 @@ public:
     // Base URLs of the diagnostics upload service.
     static const std::optional<QUrl>& uploadServiceUrl();
     static const std::optional<QUrl>& betaUploadServiceUrl();
+
+    // Hosts of the update feeds (host, optionally ":port"); the deployment
+    // file may replace them.
+    static const std::string& productionUpdateHost();
+    static const std::string& betaUpdateHost();
 };
 
 } // namespace skyloom

@@ -50,6 +50,8 @@
 #include "Uploads/SkyloomLogFileUploadManager.h"
 #include "Uploads/SkyloomPresignedUrlFetcher.h"
 #include "Utilities/FileUtility.h"
+// Update manager
+#include "Update/UpdateManager.h"
 
 namespace skyloom {
 
@@ -131,6 +133,9 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       ISkyloomUserSettingCategoryProvider, IUIUtility, IQuaselPortalApiGatewayFactory,
                       ISessionTimeManager, IHealthCheckManager, ISkyloomSettingsService, IExternalSAMLManager,
                       ISkyloomLogFileUploadManager, ISkyloomClientWindowManager>(container, ObjectScope::container);
+    // Update manager: one per process, configured and started by the application delegate.
+    registerComponent<IUpdateManager, UpdateManager, ISkyloomSettingsService, ISkyloomTimerFactory>(
+        container, ObjectScope::container);
 }
 
 } // namespace skyloom

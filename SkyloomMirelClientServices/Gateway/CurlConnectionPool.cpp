@@ -13,8 +13,8 @@ void initializeCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The bundle given, or else the system's bundle and folder as curl would use them.
-X509_STORE* loadTrustStore(const std::filesystem::path& caBundlePath) {
+// The bundle given, or else the system's bundle and folder as curl would use them; then the extra bundle.
+X509_STORE* loadTrustStore(const std::filesystem::path& caBundlePath, const std::filesystem::path& extraCaBundlePath) {
     X509_STORE* store = X509_STORE_new();
     if (!store) {
         return nullptr;
@@ -31,6 +31,9 @@ X509_STORE* loadTrustStore(const std::filesystem::path& caBundlePath) {
         loaded = (folder && X509_STORE_load_path(store, folder) == 1) || loaded;
         curl_easy_cleanup(probe);
     }
+    if (loaded && !extraCaBundlePath.empty()) {
+        loaded = X509_STORE_load_file(store, extraCaBundlePath.c_str()) == 1;
+    }
     if (!loaded) {
         X509_STORE_free(store);
         return nullptr;
@@ -46,7 +49,7 @@ CURLcode useTrustStore(CURL*, void* sslContext, void* store) {
 }
 
 bool sameConfiguration(const GatewayTransportConfiguration& a, const GatewayTransportConfiguration& b) {
-    return a.caBundlePath == b.caBundlePath && a.resolve == b.resolve;
+    return a.caBundlePath == b.caBundlePath && a.extraCaBundlePath == b.extraCaBundlePath && a.resolve == b.resolve;
 }
 
 } // namespace
@@ -64,7 +67,7 @@ std::shared_ptr<CurlConnectionPool> CurlConnectionPool::current() {
 
 CurlConnectionPool::CurlConnectionPool(GatewayTransportConfiguration configuration)
     : fConfiguration(std::move(configuration)), fShare((initializeCurl(), curl_share_init())),
-      fTrustStore(loadTrustStore(fConfiguration.caBundlePath)) {
+      fTrustStore(loadTrustStore(fConfiguration.caBundlePath, fConfiguration.extraCaBundlePath)) {
     curl_share_setopt(fShare, CURLSHOPT_USERDATA, this);
     curl_share_setopt(fShare, CURLSHOPT_LOCKFUNC, &CurlConnectionPool::lock);
     curl_share_setopt(fShare, CURLSHOPT_UNLOCKFUNC, &CurlConnectionPool::unlock);

@@ -14,6 +14,9 @@ struct GatewayTransportConfiguration {
     // A PEM bundle of certificate authorities to verify servers against
     // instead of the default bundle; empty for the default.
     std::filesystem::path caBundlePath;
+    // A PEM bundle of certificate authorities trusted in addition to the
+    // above (a private deployment's); empty for none.
+    std::filesystem::path extraCaBundlePath;
     // Fixed name resolutions, each "host:port:address", so that test hosts
     // reach loopback servers.
     std::vector<std::string> resolve;

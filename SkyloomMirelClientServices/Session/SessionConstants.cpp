@@ -1,5 +1,6 @@
 #include "Session/SessionConstants.h"
 
+#include "Deployment/DeploymentConfiguration.h"
 #include "Logging/LogManager.h"
 
 #include <QUrl>
@@ -64,8 +65,20 @@ SessionConstants::Hosts SessionConstants::defaultHosts() {
     };
 }
 
+SessionConstants::Hosts SessionConstants::deploymentHosts() {
+    auto hosts = defaultHosts();
+    auto deployment = DeploymentConfiguration::current();
+    hosts.serviceLabel = deployment.serviceLabel.value_or(hosts.serviceLabel);
+    hosts.portalStageLabel = deployment.portalStageLabel.value_or(hosts.portalStageLabel);
+    hosts.signInLabel = deployment.signInLabel.value_or(hosts.signInLabel);
+    hosts.publicDomain = deployment.publicDomain.value_or(hosts.publicDomain);
+    hosts.governmentDomain = deployment.governmentDomain.value_or(hosts.governmentDomain);
+    hosts.portalStageHosts = deployment.portalStageHosts.value_or(hosts.portalStageHosts);
+    return hosts;
+}
+
 const SessionConstants& SessionConstants::shared() {
-    static const SessionConstants constants(defaultHosts());
+    static const SessionConstants constants(deploymentHosts());
     return constants;
 }
 

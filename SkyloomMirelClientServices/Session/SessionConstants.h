@@ -12,7 +12,7 @@ namespace skyloom {
 // The fixed values with which the session services recognise the service's
 // own web hosts and the sign-in service's hosts, and the query names of the
 // SAML sign-in. The host names are deployment values: `shared()` is made
-// once, on first use, from `defaultHosts()`; a test may make its own set.
+// once, on first use, from `deploymentHosts()`; a test may make its own set.
 // Immutable after construction, so any thread may read it.
 class SessionConstants {
 public:
@@ -33,11 +33,15 @@ public:
     static constexpr std::string_view sessionIdQueryName = "sessionid";
     static constexpr std::string_view samlStateQueryName = "state";
 
+    // The built-in hosts.
     static Hosts defaultHosts();
+    // The built-in hosts with the deployment file's overrides applied.
+    static Hosts deploymentHosts();
     static const SessionConstants& shared();
 
     explicit SessionConstants(Hosts hosts);
 
+    const Hosts& hosts() const { return fHosts; }
     const QRegularExpression& samlStreamingHostRegex() const { return fSamlStreamingHostRegex; }
     const QRegularExpression& samlStreamingGovHostRegex() const { return fSamlStreamingGovHostRegex; }
     const QRegularExpression& samlStreamingStageHostRegex() const { return fSamlStreamingStageHostRegex; }

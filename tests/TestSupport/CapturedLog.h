@@ -28,6 +28,16 @@ public:
         return std::filesystem::exists(file) ? readFile(file) : std::string();
     }
 
+    // How often `needle` occurs in what the default label's file holds so far.
+    std::size_t count(const std::string& needle) const {
+        const auto all = text();
+        std::size_t found = 0;
+        for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) {
+            ++found;
+        }
+        return found;
+    }
+
     // Everything written so far to any file under the log home.
     std::string allFilesText() const {
         LogWriteQueue::shared().waitUntilIdle();

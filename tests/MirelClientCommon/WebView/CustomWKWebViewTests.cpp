@@ -6,6 +6,7 @@
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/WebEngineTestHarness.h"
 
+#include <QSslConfiguration>
 #include <QTest>
 #include <QUrl>
 #include <QWebEngineProfile>
@@ -187,6 +188,23 @@ TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) 
     EXPECT_TRUE(fLoads.empty());
     EXPECT_TRUE(fAction->calls.empty());
     EXPECT_NE(fLog.text().find("webview refused the certificate of localhost"), std::string::npos);
+}
+
+// A private deployment's authority, which the application trusts beside the
+// system's (the default TLS configuration), is trusted by the web view too.
+TEST_F(CustomWKWebViewTests, ACertificateOfAnAuthorityTheApplicationTrustsIsAccepted) {
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QString::fromStdString(test::TestCertificates::shared().caCertificate.string()));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    CustomWKWebView view;
+    std::optional<bool> finished;
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
+
+    view.load(QUrl(QString::fromStdString(url("localhost", "/portal"))));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
+    EXPECT_TRUE(*finished);
+    EXPECT_NE(fLog.text().find("webview trusts the certificate of localhost"), std::string::npos);
 }
 
 TEST_F(CustomWKWebViewTests, FailedLoadAndScriptsLeaveNoSecretInTheLogs) {

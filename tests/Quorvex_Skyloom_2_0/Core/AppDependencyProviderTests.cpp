@@ -112,6 +112,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         {"IMenuActionHandler", true},
         {"IApplicationMenuManager", true},
         {"ISkyloomClientManager", true},
+        {"IUpdateManager", true},
     };
     const std::vector<std::pair<std::string, bool>> resolved{
         resolution<IDependencyResolver>(fProvider),
@@ -156,6 +157,7 @@ TEST_F(AppDependencyProviderTest, EveryRegistrationResolvesInItsScope) {
         resolution<IMenuActionHandler>(fProvider),
         resolution<IApplicationMenuManager>(fProvider),
         resolution<ISkyloomClientManager>(fProvider),
+        resolution<IUpdateManager>(fProvider),
     };
     EXPECT_EQ(resolved, expected);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace softwareupdate {
+
+// Reads a whole document over https with libcurl: peer and host name always
+// verified, against the system's trusted authorities plus, when given, the
+// authorities of an extra PEM bundle; redirects are followed only to https;
+// a body larger than `maximumBodySize` is refused. Blocking: call it on a
+// worker. Stateless apart from its settings, so any thread may use it.
+class HttpsFetcher {
+public:
+    static constexpr std::size_t defaultMaximumBodySize = 4 * 1024 * 1024;
+
+    explicit HttpsFetcher(std::filesystem::path extraCaBundle = {},
+                          std::size_t maximumBodySize = defaultMaximumBodySize);
+
+    // The body of a successful answer; throws UpdateError (FeedDownloadError)
+    // for a URL that is not https, a transport or TLS failure, an HTTP status
+    // of 400 or more, or a body that is too large.
+    std::string get(const std::string& url) const;
+
+    static bool isHttpsUrl(const std::string& url);
+
+private:
+    std::filesystem::path fExtraCaBundle;
+    std::size_t fMaximumBodySize;
+};
+
+} // namespace softwareupdate

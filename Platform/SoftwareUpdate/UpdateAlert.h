@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AppcastItem.h"
+#include "HttpsFetcher.h"
+#include "IUserDriver.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace softwareupdate {
+
+// The window that offers a found update: which version, its release notes as
+// plain text (read over https in the background, so the window shows at
+// once), and a button that opens the release page in the browser. Closing the
+// window in any other way means "later". Main thread only.
+class UpdateAlert : public QDialog {
+    Q_OBJECT
+
+public:
+    UpdateAlert(AppcastItem item, const std::string& currentVersion, HttpsFetcher fetcher,
+                std::function<void(UpdateChoice)> reply, QWidget* parent = nullptr);
+    ~UpdateAlert() override;
+
+    // Closing the window is "later".
+    void reject() override;
+
+    QString releaseNotesText() const;
+    QPushButton* releasePageButton() const { return fReleasePageButton; }
+    QPushButton* laterButton() const { return fLaterButton; }
+
+    // Tells the caller that release notes arrived or could not be read.
+    Q_SIGNAL void releaseNotesSettled();
+
+private:
+    void loadReleaseNotes(const HttpsFetcher& fetcher);
+    void showReleaseNotes(const QString& text);
+    void choose(UpdateChoice choice);
+
+    AppcastItem fItem;
+    std::function<void(UpdateChoice)> fReply;
+    QLabel* fHeadline = nullptr;
+    QPlainTextEdit* fReleaseNotes = nullptr;
+    QPushButton* fReleasePageButton = nullptr;
+    QPushButton* fLaterButton = nullptr;
+};
+
+} // namespace softwareupdate

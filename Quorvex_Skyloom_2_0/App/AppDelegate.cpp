@@ -1,0 +1,152 @@
+#include "App/AppDelegate.h"
+
+#include "App/QtMessageLogHandler.h"
+#include "App/StandardErrorCapture.h"
+#include "Constants/K.h"
+#include "Core/AppDependencyProvider.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Core/IUpdateManager.h"
+#include "Core/SkyloomCommandLine.h"
+#include "Deployment/DeploymentConfiguration.h"
+#include "Gateway/GatewayTransportConfiguration.h"
+#include "Metrics/IMetricService.h"
+#include "Metrics/MetricNames.h"
+#include "Metrics/Metrics.h"
+#include "Settings/ISkyloomSettingsService.h"
+#include "Utilities/UserDefaults.h"
+#include "Windows/ISkyloomClientWindowManager.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QtGlobal>
+
+namespace skyloom {
+
+namespace {
+
+std::string levelText(const std::optional<LogLevel>& level) {
+    return level ? std::string(logLevelName(*level)) : std::string("none");
+}
+
+// The deployment's extra authorities, trusted by the portal's https requests
+// and by the streaming connection's TLS beside the system's.
+void trustExtraAuthorities(const std::filesystem::path& bundle, const LoggerPtr& logger) {
+    auto transport = GatewayTransportConfiguration::current();
+    transport.extraCaBundlePath = bundle;
+    GatewayTransportConfiguration::setCurrent(transport);
+    const auto certificates = QSslCertificate::fromPath(QString::fromStdString(bundle.string()), QSsl::Pem);
+    if (certificates.isEmpty()) {
+        LOG_WARNING(logger, "No certificate could be read from the extra CA bundle {}", bundle.string());
+        return;
+    }
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(tls);
+    LOG_INFO(logger, "Trusting {} extra certificate authorities from {}", certificates.size(), bundle.string());
+}
+
+} // namespace
+
+AppDelegate::Environment AppDelegate::Environment::standard() {
+    const auto provider = AppDependencyProvider::shared();
+    return {provider, [provider] { provider->assembleContainer(); }, SkyloomCommandLine::shared(),
+            DeploymentConfiguration::defaultFile(), UserDefaults::standardFile()};
+}
+
+const std::map<std::string, std::string>& AppDelegate::labelFolders() {
+    static const std::map<std::string, std::string> folders{
+        {"skyloom-client-manager", "logs/client"}, {"zentra", "logs/zentra"}, {"metrics", "metrics"}};
+    return folders;
+}
+
+AppDelegate::AppDelegate(Environment environment) : fEnvironment(std::move(environment)) {
+    appDependencyProvider = fEnvironment.resolver;
+    skyloomCommandLine = fEnvironment.commandLine;
+    const auto level = skyloomCommandLine->commandLineLogLevel();
+    const bool useBetaEndpoint = skyloomCommandLine->isBetaEnvironment();
+    LogManager::initialize(defaultLabel, labelFolders(), level.value_or(LogLevel::Info));
+    logger = LogManager::defaultLogger();
+    QtMessageLogHandler::install();
+    LOG_DEBUG(logger, "Logger initialized successfully (logLevel: {}", levelText(level));
+    try {
+        applyDeploymentConfiguration();
+        fEnvironment.assemble();
+        Metrics::bootstrap(appDependencyProvider->resolve<IMetricService>());
+        settingsService = appDependencyProvider->resolve<ISkyloomSettingsService>();
+        skyloomClientManager = appDependencyProvider->resolve<ISkyloomClientManager>();
+        updateManager = appDependencyProvider->resolve<IUpdateManager>();
+        openStandardErrorPipe();
+        updateManager->configureUpdater(useBetaEndpoint);
+    } catch (const std::exception& error) {
+        LOG_CRITICAL(logger, "Application cannot be started. Error: {}", error.what());
+        qFatal("Fatal Error due to application initialization error: %s", error.what());
+    }
+}
+
+AppDelegate::~AppDelegate() = default;
+
+// Read before the container is filled: the services read the values once, when first made.
+void AppDelegate::applyDeploymentConfiguration() {
+    std::vector<std::string> problems;
+    auto deployment = DeploymentConfiguration::load(fEnvironment.deploymentFile, &problems);
+    for (const auto& problem : problems) {
+        LOG_WARNING(logger, "{}", problem);
+    }
+    if (deployment.extraCaBundle) {
+        trustExtraAuthorities(*deployment.extraCaBundle, logger);
+    }
+    DeploymentConfiguration::setCurrent(std::move(deployment));
+}
+
+void AppDelegate::openStandardErrorPipe() {
+    pipe = std::make_unique<StandardErrorCapture>(logger);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    LOG_DEBUG(logger, "Application started");
+    checkSystemLanguage();
+    LOG_DEBUG(logger, "Checking for updates.");
+    checkForUpdate();
+    try {
+        Metrics::instrument(
+            [this] {
+                skyloomClientManager->initializeClient();
+                const auto windowManager = skyloomClientManager->skyloomClientWindowManager();
+                windowManager->navigateHome();
+                if (!settingsService->isEulaAccepted()) {
+                    windowManager->showEndUserLicenseAgreement();
+                }
+            },
+            MetricNames::onStartup, {});
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Application could not be started: {}", error.what());
+        qFatal("Application could not be started: %s", error.what());
+    }
+}
+
+void AppDelegate::checkSystemLanguage() {
+    const auto language = UserDefaults(fEnvironment.userDefaultsFile).stringValue(K::languageKey);
+    if (!language) {
+        LOG_WARNING(logger, "Language code is nil when application starts, hence default language code will be used.");
+        return;
+    }
+    LOG_INFO(logger, "Language code is: {} when application starts", *language);
+}
+
+void AppDelegate::checkForUpdate() {
+    Metrics::instrument([this] { updateManager->checkForUpdatesInBackground(); }, MetricNames::isUpdateAvailable, {});
+}
+
+void AppDelegate::application(const std::vector<std::string>& urls) {
+    LOG_INFO(logger, "Application launched from browser or terminal");
+    if (urls.empty()) {
+        qFatal("AppLaunch with url scheme has missing data");
+    }
+    skyloomClientManager->launchUrlFromBrowser(urls.front());
+}
+
+void AppDelegate::applicationWillTerminate() {
+    LOG_INFO(logger, "Application terminated");
+}
+
+} // namespace skyloom

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Core/IDependencyResolver.h"
+#include "Logging/LogManager.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+class ISkyloomClientManager;
+class ISkyloomCommandLine;
+class ISkyloomSettingsService;
+class IUpdateManager;
+class StandardErrorCapture;
+
+// Starts the program: logging at the level the command line asks for, the
+// deployment file's values, the assembled container, the metrics, the
+// services it keeps, the standard-error capture and the update manager. When
+// launching has finished it checks the stored language, starts the update
+// check, sets the client up, shows the main window at home and, for a user
+// who never accepted it, the licence agreement. Launch URLs go straight to
+// the client manager. Construction or start-up that fails stops the program.
+//
+// Main thread only.
+class AppDelegate {
+public:
+    // What the process hands the delegate; tests hand their own container.
+    struct Environment {
+        std::shared_ptr<IDependencyResolver> resolver;
+        // Fills the resolver's container.
+        std::function<void()> assemble;
+        std::shared_ptr<ISkyloomCommandLine> commandLine;
+        std::filesystem::path deploymentFile;
+        // The user-defaults store the language is read from.
+        std::filesystem::path userDefaultsFile;
+
+        // The shared composition root and command line, the files in the
+        // application's config folder.
+        static Environment standard();
+    };
+
+    explicit AppDelegate(Environment environment = Environment::standard());
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    void applicationDidFinishLaunching();
+    // URLs the system opens with the client; only the first is handed on.
+    void application(const std::vector<std::string>& urls);
+    void applicationWillTerminate();
+    static bool applicationSupportsSecureRestorableState() { return true; }
+    // Closing the last window leaves the client running: the main window's
+    // closing rules decide when it quits.
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
+
+    // The folder names of the log labels, under the application's data folder.
+    static const std::map<std::string, std::string>& labelFolders();
+    static constexpr const char* defaultLabel = "skyloom-client-manager";
+
+private:
+    void applyDeploymentConfiguration();
+    void openStandardErrorPipe();
+    void checkSystemLanguage();
+    void checkForUpdate();
+
+    LoggerPtr logger;
+    std::shared_ptr<ISkyloomClientManager> skyloomClientManager;
+    std::shared_ptr<ISkyloomCommandLine> skyloomCommandLine;
+    std::shared_ptr<ISkyloomSettingsService> settingsService;
+    std::shared_ptr<IUpdateManager> updateManager;
+    std::shared_ptr<IDependencyResolver> appDependencyProvider;
+    std::unique_ptr<StandardErrorCapture> pipe;
+    Environment fEnvironment;
+};
+
+} // namespace skyloom

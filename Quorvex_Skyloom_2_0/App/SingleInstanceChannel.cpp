@@ -1,0 +1,139 @@
+#include "App/SingleInstanceChannel.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace skyloom {
+
+namespace {
+
+constexpr const char* kSocketName = "skyloom-client.socket";
+constexpr int kProbeTimeoutMs = 500;
+
+QByteArray encode(const std::vector<std::string>& urls) {
+    QByteArray message;
+    for (const auto& url : urls) {
+        message.append(QByteArray::fromStdString(url)).append('\n');
+    }
+    return message;
+}
+
+std::vector<std::string> decode(const QByteArray& message) {
+    std::vector<std::string> urls;
+    for (const auto& line : message.split('\n')) {
+        const auto url = line.trimmed();
+        if (!url.isEmpty()) {
+            urls.push_back(url.toStdString());
+        }
+    }
+    return urls;
+}
+
+} // namespace
+
+QString SingleInstanceChannel::defaultServerPath() {
+    // The runtime folder belongs to the user alone; without one there is no
+    // private place for the socket, and every start runs a client of its own.
+    const auto folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        return {};
+    }
+    return QDir(folder).filePath(QString::fromLatin1(kSocketName));
+}
+
+SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent)
+    : QObject(parent), fServerPath(std::move(serverPath)) {
+    fServer.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&fServer, &QLocalServer::newConnection, this, &SingleInstanceChannel::accept);
+}
+
+bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int timeoutMs) const {
+    if (fServerPath.isEmpty()) {
+        return false;
+    }
+    const auto message = encode(urls);
+    if (message.size() > maximumMessageSize) {
+        return false;
+    }
+    QLocalSocket socket;
+    socket.connectToServer(fServerPath);
+    if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    socket.write(message);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(timeoutMs)) {
+            return false;
+        }
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(timeoutMs);
+    }
+    return true;
+}
+
+bool SingleInstanceChannel::listen() {
+    if (fServerPath.isEmpty()) {
+        return false;
+    }
+    if (fServer.listen(fServerPath)) {
+        return true;
+    }
+    if (fServer.serverError() != QAbstractSocket::AddressInUseError) {
+        return false;
+    }
+    // A socket file that no client answers on any more was left by a client
+    // that ended without closing it, and may go; a live one stays.
+    QLocalSocket probe;
+    probe.connectToServer(fServerPath);
+    if (probe.waitForConnected(kProbeTimeoutMs)) {
+        probe.abort();
+        return false;
+    }
+    return QLocalServer::removeServer(fServerPath) && fServer.listen(fServerPath);
+}
+
+void SingleInstanceChannel::setReceiver(Receiver receiver) {
+    fReceiver = std::move(receiver);
+    auto pending = std::move(fPending);
+    fPending.clear();
+    for (auto& urls : pending) {
+        deliver(std::move(urls));
+    }
+}
+
+void SingleInstanceChannel::accept() {
+    while (auto* socket = fServer.nextPendingConnection()) {
+        // A message that grows past the limit is dropped whole.
+        auto buffer = std::make_shared<QByteArray>();
+        const auto read = [socket, buffer] {
+            buffer->append(socket->readAll());
+            return buffer->size() <= maximumMessageSize;
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, read] {
+            if (!read()) {
+                socket->abort();
+            }
+        });
+        QPointer<SingleInstanceChannel> channel(this);
+        connect(socket, &QLocalSocket::disconnected, socket, [channel, socket, buffer, read] {
+            socket->deleteLater();
+            if (read() && channel) {
+                channel->deliver(decode(*buffer));
+            }
+        });
+    }
+}
+
+void SingleInstanceChannel::deliver(std::vector<std::string> urls) {
+    if (!fReceiver) {
+        fPending.push_back(std::move(urls));
+        return;
+    }
+    fReceiver(urls);
+}
+
+} // namespace skyloom

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLocalSocket;
+
+namespace skyloom {
+
+// Keeps one running client per user. A start first offers its launch URLs to
+// the running client over a local socket in the user's runtime folder (only
+// the user may connect); when that works, the start ends there. Otherwise the
+// start becomes the running client and listens for later starts.
+//
+// What arrives is buffered until a receiver is set, so nothing that comes in
+// during start-up is lost. A message is at most 64 KiB of UTF-8 lines, one
+// URL each. Main thread only.
+class SingleInstanceChannel : public QObject {
+    Q_OBJECT
+
+public:
+    using Receiver = std::function<void(const std::vector<std::string>& urls)>;
+
+    static constexpr qsizetype maximumMessageSize = 64 * 1024;
+
+    // "skyloom-client.socket" in the user's runtime folder; empty when there
+    // is no runtime folder.
+    static QString defaultServerPath();
+
+    explicit SingleInstanceChannel(QString serverPath = defaultServerPath(), QObject* parent = nullptr);
+
+    // Hands the URLs (possibly none) to the running client; true when it took
+    // them. Waits at most `timeoutMs`: the start has no window yet.
+    bool handOff(const std::vector<std::string>& urls, int timeoutMs = 3000) const;
+    // Becomes the running client; false when the socket cannot be opened.
+    bool listen();
+    void setReceiver(Receiver receiver);
+
+    const QString& serverPath() const { return fServerPath; }
+
+private:
+    void accept();
+    void deliver(std::vector<std::string> urls);
+
+    QString fServerPath;
+    QLocalServer fServer;
+    Receiver fReceiver;
+    std::vector<std::vector<std::string>> fPending;
+};
+
+} // namespace skyloom

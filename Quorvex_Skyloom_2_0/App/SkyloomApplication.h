@@ -1,0 +1,51 @@
+#pragma once
+
+#include "App/AppDelegate.h"
+#include "App/SingleInstanceChannel.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+
+// The process around the application delegate: at most one running client
+// per user, launch URLs from the command line ("skyloom <url>", as the
+// desktop file starts it) and from later starts. A start's URLs are handed
+// to the delegate only after launching has finished, when the main window
+// exists; a later start without URLs brings the client's windows forward.
+//
+// Main thread only.
+class SkyloomApplication : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* urlScheme = "skyloom";
+
+    SkyloomApplication(std::vector<std::string> arguments, std::unique_ptr<SingleInstanceChannel> channel);
+    ~SkyloomApplication() override;
+
+    // True when a running client took this start's URLs: the process ends.
+    bool handOffToRunningClient() const;
+    // Builds the delegate, takes later starts, and finishes launching once
+    // the event loop runs.
+    void start(AppDelegate::Environment environment);
+    void terminate();
+
+    // The arguments that are URLs of the client's scheme, in order.
+    static std::vector<std::string> launchUrls(const std::vector<std::string>& arguments);
+
+    Q_SIGNAL void launchingFinished();
+
+private:
+    void finishLaunching();
+    void onLaterStart(const std::vector<std::string>& urls);
+
+    std::vector<std::string> fLaunchUrls;
+    std::unique_ptr<SingleInstanceChannel> fChannel;
+    std::unique_ptr<AppDelegate> fDelegate;
+};
+
+} // namespace skyloom

@@ -1,0 +1,153 @@
+#include "Deployment/DeploymentConfiguration.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace skyloom {
+
+namespace {
+
+struct SharedConfiguration {
+    std::mutex mutex;
+    DeploymentConfiguration configuration;
+};
+
+SharedConfiguration& shared() {
+    static auto* instance = new SharedConfiguration();
+    return *instance;
+}
+
+// Labels and host names: letters, digits and "-", labels joined by ".".
+const QRegularExpression& hostPattern() {
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                                                           "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*\\z"));
+    return pattern;
+}
+
+const QRegularExpression& hostWithPortPattern() {
+    static const QRegularExpression pattern(hostPattern().pattern().chopped(2) + QStringLiteral("(?::[0-9]{1,5})?\\z"));
+    return pattern;
+}
+
+class Reader {
+public:
+    Reader(const QSettings& settings, std::vector<std::string>* problems) : fSettings(settings), fProblems(problems) {}
+
+    std::optional<std::string> host(const char* key, const QRegularExpression& pattern = hostPattern()) const {
+        const auto value = text(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        if (!pattern.match(QString::fromStdString(*value)).hasMatch()) {
+            refuse(key, "is not a host name");
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<std::set<std::string>> hostList(const char* key) const {
+        const auto value = text(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        std::set<std::string> hosts;
+        for (const auto& part : QString::fromStdString(*value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto hostName = part.trimmed();
+            if (!hostPattern().match(hostName).hasMatch()) {
+                refuse(key, "holds something that is not a host name");
+                return std::nullopt;
+            }
+            hosts.insert(hostName.toStdString());
+        }
+        return hosts;
+    }
+
+    std::optional<std::filesystem::path> readableFile(const char* key) const {
+        const auto value = text(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        const QFileInfo info(QString::fromStdString(*value));
+        if (!info.isAbsolute() || !info.isFile() || !info.isReadable()) {
+            refuse(key, "is not an absolute path of a readable file");
+            return std::nullopt;
+        }
+        return std::filesystem::path(*value);
+    }
+
+private:
+    std::optional<std::string> text(const char* key) const {
+        const auto value = fSettings.value(QString::fromLatin1(key));
+        if (!value.isValid()) {
+            return std::nullopt;
+        }
+        // A value with a comma comes back as a list; join it again.
+        const auto joined = value.toStringList().join(QLatin1Char(',')).trimmed();
+        if (joined.isEmpty()) {
+            return std::nullopt;
+        }
+        return joined.toStdString();
+    }
+
+    void refuse(const char* key, const char* reason) const {
+        if (fProblems) {
+            fProblems->push_back(std::string("Deployment value ") + key + " " + reason +
+                                 "; the built-in value is used.");
+        }
+    }
+
+    const QSettings& fSettings;
+    std::vector<std::string>* fProblems;
+};
+
+} // namespace
+
+DeploymentConfiguration DeploymentConfiguration::load(const std::filesystem::path& file,
+                                                      std::vector<std::string>* problems) {
+    DeploymentConfiguration configuration;
+    if (!std::filesystem::is_regular_file(file)) {
+        return configuration;
+    }
+    const QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        if (problems) {
+            problems->push_back("The deployment file " + file.string() +
+                                " could not be read; built-in values are used.");
+        }
+        return configuration;
+    }
+    const Reader reader(settings, problems);
+    configuration.serviceLabel = reader.host("Service/ServiceLabel");
+    configuration.portalStageLabel = reader.host("Service/PortalStageLabel");
+    configuration.signInLabel = reader.host("Service/SignInLabel");
+    configuration.publicDomain = reader.host("Service/PublicDomain");
+    configuration.governmentDomain = reader.host("Service/GovernmentDomain");
+    configuration.portalStageHosts = reader.hostList("Service/PortalStageHosts");
+    configuration.updateHost = reader.host("Update/Host", hostWithPortPattern());
+    configuration.betaUpdateHost = reader.host("Update/BetaHost", hostWithPortPattern());
+    configuration.extraCaBundle = reader.readableFile("Trust/ExtraCaBundle");
+    return configuration;
+}
+
+std::filesystem::path DeploymentConfiguration::defaultFile() {
+    const auto folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return std::filesystem::path(folder.toStdString()) / fileName;
+}
+
+DeploymentConfiguration DeploymentConfiguration::current() {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    return s.configuration;
+}
+
+void DeploymentConfiguration::setCurrent(DeploymentConfiguration configuration) {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.configuration = std::move(configuration);
+}
+
+} // namespace skyloom

@@ -1,0 +1,197 @@
+#include "HttpsFetcher.h"
+#include "Platform/SoftwareUpdate/FeedFixtures.h"
+#include "StandardUpdaterController.h"
+#include "UpdateAlert.h"
+#include "UpdateError.h"
+
+#include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/TestCertificates.h"
+#include "TestSupport/WaitUntil.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace softwareupdate {
+namespace {
+
+using skyloom::test::feedOffering;
+using skyloom::test::LoopbackHttpsServer;
+using skyloom::test::TestCertificates;
+using skyloom::test::waitUntil;
+
+HttpsFetcher trustingTestCa(std::size_t limit = HttpsFetcher::defaultMaximumBodySize) {
+    return HttpsFetcher(TestCertificates::shared().caCertificate, limit);
+}
+
+int errorCodeOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const UpdateError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+TEST(HttpsFetcherTest, ReadsOnlyVerifiedHttpsDocumentsOfBoundedSize) {
+    LoopbackHttpsServer server;
+    server.answer(200, "feed body");
+    EXPECT_EQ(trustingTestCa().get(server.url("/feed.xml")), "feed body");
+
+    // Without the extra authority the test server is not trusted.
+    EXPECT_EQ(errorCodeOf([&] { HttpsFetcher().get(server.url("/feed.xml")); }), FeedDownloadError);
+    LoopbackHttpsServer untrusted(false);
+    EXPECT_EQ(errorCodeOf([&] { trustingTestCa().get(untrusted.url("/feed.xml")); }), FeedDownloadError);
+    // Plain http is never read.
+    EXPECT_EQ(errorCodeOf([&] { trustingTestCa().get("http://127.0.0.1:" + std::to_string(server.port()) + "/"); }),
+              FeedDownloadError);
+    EXPECT_EQ(errorCodeOf([&] { trustingTestCa(4).get(server.url("/feed.xml")); }), FeedDownloadError);
+    server.answer(404, "missing");
+    EXPECT_EQ(errorCodeOf([&] { trustingTestCa().get(server.url("/feed.xml")); }), FeedDownloadError);
+}
+
+TEST(HttpsFetcherTest, DoesNotFollowARedirectToPlainHttp) {
+    LoopbackHttpsServer server;
+    server.answer(302, "", {{"Location", "http://127.0.0.1:1/feed.xml"}});
+    EXPECT_EQ(errorCodeOf([&] { trustingTestCa().get(server.url("/feed.xml")); }), FeedDownloadError);
+}
+
+// Records what the updater reports, in order.
+class RecordingDelegate : public IUpdaterDelegate {
+public:
+    std::string feedUrl;
+    std::vector<std::string> events;
+    std::optional<int> finishedCode;
+    bool finished = false;
+
+    std::string onFeedAddressRequested(Updater&) override {
+        events.push_back("feed");
+        return feedUrl;
+    }
+    void onUpdateFound(const AppcastItem& item) override { events.push_back("found " + item.versionString); }
+    void onNoUpdateFound() override { events.push_back("none"); }
+    void onUpdateAborted(const UpdateError& error) override {
+        events.push_back("aborted " + std::to_string(error.code()));
+    }
+    void onUpdateCycleFinished(UpdateCheck, const std::optional<UpdateError>& error) override {
+        finished = true;
+        finishedCode = error ? std::optional<int>(error->code()) : std::nullopt;
+        events.push_back("finished " + (error ? std::to_string(error->code()) : std::string("ok")));
+    }
+    void onUpdateDownloadFailed(const AppcastItem&, const UpdateError&) override { events.push_back("download"); }
+    void onUpdateExtracted(const AppcastItem&) override { events.push_back("extracted"); }
+    void onUpdateWillInstall(const AppcastItem&) override { events.push_back("install"); }
+};
+
+// Answers every offer with the same choice.
+class ScriptedUserDriver : public IUserDriver {
+public:
+    explicit ScriptedUserDriver(UpdateChoice choice) : fChoice(choice) {}
+    int offers = 0;
+    void showUpdateFound(const AppcastItem&, const std::string&, std::function<void(UpdateChoice)> reply) override {
+        ++offers;
+        reply(fChoice);
+    }
+
+private:
+    UpdateChoice fChoice;
+};
+
+struct UpdaterRun {
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<ScriptedUserDriver> driver;
+    std::unique_ptr<StandardUpdaterController> controller;
+
+    UpdaterRun(const std::string& feedUrl, UpdateChoice choice, std::string hostVersion = "2.0.0")
+        : driver(std::make_shared<ScriptedUserDriver>(choice)) {
+        delegate->feedUrl = feedUrl;
+        controller = std::make_unique<StandardUpdaterController>(
+            false, UpdaterConfiguration{std::move(hostVersion), trustingTestCa(), driver}, delegate);
+    }
+
+    void checkAndWait() {
+        controller->updater()->checkForUpdatesInBackground();
+        ASSERT_TRUE(waitUntil([this] { return delegate->finished; }));
+    }
+};
+
+TEST(UpdaterTest, ReportsEachOutcomeOfACycleOnTheMainThread) {
+    LoopbackHttpsServer server;
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        UpdateChoice choice;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"newer, user opens the page",
+         200,
+         feedOffering({{"2.1.0", "", "https://www.example/r"}}),
+         UpdateChoice::openReleasePage,
+         {"feed", "found 2.1.0", "finished ok"}},
+        {"newer, user waits",
+         200,
+         feedOffering({{"2.1.0", "", ""}}),
+         UpdateChoice::later,
+         {"feed", "found 2.1.0", "finished 4007"}},
+        {"nothing newer",
+         200,
+         feedOffering({{"2.0.0", "", ""}, {"1.0", "", ""}}),
+         UpdateChoice::later,
+         {"feed", "none", "finished 1001"}},
+        {"feed missing", 404, "", UpdateChoice::later, {"feed", "aborted 2002", "finished 2002"}},
+        {"not a feed", 200, "<html/>", UpdateChoice::later, {"feed", "aborted 2003", "finished 2003"}},
+    };
+    for (const auto& c : cases) {
+        server.answer(c.status, c.body);
+        UpdaterRun run(server.url("/installers/feed.xml"), c.choice);
+        run.controller->updater()->start();
+        run.checkAndWait();
+        EXPECT_EQ(run.delegate->events, c.expected) << c.name;
+    }
+}
+
+TEST(UpdaterTest, RefusesToCheckBeforeStartAndWithoutAnHttpsFeed) {
+    UpdaterRun notStarted("https://127.0.0.1:1/feed.xml", UpdateChoice::later);
+    notStarted.checkAndWait();
+    EXPECT_EQ(notStarted.delegate->finishedCode, UpdaterNotStartedError);
+
+    UpdaterRun plainHttp("http://127.0.0.1:1/feed.xml", UpdateChoice::later);
+    plainHttp.controller->updater()->start();
+    plainHttp.checkAndWait();
+    EXPECT_EQ(plainHttp.delegate->events, (std::vector<std::string>{"feed", "aborted 2001", "finished 2001"}));
+
+    UpdaterRun noVersion("https://127.0.0.1:1/feed.xml", UpdateChoice::later, "");
+    EXPECT_EQ(errorCodeOf([&] { noVersion.controller->updater()->start(); }), UpdaterStartError);
+}
+
+TEST(UpdateAlertTest, ShowsTheReleaseNotesAsPlainTextAndOffersTheReleasePage) {
+    LoopbackHttpsServer notes;
+    notes.answer(200, "<b>Faster</b> start-up\n<script>alert(1)</script>");
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", notes.url("/notes.txt"), "https://www.example/release"};
+    std::vector<UpdateChoice> choices;
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [&](UpdateChoice choice) { choices.push_back(choice); });
+    alert.show();
+    ASSERT_TRUE(waitUntil([&] { return alert.releaseNotesText().contains("Faster"); }));
+    EXPECT_EQ(alert.releaseNotesText(), QString("<b>Faster</b> start-up\n<script>alert(1)</script>"));
+    EXPECT_TRUE(alert.releasePageButton()->isEnabled());
+    alert.grab().save("/tmp/i40-update-alert.png");
+
+    alert.reject();
+    alert.reject();
+    EXPECT_EQ(choices, std::vector<UpdateChoice>{UpdateChoice::later});
+}
+
+TEST(UpdateAlertTest, NeitherReadsNorOpensAddressesThatAreNotHttps) {
+    LoopbackHttpsServer notes;
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", "http://127.0.0.1:" + std::to_string(notes.port()) + "/notes.txt",
+                     "http://www.example/release"};
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [](UpdateChoice) {});
+    EXPECT_FALSE(alert.releasePageButton()->isEnabled());
+    EXPECT_TRUE(alert.releaseNotesText().contains("No release notes"));
+    EXPECT_TRUE(notes.requests().empty());
+}
+
+} // namespace
+} // namespace softwareupdate

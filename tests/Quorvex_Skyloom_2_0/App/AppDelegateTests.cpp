@@ -1,0 +1,153 @@
+#include "App/AppDelegate.h"
+#include "App/StandardErrorCapture.h"
+#include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
+#include "TestSupport/CapturedLog.h"
+#include "TestSupport/WaitUntil.h"
+#include "Utilities/UserDefaults.h"
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
+
+namespace skyloom {
+namespace {
+
+using testing::ElementsAre;
+
+class AppDelegateTest : public testing::Test {
+protected:
+    bool logHas(const std::string& text) const { return fLog.text().find(text) != std::string::npos; }
+    std::size_t countInLog(const std::string& text) const { return fLog.count(text); }
+
+    test::CapturedLog fLog;
+    test::AppTestEnvironment fApp;
+};
+
+// The command line's "-log" decides whether start-up's debug lines are written.
+struct LogLevelCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string levelText;
+    bool debugLinesWritten;
+};
+
+void PrintTo(const LogLevelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppDelegateLogLevelTest : public AppDelegateTest, public testing::WithParamInterface<LogLevelCase> {};
+
+TEST_P(AppDelegateLogLevelTest, TheCommandLineChoosesTheLogLevel) {
+    const auto& c = GetParam();
+    AppDelegate delegate(fApp.environment(c.arguments));
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(logHas("Logger initialized successfully (logLevel: " + c.levelText), c.debugLinesWritten);
+    EXPECT_EQ(logHas("Application started"), c.debugLinesWritten);
+    EXPECT_EQ(logHas("Checking for updates."), c.debugLinesWritten);
+    EXPECT_TRUE(logHas("Language code is nil when application starts, hence default language code will be used."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LogTable, AppDelegateLogLevelTest,
+    testing::Values(LogLevelCase{"NoOption", {"skyloom"}, "none", false},
+                    LogLevelCase{"Debug", {"skyloom", "-log", "debug"}, "debug", true},
+                    LogLevelCase{"Trace", {"skyloom", "-log", "trace"}, "trace", true},
+                    LogLevelCase{"UnknownLevel", {"skyloom", "-log", "verbose"}, "none", false},
+                    LogLevelCase{"UnknownThenDebug", {"skyloom", "-log", "verbose", "-log", "debug"}, "debug", true},
+                    LogLevelCase{"Warning", {"skyloom", "-log", "warning"}, "warning", false}),
+    [](const testing::TestParamInfo<LogLevelCase>& info) { return info.param.name; });
+
+TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted) {
+    {
+        AppDelegate delegate(fApp.environment({"skyloom", "--env", "Beta"}));
+        delegate.applicationDidFinishLaunching();
+        EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "checkForUpdatesInBackground",
+                                                   "initializeClient", "navigateHome", "showEndUserLicenseAgreement"));
+    }
+    fApp.calls->calls.clear();
+    UserDefaults(fApp.storeFile).setValue("EndUserAgreementAccepted", true);
+    UserDefaults(fApp.storeFile).setValue("i18n_language", "fr");
+    AppDelegate delegate(fApp.environment({"skyloom"}));
+    delegate.applicationDidFinishLaunching();
+    EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
+                                               "initializeClient", "navigateHome"));
+    EXPECT_TRUE(logHas("Language code is: fr when application starts"));
+}
+
+TEST_F(AppDelegateTest, HandsOnlyTheFirstUrlOfADeliveryToTheClientManager) {
+    AppDelegate delegate(fApp.environment());
+    delegate.application({"skyloom://first", "skyloom://second"});
+    EXPECT_THAT(fApp.calls->calls,
+                ElementsAre("configureUpdater(production)", "launchUrlFromBrowser(skyloom://first)"));
+    EXPECT_TRUE(logHas("Application launched from browser or terminal"));
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(logHas("Application terminated"));
+    EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(AppDelegateTest, WritesStandardErrorToTheLogOnceWithoutFeedingItBack) {
+    {
+        AppDelegate delegate(fApp.environment());
+        // One write, one chunk: each is read before the next is written.
+        std::fputs("a line from a library\n", stderr);
+        std::fflush(stderr);
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("a line from a library"); }));
+        const char nonAscii[] = {'a', 'b', static_cast<char>(0xC3), 'c', 'd'};
+        ASSERT_EQ(::write(STDERR_FILENO, nonAscii, sizeof nonAscii), 5);
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("<Non-ascii data of size5>"); }));
+        qWarning("a warning of the toolkit");
+    }
+    EXPECT_EQ(countInLog("StandardError received error: a line from a library\n"), 1u);
+    EXPECT_EQ(countInLog("StandardError received error: <Non-ascii data of size5>\n"), 1u);
+    EXPECT_EQ(countInLog("a warning of the toolkit"), 1u) << "Qt's messages go to the log directly";
+    EXPECT_EQ(countInLog("StandardError received error: a warning"), 0u);
+    EXPECT_EQ(countInLog("StandardError received error: "), 2u) << "nothing the log wrote came back";
+}
+
+TEST(StandardErrorCaptureTest, NamesTheSizeOfAChunkThatIsNotAscii) {
+    EXPECT_EQ(StandardErrorCapture::textOfChunk(std::string("ab\xC3"
+                                                            "cd")),
+              "<Non-ascii data of size5>\n");
+    EXPECT_EQ(StandardErrorCapture::textOfChunk("plain\nlines\n"), "plain\nlines\n");
+    EXPECT_EQ(StandardErrorCapture::textOfChunk(std::string("\x7F")), "\x7F");
+    EXPECT_EQ(StandardErrorCapture::textOfChunk(std::string("\x80")), "<Non-ascii data of size1>\n");
+}
+
+// The fatal stop is written to the log before the process ends; the child
+// process of the death test finds the log's folder in its environment.
+TEST(AppDelegateDeathTest, StopsWhenAServiceCannotBeResolved) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const char* kHomeVariable = "SKYLOOM_DELEGATE_DEATH_HOME";
+    std::optional<test::TemporaryFolder> made;
+    std::filesystem::path home;
+    if (const char* inherited = std::getenv(kHomeVariable)) {
+        home = inherited;
+    } else {
+        made.emplace();
+        home = made->path();
+        setenv(kHomeVariable, home.c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            LogManager::setHomeDirectory(home);
+            test::AppTestEnvironment app;
+            app.registerClientManager = false;
+            AppDelegate delegate(app.environment());
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    unsetenv(kHomeVariable);
+    const auto log = test::readFile(home / "logs/client/skyloom-client-manager.log");
+    EXPECT_NE(log.find("Application cannot be started. Error: Cannot resolve ISkyloomClientManager"),
+              std::string::npos);
+    EXPECT_NE(log.find("Fatal Error due to application initialization error: Cannot resolve ISkyloomClientManager"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace skyloom
