@@ -110,7 +110,14 @@
     X(SwitchUserDirectoryUser)                      \
     X(SwitchUserUsernamePlaceholder)                \
     X(SwitchUserPasswordPlaceholder)                \
-    X(SwitchUserLogin)
+    X(SwitchUserLogin)                              \
+    /* Connection texts of the streaming windows */ \
+    X(TransitionTextConnecting)                     \
+    X(TransitionTextReconnecting)                   \
+    X(TransitionTextConnected)                      \
+    X(TransitionTextDisconnecting)                  \
+    X(TransitionTextDisconnected)                   \
+    X(TransitionTextResizing)
 // clang-format on
 
 namespace skyloom {

@@ -32,7 +32,13 @@
     X(ClientOptionStartupUrlDescription)                     \
     X(ClientOptionStartupUrlInvalid)                         \
     X(ClientOptionStartupUrlNotAllowed)                      \
-    X(ClientOptionStartupUrlApplied)
+    X(ClientOptionStartupUrlApplied)                         \
+    /* Connection texts of the streaming windows */          \
+    X(DisconnectedDueToAccessPermission)                     \
+    X(DisconnectedDueToSessionIdleTimeout)                   \
+    X(DisconnectedDueToNetworkUnavailability)                \
+    X(DisconnectedDueToInternalSystemError)                  \
+    X(ExitRelativeMouseModeMessage)
 // clang-format on
 
 namespace skyloom {

@@ -81,8 +81,8 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 106U);
-    EXPECT_EQ(TranslationMessages::keyTexts().size(), 28U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 112U);
+    EXPECT_EQ(TranslationMessages::keyTexts().size(), 33U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 17U);
 
     EXPECT_EQ(TranslationLabels::fromText("SkyloomLogo"), TranslationLabels(TranslationLabels::SkyloomLogo));
