@@ -3,15 +3,13 @@
 #include "Interfaces/IStreamingPerformanceWindowController.h"
 #include "Logging/LogManager.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <memory>
-
-class QLabel;
-class QPushButton;
-class QTimer;
-class QWidget;
 
 namespace skyloom {
 

@@ -114,6 +114,7 @@ TEST_F(ViewerSideWindows, AWarningForAMomentAlreadyPastCountsFromZero) {
     ASSERT_TRUE(waitUntil([&] { return cards().size() == 1 && alertShown(); }));
     EXPECT_EQ(cards().front()->timerSeconds(), std::optional<std::int64_t>(0));
     EXPECT_FALSE(alertBox()->isCountingDown());
+    EXPECT_TRUE(alertBox()->messageTextField()->text().endsWith("Time until disconnection: 0:00"));
 }
 
 TEST_F(ViewerSideWindows, WarningsAreIgnoredWhenTheSessionDoesNotShowThem) {
