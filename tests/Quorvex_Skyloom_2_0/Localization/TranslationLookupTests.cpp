@@ -103,7 +103,7 @@ TEST(TranslationKeyTests, KeysHashAndCompareByText) {
         EXPECT_EQ(TranslationMessages::fromText(key.text()), key);
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 28U) << "every key text is distinct";
+    EXPECT_EQ(keys.size(), TranslationMessages::allCases().size()) << "every key text is distinct";
     EXPECT_EQ(std::hash<TranslationMessages>{}(TranslationMessages(TranslationMessages::ApplicationCopyright)),
               std::hash<std::string>{}("ApplicationCopyright"));
 }
