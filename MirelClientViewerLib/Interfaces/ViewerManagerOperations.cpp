@@ -43,40 +43,42 @@ void refreshToolbar(std::weak_ptr<IDisplayLayoutManager> layoutManager,
 
 namespace {
 
-void applyUserSetting(ViewerUserSettings& settings, const ViewerUserSetting& setting) {
+// False when the setting was skipped: the audio and video ones change only while remembering them is on.
+bool applyUserSetting(ViewerUserSettings& settings, const ViewerUserSetting& setting) {
     using Kind = ViewerUserSetting::Kind;
     switch (setting.kind()) {
     case Kind::rememberAVSettingsForEachSession:
         settings.RememberAVSettingsForEachSession = setting.boolValue();
-        break;
+        return true;
     case Kind::microphoneEnabled:
         if (settings.RememberAVSettingsForEachSession) {
             settings.MicrophoneEnabled = setting.boolValue();
         }
-        break;
+        return settings.RememberAVSettingsForEachSession;
     case Kind::webcamEnabled:
         if (settings.RememberAVSettingsForEachSession) {
             settings.WebcamEnabled = setting.boolValue();
         }
-        break;
+        return settings.RememberAVSettingsForEachSession;
     case Kind::lastActiveWebcamName:
         if (settings.RememberAVSettingsForEachSession) {
             settings.LastActiveWebcamName = setting.textValue();
         }
-        break;
+        return settings.RememberAVSettingsForEachSession;
     case Kind::displayResolution:
         settings.DisplayResolution = setting.resolutionValue();
-        break;
+        return true;
     case Kind::displayStreamingMode:
         settings.DisplayStreamingMode = setting.textValue();
-        break;
+        return true;
     case Kind::keyboardOptionKeyAsAltKey:
         settings.KeyboardOptionKeyAsAltKeySetting = setting.boolValue();
-        break;
+        return true;
     case Kind::keyboardCommandKeyAsControlKey:
         settings.KeyboardCommandKeyAsControlKeySetting = setting.boolValue();
-        break;
+        return true;
     }
+    return false;
 }
 
 std::string wholeNumber(double value) {
@@ -113,8 +115,11 @@ void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configu
                  "Remember settings feature is disabled, so updateViewerUserSetting is ignored");
         return;
     }
-    if (configuration->viewerUserSettings) {
-        applyUserSetting(*configuration->viewerUserSettings, setting);
+    // A change skipped in memory is not stored either, so that the next session starts from what this one used.
+    if (configuration->viewerUserSettings && !applyUserSetting(*configuration->viewerUserSettings, setting)) {
+        LOG_INFO(LogManager::defaultLogger(),
+                 "Audio and video settings are not remembered, so this change is neither applied nor stored");
+        return;
     }
     if (delegate) {
         delegate->onSaveViewerSetting(setting);

@@ -36,9 +36,9 @@ void refreshToolbar(std::weak_ptr<IDisplayLayoutManager> layoutManager,
 
 // The viewer's part of remembering one user setting: without a configuration,
 // or with the remember-settings feature off, it only logs; otherwise it writes
-// the setting into the configuration's user settings (the audio and video ones
-// only while remembering them is on) and hands it to the delegate, which
-// stores it. Main thread.
+// the setting into the configuration's user settings and hands it to the
+// delegate, which stores it. An audio or video setting while remembering them
+// is off is neither written nor handed on. Main thread.
 void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configuration,
                              const std::shared_ptr<MirelViewerDelegate>& delegate, const ViewerUserSetting& setting);
 

@@ -1,6 +1,7 @@
 #include "Notifications/SessionAlertWindowController.h"
 
 #include "Interfaces/IViewerManager.h"
+#include "Notifications/CountdownText.h"
 #include "Notifications/ISessionAlertBoxViewControllerFactory.h"
 #include "Notifications/SessionAlertBoxViewController.h"
 #include "Threading/MainThread.h"
@@ -38,6 +39,7 @@ void SessionAlertWindowController::showSessionAlertWindow(const std::shared_ptr<
     const auto title = item->title();
     const auto message = item->message();
     const bool showTimer = item->showTimer().value_or(false);
+    const bool hasTimerSeconds = item->timerSeconds().has_value();
     const auto timerSeconds = item->timerSeconds().value_or(0);
     if (!sessionAlertViewControllerFactory) {
         LOG_ERROR(logger, "SessionAlert window cannot be shown since SessionAlertBoxViewControllerFactory is not set");
@@ -46,7 +48,7 @@ void SessionAlertWindowController::showSessionAlertWindow(const std::shared_ptr<
     // Owned by this call until the window takes it.
     auto* box = sessionAlertViewControllerFactory->createViewController().release();
     box->setDelegate(weak_from_this());
-    performOnMainThread([weakSelf = weak_from_this(), box, title, message, showTimer, timerSeconds] {
+    performOnMainThread([weakSelf = weak_from_this(), box, title, message, showTimer, hasTimerSeconds, timerSeconds] {
         auto self = weakSelf.lock();
         if (!self) {
             delete box;
@@ -54,6 +56,9 @@ void SessionAlertWindowController::showSessionAlertWindow(const std::shared_ptr<
         }
         if (showTimer && timerSeconds >= 1) {
             box->setSessionAlertTextWithTimer(title, message, timerSeconds);
+        } else if (showTimer && hasTimerSeconds) {
+            // The moment has come already: the countdown stands at zero rather than the sentence ending unfinished.
+            box->setSessionAlertText(title, message + " " + countdownText(0).value_or("0:00"));
         } else {
             box->setSessionAlertText(title, message);
         }

@@ -3,14 +3,19 @@
 #include "Configuration/ProtocolConfigurationBuilder.h"
 #include "Interfaces/ViewerManagerOperations.h"
 #include "Models/ViewerError.h"
+#include "Jobs/PrintJobItem.h"
 #include "Plugins/AVPlugin.h"
+#include "Screens/QtScreenProvider.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
 #include "Viewer/ViewerAdapterDelegates.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>
@@ -103,11 +108,12 @@ ViewerManager::create(std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFa
                       std::shared_ptr<IPopupWindowController> popupWindowController,
                       std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
                       std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
-                      std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits) {
-    auto viewer =
-        std::make_shared<ViewerManager>(std::move(protocolAdapterFactory), std::move(windowControllerFactory),
-                                        std::move(popupWindowController), std::move(sessionAlertWindowController),
-                                        std::move(displayLayoutManager), std::move(notificationManager), layoutWaits);
+                      std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits,
+                      std::shared_ptr<const ScreenProvider> screenProvider) {
+    auto viewer = std::make_shared<ViewerManager>(
+        std::move(protocolAdapterFactory), std::move(windowControllerFactory), std::move(popupWindowController),
+        std::move(sessionAlertWindowController), std::move(displayLayoutManager), std::move(notificationManager),
+        layoutWaits, std::move(screenProvider));
     viewer->displayLayoutManager->configure(viewer);
     return viewer;
 }
@@ -117,12 +123,14 @@ ViewerManager::ViewerManager(std::shared_ptr<IProtocolAdapterFactory> protocolAd
                              std::shared_ptr<IPopupWindowController> popupWindowController,
                              std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
                              std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
-                             std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits)
+                             std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits,
+                             std::shared_ptr<const ScreenProvider> screenProvider)
     : protocolAdapterFactory(std::move(protocolAdapterFactory)),
       windowControllerFactory(std::move(windowControllerFactory)),
       displayLayoutManager(std::move(displayLayoutManager)), notificationManager(std::move(notificationManager)),
       fviewerPopupController(std::move(popupWindowController)),
-      fviewerAlertController(std::move(sessionAlertWindowController)), fLayoutWaits(layoutWaits) {
+      fviewerAlertController(std::move(sessionAlertWindowController)), fLayoutWaits(layoutWaits),
+      fScreenProvider(screenProvider ? std::move(screenProvider) : std::make_shared<QtScreenProvider>()) {
     fStreamingPerformanceWindowController = this->windowControllerFactory->createStreamingPerformanceWindowController();
     fSelectedMonitorsWindowController = this->windowControllerFactory->createSelectedMonitorsWindowController();
     fUserSettingsWindowController = this->windowControllerFactory->createUserSettingsWindowController();
@@ -1183,7 +1191,7 @@ bool ViewerManager::isMicrophoneAvailable() {
 void ViewerManager::reportShortcut(ViewerShortcutType type, const std::string& key) {
     const auto parsedKey = viewerShortcutKeyFromRawValue(key);
     if (!parsedKey) {
-        LOG_WARNING(logger, "Unknown key of a pressed key combination: {}", key);
+        LOG_ERROR(logger, "Cannot convert protocol key: {} to viewerShortcutKey", key);
         return;
     }
     if (const auto delegate = mirelViewerDelegate()) {
@@ -1274,7 +1282,10 @@ void ViewerManager::refreshToolbar() {
 }
 
 void ViewerManager::updateToolbarRelativeMouseMode() {
-    const bool isActive = isRelativeMouseModeActive();
+    updateToolbarRelativeMouseMode(isRelativeMouseModeActive());
+}
+
+void ViewerManager::updateToolbarRelativeMouseMode(bool isActive) {
     const auto hint = translate({ViewerTranslateType::message, "ExitRelativeMouseModeMessage",
                                  "Press Ctrl + Shift + Fn + F8 to exit relative mouse mode"});
     displayLayoutManager->setToolbarRelativeMouseMode(isActive, hint);
@@ -1305,9 +1316,16 @@ ViewerStreamingWindowState ViewerManager::getStreamingWindowState() {
     return state;
 }
 
+// A hidden main window counts as neither full screen nor minimised.
 std::tuple<bool, bool, bool> ViewerManager::getMainWindowState() {
-    const auto state = getStreamingWindowState();
-    return {state.isVisible, state.isFullscreen, state.isMinimized};
+    std::tuple<bool, bool, bool> state{false, false, false};
+    onMainThreadAndWait([&] {
+        const auto mainWindow = displayLayoutManager->mainWindowController();
+        if (mainWindow && mainWindow->isVisible()) {
+            state = {true, mainWindow->isFullscreen(), mainWindow->isMiniaturized()};
+        }
+    });
+    return state;
 }
 
 bool ViewerManager::updateStreamingViewSize(const ViewerDisplayResolution& resolution) {
@@ -1364,7 +1382,7 @@ std::shared_ptr<Printer> ViewerManager::getPrinter() {
 std::pair<bool, bool> ViewerManager::getFilePermissions() {
     const auto config = viewerConfig();
     if (!config || !config->viewerUserSessionConfiguration) {
-        LOG_ERROR(logger, "ViewerConfig is nil, hence no file permissions");
+        LOG_ERROR(logger, "viewerConfig is null");
         return {false, false};
     }
     return {config->viewerUserSessionConfiguration->isUploadAllowed,
@@ -1374,7 +1392,7 @@ std::pair<bool, bool> ViewerManager::getFilePermissions() {
 bool ViewerManager::getPrinterPermissions() {
     const auto config = viewerConfig();
     if (!config || !config->viewerUserSessionConfiguration) {
-        LOG_ERROR(logger, "ViewerConfig is nil, hence no printer permission");
+        LOG_ERROR(logger, "ViewerConfig is nil when trying to get printer permissions.");
         return false;
     }
     return config->viewerUserSessionConfiguration->isPrintAllowed;
@@ -1397,9 +1415,14 @@ bool ViewerManager::hasNotifications() {
 }
 
 void ViewerManager::showInfoNotification(const std::string& title, const std::string& message) {
-    notificationManager->addInfoJob(
-        std::make_shared<ViewerInfoJobItem>(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), title,
-                                            message, std::nullopt, std::nullopt, std::chrono::system_clock::now()));
+    notificationManager->addInfoJob(makeInfoJobItem(title, message, std::nullopt, std::nullopt));
+}
+
+std::shared_ptr<const ViewerInfoJobItem>
+ViewerManager::makeInfoJobItem(const std::string& title, const std::string& message, std::optional<bool> showTimer,
+                               std::optional<std::int64_t> timerSeconds) const {
+    return std::make_shared<ViewerInfoJobItem>(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), title,
+                                               message, showTimer, timerSeconds, std::chrono::system_clock::now());
 }
 
 void ViewerManager::hideNotificationWindow() {
@@ -1411,85 +1434,499 @@ void ViewerManager::hideNotificationWindow() {
     });
 }
 
-// ---- Side windows, full screen and notices of the instance ----
-// These are the viewer's next duties; until they are built each logs that it
-// is not available and changes nothing.
-
-ViewerCommandResult ViewerManager::notAvailable(const char* operation) const {
-    LOG_WARNING(logger, "{} is not available in this build", operation);
-    return ViewerCommandResult(false, std::string(operation) + " is not available");
-}
-
-void ViewerManager::centerOnStreamingWindow(QWidget*, bool) {
-    notAvailable("centerOnStreamingWindow");
-}
-
-ViewerCommandResult ViewerManager::updateStreamingWindowState(ViewerStreamingWindowStateAction) {
-    return notAvailable("updateStreamingWindowState");
-}
-
-ViewerCommandResult ViewerManager::triggerRelativeMouseMode() {
-    return notAvailable("triggerRelativeMouseMode");
-}
-
-void ViewerManager::updateRegionalSettingsEnabled(bool) {
-    notAvailable("updateRegionalSettingsEnabled");
-}
+// ---- Side windows ----
 
 void ViewerManager::showNotificationWindow() {
-    notAvailable("showNotificationWindow");
+    performOnMainThread([weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (self && self->fviewerPopupController) {
+            self->fviewerPopupController->show();
+        }
+    });
 }
 
-void ViewerManager::showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>&) {
-    notAvailable("showSessionAlertWindow");
+// The card is added at once, also when no window can show the alert, so the alert is never lost.
+void ViewerManager::showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) {
+    if (!item) {
+        return;
+    }
+    performOnMainThread([weakSelf = weak_from_this(), item] {
+        const auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        if (!std::get<0>(self->getMainWindowState())) {
+            LOG_WARNING(self->logger,
+                        "Notification window (title: {}, msg: {}) can not be shown as streaming window is not visible.",
+                        item->title(), item->message());
+            return;
+        }
+        if (self->fviewerAlertController) {
+            self->fviewerAlertController->showSessionAlertWindow(item);
+        }
+    });
+    notificationManager->addInfoJob(item);
+}
+
+void ViewerManager::closeSessionAlertWindow() {
+    performOnMainThread([weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (!self || !self->fviewerAlertController) {
+            return;
+        }
+        self->fviewerAlertController->close();
+        LOG_INFO(self->logger, "Session Alert window was closed.");
+    });
+}
+
+void ViewerManager::showSideWindow(std::function<bool(ViewerManager&)> show, const char* shownText,
+                                   const char* failedText) {
+    performOnMainThread([weakSelf = weak_from_this(), show = std::move(show), shownText, failedText] {
+        const auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        if (show(*self)) {
+            LOG_INFO(self->logger, "{}", shownText);
+        } else {
+            LOG_ERROR(self->logger, "{}", failedText);
+        }
+    });
 }
 
 ViewerCommandResult ViewerManager::showFileStorageManagerUI() {
-    return notAvailable("showFileStorageManagerUI");
+    showSideWindow(
+        [](ViewerManager& self) {
+            return self.fFileStorageManagerWindowController &&
+                   self.fFileStorageManagerWindowController->showWindow(self.fileManagerWindowSize);
+        },
+        "File storage manager window shown", "File storage manager window show failed");
+    return {};
 }
 
 ViewerCommandResult ViewerManager::showUserSettingsUI() {
-    return notAvailable("showUserSettingsUI");
+    showSideWindow(
+        [](ViewerManager& self) {
+            return self.fUserSettingsWindowController &&
+                   self.fUserSettingsWindowController->showWindow(self.userSettingsWindowSize);
+        },
+        "User settings window shown", "User settings show failed");
+    return {};
 }
 
+// The window reads the adapter on the main thread, so it is also handed the adapter there.
 ViewerCommandResult ViewerManager::showPerformanceWindow() {
-    return notAvailable("showPerformanceWindow");
+    const auto adapter = protocolAdapter();
+    if (!adapter) {
+        LOG_ERROR(logger, "Protocol adapter is nil, hence performance window cannot be opened");
+        return ViewerCommandResult(false, std::nullopt);
+    }
+    showSideWindow(
+        [adapter](ViewerManager& self) {
+            const auto& window = self.fStreamingPerformanceWindowController;
+            if (!window) {
+                return false;
+            }
+            window->configure(self.weak_from_this(), adapter);
+            return window->show();
+        },
+        "Streaming performance window opened", "Streaming performance window show failed");
+    return {};
+}
+
+// Windows are only touched on the main thread; a window deleted before the queued call runs is skipped.
+void ViewerManager::centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) {
+    performOnMainThread([weakSelf = weak_from_this(), target = QPointer<QWidget>(window), closeViewerWindows] {
+        const auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        if (target) {
+            self->displayLayoutManager->centerOnMainWindow(target.data());
+        }
+        if (closeViewerWindows) {
+            self->closeSideWindows();
+        }
+    });
+}
+
+// ---- Notices of the instance ----
+
+void ViewerManager::onHandleFilePrintedNotification(const std::string& resourceId) {
+    notificationManager->addPrintJob(std::make_shared<PrintJobItem>(resourceId, std::chrono::system_clock::now()));
+}
+
+void ViewerManager::onHandleIdleWarningNotification(std::optional<std::chrono::system_clock::time_point> date) {
+    LOG_DEBUG(logger, "Idle warning was found.");
+    const auto config = viewerConfig();
+    if (!config) {
+        LOG_ERROR(logger, "viewerConfig is null");
+        return;
+    }
+    if (!config->viewerUserSessionConfiguration || !config->viewerUserSessionConfiguration->setupIdleWarningHandler) {
+        return;
+    }
+    LOG_DEBUG(logger, "Idle Warning Notification is being handled in skyloom client.");
+    if (!date) {
+        LOG_INFO(logger, "Idle warning received, disconnect time is nil. The user brought the session to active and "
+                         "the idle warning is withdrawn");
+        std::shared_ptr<const ViewerInfoJobItem> item;
+        {
+            std::lock_guard lock(fMutex);
+            item = idleDisconnectInfoJobItem;
+        }
+        if (item) {
+            notificationManager->removeInfoJob(item->id());
+            performOnMainThread([popup = std::weak_ptr(fviewerPopupController), id = item->id()] {
+                if (const auto shown = popup.lock()) {
+                    shown->removeNotification(id);
+                }
+            });
+        } else {
+            LOG_ERROR(
+                logger,
+                "IdleDisconnectInfoJobItem is nil when trying to close warning notification for idle disconnect.");
+        }
+        closeSessionAlertWindow();
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    LOG_INFO(logger, "Idle warning received, disconnect time is: {}",
+             QDateTime::fromMSecsSinceEpoch(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count(), Qt::UTC)
+                 .toString(Qt::ISODateWithMs)
+                 .toStdString());
+    const auto title = translate({ViewerTranslateType::label, "SessionEndAlertTitle", "Session Alert"});
+    // The application keeps this text with its messages.
+    const auto message = translate({ViewerTranslateType::message, "IdleWarningNotificationMessage",
+                                    "You are about to be disconnected due to inactivity. Perform an action to prevent "
+                                    "being disconnected. Time until disconnection:"});
+    // Whole seconds, truncated; a moment already past counts down from zero, never from below it.
+    const auto secondsLeft =
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(*date - now).count());
+    const auto item = makeInfoJobItem(title, message, true, secondsLeft);
+    {
+        std::lock_guard lock(fMutex);
+        idleDisconnectInfoJobItem = item;
+    }
+    showSessionAlertWindow(item);
+}
+
+// ---- Relative mouse mode, shortcuts, regional settings ----
+
+ViewerCommandResult ViewerManager::triggerRelativeMouseMode() {
+    const auto state = getStreamingWindowState();
+    bool allToolbarsVisible = false;
+    onMainThreadAndWait([&] { allToolbarsVisible = displayLayoutManager->areAllToolbarsVisible(); });
+    if (state.isFullscreen && !allToolbarsVisible) {
+        const auto title = translate(
+            {ViewerTranslateType::label, "RelativeMouseModeUnavailableTitle", "Relative Mouse Mode Unavailable"});
+        const auto message =
+            translate({ViewerTranslateType::message, "RelativeMouseModeUnavailableMessage",
+                       "To activate relative mouse mode, show the toolbar via View > Show/Hide Toolbar."});
+        showSessionAlertWindow(makeInfoJobItem(title, message, false, std::nullopt));
+        return ViewerCommandResult(false, "Relative mouse mode is not available.");
+    }
+    const auto adapter = protocolAdapter();
+    if (!adapter) {
+        return ViewerCommandResult(false, "ProtocolAdapter is nil");
+    }
+    if (!allToolbarsVisible) {
+        const auto shown = setToolbarVisibility(true);
+        if (const auto delegate = mirelViewerDelegate()) {
+            delegate->onToolbarVisibilityChanged(shown.success);
+        }
+    }
+    // The instance confirms a switch a moment later; until then the adapter still reports the old mode, so the
+    // windows follow the mode asked for.
+    const bool isActiveNow = !adapter->isRelativeMouseModeActive();
+    const bool switched = adapter->triggerRelativeMouseMode();
+    if (switched) {
+        performOnMainThread([weakSelf = weak_from_this(), isActiveNow] {
+            const auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            if (self->fUserSettingsWindowController) {
+                self->fUserSettingsWindowController->refreshKeyboardSettings();
+            }
+            if (isActiveNow) {
+                self->closeSideWindows();
+            }
+            self->updateToolbarRelativeMouseMode(isActiveNow);
+        });
+    }
+    return ViewerCommandResult(switched, std::nullopt);
 }
 
 ViewerCommandResult ViewerManager::triggerSwitchApp() {
-    return notAvailable("triggerSwitchApp");
+    const auto config = viewerConfig();
+    if (!config || !config->viewerUserSessionConfiguration) {
+        const std::string message =
+            "UserSessionConfig/viewerWindowManager is nil, hence cannot hanlde switchWindows toolbar action";
+        LOG_WARNING(logger, "{}", message);
+        return ViewerCommandResult(false, message);
+    }
+    const auto shortcut = config->viewerUserSessionConfiguration->isWindowsPlatform
+                              ? ViewerShortcut(ViewerShortcutType::ControlAltShift, ViewerShortcutKey::F10)
+                              : ViewerShortcut(ViewerShortcutType::ShiftAlt, ViewerShortcutKey::Escape);
+    const auto result = triggerShortcut(shortcut);
+    if (result.success) {
+        return {};
+    }
+    const auto message = result.errorMessage.value_or("(nil)");
+    LOG_ERROR(logger, "triggerShortcut: {} for switchWindows failed. errorMessage: {}", shortcut.description(),
+              message);
+    return ViewerCommandResult(false, message);
 }
 
-void ViewerManager::showSelectedMonitorsWindow() {
-    notAvailable("showSelectedMonitorsWindow");
+// The session configuration is the main thread's, so the flag is stored there with the page refresh.
+void ViewerManager::updateRegionalSettingsEnabled(bool enabled) {
+    LOG_DEBUG(logger,
+              "Updating regional settings enabled feature in viewerConfig and userSettings window if loaded to {}",
+              boolText(enabled));
+    const auto config = viewerConfig();
+    if (!config) {
+        return;
+    }
+    performOnMainThread([weakSelf = weak_from_this(), config, enabled] {
+        if (config->viewerUserSessionConfiguration) {
+            config->viewerUserSessionConfiguration->setRegionalSettingsAllowed(enabled);
+        }
+        const auto self = weakSelf.lock();
+        if (self && self->fUserSettingsWindowController) {
+            self->fUserSettingsWindowController->refreshRegionalSettings(!enabled);
+        }
+    });
+}
+
+// ---- Full screen and monitors ----
+
+ViewerCommandResult ViewerManager::updateStreamingWindowState(ViewerStreamingWindowStateAction action) {
+    const auto text = std::string(description(action));
+    LOG_INFO(logger, "MirelViewer updateStreaminWindow({}", text);
+    if (!displayLayoutManager->isMainWindowVisible()) {
+        return ViewerCommandResult(false, std::nullopt);
+    }
+    try {
+        switch (action) {
+        case ViewerStreamingWindowStateAction::toggleFullscreen:
+            toggleFullscreen();
+            break;
+        case ViewerStreamingWindowStateAction::toggleFullscreenAllMonitors:
+            toggleFullscreenAllMonitors();
+            break;
+        case ViewerStreamingWindowStateAction::toggleFullscreenSelectedMonitors:
+            showSelectedMonitorsWindow();
+            break;
+        case ViewerStreamingWindowStateAction::minimize:
+        case ViewerStreamingWindowStateAction::activate:
+        case ViewerStreamingWindowStateAction::deactivate:
+            // The application core's window commands that the viewer leaves to the desktop.
+            break;
+        }
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "updateStreaminWindow(state: {}) failed, error: {}", text, error.what());
+        return ViewerCommandResult(false, std::string(error.what()));
+    }
+    return {};
+}
+
+void ViewerManager::releaseOnNextTurn(std::vector<std::shared_ptr<IStreamingWindowController>> windows) {
+    QMetaObject::invokeMethod(
+        qApp, [windows = std::move(windows)] {}, Qt::QueuedConnection);
+}
+
+void ViewerManager::runFullscreenChange(const char* operation, std::function<void(ViewerManager&)> change) {
+    if (fFullscreenChangePending) {
+        LOG_INFO(logger, "{} is ignored while a full-screen change is under way", operation);
+        return;
+    }
+    if (!getCurrentDisplayResolution().isAutomatic()) {
+        releaseOnNextTurn(displayLayoutManager->windowControllers());
+        change(*this);
+        return;
+    }
+    // The cover hides the windows while they change size; it goes when the new layout has arrived.
+    updateTransitionView(true, "", true);
+    fFullscreenChangePending = true;
+    QTimer::singleShot(fLayoutWaits.fullscreenPause, qApp,
+                       [weakSelf = weak_from_this(), operation, change = std::move(change)] {
+                           const auto self = weakSelf.lock();
+                           if (!self) {
+                               return;
+                           }
+                           self->fFullscreenChangePending = false;
+                           if (!self->fIsInStreamingMode) {
+                               LOG_INFO(self->logger, "{} is dropped: the session no longer streams", operation);
+                               return;
+                           }
+                           releaseOnNextTurn(self->displayLayoutManager->windowControllers());
+                           try {
+                               change(*self);
+                           } catch (const std::exception& error) {
+                               LOG_ERROR(self->logger, "{} failed, error: {}", operation, error.what());
+                               self->updateTransitionView(false, "", false);
+                           }
+                       });
 }
 
 void ViewerManager::toggleFullscreen() {
-    notAvailable("toggleFullscreen");
+    if (!fIsInStreamingMode) {
+        LOG_INFO(logger, "toggleFullscreen cannot be applied when not in streaming mode");
+        return;
+    }
+    runFullscreenChange("toggleFullscreen", [](ViewerManager& self) {
+        if (self.displayLayoutManager->getFullScreenMode() != FullScreenMode::windowed) {
+            self.exitFullscreenMode();
+            return;
+        }
+        const auto mainWindow = self.displayLayoutManager->mainWindowController();
+        if (!mainWindow) {
+            throw ViewerError::error("main window controller is nil");
+        }
+        // The window reports the end of the change, which asks for the new layout.
+        mainWindow->enterFullscreen(*mainWindow->currentScreen());
+    });
 }
 
-void ViewerManager::toggleFullscreenSelectedMonitors(std::vector<std::shared_ptr<ScreenEntity>>) {
-    notAvailable("toggleFullscreenSelectedMonitors");
+namespace {
+
+std::string screenNames(const std::vector<std::shared_ptr<ScreenEntity>>& screens) {
+    std::string names;
+    for (const auto& screen : screens) {
+        names += (names.empty() ? "" : ", ") + (screen ? screen->screenName : std::string());
+    }
+    return names;
 }
+
+} // namespace
 
 void ViewerManager::toggleFullscreenAllMonitors() {
-    notAvailable("toggleFullscreenAllMonitors");
+    if (!fIsInStreamingMode) {
+        LOG_INFO(logger, "toggleFullscreenAllMonitors cannot be applied when not in streaming mode");
+        return;
+    }
+    auto screens = fScreenProvider->makeScreenEntities();
+    LOG_INFO(logger, "toggleFullscreenAllMonitors called for screens: {}", screenNames(screens));
+    toggleFullscreenMultipleMonitors(std::move(screens));
 }
 
-void ViewerManager::onWindowEnteredFullscreen(const std::shared_ptr<IStreamingWindowController>&) {
-    notAvailable("onWindowEnteredFullscreen");
+void ViewerManager::toggleFullscreenSelectedMonitors(std::vector<std::shared_ptr<ScreenEntity>> selectedScreens) {
+    if (!fIsInStreamingMode) {
+        LOG_INFO(logger, "toggleFullscreenSelectedMonitors cannot be applied when not in streaming mode");
+        return;
+    }
+    LOG_INFO(logger, "toggleFullscreenSelectedMonitors called for screens: {}", screenNames(selectedScreens));
+    toggleFullscreenMultipleMonitors(std::move(selectedScreens));
 }
 
+// Fewer than two screens are refused before anything changes: the layout manager would not ask for their layout,
+// leaving the viewer in multi-monitor mode with the transition view up and no layout to end it.
+void ViewerManager::toggleFullscreenMultipleMonitors(std::vector<std::shared_ptr<ScreenEntity>> screens) {
+    const bool isWindowed = displayLayoutManager->getFullScreenMode() == FullScreenMode::windowed;
+    std::erase(screens, nullptr);
+    if (isWindowed && screens.size() < 2) {
+        LOG_WARNING(logger, "Full screen on several monitors needs at least two screens, {} given", screens.size());
+        throw ViewerError::error("Full screen on several monitors needs at least two screens");
+    }
+    runFullscreenChange("toggleFullscreenMultipleMonitors", [screens = std::move(screens)](ViewerManager& self) {
+        if (self.displayLayoutManager->getFullScreenMode() != FullScreenMode::windowed) {
+            self.exitFullscreenMode();
+            return;
+        }
+        self.enterMultiMonitorFullscreen(screens);
+    });
+}
+
+void ViewerManager::enterMultiMonitorFullscreen(const std::vector<std::shared_ptr<ScreenEntity>>& screens) {
+    performOnMainThread([weakSelf = weak_from_this()] {
+        if (const auto self = weakSelf.lock()) {
+            self->closeSideWindows();
+        }
+    });
+    displayLayoutManager->enterMultiMonitorMode(screens);
+    if (const auto mainWindow = displayLayoutManager->mainWindowController()) {
+        const auto frame = mainWindow->getWindowFrame();
+        savedOrigin = QPointF(frame.x, frame.y);
+        savedContentSize = ViewerSize{frame.width, frame.height};
+        LOG_INFO(logger,
+                 "Save Main Streaming Window Location {{ origin: ({:.1f}, {:.1f}), contentSize: ({:.1f}, {:.1f}) }} "
+                 "for MultiMonitor Mode",
+                 frame.x, frame.y, frame.width, frame.height);
+    }
+    // The layout manager opens one full-screen window per screen; the answer maps a head onto each.
+    displayLayoutManager->sendRequestNewLayout(true);
+}
+
+void ViewerManager::showSelectedMonitorsWindow() {
+    if (!fIsInStreamingMode) {
+        LOG_INFO(logger, "SelectedMonitorsWindow cannot be shown when not in streaming mode.");
+        return;
+    }
+    if (!fSelectedMonitorsWindowController) {
+        LOG_WARNING(logger, "Selected monitors window did not open!");
+        return;
+    }
+    fSelectedMonitorsWindowController->configure(weak_from_this());
+    showSideWindow([](ViewerManager& self) { return self.fSelectedMonitorsWindowController->showWindow(); },
+                   "Selected monitors window opened", "Selected monitors window did not open!");
+}
+
+void ViewerManager::onWindowEnteredFullscreen(const std::shared_ptr<IStreamingWindowController>& window) {
+    if (getCurrentDisplayResolution().isAutomatic() && window && window->isMainWindow()) {
+        try {
+            displayLayoutManager->sendRequestNewLayout(false);
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "sendRequestNewLayout failed in onWindowEnteredFullscreen. error: {}", error.what());
+        }
+    }
+    if (const auto delegate = mirelViewerDelegate()) {
+        delegate->onStreamingWindowStatusChanged(getStreamingWindowState());
+    }
+}
+
+// Leaving full screen in any window of a multi-monitor set ends the whole set: the other windows close and the main
+// window comes back where it was before.
 void ViewerManager::onWindowExitFullscreen(const std::shared_ptr<IStreamingWindowController>&) {
-    notAvailable("onWindowExitFullscreen");
-}
-
-void ViewerManager::onHandleIdleWarningNotification(std::optional<std::chrono::system_clock::time_point>) {
-    notAvailable("onHandleIdleWarningNotification");
-}
-
-void ViewerManager::onHandleFilePrintedNotification(const std::string&) {
-    notAvailable("onHandleFilePrintedNotification");
+    if (const auto delegate = mirelViewerDelegate()) {
+        delegate->onStreamingWindowStatusChanged(getStreamingWindowState());
+    }
+    const bool wasMultiMonitor = displayLayoutManager->isMultiMonitorMode();
+    // The window reporting this may be one of those closed here.
+    releaseOnNextTurn(displayLayoutManager->windowControllers());
+    if (wasMultiMonitor) {
+        for (const auto& controller : displayLayoutManager->windowControllers()) {
+            if (!controller->isMainWindow()) {
+                controller->prepareForClose();
+                controller->close();
+            }
+        }
+    }
+    performOnMainThread([weakSelf = weak_from_this()] {
+        if (const auto self = weakSelf.lock()) {
+            self->closeSideWindows();
+        }
+    });
+    displayLayoutManager->exitMultiMonitorMode();
+    if (wasMultiMonitor) {
+        displayLayoutManager->createMainController(savedOrigin, savedContentSize);
+        if (const auto mainWindow = displayLayoutManager->mainWindowController()) {
+            mainWindow->show();
+        }
+    }
+    if (fIsInAutoReconnectMode) {
+        // The reconnect's own layout request follows its connection.
+        showText(texts::reconnecting(), true, false);
+        return;
+    }
+    if (getCurrentDisplayResolution().isAutomatic() || wasMultiMonitor) {
+        try {
+            displayLayoutManager->sendRequestNewLayout(false);
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "requestNewLayout failed: {}", error.what());
+        }
+    }
 }
 
 } // namespace skyloom

@@ -7,8 +7,11 @@
 #include "Interfaces/ISessionAlertWindowController.h"
 #include "Interfaces/IViewerManager.h"
 #include "Logging/LogManager.h"
+#include "Screens/ScreenProvider.h"
 #include "Viewer/ViewerConnectionTexts.h"
 #include "Viewer/ViewerLayoutWaits.h"
+
+#include <QPointF>
 
 #include <atomic>
 #include <cstdint>
@@ -37,7 +40,8 @@ class ViewerAdapterDelegates;
 //   channel traffic and key combinations on the framework's thread; every
 //   handler that touches a window hops to the main thread first.
 // - fMutex guards the session fields (client info, configuration, adapter,
-//   the adapter's callback set, the delegate); it is never held across a call
+//   the adapter's callback set, the delegate, the idle-warning card); it is
+//   never held across a call
 //   out of this class. The mode flags are atomics. The layout-wait generation,
 //   the multi-monitor counter and the side-window flag belong to the main
 //   thread.
@@ -59,7 +63,8 @@ public:
            std::shared_ptr<IPopupWindowController> popupWindowController,
            std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
            std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
-           std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits = {});
+           std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits = {},
+           std::shared_ptr<const ScreenProvider> screenProvider = nullptr);
 
     // Use create(): the display layout manager still needs configuring.
     ViewerManager(std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFactory,
@@ -67,7 +72,8 @@ public:
                   std::shared_ptr<IPopupWindowController> popupWindowController,
                   std::shared_ptr<ISessionAlertWindowController> sessionAlertWindowController,
                   std::shared_ptr<IDisplayLayoutManager> displayLayoutManager,
-                  std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits);
+                  std::shared_ptr<INotificationManager> notificationManager, ViewerLayoutWaits layoutWaits,
+                  std::shared_ptr<const ScreenProvider> screenProvider = nullptr);
     ~ViewerManager() override;
 
     // ---- MirelViewer: life cycle ----
@@ -255,9 +261,28 @@ private:
     void afterAVStateChange(ProtocolAVState state);
     void reportShortcut(ViewerShortcutType type, const std::string& key);
     void updateToolbarRelativeMouseMode();
+    void updateToolbarRelativeMouseMode(bool isActive);
+
+    // ---- Side windows and the idle warning ----
+    // On the main thread: shows a side window and logs whether it opened.
+    void showSideWindow(std::function<bool(ViewerManager&)> show, const char* shownText, const char* failedText);
+    void closeSessionAlertWindow();
+    std::shared_ptr<const ViewerInfoJobItem> makeInfoJobItem(const std::string& title, const std::string& message,
+                                                             std::optional<bool> showTimer,
+                                                             std::optional<std::int64_t> timerSeconds) const;
+
+    // ---- Full screen ----
+    // Throws ViewerError; refuses fewer than two screens while windowed.
+    void toggleFullscreenMultipleMonitors(std::vector<std::shared_ptr<ScreenEntity>> screens);
+    void enterMultiMonitorFullscreen(const std::vector<std::shared_ptr<ScreenEntity>>& screens);
+    // Main thread. Runs the change at once with a fixed resolution, passing its error on. With the automatic one
+    // it first covers the windows with the transition view and runs the change after the pause, logging its error.
+    void runFullscreenChange(const char* operation, std::function<void(ViewerManager&)> change);
+    // Keeps the windows alive until the current event has been handled: a window may be closed from within its own
+    // callback.
+    static void releaseOnNextTurn(std::vector<std::shared_ptr<IStreamingWindowController>> windows);
 
     std::string translate(const ViewerText& text) const;
-    ViewerCommandResult notAvailable(const char* operation) const;
     bool isHighDpiModeFeatureOn() const;
 
     const LoggerPtr logger = LogManager::defaultLogger();
@@ -268,6 +293,10 @@ private:
     const std::shared_ptr<IPopupWindowController> fviewerPopupController;
     const std::shared_ptr<ISessionAlertWindowController> fviewerAlertController;
     const ViewerLayoutWaits fLayoutWaits;
+    const std::shared_ptr<const ScreenProvider> fScreenProvider;
+    // Content sizes of the file browser and the settings window, in points.
+    const ViewerSize fileManagerWindowSize{800, 600};
+    const ViewerSize userSettingsWindowSize{705, 520};
 
     std::shared_ptr<IFileStorageManagerWindowController> fFileStorageManagerWindowController;
     std::shared_ptr<IUserSettingsWindowController> fUserSettingsWindowController;
@@ -280,6 +309,8 @@ private:
     std::shared_ptr<ViewerConfiguration> fViewerConfig;
     std::shared_ptr<ProtocolAdapter> fProtocolAdapter;
     std::shared_ptr<ViewerAdapterDelegates> fAdapterDelegates;
+    // The card of the last idle warning that carried a disconnect time.
+    std::shared_ptr<const ViewerInfoJobItem> idleDisconnectInfoJobItem;
 
     std::atomic<bool> fStartSessionInProgress{false};
     std::atomic<bool> fIsInAutoReconnectMode{false};
@@ -291,6 +322,11 @@ private:
     std::uint64_t fLayoutRequestGeneration = 0;
     int fMultiMonitorsScreenCounter = 0;
     bool areWindowControllersConfigured = false;
+    // The main window's place before full screen on several monitors began, in screen coordinates.
+    QPointF savedOrigin{0, 0};
+    ViewerSize savedContentSize{800, 600};
+    // A full-screen change waits for its pause; further toggles are refused meanwhile.
+    bool fFullscreenChangePending = false;
 };
 
 } // namespace skyloom

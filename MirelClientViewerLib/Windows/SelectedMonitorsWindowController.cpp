@@ -15,7 +15,7 @@
 
 namespace skyloom {
 
-SelectedMonitorsWindowController::SelectedMonitorsWindowController(std::shared_ptr<ScreenProvider> screenProvider)
+SelectedMonitorsWindowController::SelectedMonitorsWindowController(std::shared_ptr<const ScreenProvider> screenProvider)
     : logger(LogManager::defaultLogger()),
       fScreenProvider(screenProvider ? std::move(screenProvider) : std::make_shared<QtScreenProvider>()) {}
 
@@ -246,7 +246,7 @@ void SelectedMonitorsWindowController::onApply() {
         return;
     }
     if (int(selected.size()) == fScreenProvider->localScreenCount()) {
-        viewer->toggleFullscreenAllMonitors();
+        toggleFullscreen([&] { viewer->toggleFullscreenAllMonitors(); });
         return;
     }
     // Each further screen must touch the first one chosen (not merely one of the others).
@@ -259,7 +259,16 @@ void SelectedMonitorsWindowController::onApply() {
         return;
     }
     closeWindow();
-    viewer->toggleFullscreenSelectedMonitors(selected);
+    toggleFullscreen([&] { viewer->toggleFullscreenSelectedMonitors(selected); });
+}
+
+// A button's handler must not let the viewer's error escape into the event loop.
+void SelectedMonitorsWindowController::toggleFullscreen(const std::function<void()>& toggle) {
+    try {
+        toggle();
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Full screen on the selected monitors failed: {}", error.what());
+    }
 }
 
 } // namespace skyloom

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     // The buttons' bottom edges stand this far above the bottom of the box.
     static constexpr int kButtonsBottom = 110;
 
-    explicit SelectedMonitorsWindowController(std::shared_ptr<ScreenProvider> screenProvider = nullptr);
+    explicit SelectedMonitorsWindowController(std::shared_ptr<const ScreenProvider> screenProvider = nullptr);
     ~SelectedMonitorsWindowController() override;
 
     void configure(std::weak_ptr<IViewerManager> viewerManager) override;
@@ -62,10 +63,11 @@ private:
     void windowDidLoad();
     void addMonitors();
     void removeMonitors();
+    void toggleFullscreen(const std::function<void()>& toggle);
     std::string translate(const std::string& key, const std::string& defaultText) const;
 
     LoggerPtr logger;
-    std::shared_ptr<ScreenProvider> fScreenProvider;
+    std::shared_ptr<const ScreenProvider> fScreenProvider;
     std::weak_ptr<IViewerManager> fViewerManager;
     std::vector<MonitorButton*> fMonitors;
     // The screens the buttons were built from, in button order.

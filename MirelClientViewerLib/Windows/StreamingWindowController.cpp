@@ -85,6 +85,17 @@ QWidget* StreamingWindowController::getStreamingView() {
     return fStreamingViewController ? fStreamingViewController->getStreamingView() : nullptr;
 }
 
+std::shared_ptr<const ScreenEntity> StreamingWindowController::currentScreen() const {
+    if (!fSavedScreenName.empty() && WindowControllerBase::isFullscreen()) {
+        for (auto& screen : screenProvider()->makeScreenEntities()) {
+            if (screen->screenName == fSavedScreenName) {
+                return screen;
+            }
+        }
+    }
+    return WindowControllerBase::currentScreen();
+}
+
 std::string StreamingWindowController::getScreenName() {
     return currentScreen()->screenName;
 }

@@ -59,7 +59,8 @@ public:
     bool isFullscreen() const override { return WindowControllerBase::isFullscreen(); }
     double scaleFactor() const override { return WindowControllerBase::scaleFactor(); }
     ScreenRotation rotation() const override { return WindowControllerBase::rotation(); }
-    std::shared_ptr<const ScreenEntity> currentScreen() const override { return WindowControllerBase::currentScreen(); }
+    // A window put full screen on a screen belongs to that screen, wherever the windowing system reports it.
+    std::shared_ptr<const ScreenEntity> currentScreen() const override;
     ViewerRect displayFrame() const override { return WindowControllerBase::displayFrame(); }
     // Shows the window, placing it again at its initial origin until it was first activated:
     // the size of the window's frame is known only once it shows.

@@ -234,8 +234,9 @@ ViewerRect WindowControllerBase::frameInScreenSpace() const {
     return fWindow ? fScreenProvider->toScreenFrame(toViewerRect(fWindow->frameGeometry())) : ViewerRect{};
 }
 
+// A full-screen window stays where it is: moving it would silently end its full screen.
 void WindowControllerBase::moveFrameOrigin(const QPointF& origin) {
-    if (!fWindow) {
+    if (!fWindow || fWindow->isFullScreen()) {
         return;
     }
     const QRect frame = fWindow->frameGeometry();

@@ -6,6 +6,8 @@
 #include "UserSettings/UserSettingsPages.h"
 #include "UserSettings/UserSettingsWindowController.h"
 #include "Views/StreamingViewController.h"
+#include "Windows/SelectedMonitorsWindowController.h"
+#include "Windows/StreamingPerformanceWindowController.h"
 #include "Windows/StreamingWindowController.h"
 
 namespace skyloom {
@@ -39,22 +41,16 @@ WindowControllerFactory::createUserSettingsPages(std::weak_ptr<IViewerManager> v
 
 std::shared_ptr<IStreamingPerformanceWindowController>
 WindowControllerFactory::createStreamingPerformanceWindowController() {
-    notAvailable("performance window");
-    return nullptr;
+    return std::make_shared<StreamingPerformanceWindowController>();
 }
 
 std::shared_ptr<ISelectedMonitorsWindowController> WindowControllerFactory::createSelectedMonitorsWindowController() {
-    notAvailable("monitor picker");
-    return nullptr;
+    return std::make_shared<SelectedMonitorsWindowController>(fScreenProvider);
 }
 
 std::shared_ptr<IFileStorageManagerViewController> WindowControllerFactory::createFileStorageManagerViewController(
     std::weak_ptr<IViewerManager> viewerManager, std::weak_ptr<INotificationManager> notificationManager) {
     return std::make_shared<FileStorageManagerViewController>(std::move(viewerManager), notificationManager.lock());
-}
-
-void WindowControllerFactory::notAvailable(const char* what) const {
-    LOG_WARNING(logger, "The {} is not part of this build", what);
 }
 
 } // namespace skyloom

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "Interfaces/IWindowControllerFactory.h"
-#include "Logging/LogManager.h"
 #include "Screens/ScreenProvider.h"
 
 namespace skyloom {
 
 // The viewer's one maker of windows. Each call returns new objects owned by
 // the caller; only the streaming window comes back configured, with a
-// streaming view controller of its own. The side windows and settings pages
-// are made by the modules that provide them; until they are linked in, their
-// operations answer nothing and log a warning. Main thread only.
+// streaming view controller of its own. The streaming windows and the monitor
+// picker see the screens of the given provider. Main thread only.
 class WindowControllerFactory : public IWindowControllerFactory {
 public:
     // Without a provider the streaming windows use the application's screens.
@@ -31,9 +29,6 @@ public:
                                            std::weak_ptr<INotificationManager> notificationManager) override;
 
 private:
-    void notAvailable(const char* what) const;
-
-    const LoggerPtr logger = LogManager::defaultLogger();
     std::shared_ptr<const ScreenProvider> fScreenProvider;
 };
 

@@ -133,7 +133,14 @@
     X(EnterFullScreenSelectedMonitors)              \
     X(EnterFullScreenAllMonitors)                   \
     X(SwitchWindows)                                \
-    X(Feedback)
+    X(Feedback)                                     \
+    /* Connection texts of the streaming windows */ \
+    X(TransitionTextConnecting)                     \
+    X(TransitionTextReconnecting)                   \
+    X(TransitionTextConnected)                      \
+    X(TransitionTextDisconnecting)                  \
+    X(TransitionTextDisconnected)                   \
+    X(TransitionTextResizing)
 // clang-format on
 
 namespace skyloom {

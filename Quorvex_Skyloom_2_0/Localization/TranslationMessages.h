@@ -33,7 +33,13 @@
     X(ClientOptionStartupUrlInvalid)                         \
     X(ClientOptionStartupUrlNotAllowed)                      \
     X(ClientOptionStartupUrlApplied)                         \
-    X(ReserveInstanceOnDemandRemainingTimeMessage)
+    X(ReserveInstanceOnDemandRemainingTimeMessage)           \
+    /* Connection texts of the streaming windows */          \
+    X(DisconnectedDueToAccessPermission)                     \
+    X(DisconnectedDueToSessionIdleTimeout)                   \
+    X(DisconnectedDueToNetworkUnavailability)                \
+    X(DisconnectedDueToInternalSystemError)                  \
+    X(ExitRelativeMouseModeMessage)
 // clang-format on
 
 namespace skyloom {

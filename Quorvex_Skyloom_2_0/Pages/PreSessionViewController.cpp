@@ -114,6 +114,8 @@ PreSessionViewController::PreSessionViewController(
 
 // The web view goes first, while the page is whole: its page answers the
 // scripts still under way as it goes, and those answers find the page left.
+CustomWKWebView* PreSessionViewController::webView() const { return fWebView; }
+
 PreSessionViewController::~PreSessionViewController() {
     fShowing = false;
     ++fVisit;

@@ -61,7 +61,7 @@ public:
 
     void navigateBackPressed();
 
-    CustomWKWebView* webView() const { return fWebView; }
+    CustomWKWebView* webView() const;
     QWidget* contentContainer() const { return fContentContainer; }
     QWidget* webViewContainer() const { return fWebViewContainer; }
     QPushButton* btnBack() const { return fBtnBack; }

@@ -146,7 +146,7 @@ TEST(ViewerManagerOperationsTests, SupportedResolutionsFitTheMaximumAndAreNumber
     }
 }
 
-TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWithTheRememberFeature) {
+TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWhenItIsKeptInMemory) {
     struct Case {
         const char* name;
         bool hasConfiguration;
@@ -160,8 +160,8 @@ TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWithTheReme
     const Case cases[] = {
         {"no configuration", false, true, true, ViewerUserSetting::microphoneEnabled(true), false, false, ""},
         {"feature off", true, false, true, ViewerUserSetting::displayStreamingMode("BestQuality"), false, false, ""},
-        {"microphone while not remembering", true, true, false, ViewerUserSetting::microphoneEnabled(true), true, false,
-         ""},
+        {"microphone while not remembering is neither kept nor stored", true, true, false,
+         ViewerUserSetting::microphoneEnabled(true), false, false, ""},
         {"microphone while remembering", true, true, true, ViewerUserSetting::microphoneEnabled(true), true, true, ""},
         {"streaming mode", true, true, false, ViewerUserSetting::displayStreamingMode("BestQuality"), true, false,
          "BestQuality"},

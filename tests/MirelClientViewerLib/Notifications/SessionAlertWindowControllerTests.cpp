@@ -40,7 +40,7 @@ struct Fixture {
     QString shown() const { return controller->currentBox()->messageTextField()->text(); }
 };
 
-TEST(SessionAlertWindowControllerTests, TheTextIsTheTitleAndMessageWithoutCountdownWhenNoneIsAsked) {
+TEST(SessionAlertWindowControllerTests, TheTextIsTheTitleAndMessageWithoutARunningCountdownWhenNoneIsAsked) {
     struct Case {
         std::string title;
         std::optional<bool> showTimer;
@@ -51,8 +51,9 @@ TEST(SessionAlertWindowControllerTests, TheTextIsTheTitleAndMessageWithoutCountd
              Case{"Idle session", std::nullopt, std::nullopt, "Idle session\r\nYour session ends in"},
              Case{"", true, std::nullopt, "Your session ends in"},
              Case{" \n\t", false, 30, "Your session ends in"},
-             Case{"Idle session", true, 0, "Idle session\r\nYour session ends in"},
-             Case{"Idle session", true, -4, "Idle session\r\nYour session ends in"},
+             // A moment already come stands at zero instead of leaving the sentence unfinished.
+             Case{"Idle session", true, 0, "Idle session\r\nYour session ends in 0:00"},
+             Case{"Idle session", true, -4, "Idle session\r\nYour session ends in 0:00"},
          }) {
         Fixture f;
         f.controller->showSessionAlertWindow(alert(title, showTimer, seconds));

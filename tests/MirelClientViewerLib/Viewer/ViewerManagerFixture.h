@@ -9,6 +9,7 @@
 #include "TestSupport/TestScreenProvider.h"
 
 #include "Layout/DisplayLayoutManager.h"
+#include "Notifications/SessionAlertBoxViewControllerFactory.h"
 #include "Notifications/SessionAlertWindowController.h"
 #include "Viewer/ViewerManager.h"
 #include "Windows/StreamingWindowController.h"
@@ -86,7 +87,7 @@ private:
 class ViewerManagerFixture : public ::testing::Test {
 protected:
     static constexpr ViewerLayoutWaits kShortWaits{std::chrono::milliseconds(300), std::chrono::milliseconds(40),
-                                                   std::chrono::milliseconds(40)};
+                                                   std::chrono::milliseconds(40), std::chrono::milliseconds(40)};
 
     ViewerManagerFixture() {
         ON_CALL(*delegate, onTranslationRequest)
@@ -96,9 +97,9 @@ protected:
                 return defaultText;
             });
         ON_CALL(*popup, showConfirmAlert).WillByDefault(::testing::Return(true));
-        viewer = ViewerManager::create(adapterFactory, std::make_shared<WindowControllerFactory>(screens), popup,
-                                       std::make_shared<SessionAlertWindowController>(), layoutManager, notifications,
-                                       kShortWaits);
+        viewer = ViewerManager::create(adapterFactory, std::make_shared<WindowControllerFactory>(screens), popup, alert,
+                                       layoutManager, notifications, kShortWaits, screens);
+        alert->configure(viewer, std::make_shared<SessionAlertBoxViewControllerFactory>());
         viewer->setMirelViewerDelegate(delegate);
     }
 
@@ -185,6 +186,7 @@ protected:
     std::shared_ptr<DisplayLayoutManager> layoutManager = std::make_shared<DisplayLayoutManager>(screens);
     std::shared_ptr<NiceMock<MockPopupWindowController>> popup =
         std::make_shared<NiceMock<MockPopupWindowController>>();
+    std::shared_ptr<SessionAlertWindowController> alert = std::make_shared<SessionAlertWindowController>();
     std::shared_ptr<NiceMock<MockNotificationManager>> notifications =
         std::make_shared<NiceMock<MockNotificationManager>>();
     std::shared_ptr<NiceMock<MockMirelViewerDelegate>> delegate = std::make_shared<NiceMock<MockMirelViewerDelegate>>();

@@ -81,8 +81,8 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 129U);
-    EXPECT_EQ(TranslationMessages::keyTexts().size(), 29U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 135U);
+    EXPECT_EQ(TranslationMessages::keyTexts().size(), 34U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 17U);
 
     EXPECT_EQ(TranslationLabels::fromText("SkyloomLogo"), TranslationLabels(TranslationLabels::SkyloomLogo));
@@ -103,7 +103,7 @@ TEST(TranslationKeyTests, KeysHashAndCompareByText) {
         EXPECT_EQ(TranslationMessages::fromText(key.text()), key);
         keys.insert(key);
     }
-    EXPECT_EQ(keys.size(), 29U) << "every key text is distinct";
+    EXPECT_EQ(keys.size(), TranslationMessages::allCases().size()) << "every key text is distinct";
     EXPECT_EQ(std::hash<TranslationMessages>{}(TranslationMessages(TranslationMessages::ApplicationCopyright)),
               std::hash<std::string>{}("ApplicationCopyright"));
 }

@@ -32,7 +32,7 @@
 namespace skyloom::test {
 
 // Keeps the names of every applications menu the page asked for.
-class RecordingMenuManager : public IApplicationMenuManager {
+class CatalogMenuRecorder : public IApplicationMenuManager {
 public:
     void configure(std::shared_ptr<ISkyloomClientManager>) override {}
     void refreshMenu() override {}
@@ -47,6 +47,10 @@ public:
     void showViewerMenu() override {}
     void hideViewerMenu() override {}
     void updateMenu() override {}
+    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
+    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
+    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
+    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
     std::vector<std::vector<std::string>> menus;
 };
@@ -138,7 +142,7 @@ protected:
     LoopbackPortal fPortal;
     AppDependencyProvider fProvider;
     PageCollaborators fWith;
-    std::shared_ptr<RecordingMenuManager> fMenu = std::make_shared<RecordingMenuManager>();
+    std::shared_ptr<CatalogMenuRecorder> fMenu = std::make_shared<CatalogMenuRecorder>();
     std::shared_ptr<std::vector<std::string>> fJournal = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<NavigationWindowController> fWindow = std::make_shared<NavigationWindowController>();
     std::shared_ptr<NavigationController> fNavigator = std::make_shared<NavigationController>(fWindow);

@@ -1,0 +1,93 @@
+#include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
+
+#include <QSignalSpy>
+
+namespace skyloom::test {
+namespace {
+
+using ::testing::_;
+using Instance = simulator::StreamingInstanceServer;
+
+using ViewerKeyboardAndToolbar = ViewerManagerFixture;
+
+TEST_F(ViewerKeyboardAndToolbar, RelativeMouseModeIsRefusedInFullScreenWithHiddenToolbarsAndAllowedOtherwise) {
+    std::vector<std::string> cardTitles;
+    ON_CALL(*notifications, addInfoJob(_)).WillByDefault([&](const auto& item) {
+        cardTitles.push_back(item->title());
+    });
+    startStreaming();
+    QSignalSpy pointerModes(&harness.server(), &Instance::pointerModeReceived);
+
+    // In a window with its toolbar hidden the toolbar comes back first, and the application hears of it.
+    ASSERT_TRUE(viewer->setToolbarVisibility(false).success);
+    ASSERT_FALSE(layoutManager->areAllToolbarsVisible());
+    EXPECT_CALL(*delegate, onToolbarVisibilityChanged(true));
+    EXPECT_TRUE(viewer->triggerRelativeMouseMode().success);
+    EXPECT_TRUE(layoutManager->areAllToolbarsVisible());
+    ASSERT_TRUE(waitUntil([&] { return viewer->isRelativeMouseModeActive(); }));
+    EXPECT_TRUE(pointerModes.last().at(0).toBool());
+    EXPECT_TRUE(translated("ExitRelativeMouseModeMessage"));
+    EXPECT_TRUE(viewer->triggerRelativeMouseMode().success);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->isRelativeMouseModeActive(); }));
+
+    // In full screen with the toolbar hidden the mode is refused with an alert and its card.
+    viewer->toggleFullscreen();
+    ASSERT_TRUE(
+        waitUntil([&] { return mainWindow()->isFullscreen() && !layoutManager->isRequestDisplayLayoutInProgress(); }));
+    ASSERT_TRUE(viewer->setToolbarVisibility(false).success);
+    const auto refused = viewer->triggerRelativeMouseMode();
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.errorMessage, std::optional<std::string>("Relative mouse mode is not available."));
+    EXPECT_EQ(cardTitles, std::vector<std::string>{"Relative Mouse Mode Unavailable"});
+    EXPECT_TRUE(alert->getWindow()->isVisible());
+    EXPECT_FALSE(viewer->isRelativeMouseModeActive());
+
+    // With the toolbar shown again full screen allows it.
+    ASSERT_TRUE(viewer->setToolbarVisibility(true).success);
+    EXPECT_TRUE(viewer->triggerRelativeMouseMode().success);
+    EXPECT_TRUE(waitUntil([&] { return viewer->isRelativeMouseModeActive(); }));
+}
+
+TEST_F(ViewerKeyboardAndToolbar, SwitchAppSendsTheCombinationOfTheInstancesPlatform) {
+    const auto unconfigured = viewer->triggerSwitchApp();
+    EXPECT_FALSE(unconfigured.success);
+    EXPECT_EQ(unconfigured.errorMessage,
+              std::optional<std::string>(
+                  "UserSessionConfig/viewerWindowManager is nil, hence cannot hanlde switchWindows toolbar action"));
+
+    auto config = configuration();
+    startStreaming(config);
+    QSignalSpy combinations(&harness.server(), &Instance::keyCombinationReceived);
+    struct Case {
+        bool isWindowsPlatform;
+        QStringList keys;
+    };
+    const Case cases[] = {{true, {"Control", "Alt", "Shift", "F10"}}, {false, {"Shift", "Alt", "Escape"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.isWindowsPlatform);
+        config->viewerUserSessionConfiguration->isWindowsPlatform = c.isWindowsPlatform;
+        combinations.clear();
+        EXPECT_TRUE(viewer->triggerSwitchApp().success);
+        ASSERT_TRUE(combinations.wait(5000));
+        EXPECT_EQ(combinations.first().at(0).toStringList(), c.keys);
+    }
+}
+
+TEST_F(ViewerKeyboardAndToolbar, RegionalSettingsAndToolbarItemsFollowTheViewer) {
+    auto config = configuration();
+    config->setRegionalSettingsAllowed(true);
+    startStreaming(config);
+
+    viewer->updateRegionalSettingsEnabled(false);
+    EXPECT_FALSE(config->viewerUserSessionConfiguration->isRegionalSettingsAllowed);
+    viewer->updateRegionalSettingsEnabled(true);
+    EXPECT_TRUE(config->viewerUserSessionConfiguration->isRegionalSettingsAllowed);
+
+    // Disabled toolbars mean a busy viewer.
+    EXPECT_CALL(*delegate, onMirelViewerBusy(true));
+    viewer->setAllToolBarItemsEnabled(false);
+    ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+}
+
+} // namespace
+} // namespace skyloom::test
