@@ -176,9 +176,16 @@ void NavigationWindowController::fitWindowToPage() {
     if (fWindow->minimumSize() == minimum && fWindow->maximumSize() == maximum) {
         return;
     }
+    // The window keeps its centre when a page changes its size, so the window
+    // centred before its first page stays centred instead of growing off the
+    // bottom of the screen.
+    const auto centre = fWindow->frameGeometry().center();
     fWindow->setMinimumSize(minimum);
     fWindow->setMaximumSize(maximum);
     fWindow->adjustSize();
+    auto frame = fWindow->frameGeometry();
+    frame.moveCenter(centre);
+    fWindow->move(frame.topLeft());
 }
 
 void NavigationWindowController::centerWindow() {
