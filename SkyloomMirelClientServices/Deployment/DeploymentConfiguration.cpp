@@ -5,19 +5,15 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <mutex>
+#include "Utilities/ProcessWideValue.h"
 
 namespace skyloom {
 
 namespace {
 
-struct SharedConfiguration {
-    std::mutex mutex;
-    DeploymentConfiguration configuration;
-};
-
-SharedConfiguration& shared() {
-    static auto* instance = new SharedConfiguration();
+// Never destroyed: read until the very end of the process.
+ProcessWideValue<DeploymentConfiguration>& shared() {
+    static auto* instance = new ProcessWideValue<DeploymentConfiguration>();
     return *instance;
 }
 
@@ -139,15 +135,11 @@ std::filesystem::path DeploymentConfiguration::defaultFile() {
 }
 
 DeploymentConfiguration DeploymentConfiguration::current() {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    return s.configuration;
+    return shared().get();
 }
 
 void DeploymentConfiguration::setCurrent(DeploymentConfiguration configuration) {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    s.configuration = std::move(configuration);
+    shared().set(std::move(configuration));
 }
 
 } // namespace skyloom

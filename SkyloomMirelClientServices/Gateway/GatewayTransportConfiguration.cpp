@@ -1,31 +1,23 @@
 #include "Gateway/GatewayTransportConfiguration.h"
 
-#include <mutex>
+#include "Utilities/ProcessWideValue.h"
 
 namespace skyloom {
 
 namespace {
-struct SharedConfiguration {
-    std::mutex mutex;
-    GatewayTransportConfiguration configuration;
-};
-
-SharedConfiguration& shared() {
-    static auto* instance = new SharedConfiguration();
+// Never destroyed: read until the very end of the process.
+ProcessWideValue<GatewayTransportConfiguration>& shared() {
+    static auto* instance = new ProcessWideValue<GatewayTransportConfiguration>();
     return *instance;
 }
 } // namespace
 
 GatewayTransportConfiguration GatewayTransportConfiguration::current() {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    return s.configuration;
+    return shared().get();
 }
 
 void GatewayTransportConfiguration::setCurrent(GatewayTransportConfiguration configuration) {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    s.configuration = std::move(configuration);
+    shared().set(std::move(configuration));
 }
 
 } // namespace skyloom
