@@ -18,6 +18,7 @@
 #include "Navigation/IViewController.h"
 #include "Navigation/NavParam.h"
 #include "Orchestrator/MirelViewerOrchestrator.h"
+#include "Quorvex_Skyloom_2_0/Menus/NullMenuManager.h"
 #include "Saml/ExternalSAMLService.h"
 #include "Session/SkyloomSessionService.h"
 #include "Settings/SkyloomSettingsService.h"
@@ -89,7 +90,7 @@ public:
     }
 };
 
-class RecordingMenuManager : public IApplicationMenuManager {
+class RecordingMenuManager : public NullMenuManager {
 public:
     explicit RecordingMenuManager(CallLog& log) : fLog(log) {}
 
@@ -102,15 +103,7 @@ public:
         }
     }
     void refreshMenu() override { fLog.add("menu.refreshMenu"); }
-    void setViewerMenuItemsEnabled(bool) override {}
-    void createCatalogMenuData(const std::vector<CatalogApplicationEntity>&) override {}
-    void showViewerMenu() override {}
     void hideViewerMenu() override { fLog.add("menu.hideViewerMenu"); }
-    void updateMenu() override {}
-    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
-    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
-    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
-    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
 private:
     CallLog& fLog;

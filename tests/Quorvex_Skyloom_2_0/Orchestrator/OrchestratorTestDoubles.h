@@ -11,6 +11,7 @@
 
 #include "QuaselInstanceAgent.h"
 #include "QuaselThriftCodec.h"
+#include "Quorvex_Skyloom_2_0/Menus/NullMenuManager.h"
 
 #include <algorithm>
 #include <functional>
@@ -253,23 +254,16 @@ private:
     std::vector<quasel::ClientMessage> fSent;
 };
 
-class FakeMenuManager : public IApplicationMenuManager {
+class FakeMenuManager : public NullMenuManager {
 public:
     explicit FakeMenuManager(CallLog& log) : fLog(log) {}
 
-    void configure(std::shared_ptr<ISkyloomClientManager>) override {}
-    void refreshMenu() override {}
     void setViewerMenuItemsEnabled(bool enabled) override {
         fLog.add(std::string("menu.setViewerMenuItemsEnabled(") + (enabled ? "true" : "false") + ")");
     }
-    void createCatalogMenuData(const std::vector<CatalogApplicationEntity>&) override {}
     void showViewerMenu() override { fLog.add("menu.showViewerMenu"); }
     void hideViewerMenu() override { fLog.add("menu.hideViewerMenu"); }
     void updateMenu() override { fLog.add("menu.updateMenu"); }
-    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
-    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
-    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
-    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
 private:
     CallLog& fLog;

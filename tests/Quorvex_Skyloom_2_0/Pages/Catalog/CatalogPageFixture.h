@@ -17,6 +17,7 @@
 
 #include "Catalog/ISkyloomCatalogService.h"
 #include "Controls/TransitionView.h"
+#include "Quorvex_Skyloom_2_0/Menus/NullMenuManager.h"
 #include "Session/ISkyloomSessionService.h"
 
 #include <QThreadPool>
@@ -32,11 +33,8 @@
 namespace skyloom::test {
 
 // Keeps the names of every applications menu the page asked for.
-class CatalogMenuRecorder : public IApplicationMenuManager {
+class CatalogMenuRecorder : public NullMenuManager {
 public:
-    void configure(std::shared_ptr<ISkyloomClientManager>) override {}
-    void refreshMenu() override {}
-    void setViewerMenuItemsEnabled(bool) override {}
     void createCatalogMenuData(const std::vector<CatalogApplicationEntity>& applications) override {
         std::vector<std::string> names;
         for (const auto& application : applications) {
@@ -44,13 +42,6 @@ public:
         }
         menus.push_back(names);
     }
-    void showViewerMenu() override {}
-    void hideViewerMenu() override {}
-    void updateMenu() override {}
-    std::shared_ptr<AppMenu> applicationMenu() const override { return nullptr; }
-    bool setMenuItemState(const std::string&, std::int64_t, bool) override { return false; }
-    std::any getMenuItemData(const std::string&, std::int64_t) const override { return {}; }
-    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 
     std::vector<std::vector<std::string>> menus;
 };
