@@ -1,6 +1,9 @@
 #include "PortalSimulator.h"
 
+#include "Errors/ServiceError.h"
+#include "Feedback/SkyloomFeedbackService.h"
 #include "Gateway/CurlHttpTransport.h"
+#include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGateway.h"
 #include "Json/JsonConverterService.h"
@@ -57,6 +60,14 @@ protected:
             }
         }
         return cookies;
+    }
+
+    std::string cookieHeader() {
+        std::string header;
+        for (const auto& [name, cookie] : signInCookies()) {
+            header += (header.empty() ? "" : "; ") + name + "=" + cookie.value;
+        }
+        return header;
     }
 
     CSRFTokenEntity pageToken() const {
@@ -164,6 +175,49 @@ TEST_F(PortalSimulatorTest, ALaterRouteTakesItsPathOutOfABroaderOne) {
     auto portal = gateway(pageToken(), signInCookies());
     EXPECT_EQ(portal.getFeedbackUrl()->feedbackUrl, "https://feedback.skyloom.test/");
     EXPECT_THROW(portal.describeUserSession("user-session-9"), QuaselPortalApiError);
+}
+
+TEST_F(PortalSimulatorTest, FeedbackReachesThePortalThroughTheFeedbackService) {
+    const auto cookies = signInCookies();
+    EXPECT_EQ(gateway(pageToken(), cookies).getFeedbackUrl()->feedbackUrl, fPortal.url("/feedback-form"));
+
+    SkyloomFeedbackService service(std::make_shared<QuaselPortalApiGatewayFactory>(
+        std::make_shared<JsonConverterService>(), std::make_shared<test::FixedClientIdProvider>()));
+    const SendFeedbackRequest request("The stream stuttered", 2,
+                                      FeedbackUserMetaDataModel("demo-stack", "region-a", false, "123456789012",
+                                                                "demo-user", "SAML", std::nullopt, false));
+    service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), cookies);
+    ASSERT_EQ(fPortal.feedback().size(), 1u);
+    EXPECT_EQ(fPortal.feedback()[0]["description"], "The stream stuttered");
+    EXPECT_EQ(fPortal.feedback()[0]["rating"], 2);
+    EXPECT_EQ(fPortal.feedback()[0]["userMetaData"]["stackName"], "demo-stack");
+
+    // Refused without the session, or by an error variant: the service fails and nothing is recorded.
+    EXPECT_THROW(service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), {}), ServiceError);
+    fPortal.setErrorVariant("feedback", PortalErrorVariant::serverError);
+    EXPECT_THROW(service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), cookies), ServiceError);
+    EXPECT_EQ(fPortal.feedback().size(), 1u);
+}
+
+TEST_F(PortalSimulatorTest, RegionalSettingsArePersistedByName) {
+    auto portal = gateway(pageToken(), signInCookies());
+    EXPECT_TRUE(portal.setPersistedRegionalSettingsAsync(RegionalSettingsRequest(
+        std::vector<RegionalSettingModel>{{"TIME_ZONE", "Europe/Berlin"}, {"LOCALE", "de_DE"}})));
+    EXPECT_TRUE(portal.setPersistedRegionalSettingsAsync(
+        RegionalSettingsRequest(std::vector<RegionalSettingModel>{{"LOCALE", "fr_FR"}})));
+    EXPECT_EQ(fPortal.regionalSettings(),
+              (std::map<std::string, std::string>{{"LOCALE", "fr_FR"}, {"TIME_ZONE", "Europe/Berlin"}}));
+
+    // A body that is not the client's shape is refused.
+    HttpRequest request;
+    request.url = fPortal.url("/api/enduser/regionalSettings");
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"},
+                       {PortalSimulator::kCsrfTokenName, pageToken().TokenValue},
+                       {"Cookie", cookieHeader()}};
+    request.body = R"({"regionalSettings":[{"regionalSettingName":"LOCALE"}]})";
+    EXPECT_EQ(CurlHttpTransport().send(request).statusCode, 400);
+    EXPECT_EQ(fPortal.regionalSettings().at("LOCALE"), "fr_FR");
 }
 
 TEST_F(PortalSimulatorTest, TheSecretsAreFreshForEachPortal) {
