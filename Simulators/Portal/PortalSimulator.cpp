@@ -59,9 +59,13 @@ std::optional<PortalHandOff> handOffNamed(const std::string& name) {
 
 PortalSimulator::PortalSimulator(PortalSimulatorOptions options)
     : fOptions(std::move(options)),
+      fInstances(fOptions.startInstances
+                     ? std::make_unique<PortalInstanceFleet>(fOptions.address, fOptions.certificate, fOptions.key)
+                     : nullptr),
       fCsrfTokenValue(randomSecret()), fSessionCookies{{"skyloom-portal-session", randomSecret()},
                                                        {"skyloom-portal-user", randomSecret()}},
-      fSessions(fOptions), fRoutes([this](const httplib::Request& request, httplib::Response& response) {
+      fSessions(fOptions, sessionInstanceStarter()),
+      fRoutes([this](const httplib::Request& request, httplib::Response& response) {
           return checkSession(request, response);
       }),
       fHandOff(fOptions.handOff), fServer(fOptions.certificate.c_str(), fOptions.key.c_str()) {
@@ -100,6 +104,17 @@ PortalSimulator::~PortalSimulator() {
     }
     fServer.stop();
     fThread.join();
+}
+
+PortalSessionStore::InstanceStarter PortalSimulator::sessionInstanceStarter() {
+    if (!fInstances) {
+        return {};
+    }
+    return [this] {
+        const auto instance = fInstances->start();
+        return PortalSessionStore::InstanceConnection{instance.gatewayEndpoint,
+                                                      instanceQuery(instance.sessionId, instance.token)};
+    };
 }
 
 std::string PortalSimulator::url(const std::string& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PortalErrorVariant.h"
+#include "PortalInstanceFleet.h"
 #include "PortalRouteTable.h"
 #include "PortalSessionStore.h"
 #include "PortalSimulatorOptions.h"
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,6 +65,9 @@ public:
     std::string apiEndpoint() const { return url("/"); }
 
     PortalRouteTable& routes() { return fRoutes; }
+    // The instances started for the sessions handed out; none unless the
+    // options ask for them.
+    PortalInstanceFleet* instances() { return fInstances.get(); }
     bool setErrorVariant(const std::string& routeName, PortalErrorVariant variant);
     void setHandOff(PortalHandOff handOff);
 
@@ -88,6 +93,7 @@ public:
     static constexpr const char* kCsrfTokenName = "x-portal-csrf-token";
 
 private:
+    PortalSessionStore::InstanceStarter sessionInstanceStarter();
     void addDefaultRoutes();
     void addUserRoutes();
     void handle(const httplib::Request& request, httplib::Response& response);
@@ -102,6 +108,7 @@ private:
 
     const PortalSimulatorOptions fOptions;
     // Secrets of this run, made once at construction.
+    const std::unique_ptr<PortalInstanceFleet> fInstances;
     const std::string fCsrfTokenValue;
     const std::vector<std::pair<std::string, std::string>> fSessionCookies;
     PortalSessionStore fSessions;

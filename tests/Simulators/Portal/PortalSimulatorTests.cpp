@@ -14,6 +14,10 @@
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
 #include "TestSupport/TestCertificates.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
 #include <gtest/gtest.h>
 
 namespace skyloom {
@@ -47,9 +51,10 @@ protected:
     }
 
     // The cookies that loading the portal page sets on the portal host.
-    CookiesDict signInCookies() {
+    CookiesDict signInCookies() { return signInCookies(fPortal); }
+    static CookiesDict signInCookies(const PortalSimulator& portal) {
         HttpRequest request;
-        request.url = fPortal.portalUrl();
+        request.url = portal.portalUrl();
         request.method = "GET";
         const auto response = CurlHttpTransport().send(request);
         EXPECT_EQ(response.statusCode, 200) << response.transportError;
@@ -70,14 +75,18 @@ protected:
         return header;
     }
 
-    CSRFTokenEntity pageToken() const {
-        const auto token = fPortal.catalogRequest()["CSRFToken"];
+    CSRFTokenEntity pageToken() const { return pageToken(fPortal); }
+    static CSRFTokenEntity pageToken(const PortalSimulator& portal) {
+        const auto token = portal.catalogRequest()["CSRFToken"];
         return {token["TokenName"], token["TokenValue"]};
     }
 
     QuaselPortalApiGateway gateway(CSRFTokenEntity token, CookiesDict cookies) {
+        return gateway(fPortal, std::move(token), std::move(cookies));
+    }
+    static QuaselPortalApiGateway gateway(const PortalSimulator& portal, CSRFTokenEntity token, CookiesDict cookies) {
         return QuaselPortalApiGateway(
-            std::make_shared<GatewaySettingsEntity>(fPortal.apiEndpoint(), std::move(token), std::move(cookies)),
+            std::make_shared<GatewaySettingsEntity>(portal.apiEndpoint(), std::move(token), std::move(cookies)),
             std::make_shared<JsonConverterService>(), std::make_shared<test::FixedClientIdProvider>());
     }
 
@@ -218,6 +227,45 @@ TEST_F(PortalSimulatorTest, RegionalSettingsArePersistedByName) {
     request.body = R"({"regionalSettings":[{"regionalSettingName":"LOCALE"}]})";
     EXPECT_EQ(CurlHttpTransport().send(request).statusCode, 400);
     EXPECT_EQ(fPortal.regionalSettings().at("LOCALE"), "fr_FR");
+}
+
+TEST_F(PortalSimulatorTest, EachLaunchedSessionLeadsToALiveInstanceOfItsOwn) {
+    auto startingOptions = options();
+    startingOptions.startInstances = true;
+    startingOptions.describesUntilActive = 0;
+    PortalSimulator portal(startingOptions);
+    ASSERT_TRUE(portal.instances());
+    GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
+    configuration.resolve = {"portal-alpha.skyloom.test:" + std::to_string(portal.port()) + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(configuration);
+
+    auto gateway = PortalSimulatorTest::gateway(portal, pageToken(portal), signInCookies(portal));
+
+    std::vector<PreSessionData> connections;
+    for (int launch = 0; launch < 2; ++launch) {
+        const auto session = gateway.launchUserSession(true, "demo-fleet");
+        ASSERT_TRUE(session);
+        ASSERT_EQ(session->instanceStatus, "ACTIVE");
+        const auto& information = *session->connectionInformation;
+        connections.push_back(SkyloomEndpointParser().parse(
+            *information.webSocketUrl + "?" + *information.zentraConnectionAuthToken, TransportType::TCP, ""));
+
+        // The endpoint answers a TLS handshake under the certificate the test CA signed.
+        const QUrl endpoint(QString::fromStdString(*information.webSocketUrl));
+        EXPECT_EQ(endpoint.scheme(), "wss");
+        EXPECT_EQ(endpoint.host(), "127.0.0.1");
+        QSslSocket socket;
+        auto tls = socket.sslConfiguration();
+        tls.setCaCertificates(
+            QSslCertificate::fromPath(QString::fromStdString(test::TestCertificates::shared().caCertificate.string())));
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted(endpoint.host(), static_cast<quint16>(endpoint.port()));
+        EXPECT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
+    }
+    ASSERT_EQ(portal.instances()->instances().size(), 2u);
+    EXPECT_NE(connections[0].sessionID, connections[1].sessionID);
+    EXPECT_NE(connections[0].authToken, connections[1].authToken);
+    EXPECT_EQ(connections[1].sessionID, portal.instances()->instances()[1].sessionId);
 }
 
 TEST_F(PortalSimulatorTest, TheSecretsAreFreshForEachPortal) {
