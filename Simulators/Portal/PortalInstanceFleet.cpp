@@ -25,14 +25,10 @@ PortalInstanceFleet::PortalInstanceFleet(std::string address, std::filesystem::p
 
 PortalInstanceFleet::~PortalInstanceFleet() {
     QMetaObject::invokeMethod(
-        fContext.get(),
-        [this] {
-            fServers.clear();
-            fContext.reset();
-        },
-        Qt::BlockingQueuedConnection);
+        fContext.get(), [this] { fServers.clear(); }, Qt::BlockingQueuedConnection);
     fThread.quit();
     fThread.wait();
+    // The context goes with the members, once its thread has ended.
 }
 
 PortalInstanceFleet::Instance PortalInstanceFleet::start() {
