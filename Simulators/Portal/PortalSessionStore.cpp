@@ -2,18 +2,26 @@
 
 namespace skyloom::simulator {
 
-std::string instanceQuery(const PortalSimulatorOptions& options) {
-    return "sessionId=" + options.instanceSessionId + "&QuaselAuthToken=" + options.instanceToken;
+std::string instanceQuery(const std::string& sessionId, const std::string& token) {
+    return "sessionId=" + sessionId + "&QuaselAuthToken=" + token;
 }
 
-PortalSessionStore::PortalSessionStore(PortalSimulatorOptions options) : fOptions(std::move(options)) {}
+std::string instanceQuery(const PortalSimulatorOptions& options) {
+    return instanceQuery(options.instanceSessionId, options.instanceToken);
+}
+
+PortalSessionStore::PortalSessionStore(PortalSimulatorOptions options, InstanceStarter starter)
+    : fOptions(std::move(options)), fStarter(std::move(starter)) {}
 
 std::optional<nlohmann::json> PortalSessionStore::launch(const std::string& fleetName) {
     if (fleetName != fOptions.fleetName) {
         return std::nullopt;
     }
+    // The instance starts with the session, so that it listens by the time the session is active.
+    auto instance = fStarter ? fStarter() : InstanceConnection{fOptions.gatewayEndpoint, instanceQuery(fOptions)};
     std::lock_guard lock(fMutex);
-    fSessions.push_back({"user-session-" + std::to_string(++fLaunches), fOptions.describesUntilActive});
+    fSessions.push_back(
+        {"user-session-" + std::to_string(++fLaunches), fOptions.describesUntilActive, std::move(instance)});
     auto answer = describeSession(fSessions.back());
     answer["newUserSession"] = true;
     return answer;
@@ -67,8 +75,8 @@ nlohmann::json PortalSessionStore::describeSession(const Session& session) const
     };
     if (session.describesLeft == 0) {
         answer["connectionInformation"] = {{"sessionId", session.id},
-                                           {"webSocketUrl", fOptions.gatewayEndpoint},
-                                           {"zentraConnectionAuthToken", instanceQuery(fOptions)}};
+                                           {"webSocketUrl", session.instance.webSocketUrl},
+                                           {"zentraConnectionAuthToken", session.instance.connectionToken}};
         answer["metadata"] = {{"quaselAgentVerion", "2.0.0"}, {"zentraVersion", "2.0.0"}, {"domainJoin", false}};
     }
     return answer;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace skyloom::simulator {
 // The query that opens the streaming instance's session: its session id and
 // connection token. The portal hands it over as a session's connection token,
 // which the client appends to the WebSocket URL.
+std::string instanceQuery(const std::string& sessionId, const std::string& token);
 std::string instanceQuery(const PortalSimulatorOptions& options);
 
 // The user sessions of the simulated portal: a fleet launch makes one that is
@@ -22,7 +24,16 @@ std::string instanceQuery(const PortalSimulatorOptions& options);
 // are JSON as the portal API sends them. Any thread.
 class PortalSessionStore {
 public:
-    explicit PortalSessionStore(PortalSimulatorOptions options);
+    // Where a session's client streams: the instance's secure WebSocket URL
+    // and the connection token the client appends to it.
+    struct InstanceConnection {
+        std::string webSocketUrl;
+        std::string connectionToken;
+    };
+    using InstanceStarter = std::function<InstanceConnection()>;
+
+    // Without a starter every session leads to the instance of the options.
+    explicit PortalSessionStore(PortalSimulatorOptions options, InstanceStarter starter = {});
 
     // A new session on the fleet, or none when the fleet is not the portal's.
     std::optional<nlohmann::json> launch(const std::string& fleetName);
@@ -37,11 +48,13 @@ private:
     struct Session {
         std::string id;
         int describesLeft = 0;
+        InstanceConnection instance;
     };
 
     nlohmann::json describeSession(const Session& session) const;
 
     const PortalSimulatorOptions fOptions;
+    const InstanceStarter fStarter;
     mutable std::mutex fMutex;
     std::vector<Session> fSessions;
     int fLaunches = 0;

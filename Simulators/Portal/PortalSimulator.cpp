@@ -59,9 +59,13 @@ std::optional<PortalHandOff> handOffNamed(const std::string& name) {
 
 PortalSimulator::PortalSimulator(PortalSimulatorOptions options)
     : fOptions(std::move(options)),
+      fInstances(fOptions.startInstances
+                     ? std::make_unique<PortalInstanceFleet>(fOptions.address, fOptions.certificate, fOptions.key)
+                     : nullptr),
       fCsrfTokenValue(randomSecret()), fSessionCookies{{"skyloom-portal-session", randomSecret()},
                                                        {"skyloom-portal-user", randomSecret()}},
-      fSessions(fOptions), fRoutes([this](const httplib::Request& request, httplib::Response& response) {
+      fSessions(fOptions, sessionInstanceStarter()),
+      fRoutes([this](const httplib::Request& request, httplib::Response& response) {
           return checkSession(request, response);
       }),
       fHandOff(fOptions.handOff), fServer(fOptions.certificate.c_str(), fOptions.key.c_str()) {
@@ -100,6 +104,17 @@ PortalSimulator::~PortalSimulator() {
     }
     fServer.stop();
     fThread.join();
+}
+
+PortalSessionStore::InstanceStarter PortalSimulator::sessionInstanceStarter() {
+    if (!fInstances) {
+        return {};
+    }
+    return [this] {
+        const auto instance = fInstances->start();
+        return PortalSessionStore::InstanceConnection{instance.gatewayEndpoint,
+                                                      instanceQuery(instance.sessionId, instance.token)};
+    };
 }
 
 std::string PortalSimulator::url(const std::string& path) const {
@@ -146,6 +161,16 @@ std::vector<std::string> PortalSimulator::sessionCookieNames() const {
 std::vector<PortalSimulator::RecordedRequest> PortalSimulator::requests() const {
     std::lock_guard lock(fMutex);
     return fRequests;
+}
+
+std::vector<nlohmann::json> PortalSimulator::feedback() const {
+    std::lock_guard lock(fMutex);
+    return fFeedback;
+}
+
+std::map<std::string, std::string> PortalSimulator::regionalSettings() const {
+    std::lock_guard lock(fMutex);
+    return fRegionalSettings;
 }
 
 void PortalSimulator::handle(const httplib::Request& request, httplib::Response& response) {
@@ -331,6 +356,62 @@ void PortalSimulator::addDefaultRoutes() {
     fRoutes.add(
         {"end-session", "DELETE", "/api/session", true, [this](const Request&, Response& response, const Match&) {
              answerJson(response, fSessions.endAll(url("/signed-out")));
+         }});
+    addUserRoutes();
+    fUploadService.addRoutes(fRoutes, [this](const std::string& path) { return url(path); });
+}
+
+void PortalSimulator::addUserRoutes() {
+    using Match = std::smatch;
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    // Added after "describe", whose pattern would otherwise take the path.
+    fRoutes.add({"feedback-url", "GET", "/api/session/feedbackUrl", true,
+                 [this](const Request&, Response& response, const Match&) {
+                     answerJson(response, {{"feedbackUrl", url("/feedback-form")}});
+                 }});
+    fRoutes.add(
+        {"feedback", "POST", "/ctrl/feedback", true, [this](const Request& request, Response& response, const Match&) {
+             const auto body = nlohmann::json::parse(request.body, nullptr, false);
+             if (!body.is_object() || !body.contains("description") || !body["description"].is_string() ||
+                 !body.contains("rating") || !body["rating"].is_number() || !body.contains("userMetaData") ||
+                 !body["userMetaData"].is_object()) {
+                 answerJson(response, {{"message", "Feedback needs a description, a rating and the user's metadata"}},
+                            400);
+                 return;
+             }
+             {
+                 std::lock_guard lock(fMutex);
+                 fFeedback.push_back(body);
+             }
+             answerJson(response, nlohmann::json::object());
+         }});
+    fRoutes.add(
+        {"regional-settings", "POST", "/api/enduser/regionalSettings", true,
+         [this](const Request& request, Response& response, const Match&) {
+             const auto body = nlohmann::json::parse(request.body, nullptr, false);
+             std::map<std::string, std::string> settings;
+             const auto refuse = [&response] {
+                 answerJson(response, {{"message", "Each regional setting needs a name and a value"}}, 400);
+             };
+             if (!body.is_object() || !body.contains("regionalSettings") || !body["regionalSettings"].is_array()) {
+                 refuse();
+                 return;
+             }
+             for (const auto& setting : body["regionalSettings"]) {
+                 if (!setting.is_object() || !setting.value("regionalSettingName", nlohmann::json()).is_string() ||
+                     !setting.value("regionalSettingValue", nlohmann::json()).is_string()) {
+                     refuse();
+                     return;
+                 }
+                 settings[setting["regionalSettingName"]] = setting["regionalSettingValue"];
+             }
+             {
+                 std::lock_guard lock(fMutex);
+                 settings.merge(fRegionalSettings);
+                 fRegionalSettings = std::move(settings);
+             }
+             answerJson(response, nlohmann::json::object());
          }});
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "PortalErrorVariant.h"
+#include "PortalInstanceFleet.h"
 #include "PortalRouteTable.h"
 #include "PortalSessionStore.h"
 #include "PortalSimulatorOptions.h"
+#include "PortalUploadService.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +29,9 @@ namespace skyloom::simulator {
 //
 // Routes live in a route table by name ("portal", "bad-request",
 // "signed-out", "ping", "catalog", "stack", "theme", "sessions", "launch",
-// "describe", "end-session"); further routes can be added, and any route can
+// "describe", "end-session", "feedback-url", "feedback", "regional-settings",
+// and the log upload service's "presigned-url" and "upload", which need no
+// portal session); further routes can be added, and any route can
 // be switched to an error variant while the server runs. The CSRF token and
 // cookie values are made fresh per simulator and never printed.
 //
@@ -59,6 +65,9 @@ public:
     std::string apiEndpoint() const { return url("/"); }
 
     PortalRouteTable& routes() { return fRoutes; }
+    // The instances started for the sessions handed out; none unless the
+    // options ask for them.
+    PortalInstanceFleet* instances() { return fInstances.get(); }
     bool setErrorVariant(const std::string& routeName, PortalErrorVariant variant);
     void setHandOff(PortalHandOff handOff);
 
@@ -73,11 +82,20 @@ public:
     // The session cookies that the portal page sets, by name.
     std::vector<std::string> sessionCookieNames() const;
     std::vector<RecordedRequest> requests() const;
+    // The feedback the portal received, each as its JSON body.
+    std::vector<nlohmann::json> feedback() const;
+    // The regional settings the user persisted, by name; a later value replaces an earlier one.
+    std::map<std::string, std::string> regionalSettings() const;
+    // The origin of the log upload service, "https://" + the portal host + ":" + the port.
+    std::string uploadServiceUrl() const { return url(""); }
+    std::vector<PortalUploadService::Upload> uploads() const { return fUploadService.uploads(); }
 
     static constexpr const char* kCsrfTokenName = "x-portal-csrf-token";
 
 private:
+    PortalSessionStore::InstanceStarter sessionInstanceStarter();
     void addDefaultRoutes();
+    void addUserRoutes();
     void handle(const httplib::Request& request, httplib::Response& response);
     bool checkSession(const httplib::Request& request, httplib::Response& response) const;
     bool carriesToken(const httplib::Request& request) const;
@@ -90,6 +108,7 @@ private:
 
     const PortalSimulatorOptions fOptions;
     // Secrets of this run, made once at construction.
+    const std::unique_ptr<PortalInstanceFleet> fInstances;
     const std::string fCsrfTokenValue;
     const std::vector<std::pair<std::string, std::string>> fSessionCookies;
     PortalSessionStore fSessions;
@@ -100,6 +119,9 @@ private:
     std::optional<nlohmann::json> fCatalogRequest;
     std::optional<nlohmann::json> fStreamingRequest;
     std::vector<RecordedRequest> fRequests;
+    std::vector<nlohmann::json> fFeedback;
+    std::map<std::string, std::string> fRegionalSettings;
+    PortalUploadService fUploadService;
 
     httplib::SSLServer fServer;
     int fPort = 0;

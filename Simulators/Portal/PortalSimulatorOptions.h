@@ -55,6 +55,10 @@ struct PortalSimulatorOptions {
     std::string instanceToken = "instance-token";
     // "TCP", "UDP", or empty to leave TransportType out of a streaming request.
     std::string transportType = "TCP";
+    // Whether each fleet session starts a simulated streaming instance of its
+    // own on the address above (with a fresh session id and token), rather
+    // than leading to the instance named by the three values above.
+    bool startInstances = false;
 
     // A launched session is "CREATING" for this many describes, then "ACTIVE".
     int describesUntilActive = 2;

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         {"gateway", "The streaming instance's secure WebSocket URL.", "url", "wss://gateway.skyloom.test:8443/ws"},
         {"instance-session", "The session id the streaming instance serves.", "id", "session-1"},
         {"describes-until-active", "Describes a launched session stays CREATING.", "count", "2"},
+        {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
     });
     parser.process(app);
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     options.gatewayEndpoint = parser.value("gateway").toStdString();
     options.instanceSessionId = parser.value("instance-session").toStdString();
     options.describesUntilActive = parser.value("describes-until-active").toInt();
+    options.startInstances = parser.isSet("start-instances");
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;

@@ -1,6 +1,9 @@
 #include "PortalSimulator.h"
 
+#include "Errors/ServiceError.h"
+#include "Feedback/SkyloomFeedbackService.h"
 #include "Gateway/CurlHttpTransport.h"
+#include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGateway.h"
 #include "Json/JsonConverterService.h"
@@ -10,6 +13,10 @@
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
 #include "TestSupport/TestCertificates.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <gtest/gtest.h>
 
@@ -44,9 +51,10 @@ protected:
     }
 
     // The cookies that loading the portal page sets on the portal host.
-    CookiesDict signInCookies() {
+    CookiesDict signInCookies() { return signInCookies(fPortal); }
+    static CookiesDict signInCookies(const PortalSimulator& portal) {
         HttpRequest request;
-        request.url = fPortal.portalUrl();
+        request.url = portal.portalUrl();
         request.method = "GET";
         const auto response = CurlHttpTransport().send(request);
         EXPECT_EQ(response.statusCode, 200) << response.transportError;
@@ -59,14 +67,26 @@ protected:
         return cookies;
     }
 
-    CSRFTokenEntity pageToken() const {
-        const auto token = fPortal.catalogRequest()["CSRFToken"];
+    std::string cookieHeader() {
+        std::string header;
+        for (const auto& [name, cookie] : signInCookies()) {
+            header += (header.empty() ? "" : "; ") + name + "=" + cookie.value;
+        }
+        return header;
+    }
+
+    CSRFTokenEntity pageToken() const { return pageToken(fPortal); }
+    static CSRFTokenEntity pageToken(const PortalSimulator& portal) {
+        const auto token = portal.catalogRequest()["CSRFToken"];
         return {token["TokenName"], token["TokenValue"]};
     }
 
     QuaselPortalApiGateway gateway(CSRFTokenEntity token, CookiesDict cookies) {
+        return gateway(fPortal, std::move(token), std::move(cookies));
+    }
+    static QuaselPortalApiGateway gateway(const PortalSimulator& portal, CSRFTokenEntity token, CookiesDict cookies) {
         return QuaselPortalApiGateway(
-            std::make_shared<GatewaySettingsEntity>(fPortal.apiEndpoint(), std::move(token), std::move(cookies)),
+            std::make_shared<GatewaySettingsEntity>(portal.apiEndpoint(), std::move(token), std::move(cookies)),
             std::make_shared<JsonConverterService>(), std::make_shared<test::FixedClientIdProvider>());
     }
 
@@ -164,6 +184,88 @@ TEST_F(PortalSimulatorTest, ALaterRouteTakesItsPathOutOfABroaderOne) {
     auto portal = gateway(pageToken(), signInCookies());
     EXPECT_EQ(portal.getFeedbackUrl()->feedbackUrl, "https://feedback.skyloom.test/");
     EXPECT_THROW(portal.describeUserSession("user-session-9"), QuaselPortalApiError);
+}
+
+TEST_F(PortalSimulatorTest, FeedbackReachesThePortalThroughTheFeedbackService) {
+    const auto cookies = signInCookies();
+    EXPECT_EQ(gateway(pageToken(), cookies).getFeedbackUrl()->feedbackUrl, fPortal.url("/feedback-form"));
+
+    SkyloomFeedbackService service(std::make_shared<QuaselPortalApiGatewayFactory>(
+        std::make_shared<JsonConverterService>(), std::make_shared<test::FixedClientIdProvider>()));
+    const SendFeedbackRequest request("The stream stuttered", 2,
+                                      FeedbackUserMetaDataModel("demo-stack", "region-a", false, "123456789012",
+                                                                "demo-user", "SAML", std::nullopt, false));
+    service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), cookies);
+    ASSERT_EQ(fPortal.feedback().size(), 1u);
+    EXPECT_EQ(fPortal.feedback()[0]["description"], "The stream stuttered");
+    EXPECT_EQ(fPortal.feedback()[0]["rating"], 2);
+    EXPECT_EQ(fPortal.feedback()[0]["userMetaData"]["stackName"], "demo-stack");
+
+    // Refused without the session, or by an error variant: the service fails and nothing is recorded.
+    EXPECT_THROW(service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), {}), ServiceError);
+    fPortal.setErrorVariant("feedback", PortalErrorVariant::serverError);
+    EXPECT_THROW(service.sendFeedback(request, fPortal.apiEndpoint(), pageToken(), cookies), ServiceError);
+    EXPECT_EQ(fPortal.feedback().size(), 1u);
+}
+
+TEST_F(PortalSimulatorTest, RegionalSettingsArePersistedByName) {
+    auto portal = gateway(pageToken(), signInCookies());
+    EXPECT_TRUE(portal.setPersistedRegionalSettingsAsync(RegionalSettingsRequest(
+        std::vector<RegionalSettingModel>{{"TIME_ZONE", "Europe/Berlin"}, {"LOCALE", "de_DE"}})));
+    EXPECT_TRUE(portal.setPersistedRegionalSettingsAsync(
+        RegionalSettingsRequest(std::vector<RegionalSettingModel>{{"LOCALE", "fr_FR"}})));
+    EXPECT_EQ(fPortal.regionalSettings(),
+              (std::map<std::string, std::string>{{"LOCALE", "fr_FR"}, {"TIME_ZONE", "Europe/Berlin"}}));
+
+    // A body that is not the client's shape is refused.
+    HttpRequest request;
+    request.url = fPortal.url("/api/enduser/regionalSettings");
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"},
+                       {PortalSimulator::kCsrfTokenName, pageToken().TokenValue},
+                       {"Cookie", cookieHeader()}};
+    request.body = R"({"regionalSettings":[{"regionalSettingName":"LOCALE"}]})";
+    EXPECT_EQ(CurlHttpTransport().send(request).statusCode, 400);
+    EXPECT_EQ(fPortal.regionalSettings().at("LOCALE"), "fr_FR");
+}
+
+TEST_F(PortalSimulatorTest, EachLaunchedSessionLeadsToALiveInstanceOfItsOwn) {
+    auto startingOptions = options();
+    startingOptions.startInstances = true;
+    startingOptions.describesUntilActive = 0;
+    PortalSimulator portal(startingOptions);
+    ASSERT_TRUE(portal.instances());
+    GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
+    configuration.resolve = {"portal-alpha.skyloom.test:" + std::to_string(portal.port()) + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(configuration);
+
+    auto gateway = PortalSimulatorTest::gateway(portal, pageToken(portal), signInCookies(portal));
+
+    std::vector<PreSessionData> connections;
+    for (int launch = 0; launch < 2; ++launch) {
+        const auto session = gateway.launchUserSession(true, "demo-fleet");
+        ASSERT_TRUE(session);
+        ASSERT_EQ(session->instanceStatus, "ACTIVE");
+        const auto& information = *session->connectionInformation;
+        connections.push_back(SkyloomEndpointParser().parse(
+            *information.webSocketUrl + "?" + *information.zentraConnectionAuthToken, TransportType::TCP, ""));
+
+        // The endpoint answers a TLS handshake under the certificate the test CA signed.
+        const QUrl endpoint(QString::fromStdString(*information.webSocketUrl));
+        EXPECT_EQ(endpoint.scheme(), "wss");
+        EXPECT_EQ(endpoint.host(), "127.0.0.1");
+        QSslSocket socket;
+        auto tls = socket.sslConfiguration();
+        tls.setCaCertificates(
+            QSslCertificate::fromPath(QString::fromStdString(test::TestCertificates::shared().caCertificate.string())));
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted(endpoint.host(), static_cast<quint16>(endpoint.port()));
+        EXPECT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
+    }
+    ASSERT_EQ(portal.instances()->instances().size(), 2u);
+    EXPECT_NE(connections[0].sessionID, connections[1].sessionID);
+    EXPECT_NE(connections[0].authToken, connections[1].authToken);
+    EXPECT_EQ(connections[1].sessionID, portal.instances()->instances()[1].sessionId);
 }
 
 TEST_F(PortalSimulatorTest, TheSecretsAreFreshForEachPortal) {
