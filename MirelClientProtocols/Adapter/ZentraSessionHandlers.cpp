@@ -154,7 +154,7 @@ void ZentraSessionHandlers::RegisterKeyboardShortcuts(const ClientPtr& client) {
     const auto keyboard = client->keyboard();
     for (const auto& [type, keys] : shortcutsMap) {
         for (const auto& key : keys) {
-            keyboard->registerShortcut(makeShortcut(type, key), [weakSelf = weak_from_this(), type, key] {
+            keyboard->registerShortcut(makeShortcut(type, key), [weakSelf = weak_from_this(), type = type, key] {
                 if (const auto self = weakSelf.lock()) {
                     self->onShortcutPressed(type, key);
                 }
