@@ -10,6 +10,12 @@ namespace fs = std::filesystem;
 namespace skyloom {
 
 std::optional<RotatingFileSink::ArchiveName> RotatingFileSink::parseArchiveName(const std::string& fileName) {
+    // No directory holds a longer name, and the regex engine recurses once per
+    // character: a long enough text would overflow the stack.
+    constexpr std::size_t kLongestFileName = 255;
+    if (fileName.size() > kLongestFileName) {
+        return std::nullopt;
+    }
     static const std::regex pattern(R"(^(.+)_(\d{4}-\d{2}-\d{2})_(\d{6})(?:-(\d{1,9}))?\.log$)");
     std::smatch match;
     if (!std::regex_match(fileName, match, pattern)) {

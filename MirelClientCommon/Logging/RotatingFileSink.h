@@ -29,7 +29,8 @@ public:
     };
 
     // The parts of a file name that only an archive has; none for any other
-    // name, the live file "<label>.log" included, whatever the label holds.
+    // name, the live file "<label>.log" included, whatever the label holds,
+    // and for a name longer than a file system allows (255 bytes).
     static std::optional<ArchiveName> parseArchiveName(const std::string& fileName);
 
     RotatingFileSink(std::filesystem::path filePath, std::string label, RotatingFileConfiguration configuration);
