@@ -155,8 +155,12 @@ TEST_F(StreamingWindowControllerTest, MicrophoneToggleRecordsTheStateReached) {
         bool switchWorks;
         bool recorded;
     };
-    for (const auto& [enabledBefore, switchWorks, recorded] :
+    for (const auto& testCase :
          {Case{false, true, true}, Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        // Named copies: the lambdas below capture them, which a structured binding does not allow everywhere.
+        const bool enabledBefore = testCase.enabledBefore;
+        const bool switchWorks = testCase.switchWorks;
+        const bool recorded = testCase.recorded;
         SCOPED_TRACE(testing::Message() << "enabled " << enabledBefore << ", switch works " << switchWorks);
         auto mic = std::make_shared<NiceMock<MockViewerManager>>();
         bool enabled = enabledBefore;

@@ -154,7 +154,7 @@ TEST(CurrentUserContextTest, ALaunchedSessionDerivesItsValuesFromTheSession) {
     UserSessionModel session;
     session.sessionRemainingTime = 3600;
     session.instanceStatus = "  ";
-    session.metadata = SessionMetadataModel{};
+    session.metadata.emplace();
     session.metadata->domainJoin = true;
     context.updateUserSession("wss://gateway.example", false, true, "app-2", std::nullopt, {}, std::nullopt, true,
                               session, std::nullopt);

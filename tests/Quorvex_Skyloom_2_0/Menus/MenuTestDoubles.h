@@ -94,7 +94,8 @@ public:
     MOCK_METHOD(std::shared_ptr<AppMenu>, applicationMenu, (), (const, override));
     MOCK_METHOD(bool, setMenuItemState, (const std::string&, std::int64_t, bool), (override));
     MOCK_METHOD(std::any, getMenuItemData, (const std::string&, std::int64_t), (const, override));
-    MOCK_METHOD(bool, setMenuItemData, (std::any, const std::string&, std::int64_t), (override));
+    // Not mocked: a mocked function taking std::any by value does not compile with clang.
+    bool setMenuItemData(std::any, const std::string&, std::int64_t) override { return true; }
 };
 
 // Signs a user in with the session kind and instance platform the menus depend on.

@@ -212,7 +212,7 @@ TEST_F(UpdateManagerTest, ChecksNothingWhenUpdatesAreOffOrTheUpdaterIsNotConfigu
 }
 
 TEST_F(UpdateManagerTest, AnUpdaterThatCannotStartIsLoggedAndNotRetried) {
-    UpdateManager::Options options{"127.0.0.1:1", "127.0.0.1:1", {"", {}, fDriver}};
+    UpdateManager::Options options{"127.0.0.1:1", "127.0.0.1:1", {"", softwareupdate::HttpsFetcher(), fDriver}};
     const auto manager = std::make_shared<UpdateManager>(fSettings, fTimers, options);
     manager->configureUpdater(false);
     manager->checkForUpdatesInBackground();
