@@ -17,6 +17,15 @@ std::optional<nlohmann::json> PortalSessionStore::launch(const std::string& flee
     if (fleetName != fOptions.fleetName) {
         return std::nullopt;
     }
+    {
+        // The user has one session on the fleet: launching again answers with it as it is now.
+        std::lock_guard lock(fMutex);
+        if (!fSessions.empty()) {
+            auto answer = describeSession(fSessions.back());
+            answer["newUserSession"] = false;
+            return answer;
+        }
+    }
     // The instance starts with the session, so that it listens by the time the session is active.
     auto instance = fStarter ? fStarter() : InstanceConnection{fOptions.gatewayEndpoint, instanceQuery(fOptions)};
     std::lock_guard lock(fMutex);
@@ -50,8 +59,16 @@ nlohmann::json PortalSessionStore::list() const {
 }
 
 nlohmann::json PortalSessionStore::endAll(const std::string& signedOutUrl) {
-    std::lock_guard lock(fMutex);
-    fSessions.clear();
+    std::vector<Session> ended;
+    {
+        std::lock_guard lock(fMutex);
+        ended.swap(fSessions);
+    }
+    for (const auto& session : ended) {
+        if (session.instance.stop) {
+            session.instance.stop();
+        }
+    }
     const auto redirect = fOptions.endSessionRedirectUrl.empty() ? signedOutUrl : fOptions.endSessionRedirectUrl;
     return {{"redirectURL", redirect}};
 }

@@ -18,10 +18,10 @@ namespace skyloom::simulator {
 std::string instanceQuery(const std::string& sessionId, const std::string& token);
 std::string instanceQuery(const PortalSimulatorOptions& options);
 
-// The user sessions of the simulated portal: a fleet launch makes one that is
-// "CREATING" for a few describes and then "ACTIVE" with the streaming
-// instance's connection data; ending the sessions empties the list. Answers
-// are JSON as the portal API sends them. Any thread.
+// The user sessions of the simulated portal: a fleet launch makes one (or
+// answers with the one the user has on the fleet) that is "CREATING" for a few describes and then "ACTIVE" with the
+// streaming instance's connection data; ending the sessions empties the list. Answers are JSON as the portal API sends
+// them. Any thread.
 class PortalSessionStore {
 public:
     // Where a session's client streams: the instance's secure WebSocket URL
@@ -29,18 +29,20 @@ public:
     struct InstanceConnection {
         std::string webSocketUrl;
         std::string connectionToken;
+        // Stops the session's own instance; none when the session leads to a shared one.
+        std::function<void()> stop;
     };
     using InstanceStarter = std::function<InstanceConnection()>;
 
     // Without a starter every session leads to the instance of the options.
     explicit PortalSessionStore(PortalSimulatorOptions options, InstanceStarter starter = {});
 
-    // A new session on the fleet, or none when the fleet is not the portal's.
+    // A new session on the fleet, or the one the user already has there; none when the fleet is not the portal's.
     std::optional<nlohmann::json> launch(const std::string& fleetName);
     // The session as it is now; each describe brings it closer to "ACTIVE".
     std::optional<nlohmann::json> describe(const std::string& userSessionId);
     nlohmann::json list() const;
-    // Ends every session; the answer names where the user goes next: the
+    // Ends every session and stops their instances; the answer names where the user goes next: the
     // configured redirect, else `signedOutUrl`.
     nlohmann::json endAll(const std::string& signedOutUrl);
 

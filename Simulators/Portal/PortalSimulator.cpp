@@ -60,7 +60,8 @@ std::optional<PortalHandOff> handOffNamed(const std::string& name) {
 PortalSimulator::PortalSimulator(PortalSimulatorOptions options)
     : fOptions(std::move(options)),
       fInstances(fOptions.startInstances
-                     ? std::make_unique<PortalInstanceFleet>(fOptions.address, fOptions.certificate, fOptions.key)
+                     ? std::make_unique<PortalInstanceFleet>(fOptions.address, fOptions.certificate, fOptions.key,
+                                                             fOptions.instanceStorageFolder)
                      : nullptr),
       fCsrfTokenValue(randomSecret()), fSessionCookies{{"skyloom-portal-session", randomSecret()},
                                                        {"skyloom-portal-user", randomSecret()}},
@@ -113,8 +114,27 @@ PortalSessionStore::InstanceStarter PortalSimulator::sessionInstanceStarter() {
     return [this] {
         const auto instance = fInstances->start();
         return PortalSessionStore::InstanceConnection{instance.gatewayEndpoint,
-                                                      instanceQuery(instance.sessionId, instance.token)};
+                                                      instanceQuery(instance.sessionId, instance.token),
+                                                      [this, sessionId = instance.sessionId] {
+                                                          fInstances->stop(sessionId);
+                                                      }};
     };
+}
+
+std::vector<std::string> PortalSimulator::secrets() const {
+    std::vector<std::string> secrets{fCsrfTokenValue};
+    for (const auto& cookie : fSessionCookies) {
+        secrets.push_back(cookie.second);
+    }
+    if (fInstances) {
+        for (const auto& instance : fInstances->instances()) {
+            secrets.push_back(instance.token);
+        }
+    }
+    for (auto& value : fUploadService.signedValues()) {
+        secrets.push_back(std::move(value));
+    }
+    return secrets;
 }
 
 std::string PortalSimulator::url(const std::string& path) const {

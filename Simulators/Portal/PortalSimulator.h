@@ -89,6 +89,9 @@ public:
     // The origin of the log upload service, "https://" + the portal host + ":" + the port.
     std::string uploadServiceUrl() const { return url(""); }
     std::vector<PortalUploadService::Upload> uploads() const { return fUploadService.uploads(); }
+    // Every secret this portal handed out so far: the CSRF token's value, the session cookies' values, the
+    // connection tokens of the instances it started and the signed values of the upload forms.
+    std::vector<std::string> secrets() const;
 
     static constexpr const char* kCsrfTokenName = "x-portal-csrf-token";
 

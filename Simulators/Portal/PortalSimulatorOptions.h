@@ -59,6 +59,8 @@ struct PortalSimulatorOptions {
     // own on the address above (with a fresh session id and token), rather
     // than leading to the instance named by the three values above.
     bool startInstances = false;
+    // The folder each started instance serves as its remote storage; empty for none.
+    std::filesystem::path instanceStorageFolder;
 
     // A launched session is "CREATING" for this many describes, then "ACTIVE".
     int describesUntilActive = 2;

@@ -58,6 +58,8 @@ void PortalUploadService::answerPresignedRequest(const httplib::Request& request
     {
         std::lock_guard lock(fMutex);
         fIssued[key] = fields;
+        fSignedValues.push_back(fields.at("policy"));
+        fSignedValues.push_back(fields.at("x-signature"));
     }
     response.status = 200;
     response.set_content(
@@ -102,6 +104,11 @@ void PortalUploadService::acceptUpload(const httplib::Request& request, httplib:
     fUploads.push_back({issued->first, files.first->second.filename, files.first->second.content});
     fIssued.erase(issued);
     response.status = 204;
+}
+
+std::vector<std::string> PortalUploadService::signedValues() const {
+    std::lock_guard lock(fMutex);
+    return fSignedValues;
 }
 
 } // namespace skyloom::simulator

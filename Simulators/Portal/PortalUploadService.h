@@ -33,6 +33,8 @@ public:
     void addRoutes(PortalRouteTable& routes, std::function<std::string(const std::string&)> url);
 
     std::vector<Upload> uploads() const;
+    // The signed values of every form handed out so far.
+    std::vector<std::string> signedValues() const;
 
 private:
     void answerPresignedRequest(const httplib::Request& request, httplib::Response& response);
@@ -43,6 +45,7 @@ private:
     // The signed fields of each form handed out, by key; a form is good for one upload.
     std::map<std::string, std::map<std::string, std::string>> fIssued;
     std::vector<Upload> fUploads;
+    std::vector<std::string> fSignedValues;
 };
 
 } // namespace skyloom::simulator

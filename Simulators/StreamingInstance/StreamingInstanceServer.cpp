@@ -13,6 +13,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -28,6 +29,8 @@ namespace wire = zentra::wire;
 namespace {
 
 constexpr qint64 kAuthorizationDenied = 4;
+// How long a stopping instance leaves its clients to read the disconnect before it cuts the connections.
+constexpr int kStopGraceMs = 2000;
 
 std::optional<QSslKey> readKey(const QString& keyPath) {
     QFile file(keyPath);
@@ -250,11 +253,26 @@ void StreamingInstanceServer::closeChannel(const QString& channelNamespace, cons
 void StreamingInstanceServer::shutdown() {
     LOG_INFO(logger, "Shutting down without a word to the clients");
     fServer->close();
+    dropConnections();
+}
+
+void StreamingInstanceServer::dropConnections() {
     for (const auto& session : fSessions) {
         if (session) {
             session->abort();
         }
     }
+}
+
+void StreamingInstanceServer::stop(quint32 reason) {
+    LOG_INFO(logger, "Stopping with reason {}", reason);
+    fServer->close();
+    disconnectSessions(reason);
+    QTimer::singleShot(kStopGraceMs, this, &StreamingInstanceServer::shutdown);
+}
+
+bool StreamingInstanceServer::isListening() const {
+    return fServer->isListening();
 }
 
 void StreamingInstanceServer::onNewConnection() {

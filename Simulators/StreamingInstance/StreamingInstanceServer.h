@@ -80,6 +80,12 @@ public:
     void closeChannel(const QString& channelNamespace, const QString& name);
     // Stops listening and cuts every connection without a word, as if the instance had vanished.
     void shutdown();
+    // Cuts every connection without a word, as a failing network does; the instance goes on listening.
+    void dropConnections();
+    // Stops listening and ends every session with the reason; what is still open after a moment, in which the
+    // clients can read the disconnect, is cut.
+    void stop(quint32 reason);
+    bool isListening() const;
 
 signals:
     void helloReceived(const QString& clientName);

@@ -1,4 +1,5 @@
 #include "PortalSimulator.h"
+#include "StreamingInstanceServer.h"
 
 #include "Errors/ServiceError.h"
 #include "Feedback/SkyloomFeedbackService.h"
@@ -29,6 +30,17 @@ using simulator::PortalSimulator;
 // The client's portal gateway against the simulated portal: the portal page
 // hands out the session cookies, and the gateway then calls the API with them
 // and the page's token, as the client does after a hand-off.
+// Whether the endpoint answers a TLS handshake under a certificate the test CA signed.
+bool handshakes(const QUrl& endpoint) {
+    QSslSocket socket;
+    auto tls = socket.sslConfiguration();
+    tls.setCaCertificates(
+        QSslCertificate::fromPath(QString::fromStdString(test::TestCertificates::shared().caCertificate.string())));
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(endpoint.host(), static_cast<quint16>(endpoint.port()));
+    return socket.waitForEncrypted(10000);
+}
+
 class PortalSimulatorTest : public testing::Test {
 protected:
     PortalSimulatorTest() {
@@ -254,13 +266,8 @@ TEST_F(PortalSimulatorTest, EachLaunchedSessionLeadsToALiveInstanceOfItsOwn) {
         const QUrl endpoint(QString::fromStdString(*information.webSocketUrl));
         EXPECT_EQ(endpoint.scheme(), "wss");
         EXPECT_EQ(endpoint.host(), "127.0.0.1");
-        QSslSocket socket;
-        auto tls = socket.sslConfiguration();
-        tls.setCaCertificates(
-            QSslCertificate::fromPath(QString::fromStdString(test::TestCertificates::shared().caCertificate.string())));
-        socket.setSslConfiguration(tls);
-        socket.connectToHostEncrypted(endpoint.host(), static_cast<quint16>(endpoint.port()));
-        EXPECT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
+        EXPECT_TRUE(handshakes(endpoint));
+        ASSERT_TRUE(gateway.endUserSessionAsync()) << "the next launch makes a new session";
     }
     ASSERT_EQ(portal.instances()->instances().size(), 2u);
     EXPECT_NE(connections[0].sessionID, connections[1].sessionID);
@@ -268,10 +275,42 @@ TEST_F(PortalSimulatorTest, EachLaunchedSessionLeadsToALiveInstanceOfItsOwn) {
     EXPECT_EQ(connections[1].sessionID, portal.instances()->instances()[1].sessionId);
 }
 
+TEST_F(PortalSimulatorTest, EndingTheSessionsStopsTheirInstances) {
+    auto startingOptions = options();
+    startingOptions.startInstances = true;
+    startingOptions.describesUntilActive = 0;
+    PortalSimulator portal(startingOptions);
+    GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
+    configuration.resolve = {"portal-alpha.skyloom.test:" + std::to_string(portal.port()) + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(configuration);
+    auto gateway = PortalSimulatorTest::gateway(portal, pageToken(portal), signInCookies(portal));
+    const auto first = gateway.launchUserSession(true, "demo-fleet");
+    const auto again = gateway.launchUserSession(true, "demo-fleet");
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(again->connectionInformation->sessionId, first->connectionInformation->sessionId)
+        << "launching again answers with the user's session";
+    const auto started = portal.instances()->instances();
+    ASSERT_EQ(started.size(), 1u);
+    const QUrl endpoint(QString::fromStdString(started[0].gatewayEndpoint));
+    ASSERT_TRUE(handshakes(endpoint));
+
+    ASSERT_TRUE(gateway.endUserSessionAsync());
+
+    EXPECT_FALSE(portal.instances()->instances()[0].running);
+    bool listening = true;
+    ASSERT_TRUE(portal.instances()->onInstance(
+        0, [&](simulator::StreamingInstanceServer& server) { listening = server.isListening(); }));
+    EXPECT_FALSE(listening);
+    EXPECT_FALSE(handshakes(endpoint));
+    EXPECT_FALSE(portal.instances()->stop(started[0].sessionId)) << "an instance stops once";
+    EXPECT_TRUE(gateway.getSessions()->sessions.value().empty());
+}
+
 TEST_F(PortalSimulatorTest, TheSecretsAreFreshForEachPortal) {
     PortalSimulator other(options());
     EXPECT_NE(other.catalogRequest()["CSRFToken"]["TokenValue"], fPortal.catalogRequest()["CSRFToken"]["TokenValue"]);
     EXPECT_EQ(fPortal.catalogRequest()["ApiEndpoint"], fPortal.apiEndpoint());
+    EXPECT_EQ(fPortal.secrets().size(), 3u) << "the token and the two cookies";
 }
 
 } // namespace
