@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         {"instance-session", "The session id the streaming instance serves.", "id", "session-1"},
         {"describes-until-active", "Describes a launched session stays CREATING.", "count", "2"},
         {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
+        {"launch-app", "Application the catalog hand-off launches at once (none: the user picks one).", "id"},
     });
     parser.process(app);
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     options.instanceSessionId = parser.value("instance-session").toStdString();
     options.describesUntilActive = parser.value("describes-until-active").toInt();
     options.startInstances = parser.isSet("start-instances");
+    options.launchAppId = parser.value("launch-app").toStdString();
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;
