@@ -2,7 +2,7 @@
 #include "PortalSimulator.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -72,7 +72,11 @@ void runConsole(PortalSimulator& simulator) {
 // prints where it is, so that the client can be told to trust it. Commands come from standard input; "help" lists
 // them.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The instances it starts draw their test pictures with fonts, which needs a GUI application; it shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("skyloom-portal-simulator");
 
     QCommandLineParser parser;
