@@ -95,6 +95,12 @@ void AppDelegate::applyDeploymentConfiguration() {
     if (deployment.extraCaBundle) {
         trustExtraAuthorities(*deployment.extraCaBundle, logger);
     }
+    if (deployment.hostResolutions) {
+        auto transport = GatewayTransportConfiguration::current();
+        transport.resolve = *deployment.hostResolutions;
+        GatewayTransportConfiguration::setCurrent(transport);
+        LOG_INFO(logger, "Resolving {} service host names to fixed addresses", transport.resolve.size());
+    }
     DeploymentConfiguration::setCurrent(std::move(deployment));
 }
 

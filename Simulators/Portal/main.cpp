@@ -2,7 +2,7 @@
 #include "PortalSimulator.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -72,7 +72,11 @@ void runConsole(PortalSimulator& simulator) {
 // prints where it is, so that the client can be told to trust it. Commands come from standard input; "help" lists
 // them.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The instances it starts draw their test pictures with fonts, which needs a GUI application; it shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("skyloom-portal-simulator");
 
     QCommandLineParser parser;
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
         {"instance-session", "The session id the streaming instance serves.", "id", "session-1"},
         {"describes-until-active", "Describes a launched session stays CREATING.", "count", "2"},
         {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
+        {"launch-app", "Application the catalog hand-off launches at once (none: the user picks one).", "id"},
     });
     parser.process(app);
 
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     options.instanceSessionId = parser.value("instance-session").toStdString();
     options.describesUntilActive = parser.value("describes-until-active").toInt();
     options.startInstances = parser.isSet("start-instances");
+    options.launchAppId = parser.value("launch-app").toStdString();
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;

@@ -7,6 +7,8 @@
 
 #include "Utilities/ProcessWideValue.h"
 
+#include <arpa/inet.h>
+
 namespace skyloom {
 
 namespace {
@@ -29,6 +31,29 @@ const QRegularExpression& hostWithPortPattern() {
     return pattern;
 }
 
+// "host:port:address" with a host name, a port from 1 to 65535 and an IPv4
+// address, or an IPv6 address in brackets.
+bool isHostResolution(const QString& entry) {
+    const auto hostEnd = entry.indexOf(QLatin1Char(':'));
+    const auto portEnd = entry.indexOf(QLatin1Char(':'), hostEnd + 1);
+    if (hostEnd <= 0 || portEnd < 0 || !hostPattern().match(entry.left(hostEnd)).hasMatch()) {
+        return false;
+    }
+    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,5}\\z"));
+    const auto portText = entry.mid(hostEnd + 1, portEnd - hostEnd - 1);
+    const auto port = portText.toInt();
+    if (!digits.match(portText).hasMatch() || port < 1 || port > 65535) {
+        return false;
+    }
+    auto address = entry.mid(portEnd + 1);
+    const bool bracketed = address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']'));
+    if (bracketed) {
+        address = address.mid(1, address.size() - 2);
+    }
+    unsigned char parsed[16];
+    return inet_pton(bracketed ? AF_INET6 : AF_INET, address.toStdString().c_str(), parsed) == 1;
+}
+
 class Reader {
 public:
     Reader(const QSettings& settings, std::vector<std::string>* problems) : fSettings(settings), fProblems(problems) {}
@@ -46,20 +71,17 @@ public:
     }
 
     std::optional<std::set<std::string>> hostList(const char* key) const {
-        const auto value = text(key);
-        if (!value) {
+        const auto hosts = list(
+            key, [](const QString& entry) { return hostPattern().match(entry).hasMatch(); }, "a host name");
+        if (!hosts) {
             return std::nullopt;
         }
-        std::set<std::string> hosts;
-        for (const auto& part : QString::fromStdString(*value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const auto hostName = part.trimmed();
-            if (!hostPattern().match(hostName).hasMatch()) {
-                refuse(key, "holds something that is not a host name");
-                return std::nullopt;
-            }
-            hosts.insert(hostName.toStdString());
-        }
-        return hosts;
+        return std::set<std::string>(hosts->begin(), hosts->end());
+    }
+
+    // "host:port:address" entries; an IPv6 address stands in brackets.
+    std::optional<std::vector<std::string>> hostResolutionList(const char* key) const {
+        return list(key, isHostResolution, "host:port:address");
     }
 
     std::optional<std::filesystem::path> readableFile(const char* key) const {
@@ -76,6 +98,26 @@ public:
     }
 
 private:
+    // A comma-separated list whose every entry `accepts`; one entry that it
+    // does not accept refuses the whole list.
+    template <class Accept>
+    std::optional<std::vector<std::string>> list(const char* key, Accept accepts, const char* entryKind) const {
+        const auto value = text(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        std::vector<std::string> entries;
+        for (const auto& part : QString::fromStdString(*value).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto entry = part.trimmed();
+            if (!accepts(entry)) {
+                refuse(key, (std::string("holds something that is not ") + entryKind).c_str());
+                return std::nullopt;
+            }
+            entries.push_back(entry.toStdString());
+        }
+        return entries;
+    }
+
     std::optional<std::string> text(const char* key) const {
         const auto value = fSettings.value(QString::fromLatin1(key));
         if (!value.isValid()) {
@@ -126,6 +168,7 @@ DeploymentConfiguration DeploymentConfiguration::load(const std::filesystem::pat
     configuration.updateHost = reader.host("Update/Host", hostWithPortPattern());
     configuration.betaUpdateHost = reader.host("Update/BetaHost", hostWithPortPattern());
     configuration.extraCaBundle = reader.readableFile("Trust/ExtraCaBundle");
+    configuration.hostResolutions = reader.hostResolutionList("Network/Resolve");
     return configuration;
 }
 

@@ -30,6 +30,8 @@ namespace skyloom {
 //   BetaHost=updates-beta.skyloom.example
 //   [Trust]
 //   ExtraCaBundle=/etc/skyloom/private-ca.pem
+//   [Network]
+//   Resolve=portal-a.corp.internal:443:10.0.0.7, portal-b.corp.internal:443:[fd00::7]
 struct DeploymentConfiguration {
     std::optional<std::string> serviceLabel;
     std::optional<std::string> portalStageLabel;
@@ -43,6 +45,10 @@ struct DeploymentConfiguration {
     // A PEM bundle of certificate authorities trusted in addition to the
     // system's, for services whose certificates a private authority issued.
     std::optional<std::filesystem::path> extraCaBundle;
+    // Fixed addresses for the portal's https requests, each
+    // "host:port:address", for a deployment whose service hosts the resolver
+    // does not know. Certificates are still verified against the host name.
+    std::optional<std::vector<std::string>> hostResolutions;
 
     static constexpr const char* fileName = "deployment.ini";
 

@@ -26,6 +26,7 @@ TEST_F(DeploymentConfigurationTest, WithoutAFileEveryBuiltInValueHolds) {
     EXPECT_EQ(configuration.publicDomain, std::nullopt);
     EXPECT_EQ(configuration.updateHost, std::nullopt);
     EXPECT_EQ(configuration.extraCaBundle, std::nullopt);
+    EXPECT_EQ(configuration.hostResolutions, std::nullopt);
     EXPECT_TRUE(fProblems.empty());
     DeploymentConfiguration::setCurrent(configuration);
     EXPECT_EQ(SessionConstants::deploymentHosts().publicDomain, SessionConstants::defaultHosts().publicDomain);
@@ -38,8 +39,12 @@ TEST_F(DeploymentConfigurationTest, OverridesTheServiceHostsUpdateHostsAndTruste
                                     "PortalStageHosts=portal-a.corp.internal, portal-b.corp.internal\n"
                                     "[Update]\nHost=updates.corp.internal:8443\n"
                                     "[Trust]\nExtraCaBundle=" +
-                                    bundle.string() + "\n");
+                                    bundle.string() +
+                                    "\n[Network]\nResolve=portal-a.corp.internal:443:10.0.0.7, "
+                                    "portal-b.corp.internal:8443:[fd00::7]\n");
     EXPECT_TRUE(fProblems.empty());
+    EXPECT_EQ(configuration.hostResolutions, (std::vector<std::string>{"portal-a.corp.internal:443:10.0.0.7",
+                                                                       "portal-b.corp.internal:8443:[fd00::7]"}));
     EXPECT_EQ(configuration.updateHost, "updates.corp.internal:8443");
     EXPECT_EQ(configuration.betaUpdateHost, std::nullopt);
     EXPECT_EQ(configuration.extraCaBundle, bundle);
@@ -67,6 +72,19 @@ TEST_F(DeploymentConfigurationTest, RefusesValuesThatAreNotHostNamesOrReadableFi
     EXPECT_EQ(configuration.betaUpdateHost, std::nullopt);
     EXPECT_EQ(configuration.extraCaBundle, std::nullopt);
     EXPECT_EQ(fProblems.size(), 6u);
+}
+
+// One malformed entry refuses the whole list, so that no half-applied list sends a host elsewhere.
+TEST_F(DeploymentConfigurationTest, RefusesAResolveListWithAnEntryThatIsNotHostPortAddress) {
+    for (const std::string entry :
+         {"portal.example:443", "portal.example:0:127.0.0.1", "portal.example:+443:127.0.0.1",
+          "portal.example:70000:127.0.0.1", "portal.example:443:fd00::7", "portal.example:443:[127.0.0.1]",
+          "portal.example:443:localhost", "-portal.example:443:127.0.0.1", "portal example:443:127.0.0.1"}) {
+        fProblems.clear();
+        const auto configuration = load("[Network]\nResolve=ok.example:443:127.0.0.1, " + entry + "\n");
+        EXPECT_EQ(configuration.hostResolutions, std::nullopt) << entry;
+        EXPECT_EQ(fProblems.size(), 1u) << entry;
+    }
 }
 
 } // namespace
