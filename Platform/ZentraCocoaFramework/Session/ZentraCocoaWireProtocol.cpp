@@ -115,13 +115,17 @@ std::optional<ZentraCocoaBinaryMessage> ZentraCocoaWireProtocol::decodeBinary(co
     if (headerLength > static_cast<quint64>(frame.size() - kBinaryPrefix)) {
         return std::nullopt;
     }
+    auto payload = frame.mid(kBinaryPrefix + static_cast<qsizetype>(headerLength));
+    // Display frames, the most frequent, carry an empty header: no parser needed for it.
+    if (QByteArrayView(frame).sliced(kBinaryPrefix, headerLength) == QByteArrayView("{}")) {
+        return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), QJsonObject(), std::move(payload)};
+    }
     QJsonParseError error;
     const auto header = QJsonDocument::fromJson(frame.mid(kBinaryPrefix, headerLength), &error);
     if (error.error != QJsonParseError::NoError || !header.isObject()) {
         return std::nullopt;
     }
-    return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), header.object(),
-                                    frame.mid(kBinaryPrefix + static_cast<qsizetype>(headerLength))};
+    return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), header.object(), std::move(payload)};
 }
 
 QJsonArray ZentraCocoaWireProtocol::encodeHeads(const QList<ZentraCocoaDisplayHead>& heads) {

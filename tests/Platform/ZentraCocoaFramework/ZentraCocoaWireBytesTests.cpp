@@ -21,6 +21,11 @@ TEST(ZentraCocoaWireBytes, BinaryFramesAreKindLengthHeaderAndPayload) {
     EXPECT_EQ(decoded->header, (QJsonObject{{"file", 1}}));
     EXPECT_EQ(decoded->payload, "abc");
     EXPECT_EQ(ZentraCocoaWireProtocol::encodeBinary(wire::kFileChunk, QJsonObject{{"file", 1}}, "abc"), frame);
+    // Display frames describe themselves in the payload and leave the header empty.
+    const auto empty = ZentraCocoaWireProtocol::decodeBinary(bytes("\x01\x00\x00\x00\x02{}xy", 9));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->header.isEmpty());
+    EXPECT_EQ(empty->payload, "xy");
 
     const struct {
         const char* what;
