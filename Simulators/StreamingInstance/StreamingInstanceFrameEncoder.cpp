@@ -15,6 +15,13 @@ QByteArray StreamingInstanceFrameEncoder::encode(quint32 head, quint64 number, c
                                                  ZentraCocoaDisplayFrame::Codec codec, QThreadPool* pool) {
     QList<std::pair<ZentraCocoaDisplayFrame::Region, QByteArray>> regions;
     const auto area = full ? QRegion(picture.rect()) : changed.intersected(picture.rect());
+    qint64 pixels = 0;
+    for (const auto& rect : area) {
+        pixels += static_cast<qint64>(rect.width()) * rect.height();
+    }
+    if (codec == ZentraCocoaDisplayFrame::Codec::Lossless && pixels <= kRawPixels) {
+        codec = ZentraCocoaDisplayFrame::Codec::Raw;
+    }
     for (const auto& rect : area) {
         for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
             ZentraCocoaDisplayFrame::Region region;

@@ -1,119 +1,129 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 
-#include <QJsonArray>
 #include <QRegion>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace zentra {
 
 namespace {
 
-inline constexpr QLatin1String kFull{"full"};
-inline constexpr QLatin1String kRects{"rects"};
-constexpr int kRegionFields = 6;
+// Up to this many regions, overlaps are looked for pair by pair: cheaper than building a region for the few
+// rectangles of a usual change.
+constexpr qsizetype kPairwiseRegions = 32;
 
-std::optional<qint64> boundedAt(const QJsonArray& fields, qsizetype index, qint64 max) {
-    const auto value = fields.at(index);
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const double number = value.toDouble();
-    if (number < 0 || number > static_cast<double>(max) || static_cast<double>(static_cast<qint64>(number)) != number) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(number);
+template <typename T> void put(char*& at, T value) {
+    qToLittleEndian(value, at);
+    at += sizeof(T);
 }
 
-std::optional<ZentraCocoaDisplayFrame::Region> readRegion(const QJsonValue& value, QSize size) {
-    const auto fields = value.toArray();
-    if (fields.size() != kRegionFields) {
-        return std::nullopt;
+template <typename T> T take(const char*& at) {
+    const auto value = qFromLittleEndian<T>(at);
+    at += sizeof(T);
+    return value;
+}
+
+bool overlapping(const QList<ZentraCocoaDisplayFrame::Region>& regions) {
+    if (regions.size() <= kPairwiseRegions) {
+        for (qsizetype i = 0; i < regions.size(); ++i) {
+            for (qsizetype j = i + 1; j < regions.size(); ++j) {
+                if (regions.at(i).rect.intersects(regions.at(j).rect)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
-    const auto x = boundedAt(fields, 0, size.width() - 1);
-    const auto y = boundedAt(fields, 1, size.height() - 1);
-    const auto width = boundedAt(fields, 2, ZentraCocoaDisplayFrame::kMaxSide);
-    const auto height = boundedAt(fields, 3, ZentraCocoaDisplayFrame::kMaxSide);
-    const auto codec = boundedAt(fields, 4, static_cast<qint64>(ZentraCocoaDisplayFrame::Codec::Jpeg));
-    const auto length = boundedAt(fields, 5, std::numeric_limits<qint32>::max());
-    if (!x || !y || !width || !height || !codec || !length || *width == 0 || *height == 0 ||
-        *x + *width > size.width() || *y + *height > size.height()) {
-        return std::nullopt;
+    // Overlapping regions cover less than their areas add up to.
+    QRegion covered;
+    qint64 area = 0;
+    for (const auto& region : regions) {
+        covered += region.rect;
+        area += static_cast<qint64>(region.rect.width()) * region.rect.height();
     }
-    ZentraCocoaDisplayFrame::Region region;
-    region.rect =
-        QRect(static_cast<int>(*x), static_cast<int>(*y), static_cast<int>(*width), static_cast<int>(*height));
-    region.codec = static_cast<ZentraCocoaDisplayFrame::Codec>(*codec);
-    region.length = static_cast<qsizetype>(*length);
-    return region;
+    for (const auto& rect : covered) {
+        area -= static_cast<qint64>(rect.width()) * rect.height();
+    }
+    return area != 0;
 }
 
 } // namespace
 
 QByteArray ZentraCocoaDisplayFrame::encode(quint32 head, quint64 number, QSize size, bool full,
                                            const QList<std::pair<Region, QByteArray>>& regions) {
-    QJsonArray rects;
-    qsizetype total = 0;
-    for (const auto& [region, bytes] : regions) {
-        rects.append(QJsonArray{region.rect.x(), region.rect.y(), region.rect.width(), region.rect.height(),
-                                static_cast<int>(region.codec), static_cast<qint64>(bytes.size())});
-        total += bytes.size();
-    }
-    QByteArray payload;
-    payload.reserve(total);
+    qsizetype total = kHeaderBytes + regions.size() * kRegionBytes;
     for (const auto& entry : regions) {
-        payload.append(entry.second);
+        total += entry.second.size();
     }
-    const QJsonObject header{{wire::kHead, static_cast<qint64>(head)},
-                             {wire::kFrameNumber, static_cast<qint64>(number)},
-                             {wire::kWidth, size.width()},
-                             {wire::kHeight, size.height()},
-                             {kFull, full},
-                             {kRects, rects}};
-    return ZentraCocoaWireProtocol::encodeBinary(wire::kDisplayFrame, header, payload);
+    QByteArray payload(total, Qt::Uninitialized);
+    char* at = payload.data();
+    put(at, head);
+    put(at, number);
+    put(at, static_cast<quint16>(size.width()));
+    put(at, static_cast<quint16>(size.height()));
+    put(at, static_cast<quint8>(full ? 1 : 0));
+    put(at, static_cast<quint16>(regions.size()));
+    for (const auto& [region, bytes] : regions) {
+        put(at, static_cast<quint16>(region.rect.x()));
+        put(at, static_cast<quint16>(region.rect.y()));
+        put(at, static_cast<quint16>(region.rect.width()));
+        put(at, static_cast<quint16>(region.rect.height()));
+        put(at, static_cast<quint8>(region.codec));
+        put(at, static_cast<quint32>(bytes.size()));
+    }
+    for (const auto& entry : regions) {
+        std::memcpy(at, entry.second.constData(), static_cast<size_t>(entry.second.size()));
+        at += entry.second.size();
+    }
+    return ZentraCocoaWireProtocol::encodeBinary(wire::kDisplayFrame, QJsonObject(), payload);
 }
 
 std::optional<ZentraCocoaDisplayFrame> ZentraCocoaDisplayFrame::read(const ZentraCocoaBinaryMessage& message) {
-    const auto& header = message.header;
-    const auto head = ZentraCocoaWireProtocol::uint32(header, wire::kHead);
-    const auto number = ZentraCocoaWireProtocol::unsignedInteger(header, wire::kFrameNumber, 1ULL << 53);
-    const auto width = ZentraCocoaWireProtocol::unsignedInteger(header, wire::kWidth, kMaxSide);
-    const auto height = ZentraCocoaWireProtocol::unsignedInteger(header, wire::kHeight, kMaxSide);
-    const auto full = ZentraCocoaWireProtocol::boolean(header, kFull);
-    const auto rects = header.value(kRects);
-    if (message.kind != wire::kDisplayFrame || !head || !number || !width || !height || !full || !rects.isArray() ||
-        *width == 0 || *height == 0 || rects.toArray().size() > kMaxRegions) {
+    const auto& payload = message.payload;
+    if (message.kind != wire::kDisplayFrame || !message.header.isEmpty() || payload.size() < kHeaderBytes) {
         return std::nullopt;
     }
+    const char* at = payload.constData();
     ZentraCocoaDisplayFrame frame;
-    frame.head = *head;
-    frame.number = *number;
-    frame.size = QSize(static_cast<int>(*width), static_cast<int>(*height));
-    frame.full = *full;
-    qint64 offset = 0;
+    frame.head = take<quint32>(at);
+    frame.number = take<quint64>(at);
+    const int width = take<quint16>(at);
+    const int height = take<quint16>(at);
+    const auto full = take<quint8>(at);
+    const qsizetype count = take<quint16>(at);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || full > 1 || count > kMaxRegions ||
+        count > (payload.size() - kHeaderBytes) / kRegionBytes) {
+        return std::nullopt;
+    }
+    frame.size = QSize(width, height);
+    frame.full = full == 1;
+    frame.regions.reserve(count);
+    qsizetype offset = kHeaderBytes + count * kRegionBytes;
     qint64 area = 0;
-    QRegion covered;
-    for (const auto& value : rects.toArray()) {
-        auto region = readRegion(value, frame.size);
-        if (!region || region->length > message.payload.size() - offset) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const int x = take<quint16>(at);
+        const int y = take<quint16>(at);
+        const int w = take<quint16>(at);
+        const int h = take<quint16>(at);
+        const auto codec = take<quint8>(at);
+        const auto length = take<quint32>(at);
+        if (w == 0 || h == 0 || x + w > width || y + h > height || codec > static_cast<quint8>(Codec::Raw) ||
+            length > static_cast<quint64>(payload.size() - offset)) {
             return std::nullopt;
         }
-        region->offset = static_cast<qsizetype>(offset);
-        offset += region->length;
-        area += static_cast<qint64>(region->rect.width()) * region->rect.height();
-        covered += region->rect;
-        frame.regions.append(*region);
+        frame.regions.append(Region{QRect(x, y, w, h), static_cast<Codec>(codec), offset, length});
+        offset += length;
+        area += static_cast<qint64>(w) * h;
     }
-    // Overlapping regions would cover less than their areas add up to; they are decoded side by side.
-    qint64 coveredArea = 0;
-    for (const auto& rect : covered) {
-        coveredArea += static_cast<qint64>(rect.width()) * rect.height();
-    }
-    if (offset != message.payload.size() || coveredArea != area) {
+    if (offset != payload.size() || overlapping(frame.regions)) {
         return std::nullopt;
     }
-    if (frame.full && coveredArea != static_cast<qint64>(frame.size.width()) * frame.size.height()) {
+    // The regions lie inside the head and apart: a full frame's add up to the head exactly when they cover it.
+    if (frame.full && area != static_cast<qint64>(width) * height) {
         return std::nullopt;
     }
-    frame.payload = message.payload;
+    frame.payload = payload;
     return frame;
 }
 

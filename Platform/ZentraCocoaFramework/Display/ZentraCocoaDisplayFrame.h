@@ -12,15 +12,20 @@ namespace zentra {
 
 // One display frame on the wire: the regions of a head that changed since the head's previous frame, each encoded
 // on its own so that regions can be decoded side by side. A full frame covers the whole head; it comes first after a
-// new mapping or a change of layout, and a client may start from it. The binary frame's header holds head, frame
-// (the head's frame number, counting up), width, height, full and rects [[x, y, width, height, codec, length], ...];
-// the payload holds the regions' bytes in that order.
+// new mapping or a change of layout, and a client may start from it.
 //
-// Reading is strict and bounded: every field present and in range, every region inside the head, no two regions
-// overlapping, and the regions' lengths adding up to the payload exactly.
+// A frame is read for every change on the screen, so its description is a small fixed binary layout in the payload
+// rather than a JSON header (which stays empty): all numbers little endian,
+//   head u32, frame u64 (the head's frame number, counting up), width u16, height u16, full u8 (0 or 1),
+//   region count u16, then per region x u16, y u16, width u16, height u16, codec u8, length u32,
+// then the regions' bytes in that order.
+//
+// Reading is strict and bounded: every field in range, every region inside the head, no two regions overlapping,
+// and the regions' lengths adding up to the rest of the payload exactly.
 struct ZentraCocoaDisplayFrame {
-    // Lossless: LZ4-compressed rows of 32-bit pixels; lossy: a JPEG picture of the region.
-    enum class Codec : quint8 { Lossless = 0, Jpeg = 1 };
+    // Lossless: LZ4-compressed rows of 32-bit pixels; lossy: a JPEG picture of the region; raw: the rows of 32-bit
+    // pixels as they are, for small changes, which then cost the client no more than a copy.
+    enum class Codec : quint8 { Lossless = 0, Jpeg = 1, Raw = 2 };
 
     struct Region {
         QRect rect;
@@ -31,6 +36,8 @@ struct ZentraCocoaDisplayFrame {
 
     static constexpr int kMaxSide = 16384;
     static constexpr qsizetype kMaxRegions = 16384;
+    static constexpr qsizetype kHeaderBytes = 19;
+    static constexpr qsizetype kRegionBytes = 13;
 
     quint32 head = 0;
     quint64 number = 0;

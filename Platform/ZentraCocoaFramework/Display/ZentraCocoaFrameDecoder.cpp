@@ -13,10 +13,31 @@ namespace zentra {
 
 namespace {
 
-// A frame of fewer changed pixels than this, arriving while its head has nothing queued, is decoded at once on the
-// submitting thread. A desktop's usual change (a clock, a caret, a pointer's trail) decodes in microseconds: less
-// than waking a decode thread would cost, and short enough that the connection's other messages do not notice.
-constexpr qint64 kInlinePixels = 32 * 1024;
+// A frame that is expected to decode in less than this, arriving while its head has nothing queued, is decoded at
+// once on the submitting thread. A desktop's usual change (a clock, a caret, a pointer's trail) decodes in some
+// microseconds: less than waking a decode thread would cost, and short enough that the connection's other messages
+// do not notice. The cost is counted in pixels of LZ4 rows, about a nanosecond each.
+constexpr qint64 kInlineCost = 32 * 1024;
+
+// Raw rows are a copy, several times cheaper than LZ4 rows; JPEG decodes an order of magnitude slower.
+qint64 expectedCost(const ZentraCocoaDisplayFrame& frame) {
+    qint64 cost = 0;
+    for (const auto& region : frame.regions) {
+        const auto pixels = static_cast<qint64>(region.rect.width()) * region.rect.height();
+        switch (region.codec) {
+        case ZentraCocoaDisplayFrame::Codec::Raw:
+            cost += pixels / 8;
+            break;
+        case ZentraCocoaDisplayFrame::Codec::Jpeg:
+            cost += pixels * 12;
+            break;
+        case ZentraCocoaDisplayFrame::Codec::Lossless:
+            cost += pixels;
+            break;
+        }
+    }
+    return cost;
+}
 
 QRegion regionOf(const ZentraCocoaDisplayFrame& frame) {
     if (frame.full) {
@@ -56,18 +77,20 @@ QThreadPool* ZentraCocoaFrameDecoder::pool() {
 
 void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame) {
     const auto head = frame.head;
-    const bool small = !frame.full && frame.changedPixels() < kInlinePixels;
-    auto region = regionOf(frame);
+    const bool small = !frame.full && expectedCost(frame) < kInlineCost;
     std::shared_ptr<ZentraCocoaHeadFrame> target;
     {
         std::lock_guard lock(fState->mutex);
         auto& queue = fState->queues[head];
-        // The newer frame overwrites every pixel of these: decoding them would be wasted.
-        std::erase_if(queue.pending, [&](const Pending& waiting) {
-            return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
-        });
         const bool wasRunning = std::exchange(queue.running, true);
         if (!small || wasRunning) {
+            // The region is only wanted to find the frames a newer one overwrites, so a frame decoded at once goes
+            // without it.
+            auto region = regionOf(frame);
+            // The newer frame overwrites every pixel of these: decoding them would be wasted.
+            std::erase_if(queue.pending, [&](const Pending& waiting) {
+                return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
+            });
             queue.pending.push_back(Pending{std::move(frame), std::move(region)});
             if (!wasRunning) {
                 pool()->start([state = fState, head] { run(state, head); });

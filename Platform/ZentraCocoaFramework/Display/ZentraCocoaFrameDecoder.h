@@ -17,8 +17,9 @@ namespace zentra {
 class ZentraCocoaHeadFrame;
 
 // Decodes a display's frames off the connection's thread, so that control and channel messages never wait behind
-// pictures; only a small change arriving while its head has nothing queued is decoded at once by the caller, since
-// that takes less than a hand-over would. Frames of one head are decoded in the order they came, one at a time, on a pool of decode threads shared
+// pictures; only a change that is quick to decode, arriving while its head has nothing queued, is decoded at once by
+// the caller, since that takes less than a hand-over would. Frames of one head are decoded in the order they came,
+// one at a time, on a pool of decode threads shared
 // by every display; different heads are decoded side by side. A frame still waiting whose every region a newer
 // frame of its head overwrites is dropped before it is decoded. Each frame decoded, or found unusable, is
 // acknowledged with its number (which also covers the frames dropped before it), so that the instance knows how far

@@ -38,9 +38,11 @@ QByteArray encodeLossless(const QImage& image, const QRect& rect) {
 
 bool decodeLossless(const char* data, qsizetype length, QImage& image, const QRect& rect) {
     const int rowBytes = rect.width() * 4;
+    const auto stride = image.bytesPerLine();
+    char* row = reinterpret_cast<char*>(image.bits()) + rect.y() * stride + rect.x() * 4;
     const char* previous = nullptr;
     qsizetype read = 0;
-    for (int y = 0; y < rect.height(); ++y) {
+    for (int y = 0; y < rect.height(); ++y, row += stride) {
         if (length - read < kRowPrefix) {
             return false;
         }
@@ -49,7 +51,6 @@ bool decodeLossless(const char* data, qsizetype length, QImage& image, const QRe
         if (size > static_cast<quint64>(length - read)) {
             return false;
         }
-        auto* row = reinterpret_cast<char*>(image.scanLine(rect.y() + y)) + rect.x() * 4;
         const int decoded = previous ? LZ4_decompress_safe_usingDict(data + read, row, static_cast<int>(size), rowBytes,
                                                                      previous, rowBytes)
                                      : LZ4_decompress_safe(data + read, row, static_cast<int>(size), rowBytes);
@@ -60,6 +61,29 @@ bool decodeLossless(const char* data, qsizetype length, QImage& image, const QRe
         previous = row;
     }
     return read == length;
+}
+
+QByteArray encodeRaw(const QImage& image, const QRect& rect) {
+    const auto rowBytes = static_cast<qsizetype>(rect.width()) * 4;
+    QByteArray encoded(rowBytes * rect.height(), Qt::Uninitialized);
+    for (int y = 0; y < rect.height(); ++y) {
+        std::memcpy(encoded.data() + y * rowBytes, image.constScanLine(rect.y() + y) + rect.x() * 4,
+                    static_cast<size_t>(rowBytes));
+    }
+    return encoded;
+}
+
+bool decodeRaw(const char* data, qsizetype length, QImage& image, const QRect& rect) {
+    const auto rowBytes = static_cast<qsizetype>(rect.width()) * 4;
+    if (length != rowBytes * rect.height()) {
+        return false;
+    }
+    const auto stride = image.bytesPerLine();
+    uchar* row = image.bits() + rect.y() * stride + rect.x() * 4;
+    for (int y = 0; y < rect.height(); ++y, row += stride, data += rowBytes) {
+        std::memcpy(row, data, static_cast<size_t>(rowBytes));
+    }
+    return true;
 }
 
 QByteArray encodeJpeg(const QImage& image, const QRect& rect) {
@@ -87,7 +111,15 @@ bool decodeJpeg(const char* data, qsizetype length, QImage& image, const QRect& 
 } // namespace
 
 QByteArray ZentraCocoaRectCodec::encode(const QImage& image, const QRect& rect, ZentraCocoaDisplayFrame::Codec codec) {
-    return codec == ZentraCocoaDisplayFrame::Codec::Jpeg ? encodeJpeg(image, rect) : encodeLossless(image, rect);
+    switch (codec) {
+    case ZentraCocoaDisplayFrame::Codec::Jpeg:
+        return encodeJpeg(image, rect);
+    case ZentraCocoaDisplayFrame::Codec::Raw:
+        return encodeRaw(image, rect);
+    case ZentraCocoaDisplayFrame::Codec::Lossless:
+        break;
+    }
+    return encodeLossless(image, rect);
 }
 
 bool ZentraCocoaRectCodec::decode(const char* data, qsizetype length, ZentraCocoaDisplayFrame::Codec codec,
@@ -95,8 +127,15 @@ bool ZentraCocoaRectCodec::decode(const char* data, qsizetype length, ZentraCoco
     if (image.format() != QImage::Format_RGB32 || !image.rect().contains(rect) || rect.isEmpty()) {
         return false;
     }
-    return codec == ZentraCocoaDisplayFrame::Codec::Jpeg ? decodeJpeg(data, length, image, rect)
-                                                         : decodeLossless(data, length, image, rect);
+    switch (codec) {
+    case ZentraCocoaDisplayFrame::Codec::Jpeg:
+        return decodeJpeg(data, length, image, rect);
+    case ZentraCocoaDisplayFrame::Codec::Raw:
+        return decodeRaw(data, length, image, rect);
+    case ZentraCocoaDisplayFrame::Codec::Lossless:
+        break;
+    }
+    return decodeLossless(data, length, image, rect);
 }
 
 } // namespace zentra

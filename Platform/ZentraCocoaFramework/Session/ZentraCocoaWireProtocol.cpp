@@ -13,6 +13,19 @@ namespace {
 
 constexpr qsizetype kBinaryPrefix = 5; // kind byte and header length
 
+// The end of frame from the given offset on, sharing the frame's bytes rather than copying them: a display frame's
+// payload is most of a frame, and frames come many a second. Bytes the array does not own are copied.
+QByteArray tailOf(const QByteArray& frame, qsizetype from) {
+    QByteArray tail = frame;
+    auto& data = tail.data_ptr();
+    if (data.d == nullptr) {
+        return frame.mid(from);
+    }
+    data.ptr += from;
+    data.size -= from;
+    return tail;
+}
+
 } // namespace
 
 QString ZentraCocoaWireProtocol::encode(const QJsonObject& message) {
@@ -115,13 +128,17 @@ std::optional<ZentraCocoaBinaryMessage> ZentraCocoaWireProtocol::decodeBinary(co
     if (headerLength > static_cast<quint64>(frame.size() - kBinaryPrefix)) {
         return std::nullopt;
     }
+    auto payload = tailOf(frame, kBinaryPrefix + static_cast<qsizetype>(headerLength));
+    // Display frames, the most frequent, carry an empty header: no parser needed for it.
+    if (QByteArrayView(frame).sliced(kBinaryPrefix, headerLength) == QByteArrayView("{}")) {
+        return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), QJsonObject(), std::move(payload)};
+    }
     QJsonParseError error;
     const auto header = QJsonDocument::fromJson(frame.mid(kBinaryPrefix, headerLength), &error);
     if (error.error != QJsonParseError::NoError || !header.isObject()) {
         return std::nullopt;
     }
-    return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), header.object(),
-                                    frame.mid(kBinaryPrefix + static_cast<qsizetype>(headerLength))};
+    return ZentraCocoaBinaryMessage{static_cast<quint8>(frame[0]), header.object(), std::move(payload)};
 }
 
 QJsonArray ZentraCocoaWireProtocol::encodeHeads(const QList<ZentraCocoaDisplayHead>& heads) {

@@ -115,7 +115,7 @@ inline constexpr QLatin1String kStorageUpload{"storageUpload"};
 inline constexpr QLatin1String kStorageUploadEnd{"storageUploadEnd"};
 
 // Binary frame kinds
-// header: head, frame, width, height, full, rects; payload: the rects' bytes (see ZentraCocoaDisplayFrame)
+// header: empty; payload: the frame's binary description, then its regions' bytes (see ZentraCocoaDisplayFrame)
 inline constexpr quint8 kDisplayFrame = 1;
 // header: requestId, file (index in an upload's list, else 0), offset, total (bytes of that file); payload: bytes
 inline constexpr quint8 kFileChunk = 2;

@@ -20,7 +20,17 @@ TEST(ZentraCocoaWireBytes, BinaryFramesAreKindLengthHeaderAndPayload) {
     EXPECT_EQ(decoded->kind, wire::kFileChunk);
     EXPECT_EQ(decoded->header, (QJsonObject{{"file", 1}}));
     EXPECT_EQ(decoded->payload, "abc");
+    // The payload shares the frame's bytes until either changes.
+    auto payload = decoded->payload;
+    payload[0] = 'x';
+    EXPECT_EQ(frame, bytes("\x02\x00\x00\x00\x0a{\"file\":1}abc", 18));
+    EXPECT_EQ(decoded->payload, "abc");
     EXPECT_EQ(ZentraCocoaWireProtocol::encodeBinary(wire::kFileChunk, QJsonObject{{"file", 1}}, "abc"), frame);
+    // Display frames describe themselves in the payload and leave the header empty.
+    const auto empty = ZentraCocoaWireProtocol::decodeBinary(bytes("\x01\x00\x00\x00\x02{}xy", 9));
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->header.isEmpty());
+    EXPECT_EQ(empty->payload, "xy");
 
     const struct {
         const char* what;

@@ -1,8 +1,10 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 #include "Display/ZentraCocoaRectCodec.h"
 
-#include <QJsonArray>
 #include <QPainter>
+#include <QtEndian>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -47,27 +49,45 @@ TEST(ZentraCocoaDisplayFrame, ReadsWhatWasWrittenWithRegionsInPayloadOrder) {
     EXPECT_EQ(frame->bytesOf(frame->regions.at(1)), "jpeg");
 }
 
+// Field offsets of the frame's description in the payload.
+constexpr qsizetype kWidthAt = 12;
+constexpr qsizetype kHeightAt = 14;
+constexpr qsizetype kFullAt = 16;
+constexpr qsizetype kCountAt = 17;
+
+qsizetype regionAt(int index) {
+    return ZentraCocoaDisplayFrame::kHeaderBytes + index * ZentraCocoaDisplayFrame::kRegionBytes;
+}
+
 TEST(ZentraCocoaDisplayFrame, RefusesFramesThatDoNotAddUp) {
     struct Case {
         const char* what;
         std::function<void(ZentraCocoaBinaryMessage&)> spoil;
     };
-    const auto setRegion = [](int index, QJsonArray fields) {
-        return [index, fields](ZentraCocoaBinaryMessage& message) {
-            auto rects = message.header.value("rects").toArray();
-            rects[index] = fields;
-            message.header.insert("rects", rects);
+    const auto set16 = [](qsizetype at, quint16 value) {
+        return [at, value](ZentraCocoaBinaryMessage& message) {
+            qToLittleEndian(value, message.payload.data() + at);
         };
     };
-    const auto setField = [](const char* key, QJsonValue value) {
-        return [key, value](ZentraCocoaBinaryMessage& message) {
-            message.header.insert(key, value);
+    // x, y, width, height, codec, length
+    const auto setRegion = [](int index, std::array<quint32, 6> fields) {
+        return [index, fields](ZentraCocoaBinaryMessage& message) {
+            char* at = message.payload.data() + regionAt(index);
+            for (int i = 0; i < 4; ++i) {
+                qToLittleEndian(static_cast<quint16>(fields[i]), at + 2 * i);
+            }
+            at[8] = static_cast<char>(fields[4]);
+            qToLittleEndian(fields[5], at + 9);
         };
     };
     const std::vector<Case> cases{
         {"another kind",
          [](auto& message) {
              message.kind = wire::kFileChunk;
+         }},
+        {"a JSON header",
+         [](auto& message) {
+             message.header.insert("head", 2);
          }},
         {"payload longer than the regions",
          [](auto& message) {
@@ -77,24 +97,33 @@ TEST(ZentraCocoaDisplayFrame, RefusesFramesThatDoNotAddUp) {
          [](auto& message) {
              message.payload.chop(1);
          }},
+        {"description cut short",
+         [](auto& message) {
+             message.payload.truncate(ZentraCocoaDisplayFrame::kHeaderBytes - 1);
+         }},
+        {"region list cut short",
+         [](auto& message) {
+             message.payload.truncate(regionAt(2) - 1);
+         }},
+        {"more regions than listed", set16(kCountAt, 3)},
+        {"more regions than any head has", set16(kCountAt, ZentraCocoaDisplayFrame::kMaxRegions + 1)},
         {"region beyond the right edge", setRegion(1, {91, 40, 10, 10, 1, 4})},
         {"region beyond the bottom edge", setRegion(1, {90, 41, 10, 10, 1, 4})},
+        {"region far beyond the edge", setRegion(1, {0xffff, 40, 10, 10, 1, 4})},
         {"regions overlapping", setRegion(1, {90, 9, 10, 10, 1, 4})},
         {"region without area", setRegion(1, {90, 40, 0, 10, 1, 4})},
-        {"unknown codec", setRegion(1, {90, 40, 10, 10, 2, 4})},
-        {"negative length", setRegion(1, {90, 40, 10, 10, 1, -4})},
-        {"fractional position", setRegion(1, {90.5, 40, 10, 10, 1, 4})},
-        {"region of five fields", setRegion(1, {90, 40, 10, 10, 1})},
-        {"region not an array", setRegion(1, {})},
-        {"head far too wide", setField("width", ZentraCocoaDisplayFrame::kMaxSide + 1)},
-        {"head without height", setField("height", 0)},
-        {"no frame number",
+        {"unknown codec", setRegion(1, {90, 40, 10, 10, 3, 4})},
+        {"length beyond the payload", setRegion(1, {90, 40, 10, 10, 1, 0xffffffff})},
+        {"head far too wide", set16(kWidthAt, ZentraCocoaDisplayFrame::kMaxSide + 1)},
+        {"head without height", set16(kHeightAt, 0)},
+        {"full neither yes nor no",
          [](auto& message) {
-             message.header.remove("frame");
+             message.payload[kFullAt] = 2;
          }},
-        {"head as text", setField("head", "2")},
-        {"full frame covering part of the head", setField("full", true)},
-        {"rects not a list", setField("rects", QJsonObject{})},
+        {"full frame covering part of the head",
+         [](auto& message) {
+             message.payload[kFullAt] = 1;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,18 +133,36 @@ TEST(ZentraCocoaDisplayFrame, RefusesFramesThatDoNotAddUp) {
     }
 }
 
+// Frames of many regions are checked for overlaps another way than frames of a few.
+TEST(ZentraCocoaDisplayFrame, FindsOverlapsAmongManyRegions) {
+    QList<std::pair<ZentraCocoaDisplayFrame::Region, QByteArray>> rows;
+    for (int y = 0; y < 50; ++y) {
+        ZentraCocoaDisplayFrame::Region row;
+        row.rect = QRect(0, y, 100, 1);
+        rows.append({row, "r"});
+    }
+    const auto whole = ZentraCocoaDisplayFrame::encode(1, 1, QSize(100, 50), true, rows);
+    EXPECT_TRUE(ZentraCocoaDisplayFrame::read(*ZentraCocoaWireProtocol::decodeBinary(whole)));
+    rows.last().first.rect = QRect(0, 10, 100, 1);
+    const auto overlapping = ZentraCocoaDisplayFrame::encode(1, 1, QSize(100, 50), false, rows);
+    EXPECT_FALSE(ZentraCocoaDisplayFrame::read(*ZentraCocoaWireProtocol::decodeBinary(overlapping)));
+}
+
 TEST(ZentraCocoaRectCodec, LosslessRegionsComeBackExactlyWhereverTheyLie) {
     const auto source = testPicture(QSize(97, 61));
-    for (const auto& rect : {QRect(0, 0, 97, 61), QRect(13, 7, 31, 29), QRect(96, 60, 1, 1), QRect(0, 30, 97, 1)}) {
-        SCOPED_TRACE(rect.x() * 1000 + rect.y());
-        const auto encoded = ZentraCocoaRectCodec::encode(source, rect, Codec::Lossless);
-        QImage target(source.size(), QImage::Format_RGB32);
-        target.fill(Qt::black);
-        ASSERT_TRUE(ZentraCocoaRectCodec::decode(encoded.constData(), encoded.size(), Codec::Lossless, target, rect));
-        EXPECT_EQ(target.copy(rect), source.copy(rect));
-        QImage outside = target;
-        QPainter(&outside).fillRect(rect, Qt::black);
-        EXPECT_EQ(outside.pixel(0, 0) | outside.pixel(96, 60), qRgb(0, 0, 0)) << "nothing written beyond the region";
+    for (const auto codec : {Codec::Lossless, Codec::Raw}) {
+        for (const auto& rect : {QRect(0, 0, 97, 61), QRect(13, 7, 31, 29), QRect(96, 60, 1, 1), QRect(0, 30, 97, 1)}) {
+            SCOPED_TRACE(rect.x() * 1000 + rect.y() + static_cast<int>(codec) * 1000000);
+            const auto encoded = ZentraCocoaRectCodec::encode(source, rect, codec);
+            QImage target(source.size(), QImage::Format_RGB32);
+            target.fill(Qt::black);
+            ASSERT_TRUE(ZentraCocoaRectCodec::decode(encoded.constData(), encoded.size(), codec, target, rect));
+            EXPECT_EQ(target.copy(rect), source.copy(rect));
+            QImage outside = target;
+            QPainter(&outside).fillRect(rect, Qt::black);
+            EXPECT_EQ(outside.pixel(0, 0) | outside.pixel(96, 60), qRgb(0, 0, 0))
+                << "nothing written beyond the region";
+        }
     }
 }
 
@@ -130,6 +177,7 @@ TEST(ZentraCocoaRectCodec, RefusesBytesThatDoNotDecodeToTheRegion) {
         garbled[i] = static_cast<char>(0xff);
     }
     const auto jpeg = ZentraCocoaRectCodec::encode(source, rect, Codec::Jpeg);
+    const auto raw = ZentraCocoaRectCodec::encode(source, rect, Codec::Raw);
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -145,6 +193,9 @@ TEST(ZentraCocoaRectCodec, RefusesBytesThatDoNotDecodeToTheRegion) {
         {"region outside the picture", encoded, Codec::Lossless, QRect(30, 8, 40, 16)},
         {"picture of another size", jpeg, Codec::Jpeg, QRect(8, 8, 40, 15)},
         {"no picture", QByteArray("not a picture"), Codec::Jpeg, rect},
+        {"raw rows cut short", raw.left(raw.size() - 1), Codec::Raw, rect},
+        {"raw rows with bytes left over", raw + "x", Codec::Raw, rect},
+        {"raw rows of another width", raw, Codec::Raw, QRect(8, 8, 41, 16)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

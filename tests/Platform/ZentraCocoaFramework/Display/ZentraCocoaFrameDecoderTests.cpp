@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 namespace skyloom::test {
 namespace {
@@ -45,8 +46,8 @@ private:
     bool fDone = false;
 };
 
-// The instance's picture of a 320x200 head, encoded into frames as the instance does, and a client head showing
-// them pixel for pixel in a widget.
+// The instance's picture of a 640x360 head, encoded into frames as the instance does (its small changes as raw rows,
+// the larger ones compressed), and a client head showing them pixel for pixel in a widget.
 class ZentraCocoaFrameDecoderRun : public testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +64,11 @@ protected:
         const auto bytes = StreamingInstanceFrameEncoder::encode(0, ++number, picture.image(), changed, full,
                                                                  ZentraCocoaDisplayFrame::Codec::Lossless,
                                                                  QThreadPool::globalInstance());
-        decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(bytes)));
+        auto frame = *ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(bytes));
+        for (const auto& region : frame.regions) {
+            codecs.insert(region.codec);
+        }
+        decoder.submit(std::move(frame));
     }
 
     std::vector<quint64> acknowledged() {
@@ -76,10 +81,11 @@ protected:
                head->snapshot() == expected;
     }
 
-    static constexpr QSize kSize{320, 200};
+    static constexpr QSize kSize{640, 360};
     StreamingInstanceTestPicture picture{kSize, QColor(31, 78, 121)};
     StreamingInstanceTestPicture::Content content{"Head 0 (left)", "10:00:00", "none", "none", 0, false};
     quint64 number = 0;
+    std::set<ZentraCocoaDisplayFrame::Codec> codecs;
     std::mutex mutex;
     std::vector<quint64> acks;
     ZentraCocoaFrameDecoder decoder{[this](quint32, quint64 frame) {
@@ -131,6 +137,7 @@ TEST_F(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChan
     send(content);
     ASSERT_TRUE(waitUntil([&] { return !acknowledged().empty() && acknowledged().back() == number; }));
     ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+    EXPECT_EQ(codecs, (std::set{ZentraCocoaDisplayFrame::Codec::Lossless, ZentraCocoaDisplayFrame::Codec::Raw}));
 }
 
 TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
@@ -149,7 +156,7 @@ TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
     const auto broken = ZentraCocoaDisplayFrame::encode(0, ++number, kSize, false, {{garbled, QByteArray(8, 'z')}});
     decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(broken)));
     ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
-    EXPECT_EQ(head->snapshot().copy(10, 0, 310, 200), shown.copy(10, 0, 310, 200));
+    EXPECT_EQ(head->snapshot().copy(10, 0, 630, 360), shown.copy(10, 0, 630, 360));
     EXPECT_EQ(head->size(), kSize);
 }
 
