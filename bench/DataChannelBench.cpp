@@ -1,3 +1,5 @@
+#include "Adapter/ZentraProtocolAdapter.h"
+#include "Configuration/ProtocolConfigurationBuilder.h"
 #include "DataChannel/QuaselDataChannelService.h"
 #include "Logging/LogManager.h"
 #include "Metrics/ICommonDimensionProvider.h"
@@ -8,8 +10,8 @@
 #include "Support/BenchThread.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
-#include "ZentraCocoaCustomChannel.h"
 
+#include <QCoreApplication>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QWebSocket>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,23 +36,68 @@ public:
     WatchtrelClientTypes::Dimensions getCommonDimensions() const override { return {}; }
 };
 
-// What the viewer does for the data channel: sends on the framework client's channel.
-class ClientChannelSender : public CustomChannelMessageSender {
+// The viewer's part of the data channel: the service sends through it to the adapter, and the adapter hands the
+// channel's messages to it on the framework's thread, which it passes on to the service, as the viewer and the
+// orchestrator do (the same conversions and one info line each way).
+class BenchViewer : public CustomChannelMessageSender, public ProtocolCustomChannelDelegate {
 public:
-    explicit ClientChannelSender(std::shared_ptr<zentra::ZentraCocoaClient> client) : fClient(std::move(client)) {}
-
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
-        const bool sent = fClient->sendCustomChannelMessage(
-            QString::fromStdString(channel.channelNamespace), QString::fromStdString(channel.name),
-            QByteArray(data.data(), static_cast<qsizetype>(data.size())));
-        return sent ? ViewerCommandResult() : ViewerCommandResult(false, "not sent");
+        LOG_INFO(logger, "sendCustomChannelMessage called (channel: {})", channel.description());
+        const std::vector<std::uint8_t> bytes(data.begin(), data.end());
+        if (!adapter->sendCustomChannelMessage(channel.channelNamespace, channel.name, bytes)) {
+            return ViewerCommandResult(false, "sendCustomChannelMessage returned false");
+        }
+        return {};
     }
 
+    void onCustomChannelOpened(const std::string&, const std::string&) override {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void onCustomChannelClosed(const std::string&, const std::string&) override {}
+    void onReceivedCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
+                                        const std::vector<std::uint8_t>& data) override {
+        const ViewerCustomChannel channel{channelNamespace, name};
+        LOG_INFO(logger, "received onReceivedCustomChannelMessage(channel: {} event", channel.description());
+        service->onReceivedCustomChannelMessage(channel, std::string(data.begin(), data.end()));
+    }
+
+    void waitUntilOpen() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+
+    LoggerPtr logger = LogManager::defaultLogger();
+    std::shared_ptr<ProtocolAdapter> adapter;
+    std::shared_ptr<QuaselDataChannelService> service;
+
 private:
-    std::shared_ptr<zentra::ZentraCocoaClient> fClient;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
 };
 
-// The project: the data channel service on a connected framework client, answered by the instance's agent.
+std::shared_ptr<ProtocolConfiguration> configurationFor(const BenchInstance& instance) {
+    ProtocolConfiguration::ProtocolConfigurationBuilder builder;
+    builder.setClientName("bench-client")
+        .setHost("127.0.0.1")
+        .setTransportSelection(ProtocolTransportSelection::TCP)
+        .setQuicPort(instance.port())
+        .setWebPort(instance.port())
+        .setWebUrlPath(BenchInstance::path().toStdString())
+        .setCertificateStore(test::TestCertificates::shared().caCertificate.string())
+        .setSessionTarget(BenchInstance::sessionId().toStdString(), BenchInstance::token().toStdString())
+        .setExtensionData("")
+        .setProxy(ProtocolProxyType::NoProxy, std::nullopt, std::nullopt, std::nullopt, std::nullopt)
+        .addCustomChannel(std::make_shared<ProtocolCustomChannel>(QuaselDataChannelService::QuaselChannelNamespace,
+                                                                  QuaselDataChannelService::QuaselChannelName));
+    return builder.build();
+}
+
+// The project: the client's request path. The data channel service sends through the viewer's part to the protocol
+// adapter, which hands the message to the framework client; the instance's agent answers. Logging and metrics are
+// set up first, as the application does, so every part logs where it does in the client.
 struct DataChannel {
     DataChannel() {
         LogManager::setHomeDirectory(logs.path());
@@ -57,29 +105,26 @@ struct DataChannel {
                                {{"skyloom-client-manager", "logs/client"}, {"metrics", "metrics"}}, LogLevel::Info);
         Metrics::bootstrap(
             std::make_shared<MetricService>(std::make_shared<NoDimensions>(), std::make_shared<MetricLogPublisher>()));
-
-        auto channel = std::make_shared<zentra::ZentraCocoaCustomChannel>();
-        channel->setNamespace(QuaselDataChannelService::QuaselChannelNamespace);
-        channel->setName(QuaselDataChannelService::QuaselChannelName);
-        channel->setStatusHandler([this](qint32 status) {
-            std::lock_guard lock(mutex);
-            open = status == zentra::ZentraCocoaCustomChannel::StatusOpened;
-            opened.notify_all();
-        });
-        channel->setMessageHandler([this](const QByteArray& bytes) {
-            service->onReceivedCustomChannelMessage(
-                ViewerCustomChannel{QuaselDataChannelService::QuaselChannelNamespace,
-                                    QuaselDataChannelService::QuaselChannelName},
-                bytes.toStdString());
-        });
-        client = instance.makeClient();
-        client->setCustomChannels({channel});
-        if (!BenchInstance::connect(*client)) {
-            throw std::runtime_error("the data channel's connection failed");
+        instance = std::make_unique<BenchInstance>();
+        viewer = std::make_shared<BenchViewer>();
+        viewer->service = service = std::make_shared<QuaselDataChannelService>();
+        const auto logger = LogManager::defaultLogger();
+        adapter = std::make_shared<ZentraProtocolAdapter>(
+            logger, LogManager::logger("zentra"), configurationFor(*instance), viewer,
+            std::weak_ptr<ProtocolDisplayLayoutChangeDelegate>(), std::weak_ptr<ProtocolAVStateChangeDelegate>(),
+            std::weak_ptr<ProtocolKeyboardShortcutDelegate>(), std::weak_ptr<ProtocolNotificationHandlerDelegate>(),
+            std::make_shared<ProtocolStateMachine>(logger, std::weak_ptr<ProtcolStateChangeDelegate>()),
+            ProtocolShortcutsMap{});
+        viewer->adapter = adapter;
+        auto opened = std::async(std::launch::async, [this] { adapter->openSessionAsync(); });
+        // The adapter finishes a connect on the main thread, which is this one.
+        while (opened.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
+               (adapter->state() != ProtocolState::connected && adapter->state() != ProtocolState::streaming)) {
+            QCoreApplication::processEvents();
         }
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [this] { return open; });
-        service->configure(std::make_shared<ClientChannelSender>(client), {});
+        opened.get();
+        viewer->waitUntilOpen();
+        service->configure(viewer, {});
     }
 
     // Made once and kept until the process ends: its threads and sockets are never torn down after the application.
@@ -89,12 +134,10 @@ struct DataChannel {
     }
 
     test::TemporaryFolder logs;
-    BenchInstance instance;
-    std::shared_ptr<QuaselDataChannelService> service = std::make_shared<QuaselDataChannelService>();
-    std::shared_ptr<zentra::ZentraCocoaClient> client;
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
+    std::unique_ptr<BenchInstance> instance;
+    std::shared_ptr<BenchViewer> viewer;
+    std::shared_ptr<QuaselDataChannelService> service;
+    std::shared_ptr<ZentraProtocolAdapter> adapter;
 };
 
 // The floor: a bare secure WebSocket echo. The caller hands its message to the socket's thread and waits until

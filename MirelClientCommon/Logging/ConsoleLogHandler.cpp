@@ -1,6 +1,7 @@
 #include "Logging/ConsoleLogHandler.h"
 
 #include "Logging/LogLineFormat.h"
+#include "Logging/LogWriteQueue.h"
 #include "Logging/Logger.h"
 
 #include <fmt/format.h>
@@ -8,18 +9,22 @@
 namespace skyloom {
 
 ConsoleLogHandler::ConsoleLogHandler(std::string label, LogLevel level, std::FILE* stream)
-    : fLabel(std::move(label)), fLevel(level), fStream(stream) {}
+    : fLabel(std::move(label)), fLevel(level), fSink(stream) {}
+
+ConsoleLogHandler::~ConsoleLogHandler() {
+    LogWriteQueue::shared().waitUntilIdle();
+}
 
 void ConsoleLogHandler::log(const LogEntry& entry) {
     if (!levelPasses(entry.level, fLevel)) {
         return;
     }
-    const auto line = fmt::format("{} {} {}: [{}:{}] {} > {}\n", LogLineFormat::timestamp(LogLineFormat::now()),
-                                  logLevelName(entry.level), fLabel, logging_detail::fileName(entry.file), entry.line,
-                                  entry.function, entry.message);
-    std::lock_guard lock(fMutex);
-    std::fputs(line.c_str(), fStream);
-    std::fflush(fStream);
+    fmt::memory_buffer line;
+    LogLineFormat::appendTimestamp(line, LogLineFormat::now());
+    fmt::format_to(fmt::appender(line), " {} {}: [{}:{}] {} > {}\n", logLevelName(entry.level), fLabel,
+                   logging_detail::fileName(entry.file), entry.line, entry.function, entry.message);
+    LogWriteQueue::shared().write(fSink, std::string_view(line.data(), line.size()),
+                                  levelPasses(entry.level, LogLevel::Warning));
 }
 
 } // namespace skyloom

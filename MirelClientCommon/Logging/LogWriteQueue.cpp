@@ -1,6 +1,6 @@
 #include "Logging/LogWriteQueue.h"
 
-#include "Logging/RotatingFileSink.h"
+#include "Logging/LogLineSink.h"
 
 #include <pthread.h>
 
@@ -40,7 +40,7 @@ LogWriteQueue::~LogWriteQueue() {
 // The writer is woken only when it has to act: for the first line after it
 // went idle, and while it waits for its timer, for an urgent line or a full
 // enough batch. Every other line costs the caller no system call.
-void LogWriteQueue::write(RotatingFileSink& sink, std::string_view line, bool urgent) {
+void LogWriteQueue::write(LogLineSink& sink, std::string_view line, bool urgent) {
     std::unique_lock lock(fMutex);
     while (fPendingCount >= fCapacity) {
         ++fRoomWaiters;
@@ -129,11 +129,11 @@ void LogWriteQueue::run() {
 // gives its room back.
 void LogWriteQueue::writeBatch(std::vector<Line>& batch, std::size_t count) {
     constexpr std::size_t kKeptRoom = 4096;
-    std::vector<RotatingFileSink*> written;
+    std::vector<LogLineSink*> written;
     for (std::size_t index = 0; index < count; ++index) {
         auto& line = batch[index];
         try {
-            line.sink->append(line.text);
+            line.sink->appendLine(line.text);
         } catch (...) {
             continue;
         }
@@ -146,7 +146,7 @@ void LogWriteQueue::writeBatch(std::vector<Line>& batch, std::size_t count) {
     }
     for (auto* sink : written) {
         try {
-            sink->flush();
+            sink->flushLines();
         } catch (...) {
         }
     }

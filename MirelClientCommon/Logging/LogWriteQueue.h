@@ -12,19 +12,19 @@
 
 namespace skyloom {
 
-class RotatingFileSink;
+class LogLineSink;
 
-// The one serial background writer of every log file of the process: lines of
-// all labels land in queued order. Callers hand over finished lines; the
-// writer takes them in batches, writes them through the files' buffers and
-// flushes every file it wrote to at the end of each batch. A batch ends on a
+// The one serial background writer of every log file and of the console
+// lines of the process: lines of all labels land in queued order. Callers hand over finished lines; the
+// writer takes them in batches, writes them through the sinks' buffers and
+// flushes every sink it wrote to at the end of each batch. A batch ends on a
 // short timer, as soon as a warning or worse is queued, when enough lines wait,
 // and when someone waits for the queue to be written out (as the process's
 // exit does). The queue is bounded: a caller that finds it full waits for room
 // rather than letting it grow without limit.
 //
 // Threads: any thread may write; fMutex guards every field below it. A sink
-// must outlive the lines queued for it (its file logger waits for them).
+// must outlive the lines queued for it (its owner waits for them).
 class LogWriteQueue {
 public:
     static constexpr std::size_t kDefaultCapacity = 8192;
@@ -43,7 +43,7 @@ public:
 
     // Copies the line into the queue for the sink; `urgent` lines end the
     // batch at once.
-    void write(RotatingFileSink& sink, std::string_view line, bool urgent);
+    void write(LogLineSink& sink, std::string_view line, bool urgent);
     // Blocks until everything queued so far is written and flushed.
     void waitUntilIdle();
 
@@ -51,7 +51,7 @@ private:
     // Slots are used again and again: a line's text goes into the room an
     // earlier line left, so that queuing a line needs no allocation.
     struct Line {
-        RotatingFileSink* sink = nullptr;
+        LogLineSink* sink = nullptr;
         std::string text;
     };
     enum class WriterState { Busy, Idle, Timed };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Logging/LogLineSink.h"
 #include "Logging/RotatingFileConfiguration.h"
 
 #include <spdlog/details/null_mutex.h>
@@ -17,7 +18,7 @@ namespace skyloom {
 // The file of one label: appends preformatted lines and rotates the current
 // file into "<label>_yyyy-MM-dd_HHmmss.log" archives beside it, keeping the
 // newest `archivesKept`. Creating the sink archives the previous run's file.
-class RotatingFileSink : public spdlog::sinks::base_sink<std::mutex> {
+class RotatingFileSink : public spdlog::sinks::base_sink<std::mutex>, public LogLineSink {
 public:
     // The parts of an archive's name "<label>_yyyy-MM-dd_HHmmss[-N].log"; N
     // numbers further archives made within the same second.
@@ -43,6 +44,9 @@ public:
     // Appends one line through the file's buffer (flush() writes it out) and
     // rotates when due.
     void append(std::string_view line);
+    // The log writer's way in: the same as append() and flush().
+    void appendLine(std::string_view line) override { append(line); }
+    void flushLines() override { flush(); }
     // This label's archives, oldest archived first.
     std::vector<std::filesystem::path> archives() const;
 

@@ -249,21 +249,21 @@ void QuaselDataChannelService::onReceivedCustomChannelMessage(const ViewerCustom
         return;
     }
     try {
-        const auto message = quasel::decodeJson<quasel::ServerMessage>(data);
+        auto message = quasel::decodeJson<quasel::ServerMessage>(data);
         if (!message.__isset.messageType) {
             throw ServiceError::validation(serviceName, "onReceivedCustomChannelMessage",
                                            "Received server message type is nil");
         }
         LOG_DEBUG(logger, "Handling message with type: {} received from custom channel: {}",
                   quasel::to_string(message.messageType), channel.description());
-        handleServerMessage(message.messageType, message);
+        handleServerMessage(message.messageType, std::move(message));
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "Received message could not be processed: {}", error.what());
     }
 }
 
 void QuaselDataChannelService::handleServerMessage(quasel::ServerMessageType::type type,
-                                                   const quasel::ServerMessage& message) {
+                                                   quasel::ServerMessage message) {
     const auto* route = ServerMessageRoute::of(type);
     if (!route) {
         throw ServiceError::validation(serviceName, "handleServerMessage",
@@ -273,7 +273,8 @@ void QuaselDataChannelService::handleServerMessage(quasel::ServerMessageType::ty
         throw ServiceError::nilObject(serviceName, "handleServerMessage", route->className);
     }
     if (route->handling == ServerMessageRoute::Handling::reply) {
-        processRequestResponse(route->detail(message), message);
+        const auto requestId = route->detail(message);
+        processRequestResponse(requestId, std::move(message));
         return;
     }
     LOG_INFO(logger, "Received {} notification message with description: {}", route->className, route->detail(message));
@@ -282,14 +283,13 @@ void QuaselDataChannelService::handleServerMessage(quasel::ServerMessageType::ty
 
 // A reply finds its request only while the request waits; otherwise (late,
 // or never asked for) it is dropped.
-void QuaselDataChannelService::processRequestResponse(const std::string& requestId,
-                                                      const quasel::ServerMessage& message) {
+void QuaselDataChannelService::processRequestResponse(const std::string& requestId, quasel::ServerMessage message) {
     std::shared_ptr<PendingExchange> waiting;
     {
         std::lock_guard lock(fMutex);
         if (const auto found = requestResponseWaitEventMap.find(requestId);
             found != requestResponseWaitEventMap.end()) {
-            found->second->reply = message;
+            found->second->reply = std::move(message);
             waiting = found->second;
         }
     }

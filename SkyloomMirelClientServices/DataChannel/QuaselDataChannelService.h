@@ -81,8 +81,9 @@ private:
                                                             CustomChannelMessageSender& sender,
                                                             std::chrono::milliseconds timeout);
 
-    void handleServerMessage(quasel::ServerMessageType::type type, const quasel::ServerMessage& message);
-    void processRequestResponse(const std::string& requestId, const quasel::ServerMessage& message);
+    // Both take the decoded message over: a reply moves on to its waiting request without a copy.
+    void handleServerMessage(quasel::ServerMessageType::type type, quasel::ServerMessage message);
+    void processRequestResponse(const std::string& requestId, quasel::ServerMessage message);
     void raiseResponseRecievedEvent(quasel::ServerMessageType::type type, const quasel::ServerMessage& message);
 
     LoggerPtr logger;

@@ -46,6 +46,18 @@ BenchInstance::~BenchInstance() {
     fThread.run([this] { fServer.reset(); });
 }
 
+QString BenchInstance::sessionId() {
+    return kSessionId;
+}
+
+QString BenchInstance::token() {
+    return kToken;
+}
+
+QString BenchInstance::path() {
+    return kPath;
+}
+
 QUrl BenchInstance::url() const {
     return QUrl(QStringLiteral("wss://127.0.0.1:%1%2").arg(fPort).arg(kPath));
 }

@@ -19,6 +19,10 @@ public:
     ~BenchInstance();
 
     QUrl url() const;
+    quint16 port() const { return fPort; }
+    static QString sessionId();
+    static QString token();
+    static QString path();
     std::shared_ptr<zentra::ZentraCocoaClient> makeClient() const;
     static zentra::ZentraCocoaSessionTarget target();
     // Connects and waits for the outcome; true when the connection stands.

@@ -131,12 +131,15 @@ void ZentraCocoaConnection::close(quint32 reason) {
 }
 
 void ZentraCocoaConnection::sendControl(const QJsonObject& message) {
+    sendText(ZentraCocoaWireProtocol::encode(message), ZentraCocoaWireProtocol::typeOf(message));
+}
+
+void ZentraCocoaConnection::sendText(const QString& text, const QString& type) {
     if (!fSocket || fPhase == Phase::Idle || fPhase == Phase::Opening) {
-        logLine(ZentraCocoaLogLevel::Debug,
-                QStringLiteral("Message %1 dropped: no connection").arg(ZentraCocoaWireProtocol::typeOf(message)));
+        logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Message %1 dropped: no connection").arg(type));
         return;
     }
-    fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
+    fSocket->sendTextMessage(text);
 }
 
 void ZentraCocoaConnection::sendBinary(const QByteArray& frame, const std::function<void()>& onWritten) {

@@ -53,6 +53,8 @@ public:
     // Ends the connection with the reason, telling the instance, or cancels a connect in progress.
     void close(quint32 reason);
     void sendControl(const QJsonObject& message);
+    // The same for a message already encoded on the sender's thread; type names it in the log.
+    void sendText(const QString& text, const QString& type);
     // onWritten runs once the socket has written the frame out (see ZentraCocoaOutbox::sendBinary).
     void sendBinary(const QByteArray& frame, const std::function<void()>& onWritten = nullptr);
 

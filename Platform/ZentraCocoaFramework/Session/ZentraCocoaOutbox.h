@@ -5,16 +5,19 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace zentra {
 
 class ZentraCocoaConnection;
 
 // The way out of a client's parts: hands a control message to the connection when one stands. Any thread may send;
-// the message is written on the worker thread, in the order sent.
+// the message is written on the worker thread, in the order sent. A control message is encoded on the sender's
+// thread, so that the worker only writes it. Messages sent while earlier ones still wait for the worker join them:
+// the worker is woken once for all of them rather than once for each.
 //
-// Threads: the attached connection and its open flag are guarded by a mutex; the connection attaches, opens,
-// closes and detaches itself on the worker thread.
+// Threads: the attached connection, its open flag and the waiting messages are guarded by a mutex; the connection
+// attaches, opens, closes and detaches itself on the worker thread.
 class ZentraCocoaOutbox {
 public:
     // True when the message was handed to a standing connection.
@@ -28,11 +31,16 @@ public:
     void setOpen(bool open);
 
 private:
-    bool post(std::function<void(ZentraCocoaConnection*)> task);
+    using Task = std::function<void(ZentraCocoaConnection*)>;
+
+    bool post(Task task);
+    // Runs, on the worker thread, the messages waiting for the connection they were sent to.
+    void deliver(ZentraCocoaConnection* connection);
 
     std::mutex fMutex;
     ZentraCocoaConnection* fConnection = nullptr;
     bool fOpen = false;
+    std::vector<Task> fWaiting;
 };
 
 } // namespace zentra

@@ -64,6 +64,7 @@ TEST_F(LogManagerTests, OnlyTheDefaultLabelAlsoWritesToStandardOutput) {
     testing::internal::CaptureStdout();
     LOG_INFO(LogManager::defaultLogger(), "to the console");
     LOG_INFO(LogManager::logger("zentra"), "only in the zentra file");
+    LogWriteQueue::shared().waitUntilIdle();
     const auto console = testing::internal::GetCapturedStdout();
 
     EXPECT_NE(console.find("to the console"), std::string::npos) << console;
