@@ -1,9 +1,11 @@
 #include "WholeSessionFixture.h"
 
+#include "LoopbackConnectProxy.h"
+
 #include "Localization/TranslationLabels.h"
+#include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
 #include "Pages/ErrorPageViewController.h"
-#include "Notifications/NotificationActionType.h"
 #include "StreamingInstanceServer.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/WaitUntil.h"
@@ -24,6 +26,7 @@
 #include <QPrinter>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,27 @@ bool confirm(QWidget* modal) {
     return false;
 }
 
+// Environment variables set for the life of the object, then removed.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables)
+        : fVariables(std::move(variables)) {
+        for (const auto& [name, value] : fVariables) {
+            qputenv(name.c_str(), QByteArray::fromStdString(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& variable : fVariables) {
+            qunsetenv(variable.first.c_str());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> fVariables;
+};
+
 // The print job's card in the notification window, and the print action chosen on it.
 bool choosePrintOnCard() {
     for (auto* widget : QApplication::allWidgets()) {
@@ -250,6 +274,27 @@ TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageNamingTheServer
               "Server Error. StatusCode: 500 -> Internal Server Error");
     EXPECT_TRUE(fPortal->instances()->instances().empty()) << "no session was handed out";
     EXPECT_EQ(streamingWindow(), nullptr);
+}
+
+// The portal page hands over a session's connection data itself. Such data must name a host of the service; the
+// instance's host name reaches the simulated instance through a loopback proxy set as the system's proxy.
+TEST_F(WholeSession, TheCatalogIsSkippedWhenThePortalPageAsksToStreamASessionDirectly) {
+    LoopbackConnectProxy proxy;
+    const ScopedEnvironment proxyVariables({{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port())},
+                                            {"no_proxy", "portal-alpha.skyloom.test,127.0.0.1,localhost"}});
+    const auto instance = fPortal->instances()->start();
+    const QUrl endpoint(QString::fromStdString(instance.gatewayEndpoint));
+    auto request = fPortal->streamingRequest();
+    request["GatewayEndpoint"] = "wss://instance-direct.skyloom.test:" + std::to_string(endpoint.port()) +
+                                 endpoint.path().toStdString() + "?" +
+                                 simulator::instanceQuery(instance.sessionId, instance.token);
+    fPortal->setStreamingRequest(request);
+    startClientWith(fPortal->url("/portal?handoff=streaming"));
+
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(sessionsAccepted(), 1);
+    EXPECT_TRUE(proxy.tunnels().contains(QString("instance-direct.skyloom.test:%1").arg(endpoint.port())));
+    EXPECT_FALSE(portalAnswered("launch", 200)) << "no session was launched from a catalog";
 }
 
 TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
