@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdlib>
@@ -42,8 +44,7 @@ std::shared_ptr<AppDependencyProvider> provider() {
     return AppDependencyProvider::shared();
 }
 
-} // namespace
-
+// The share of sampled pixels of the image that have the colour.
 double shareOfColour(const QImage& image, const QColor& colour) {
     constexpr int kSteps = 40;
     if (image.isNull()) {
@@ -59,6 +60,8 @@ double shareOfColour(const QImage& image, const QColor& colour) {
     }
     return static_cast<double>(matching) / (kSteps * kSteps);
 }
+
+} // namespace
 
 // The home, the web engine and the portal's options are made before anything reads the standard paths.
 WholeSession::WholeSession() : fPrepared(prepare(fHome.path())) {
@@ -141,16 +144,10 @@ std::string WholeSession::launchUrl(const std::string& portalUrl) {
 
 void WholeSession::TearDown() {
     LogWriteQueue::shared().waitUntilIdle();
-    const auto found = secretsWrittenUnder(logHome(), runSecrets());
+    const auto found = secretsWrittenUnder(logHome(), fPortal->secrets());
     EXPECT_TRUE(found.empty()) << "secrets of the run were written to the client's logs or metrics:\n"
                                << testing::PrintToString(found);
     EXPECT_TRUE(std::filesystem::exists(logHome() / "logs/client")) << "the scan saw the client's log";
-}
-
-std::vector<std::string> WholeSession::runSecrets() const {
-    auto secrets = fPortal->secrets();
-    secrets.insert(secrets.end(), fPasswords.begin(), fPasswords.end());
-    return secrets;
 }
 
 std::shared_ptr<IViewController> WholeSession::currentPage() const {

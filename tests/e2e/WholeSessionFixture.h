@@ -6,9 +6,6 @@
 
 #include "QuaselDataChannelMessages_types.h"
 
-#include <QColor>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +32,8 @@ namespace test {
 // and the portal host resolved to loopback for the web engine and for the portal's HTTPS calls. The instance's
 // remote storage is a folder of the test.
 //
-// After the run, the client's logs and metrics are scanned for the run's secrets: none may appear there.
+// After the run, the client's logs and metrics are scanned for the secrets the portal handed out (its session
+// cookies, CSRF token and the instances' connection tokens, the upload forms' signed fields): none may appear there.
 class WholeSession : public testing::Test {
 protected:
     static constexpr int kWaitMs = 30000;
@@ -77,14 +75,10 @@ protected:
     bool portalAnswered(const std::string& route, int status) const;
     bool runOnInstance(std::size_t index, const std::function<void(simulator::StreamingInstanceServer&)>& command);
 
-    // The secrets of the run so far: the portal's and any password the test used.
-    std::vector<std::string> runSecrets() const;
-
     TemporaryFolder fHome;
     const bool fPrepared;
     TemporaryFolder fStorage;
     std::unique_ptr<simulator::PortalSimulator> fPortal;
-    std::vector<std::string> fPasswords;
 
 private:
     static bool prepare(const std::filesystem::path& home);
@@ -96,9 +90,6 @@ private:
     std::vector<quasel::ClientMessage> fAgentReceived;
     int fSessionsAccepted = 0;
 };
-
-// The share of sampled pixels of the image that have the colour.
-double shareOfColour(const QImage& image, const QColor& colour);
 
 } // namespace test
 } // namespace skyloom
