@@ -148,6 +148,13 @@ void FileStorageManagerViewController::setWindowDelegate(
     }
 }
 
+bool FileStorageManagerViewController::isDownloadAllowed() const {
+    if (const auto delegate = fWindowDelegate.lock()) {
+        return delegate->getIsDownloadAllowed();
+    }
+    return fIsDownloadAllowed;
+}
+
 template <typename Work> void FileStorageManagerViewController::runOffMainThread(Work work) {
     QThreadPool::globalInstance()->start(std::move(work));
 }
@@ -358,7 +365,7 @@ void FileStorageManagerViewController::reportFileJob(bool isNew, const std::stri
 }
 
 void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& item) {
-    if (!fIsDownloadAllowed || item.itemType() != ProtocolStorageItemType::File) {
+    if (!isDownloadAllowed() || item.itemType() != ProtocolStorageItemType::File) {
         LOG_ERROR(logger, "Download of {} refused: downloads are not allowed or it is not a file", item.path());
         return;
     }
@@ -580,7 +587,7 @@ void FileStorageManagerViewController::tableViewDoubleClick() {
     const auto& item = items.front();
     if (item.itemType() == ProtocolStorageItemType::Directory) {
         openFolder(item.path());
-    } else if (fIsDownloadAllowed) {
+    } else if (isDownloadAllowed()) {
         downloadFile(item);
     } else {
         LOG_ERROR(logger, "File download is disabled for this user");
@@ -590,7 +597,7 @@ void FileStorageManagerViewController::tableViewDoubleClick() {
 bool FileStorageManagerViewController::contextMenuNeedsUpdate() {
     const auto state = getViewSelectionState();
     const bool writable = !isReadOnlyPath(fCurrentFolder);
-    fDownloadMenuItem->setVisible(writable && state.hasOnlyFiles && fIsDownloadAllowed);
+    fDownloadMenuItem->setVisible(writable && state.hasOnlyFiles && isDownloadAllowed());
     fOpenMenuItem->setVisible(state.hasSingleDirectory);
     fRenameMenuItem->setVisible(writable && state.singleSelection);
     fDeleteMenuItem->setVisible(writable && state.hasOnlyFiles);

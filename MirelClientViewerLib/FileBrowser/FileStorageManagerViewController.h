@@ -75,7 +75,9 @@ public:
     const std::vector<ProtocolStorageItem>& storageItems() const { return fStorageItems; }
     const std::vector<ProtocolStorageItem>& filteredItems() const { return fFilteredItems; }
     const std::string& filterSearchTerm() const { return fFilterSearchTerm; }
-    bool isDownloadAllowed() const { return fIsDownloadAllowed; }
+    // The window's answer at the time of asking, or the last one without a window: the session's permissions reach
+    // the window when the session starts, after the window became this controller's delegate.
+    bool isDownloadAllowed() const;
 
     // The table: the header's sort order changed (the newest key first); sorts the rows shown until the next listing.
     void sortDescriptorsDidChange(std::vector<FileStorageSortDescriptor> descriptors);

@@ -94,6 +94,11 @@ nlohmann::json PortalSessionStore::describeSession(const Session& session) const
         answer["connectionInformation"] = {{"sessionId", session.id},
                                            {"webSocketUrl", session.instance.webSocketUrl},
                                            {"zentraConnectionAuthToken", session.instance.connectionToken}};
+        auto settings = nlohmann::json::array();
+        for (const auto& [action, permission] : fOptions.userSettings) {
+            settings.push_back({{"action", action}, {"permission", permission}});
+        }
+        answer["userSettings"] = settings;
         answer["metadata"] = {{"quaselAgentVerion", "2.0.0"}, {"zentraVersion", "2.0.0"}, {"domainJoin", false}};
     }
     return answer;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ struct PortalSimulatorOptions {
     // The folder each started instance serves as its remote storage; empty for none.
     std::filesystem::path instanceStorageFolder;
 
+    // What a session lets its user do, by action ("FILE_UPLOAD", "FILE_DOWNLOAD", "PRINTING_TO_LOCAL_DEVICE",
+    // "CLIPBOARD_COPY_FROM_LOCAL_DEVICE", "CLIPBOARD_COPY_TO_LOCAL_DEVICE"): "ENABLED" or "DISABLED".
+    std::map<std::string, std::string> userSettings{{"FILE_UPLOAD", "ENABLED"},
+                                                    {"FILE_DOWNLOAD", "ENABLED"},
+                                                    {"PRINTING_TO_LOCAL_DEVICE", "ENABLED"},
+                                                    {"CLIPBOARD_COPY_FROM_LOCAL_DEVICE", "ENABLED"},
+                                                    {"CLIPBOARD_COPY_TO_LOCAL_DEVICE", "ENABLED"}};
     // A launched session is "CREATING" for this many describes, then "ACTIVE".
     int describesUntilActive = 2;
     std::int64_t retryIntervalMillis = 1000;

@@ -219,6 +219,25 @@ TEST_F(FileStorageManagerTransferTest, RefusedTransfersAndDeletionsLeaveNoJobAnd
     EXPECT_FALSE(remoteExists("one.txt"));
 }
 
+// The window becomes the delegate when the viewer is made; the session's permissions reach the window only when a
+// session starts, and a later session may have others.
+TEST_F(FileStorageManagerTransferTest, DownloadsFollowThePermissionTheWindowHoldsNowNotTheOneItHeldWhenItWasSet) {
+    ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(false));
+    controller->setWindowDelegate(window);
+    ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(true));
+    EXPECT_TRUE(controller->isDownloadAllowed());
+    controller->downloadFile(shown("report.txt"));
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+    EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::completed);
+
+    fileJobs.clear();
+    ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(false));
+    EXPECT_FALSE(controller->isDownloadAllowed());
+    controller->downloadFile(shown("report.txt"));
+    QTest::qWait(150);
+    EXPECT_THAT(fileJobs, IsEmpty()) << "a session without downloads refuses them";
+}
+
 TEST_F(FileStorageManagerTransferTest, ADeletionRemovesTheEntryAndAFailedOneTellsTheUser) {
     bool told = false;
     EXPECT_CALL(*viewer, showInfoNotification("Error", "Error while calling delete for item: Home Folder/gone.txt"))

@@ -5,13 +5,10 @@
 #include "MirelClientViewerLib/Support/MockPopupWindowController.h"
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/WaitUntil.h"
 
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfWriter>
 #include <QPrinter>
 
 #include <gmock/gmock.h>
@@ -26,25 +23,8 @@ using ::testing::HasSubstr;
 using ::testing::NiceMock;
 using ::testing::Return;
 
-void writePdf(const std::filesystem::path& path, int pages) {
-    QPdfWriter writer(QString::fromStdString(path.string()));
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0) {
-            writer.newPage();
-        }
-        painter.drawText(QPointF(200, 400), QStringLiteral("Page %1").arg(page + 1));
-    }
-}
-
-int pageCount(const std::filesystem::path& path) {
-    QPdfDocument document;
-    if (document.load(QString::fromStdString(path.string())) != QPdfDocument::Error::None) {
-        return -1;
-    }
-    return document.pageCount();
-}
+using test::pdfPageCount;
+using test::writePdf;
 
 // Prints into a PDF file instead of showing the dialog, and notes the settings the dialog was given.
 struct PrintToFile {
@@ -72,7 +52,7 @@ TEST(PrintJobTests, APdfIsPrintedPageByPageWithZeroMarginsOnTheFullPage) {
     PdfFilePrinter printer(target.dialog());
 
     EXPECT_EQ(printer.print(QString::fromStdString(folder.file("job.pdf").string())), PdfFilePrinter::Result::printed);
-    EXPECT_EQ(pageCount(target.output), 3);
+    EXPECT_EQ(pdfPageCount(target.output), 3);
     EXPECT_TRUE(target.zeroMargins);
     EXPECT_TRUE(target.fullPage);
 }
@@ -129,7 +109,7 @@ TEST(PrintJobTests, PrintFetchesPrintsAndDeletesTheFile) {
     f.manager->print("res-1");
     ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
     EXPECT_EQ(f.printer->retrieved(), std::vector<std::string>{"res-1"});
-    EXPECT_EQ(pageCount(f.target.output), 2);
+    EXPECT_EQ(pdfPageCount(f.target.output), 2);
     EXPECT_EQ(f.manager->getPrintJobCount(), 0);
     EXPECT_THAT(f.log.text(), HasSubstr("Print file downloaded successfully " + fetched.string()));
     EXPECT_THAT(f.log.text(), HasSubstr("Removed print job id res-1. Remaining number of print jobs are: 0"));

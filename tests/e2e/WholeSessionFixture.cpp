@@ -1,0 +1,229 @@
+#include "WholeSessionFixture.h"
+
+#include "SecretScan.h"
+
+#include "Core/AppDependencyProvider.h"
+#include "Core/ISkyloomClientManager.h"
+#include "Core/SkyloomCommandLine.h"
+#include "Gateway/GatewayTransportConfiguration.h"
+#include "Interfaces/MirelViewer.h"
+#include "Logging/LogManager.h"
+#include "Logging/LogWriteQueue.h"
+#include "Navigation/IViewController.h"
+#include "Pages/StartAppUrlViewController.h"
+#include "QuaselThriftCodec.h"
+#include "StreamingInstanceDisplay.h"
+#include "StreamingInstanceServer.h"
+#include "TestSupport/TestCertificates.h"
+#include "TestSupport/WaitUntil.h"
+#include "TestSupport/WebEngineTestHarness.h"
+#include "Toolbar/ViewerToolbar.h"
+#include "Utilities/UserDefaults.h"
+#include "Viewer/ViewerManager.h"
+#include "Views/StreamingTransitionView.h"
+#include "Windows/ISkyloomClientWindowManager.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace skyloom::test {
+
+namespace {
+
+void setFolderVariable(const char* name, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    setenv(name, folder.c_str(), 1);
+}
+
+std::shared_ptr<AppDependencyProvider> provider() {
+    return AppDependencyProvider::shared();
+}
+
+// The share of sampled pixels of the image that have the colour.
+double shareOfColour(const QImage& image, const QColor& colour) {
+    constexpr int kSteps = 40;
+    if (image.isNull()) {
+        return 0;
+    }
+    int matching = 0;
+    for (int row = 0; row < kSteps; ++row) {
+        for (int column = 0; column < kSteps; ++column) {
+            const auto pixel = image.pixelColor(column * (image.width() - 1) / (kSteps - 1),
+                                                row * (image.height() - 1) / (kSteps - 1));
+            matching += pixel.rgb() == colour.rgb() ? 1 : 0;
+        }
+    }
+    return static_cast<double>(matching) / (kSteps * kSteps);
+}
+
+} // namespace
+
+// The home, the web engine and the portal's options are made before anything reads the standard paths.
+WholeSession::WholeSession() : fPrepared(prepare(fHome.path())) {
+    fPortal = std::make_unique<simulator::PortalSimulator>(portalOptions(fStorage.path()));
+    recordInstanceEvents();
+    auto transport = GatewayTransportConfiguration::current();
+    transport.resolve = {"portal-alpha.skyloom.test:" + std::to_string(fPortal->port()) + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(transport);
+    // The licence was accepted on an earlier start: nothing stands between the launch URL and the portal page.
+    UserDefaults(UserDefaults::standardFile()).setValue("EndUserAgreementAccepted", true);
+}
+
+WholeSession::~WholeSession() {
+    if (fDelegate) {
+        fDelegate->applicationWillTerminate();
+    }
+    GatewayTransportConfiguration::setCurrent({});
+}
+
+bool WholeSession::prepare(const std::filesystem::path& home) {
+    setFolderVariable("HOME", home);
+    setFolderVariable("XDG_CONFIG_HOME", home / ".config");
+    setFolderVariable("XDG_DATA_HOME", home / ".local/share");
+    setFolderVariable("XDG_CACHE_HOME", home / ".cache");
+    std::filesystem::create_directories(home / "Downloads");
+    LogManager::setHomeDirectory(home / "client");
+    prepareWebEngine();
+    return true;
+}
+
+std::filesystem::path WholeSession::logHome() const {
+    return fHome.path() / "client";
+}
+
+simulator::PortalSimulatorOptions WholeSession::portalOptions(const std::filesystem::path& storageFolder) {
+    simulator::PortalSimulatorOptions options;
+    options.certificate = TestCertificates::shared().serverCertificate;
+    options.key = TestCertificates::shared().serverKey;
+    options.startInstances = true;
+    options.instanceStorageFolder = storageFolder;
+    options.launchAppId = "notepad";
+    options.describesUntilActive = 2;
+    options.retryIntervalMillis = 300;
+    return options;
+}
+
+void WholeSession::recordInstanceEvents() {
+    fPortal->instances()->setInstanceSetUp([this](simulator::StreamingInstanceServer& server) {
+        QObject::connect(&server, &simulator::StreamingInstanceServer::channelMessageReceived, &server,
+                         [this](const QString&, const QString&, const QByteArray& data) {
+                             if (auto message = simulator::QuaselThriftCodec::decode<quasel::ClientMessage>(data)) {
+                                 std::lock_guard lock(fMutex);
+                                 fAgentReceived.push_back(std::move(*message));
+                             }
+                         });
+        QObject::connect(&server, &simulator::StreamingInstanceServer::sessionAccepted, &server, [this] {
+            std::lock_guard lock(fMutex);
+            ++fSessionsAccepted;
+        });
+    });
+}
+
+void WholeSession::startClientWith(const std::string& portalUrl) {
+    const auto deployment = fHome.path() / "deployment.ini";
+    writeFile(deployment, "[Trust]\nExtraCaBundle=" + TestCertificates::shared().caCertificate.string() + "\n");
+    const auto shared = provider();
+    AppDelegate::Environment environment{shared, [shared] { shared->assembleContainer(); },
+                                         std::make_shared<SkyloomCommandLine>([] {
+                                             return std::vector<std::string>{"skyloom", "-log", "trace"};
+                                         }),
+                                         deployment, UserDefaults::standardFile()};
+    fDelegate = std::make_unique<AppDelegate>(std::move(environment));
+    fDelegate->applicationDidFinishLaunching();
+    fDelegate->application({launchUrl(portalUrl)});
+}
+
+std::string WholeSession::launchUrl(const std::string& portalUrl) {
+    return "skyloom:" + QByteArray::fromStdString(portalUrl).toBase64().toStdString();
+}
+
+void WholeSession::TearDown() {
+    LogWriteQueue::shared().waitUntilIdle();
+    const auto found = secretsWrittenUnder(logHome(), fPortal->secrets());
+    EXPECT_TRUE(found.empty()) << "secrets of the run were written to the client's logs or metrics:\n"
+                               << testing::PrintToString(found);
+    EXPECT_TRUE(std::filesystem::exists(logHome() / "logs/client")) << "the scan saw the client's log";
+}
+
+std::shared_ptr<IViewController> WholeSession::currentPage() const {
+    if (!fDelegate) {
+        return nullptr;
+    }
+    return provider()->resolve<ISkyloomClientManager>()->skyloomClientWindowManager()->getCurrentViewController();
+}
+
+bool WholeSession::waitForHome() const {
+    return waitUntil([&] { return currentPageAs<StartAppUrlViewController>() != nullptr; }, kWaitMs);
+}
+
+std::shared_ptr<ViewerManager> WholeSession::viewer() const {
+    return std::dynamic_pointer_cast<ViewerManager>(provider()->resolve<MirelViewer>());
+}
+
+QWidget* WholeSession::streamingWindow() const {
+    return fDelegate ? viewer()->getStreamingWindow() : nullptr;
+}
+
+bool WholeSession::showsInstancePicture() const {
+    auto* window = streamingWindow();
+    if (!window || !window->isVisible()) {
+        return false;
+    }
+    const auto* transition = window->findChild<StreamingTransitionView*>();
+    return (!transition || !transition->isVisible()) &&
+           shareOfColour(window->grab().toImage(), simulator::StreamingInstanceDisplay::headColor(0)) > 0.5;
+}
+
+bool WholeSession::waitForFrames() const {
+    return waitUntil([&] { return showsInstancePicture() && streaming(); }, kWaitMs);
+}
+
+bool WholeSession::streaming() const {
+    // Without a streaming window there is no adapter to ask (asking logs an error).
+    const auto adapter = streamingWindow() ? viewer()->getProtocolAdapter() : nullptr;
+    return adapter && adapter->state() == ProtocolState::streaming;
+}
+
+void WholeSession::triggerToolbarItem(const QString& identifier) const {
+    auto* window = streamingWindow();
+    ASSERT_NE(window, nullptr);
+    auto* toolbar = window->findChild<ViewerToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    auto* item = toolbar->findChild<QAction*>(identifier);
+    if (!item) {
+        item = toolbar->item(identifier);
+    }
+    ASSERT_NE(item, nullptr) << identifier.toStdString();
+    item->trigger();
+}
+
+std::vector<quasel::ClientMessage> WholeSession::agentReceived() const {
+    std::lock_guard lock(fMutex);
+    return fAgentReceived;
+}
+
+int WholeSession::sessionsAccepted() const {
+    std::lock_guard lock(fMutex);
+    return fSessionsAccepted;
+}
+
+bool WholeSession::portalAnswered(const std::string& route, int status) const {
+    for (const auto& request : fPortal->requests()) {
+        if (request.route == route && request.status == status) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WholeSession::runOnInstance(std::size_t index,
+                                 const std::function<void(simulator::StreamingInstanceServer&)>& command) {
+    return fPortal->instances()->onInstance(index, command);
+}
+
+} // namespace skyloom::test

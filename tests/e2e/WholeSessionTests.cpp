@@ -1,0 +1,313 @@
+#include "WholeSessionFixture.h"
+
+#include "LoopbackConnectProxy.h"
+
+#include "Localization/TranslationLabels.h"
+#include "Notifications/NotificationActionType.h"
+#include "Notifications/NotificationCardView.h"
+#include "Pages/ErrorPageViewController.h"
+#include "StreamingInstanceServer.h"
+#include "TestSupport/PdfFiles.h"
+#include "TestSupport/WaitUntil.h"
+#include "Viewer/ViewerManager.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace skyloom::test {
+namespace {
+
+// The remote file browser as the user sees it: its window, its folder list and its actions menu.
+class FileBrowserWindow {
+public:
+    static QMainWindow* find() {
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "FileStorageManagerWindow" && widget->isVisible()) {
+                return qobject_cast<QMainWindow*>(widget);
+            }
+        }
+        return nullptr;
+    }
+
+    explicit FileBrowserWindow(QMainWindow* window) : fWindow(window) {}
+
+    bool lists(const QString& name) const { return rowOf(name) >= 0; }
+
+    int rowOf(const QString& name) const {
+        auto* model = table()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == name) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // Selects the entry and chooses the action from the actions menu, as the user does.
+    void choose(const QString& action, const std::optional<QString>& entry = std::nullopt) const {
+        if (entry) {
+            table()->selectRow(rowOf(*entry));
+        }
+        auto* menu = fWindow->findChild<QMenu*>("FileStorageActionsMenu");
+        ASSERT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        for (auto* item : menu->actions()) {
+            if (item->text() == action) {
+                ASSERT_TRUE(item->isEnabled() && item->isVisible()) << action.toStdString();
+                item->trigger();
+                return;
+            }
+        }
+        FAIL() << "no action " << action.toStdString();
+    }
+
+private:
+    QTableView* table() const { return fWindow->findChild<QTableView*>(); }
+
+    QMainWindow* fWindow;
+};
+
+QFileDialog* openFileDialog() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// A user who answers the next modal dialog of the kind the answer takes: the answer returns false for any other
+// dialog. Modal dialogs run an event loop of their own, so the answer comes from a timer of the main thread.
+class ModalDialogUser {
+public:
+    explicit ModalDialogUser(std::function<bool(QWidget*)> answer) : fAnswer(std::move(answer)) {
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* modal = QApplication::activeModalWidget();
+            if (modal && fAnswer(modal)) {
+                fAnswered = true;
+                fTimer.stop();
+            }
+        });
+        fTimer.start(50);
+    }
+
+    bool answered() const { return fAnswered; }
+
+private:
+    std::function<bool(QWidget*)> fAnswer;
+    QTimer fTimer;
+    bool fAnswered = false;
+};
+
+// Prints to a PDF file from the system's print dialog.
+bool printToFile(QWidget* modal, const std::filesystem::path& output) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    if (!dialog) {
+        return false;
+    }
+    const auto path = QString::fromStdString(output.string());
+    if (auto* fileName = dialog->findChild<QLineEdit*>("filename")) {
+        fileName->setText(path);
+    }
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(path);
+    dialog->accept();
+    return true;
+}
+
+// Says yes to a question.
+bool confirm(QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+        return false;
+    }
+    for (auto* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Environment variables set for the life of the object, then removed.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables)
+        : fVariables(std::move(variables)) {
+        for (const auto& [name, value] : fVariables) {
+            qputenv(name.c_str(), QByteArray::fromStdString(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& variable : fVariables) {
+            qunsetenv(variable.first.c_str());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> fVariables;
+};
+
+// The print job's card in the notification window, and the print action chosen on it.
+bool choosePrintOnCard() {
+    for (auto* widget : QApplication::allWidgets()) {
+        auto* card = qobject_cast<NotificationCardView*>(widget);
+        if (!card) {
+            continue;
+        }
+        for (auto* dropdown : card->findChildren<QComboBox*>()) {
+            const int index = dropdown->findData(static_cast<int>(NotificationActionType::print));
+            if (index >= 0) {
+                emit dropdown->activated(index);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(WholeSession, FromTheLaunchUrlThroughStreamingFilesAndPrintingToTheEndOfTheSession) {
+    writeFile(fStorage.file("Home Folder/report.txt"), "figures of the quarter");
+    startClientWith(fPortal->portalUrl());
+
+    // The catalog launches the application; the session is polled until it is active, then streamed.
+    ASSERT_TRUE(waitForFrames()) << "the streaming window shows the instance's picture";
+    EXPECT_TRUE(streaming());
+    std::vector<std::string> statuses;
+    for (const auto& request : fPortal->requests()) {
+        if (request.route == "launch" || request.route == "describe") {
+            statuses.push_back(request.route);
+        }
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"launch", "describe", "describe", "launch"}))
+        << "CREATING at the launch, CREATING, ACTIVE, then the launch that hands the active session over";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& message : agentReceived()) {
+                if (message.messageType == quasel::ClientMessageType::LaunchApp) {
+                    return message.launchAppReq.appId == "notepad";
+                }
+            }
+            return false;
+        },
+        kWaitMs))
+        << "the agent is asked to launch the application";
+
+    // A file downloaded from the instance's storage and one uploaded to it, through the file browser.
+    triggerToolbarItem("home-folders");
+    QMainWindow* browserWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (browserWindow = FileBrowserWindow::find()) != nullptr; }, kWaitMs));
+    FileBrowserWindow browser(browserWindow);
+    ASSERT_TRUE(waitUntil([&] { return browser.lists("Home Folder"); }, kWaitMs));
+    browser.choose("Open", QString("Home Folder"));
+    ASSERT_TRUE(waitUntil([&] { return browser.lists("report.txt"); }, kWaitMs));
+    browser.choose("Download", QString("report.txt"));
+    const auto downloaded = fHome.file("Downloads/report.txt");
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(downloaded) && readFile(downloaded).size() == 22; }, kWaitMs));
+    EXPECT_EQ(readFile(downloaded), "figures of the quarter");
+
+    writeFile(fHome.file("outbox/minutes.txt"), "minutes of the meeting");
+    browser.choose("Upload");
+    QFileDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openFileDialog()) != nullptr; }, kWaitMs));
+    picker->selectFile(QString::fromStdString(fHome.file("outbox/minutes.txt").string()));
+    static_cast<QDialog*>(picker)->accept(); // the dialog's own accept, through its public base
+    const auto uploaded = fStorage.file("Home Folder/minutes.txt");
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(uploaded) && readFile(uploaded).size() == 22; }, kWaitMs));
+    EXPECT_EQ(readFile(uploaded), "minutes of the meeting");
+    EXPECT_TRUE(waitUntil([&] { return browser.lists("minutes.txt"); }, kWaitMs)) << "the folder is listed again";
+    browserWindow->close();
+
+    // A print job of the instance, printed from its card to a PDF file.
+    writePdf(fHome.file("job.pdf"), 2);
+    ASSERT_TRUE(runOnInstance(0, [&](simulator::StreamingInstanceServer& server) {
+        server.print(QString::fromStdString(fHome.file("job.pdf").string()));
+    }));
+    const auto printed = fHome.file("printed.pdf");
+    ModalDialogUser printing([&](QWidget* modal) { return printToFile(modal, printed); });
+    viewer()->showNotificationWindow();
+    ASSERT_TRUE(waitUntil([&] { return choosePrintOnCard(); }, kWaitMs)) << "the print job's card offers printing";
+    ASSERT_TRUE(waitUntil([&] { return printing.answered() && pdfPageCount(printed) == 2; }, kWaitMs));
+
+    // Ending the session, once confirmed, tells the portal, stops the instance and brings the user home.
+    ModalDialogUser confirming(confirm);
+    triggerToolbarItem("end-session");
+    ASSERT_TRUE(waitUntil([&] { return confirming.answered(); }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return portalAnswered("end-session", 200); }, kWaitMs));
+    EXPECT_TRUE(waitForHome());
+    EXPECT_TRUE(waitUntil([&] { return !fPortal->instances()->instances().front().running; }, kWaitMs));
+    EXPECT_TRUE(
+        waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs));
+}
+
+TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageNamingTheServerError) {
+    fPortal->setErrorVariant("launch", simulator::PortalErrorVariant::serverError);
+    startClientWith(fPortal->portalUrl());
+
+    std::shared_ptr<ErrorPageViewController> page;
+    ASSERT_TRUE(waitUntil([&] { return (page = currentPageAs<ErrorPageViewController>()) != nullptr; }, kWaitMs));
+    EXPECT_TRUE(portalAnswered("launch", 500));
+    EXPECT_EQ(page->lblErrorTitle()->text().toStdString(),
+              TranslationLabels(TranslationLabels::ReserveInstanceErrorTitleMessage).localized());
+    EXPECT_EQ(page->lblErrorDescription()->text().toStdString(),
+              "Server Error. StatusCode: 500 -> Internal Server Error");
+    EXPECT_TRUE(fPortal->instances()->instances().empty()) << "no session was handed out";
+    EXPECT_EQ(streamingWindow(), nullptr);
+}
+
+// The portal page hands over a session's connection data itself. Such data must name a host of the service; the
+// instance's host name reaches the simulated instance through a loopback proxy set as the system's proxy.
+TEST_F(WholeSession, TheCatalogIsSkippedWhenThePortalPageAsksToStreamASessionDirectly) {
+    LoopbackConnectProxy proxy;
+    const ScopedEnvironment proxyVariables({{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port())},
+                                            {"no_proxy", "portal-alpha.skyloom.test,127.0.0.1,localhost"}});
+    const auto instance = fPortal->instances()->start();
+    const QUrl endpoint(QString::fromStdString(instance.gatewayEndpoint));
+    auto request = fPortal->streamingRequest();
+    request["GatewayEndpoint"] = "wss://instance-direct.skyloom.test:" + std::to_string(endpoint.port()) +
+                                 endpoint.path().toStdString() + "?" +
+                                 simulator::instanceQuery(instance.sessionId, instance.token);
+    fPortal->setStreamingRequest(request);
+    startClientWith(fPortal->url("/portal?handoff=streaming"));
+
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(sessionsAccepted(), 1);
+    EXPECT_TRUE(proxy.tunnels().contains(QString("instance-direct.skyloom.test:%1").arg(endpoint.port())));
+    EXPECT_FALSE(portalAnswered("launch", 200)) << "no session was launched from a catalog";
+}
+
+TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_EQ(sessionsAccepted(), 1);
+
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.dropConnections(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
+    EXPECT_TRUE(waitForFrames()) << "frames again";
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+} // namespace
+} // namespace skyloom::test
