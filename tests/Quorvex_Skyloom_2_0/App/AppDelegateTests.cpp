@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/StandardErrorCapture.h"
+#include "Deployment/DeploymentConfiguration.h"
+#include "Gateway/GatewayTransportConfiguration.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/WaitUntil.h"
@@ -89,6 +91,24 @@ TEST_F(AppDelegateTest, HandsOnlyTheFirstUrlOfADeliveryToTheClientManager) {
     delegate.applicationWillTerminate();
     EXPECT_TRUE(logHas("Application terminated"));
     EXPECT_FALSE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+// The portal's requests reach the deployment's fixed addresses; a file without them leaves the resolver alone.
+TEST_F(AppDelegateTest, HandsTheDeploymentsFixedAddressesToThePortalsRequests) {
+    test::writeFile(fApp.folder.file("deployment.ini"),
+                    "[Network]\nResolve=portal-a.corp.internal:8443:127.0.0.1, portal-b.corp.internal:443:[::1]\n");
+    {
+        AppDelegate delegate(fApp.environment());
+        EXPECT_THAT(GatewayTransportConfiguration::current().resolve,
+                    ElementsAre("portal-a.corp.internal:8443:127.0.0.1", "portal-b.corp.internal:443:[::1]"));
+        EXPECT_TRUE(logHas("Resolving 2 service host names to fixed addresses"));
+    }
+    GatewayTransportConfiguration::setCurrent({});
+    test::writeFile(fApp.folder.file("deployment.ini"), "[Network]\nResolve=portal-a.corp.internal:443\n");
+    AppDelegate delegate(fApp.environment());
+    EXPECT_TRUE(GatewayTransportConfiguration::current().resolve.empty());
+    EXPECT_TRUE(logHas("Deployment value Network/Resolve holds something that is not host:port:address"));
+    DeploymentConfiguration::setCurrent({});
 }
 
 TEST_F(AppDelegateTest, WritesStandardErrorToTheLogOnceWithoutFeedingItBack) {
