@@ -53,14 +53,16 @@ QRegion regionOf(const ZentraCocoaDisplayFrame& frame) {
 } // namespace
 
 ZentraCocoaFrameDecoder::ZentraCocoaFrameDecoder(Acknowledge acknowledge) : fState(std::make_shared<State>()) {
-    fState->acknowledge = std::move(acknowledge);
+    if (acknowledge) {
+        fState->acknowledge = std::make_shared<const Acknowledge>(std::move(acknowledge));
+    }
 }
 
 ZentraCocoaFrameDecoder::~ZentraCocoaFrameDecoder() {
     std::lock_guard lock(fState->mutex);
     fState->queues.clear();
     fState->heads.clear();
-    fState->acknowledge = nullptr;
+    fState->acknowledge.reset();
 }
 
 QThreadPool* ZentraCocoaFrameDecoder::pool() {
@@ -149,13 +151,13 @@ void ZentraCocoaFrameDecoder::decode(const std::shared_ptr<State>& state, const 
         ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
                          QStringLiteral("Undecodable frame %1 of head %2 dropped").arg(frame.number).arg(frame.head));
     }
-    Acknowledge acknowledge;
+    std::shared_ptr<const Acknowledge> acknowledge;
     {
         std::lock_guard lock(state->mutex);
         acknowledge = state->acknowledge;
     }
     if (acknowledge) {
-        acknowledge(frame.head, frame.number);
+        (*acknowledge)(frame.head, frame.number);
     }
 }
 

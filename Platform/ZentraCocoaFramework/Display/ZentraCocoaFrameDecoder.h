@@ -60,7 +60,8 @@ private:
         std::mutex mutex;
         QHash<quint32, Queue> queues;
         QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads;
-        Acknowledge acknowledge;
+        // Shared so that taking it for a call outside the lock costs no copy of what it holds.
+        std::shared_ptr<const Acknowledge> acknowledge;
     };
 
     static void run(const std::shared_ptr<State>& state, quint32 head);

@@ -36,11 +36,7 @@ bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPo
         resized = true;
     }
     const bool decoded = decodeRegions(frame, pool);
-    QRegion region;
-    for (const auto& entry : frame.regions) {
-        region += entry.rect;
-    }
-    changed(region, resized);
+    changed(frame.regions, resized);
     return decoded;
 }
 
@@ -81,7 +77,12 @@ void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const 
     // Rectangle by rectangle: a clip of many rectangles would have the whole picture walked through. Scaled, each
     // rectangle is drawn from a little more of the picture and clipped, so that smoothing leaves no seams.
     const int margin = scaled ? 2 : 0;
-    for (const auto& rect : region.intersected(target.toAlignedRect())) {
+    const auto shown = target.toAlignedRect();
+    for (const auto& changed : region) {
+        const auto rect = changed.intersected(shown);
+        if (rect.isEmpty()) {
+            continue;
+        }
         const auto area = rect.adjusted(-margin, -margin, margin, margin);
         const auto source = QRectF((area.x() - target.x()) * scaleX, (area.y() - target.y()) * scaleY,
                                    area.width() * scaleX, area.height() * scaleY)
@@ -108,10 +109,12 @@ QImage ZentraCocoaHeadFrame::snapshot() const {
     return fImage.copy();
 }
 
-void ZentraCocoaHeadFrame::changed(const QRegion& region, bool resized) {
+void ZentraCocoaHeadFrame::changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized) {
     {
         std::lock_guard lock(fChangeMutex);
-        fChanged += region;
+        for (const auto& region : regions) {
+            fChanged += region.rect;
+        }
         fResized = fResized || resized;
         if (std::exchange(fRepaintPending, true)) {
             return;

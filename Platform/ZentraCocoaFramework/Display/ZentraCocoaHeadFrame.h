@@ -45,7 +45,7 @@ public:
 
 private:
     bool decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
-    void changed(const QRegion& region, bool resized);
+    void changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized);
     void repaint();
 
     mutable std::shared_mutex fPixelsMutex;
