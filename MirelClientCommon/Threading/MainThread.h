@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace skyloom {
 
@@ -14,6 +15,14 @@ void performOnMainThread(std::function<void()> block);
 
 // The application's windows and menus call the same hop by this name.
 inline constexpr auto& runOnMainThread = performOnMainThread;
+
+// Lets go of the reference on the main thread: for objects that own parts of the main thread and so must be
+// released there, whichever thread held them last.
+template <typename T> void releaseOnMainThread(std::shared_ptr<T> object) {
+    if (object) {
+        performOnMainThread([object = std::move(object)] {});
+    }
+}
 
 // Runs the block on the main thread and returns only after it has run. From a
 // worker it blocks until the main thread is free to run the block, so never

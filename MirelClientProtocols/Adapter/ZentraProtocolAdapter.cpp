@@ -56,7 +56,14 @@ ZentraProtocolAdapter::ZentraProtocolAdapter(
              this->protocolConfig->description());
 }
 
-ZentraProtocolAdapter::~ZentraProtocolAdapter() = default;
+// Dropping the adapter ends its connection at once. A blocking call on a worker (a file listing, a print fetch) may
+// still hold the framework client, which would otherwise keep the session standing, with nobody to show it, until
+// the instance answered or the call timed out.
+ZentraProtocolAdapter::~ZentraProtocolAdapter() {
+    if (const auto client = fCurrentClient->get()) {
+        client->disconnect();
+    }
+}
 
 void ZentraProtocolAdapter::setRetryDelay(std::chrono::nanoseconds delay) {
     fConnectSequence->setRetryDelay(delay);

@@ -1,6 +1,7 @@
 #include "Plugins/ZentraFileStorage.h"
 
 #include "Plugins/FrameworkContinuation.h"
+#include "Threading/MainThread.h"
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaFilestorage.h"
 
@@ -41,6 +42,10 @@ FileStorage::ProgressHandler reporting(const std::shared_ptr<Continuation>& cont
 
 ZentraFileStorage::ZentraFileStorage(std::shared_ptr<zentra::ZentraCocoaClient> zentraClient)
     : logger(LogManager::defaultLogger()), _zentraClient(std::move(zentraClient)) {}
+
+ZentraFileStorage::~ZentraFileStorage() {
+    releaseOnMainThread(std::move(_zentraClient));
+}
 
 std::vector<FileStorage::Item> ZentraFileStorage::listFolder(const std::optional<std::string>& path) {
     return FrameworkContinuation<std::vector<Item>>::run(

@@ -22,6 +22,8 @@ namespace skyloom {
 class ZentraFileStorage final : public FileStorage {
 public:
     explicit ZentraFileStorage(std::shared_ptr<zentra::ZentraCocoaClient> zentraClient);
+    // A worker waiting for an operation may hold the last reference; the client is still let go on the main thread.
+    ~ZentraFileStorage() override;
 
     std::vector<Item> listFolder(const std::optional<std::string>& path) override;
     void createFolder(const std::string& path) override;
@@ -38,7 +40,7 @@ public:
 
 private:
     LoggerPtr logger;
-    const std::shared_ptr<zentra::ZentraCocoaClient> _zentraClient;
+    std::shared_ptr<zentra::ZentraCocoaClient> _zentraClient;
 };
 
 } // namespace skyloom

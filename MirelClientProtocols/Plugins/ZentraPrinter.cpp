@@ -1,6 +1,7 @@
 #include "Plugins/ZentraPrinter.h"
 
 #include "Plugins/FrameworkContinuation.h"
+#include "Threading/MainThread.h"
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaPrinter.h"
 
@@ -22,6 +23,10 @@ ZentraPrinter::ZentraPrinter(std::shared_ptr<zentra::ZentraCocoaClient> zentraCl
     : logger(LogManager::defaultLogger()), _zentraClient(std::move(zentraClient)),
       _notificationHandlerDelegate(std::move(notificationHandlerDelegate)) {
     registerFilePrintedHandler();
+}
+
+ZentraPrinter::~ZentraPrinter() {
+    releaseOnMainThread(std::move(_zentraClient));
 }
 
 void ZentraPrinter::registerFilePrintedHandler() {

@@ -26,6 +26,8 @@ public:
     // Registers the announcement callback.
     ZentraPrinter(std::shared_ptr<zentra::ZentraCocoaClient> zentraClient,
                   std::weak_ptr<ProtocolNotificationHandlerDelegate> notificationHandlerDelegate);
+    // A worker fetching a file may hold the last reference; the client is still let go on the main thread.
+    ~ZentraPrinter() override;
 
     void registerFilePrintedHandler() override;
     std::optional<std::string> retrieveFile(const std::string& resourceId) override;
@@ -34,7 +36,7 @@ public:
 
 private:
     LoggerPtr logger;
-    const std::shared_ptr<zentra::ZentraCocoaClient> _zentraClient;
+    std::shared_ptr<zentra::ZentraCocoaClient> _zentraClient;
     const std::weak_ptr<ProtocolNotificationHandlerDelegate> _notificationHandlerDelegate;
 };
 

@@ -201,9 +201,12 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
     } else if (view) {
         fPages->setCurrentWidget(view);
     }
-    // The size is the content's: the toolbar comes on top of it.
-    browser->resize(static_cast<int>(size.width),
-                    static_cast<int>(size.height) + browser->findChild<QToolBar*>()->sizeHint().height());
+    // The size is the content's: the toolbar comes on top of it. A window the user made full screen keeps its size:
+    // resizing it would end its full screen.
+    if (!browser->isFullScreen()) {
+        browser->resize(static_cast<int>(size.width),
+                        static_cast<int>(size.height) + browser->findChild<QToolBar*>()->sizeHint().height());
+    }
     if (QWidget* streamingWindow = viewer->getStreamingWindow()) {
         browser->winId();
         streamingWindow->winId();

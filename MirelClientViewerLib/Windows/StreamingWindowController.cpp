@@ -248,9 +248,12 @@ void StreamingWindowController::centerWindow(QWidget* other) {
     if (mainWindow == nullptr || other == nullptr) {
         return;
     }
-    QRect frame = other->frameGeometry();
-    frame.moveCenter(mainWindow->frameGeometry().center());
-    other->move(frame.topLeft());
+    // A full-screen window stays where it is: moving it would end its full screen.
+    if (!other->isFullScreen()) {
+        QRect frame = other->frameGeometry();
+        frame.moveCenter(mainWindow->frameGeometry().center());
+        other->move(frame.topLeft());
+    }
     other->show();
     other->raise();
     other->activateWindow();

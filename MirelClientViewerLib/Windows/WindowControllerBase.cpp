@@ -123,7 +123,7 @@ void WindowControllerBase::close() {
 }
 
 void WindowControllerBase::center() {
-    if (!fWindow || fWindow->screen() == nullptr) {
+    if (!fWindow || fWindow->screen() == nullptr || fWindow->isFullScreen()) {
         return;
     }
     QRect frame = fWindow->frameGeometry();
@@ -234,7 +234,7 @@ ViewerRect WindowControllerBase::frameInScreenSpace() const {
     return fWindow ? fScreenProvider->toScreenFrame(toViewerRect(fWindow->frameGeometry())) : ViewerRect{};
 }
 
-// A full-screen window stays where it is: moving it would silently end its full screen.
+// A full-screen window stays where and as large as it is: moving or resizing it would silently end its full screen.
 void WindowControllerBase::moveFrameOrigin(const QPointF& origin) {
     if (!fWindow || fWindow->isFullScreen()) {
         return;
@@ -248,7 +248,7 @@ void WindowControllerBase::moveFrameOrigin(const QPointF& origin) {
 
 void WindowControllerBase::setContentSize(const QSizeF& size) {
     QWidget* content = contentView();
-    if (!fWindow || content == nullptr) {
+    if (!fWindow || content == nullptr || fWindow->isFullScreen()) {
         return;
     }
     if (QLayout* layout = fWindow->layout()) {
@@ -277,7 +277,11 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange:
         onWindowStateChanged();
         break;
+    case QEvent::Move:
+        followFullscreenEndedByGeometry();
+        break;
     case QEvent::Resize: {
+        followFullscreenEndedByGeometry();
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (fIsTogglingFullscreen) {
             fFullscreenTimer.start();
@@ -300,6 +304,31 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+// Whoever moves or resizes a full-screen widget ends its full screen without a WindowStateChange, while its native
+// window may still cover the screen. The controller takes it as the end of full screen, as if the window manager had
+// ended it, and the native window follows, so that what is shown, the window's state and the viewer's idea of it
+// agree again.
+void WindowControllerBase::followFullscreenEndedByGeometry() {
+    if (fWindow->isFullScreen() == fWasFullscreen) {
+        return;
+    }
+    const QWindow* handle = fWindow->windowHandle();
+    if (!fWindow->isFullScreen() && handle != nullptr && handle->windowStates().testFlag(Qt::WindowFullScreen)) {
+        LOG_WARNING(logger, "The window was moved or resized in full screen, which ended its full screen");
+        QMetaObject::invokeMethod(
+            fWindow,
+            [window = fWindow] {
+                QWindow* native = window ? window->windowHandle() : nullptr;
+                if (native != nullptr && !window->isFullScreen() &&
+                    native->windowStates().testFlag(Qt::WindowFullScreen)) {
+                    native->setWindowStates(native->windowStates() & ~Qt::WindowStates(Qt::WindowFullScreen));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    onWindowStateChanged();
 }
 
 void WindowControllerBase::onWindowStateChanged() {

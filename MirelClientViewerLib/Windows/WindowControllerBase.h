@@ -24,7 +24,8 @@ namespace skyloom {
 // Qt reports no "will/did enter full screen" and no "end of live resize", so
 // they are derived from the window's events, watched through an event filter:
 // - A WindowStateChange that flips the full-screen state is the "will enter"
-//   (or "will exit"): isTogglingFullscreen is set at once. The window manager
+//   (or "will exit"): isTogglingFullscreen is set at once. A move or resize
+//   that ended full screen without one counts as "will exit" too. The window manager
 //   then moves and resizes the window; the transition counts as done
 //   ("did enter"/"did exit") once no resize has arrived for
 //   kFullscreenSettleMs, and only then does the enter or exit hook run, after
@@ -68,6 +69,7 @@ public:
     ViewerRect displayFrame() const;
     void show();
     void close();
+    // Centres the window on its screen's free area; a full-screen window stays as it is.
     void center();
     void bringToFront();
     QMainWindow* window() const { return fWindow.data(); }
@@ -114,9 +116,10 @@ protected:
     const std::shared_ptr<const ScreenProvider>& screenProvider() const { return fScreenProvider; }
     // The window's frame, decorations included, in the ScreenEntity system; the zero rectangle without a window.
     ViewerRect frameInScreenSpace() const;
-    // Moves the window so that the lower-left corner of its frame is at the point (ScreenEntity system).
+    // Moves the window so that the lower-left corner of its frame is at the point (ScreenEntity system). A
+    // full-screen window is neither moved nor resized: either would end its full screen behind the viewer's back.
     void moveFrameOrigin(const QPointF& origin);
-    // Resizes the window so that its content gets that size.
+    // Resizes the window so that its content gets that size; nothing for a full-screen window.
     void setContentSize(const QSizeF& size);
     // The frame of the window's screen in the ScreenEntity system; none without a window or screen.
     std::optional<ViewerRect> windowScreenFrame() const;
@@ -127,6 +130,8 @@ protected:
 
 private:
     void onWindowStateChanged();
+    // A move or resize that ended full screen behind the window's back counts as the end of full screen.
+    void followFullscreenEndedByGeometry();
 
     std::shared_ptr<const ScreenProvider> fScreenProvider;
     QPointer<QMainWindow> fWindow;

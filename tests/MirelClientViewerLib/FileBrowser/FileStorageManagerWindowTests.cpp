@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -91,6 +92,14 @@ TEST_F(FileStorageManagerWindowTest, NothingIsAllowedBeforeTheSessionSaysSoThenT
         EXPECT_TRUE(browser->uploadAllowed());
         EXPECT_EQ(browser->getIsDownloadAllowed(), reconnect);
     }
+
+    // Shown again while the user has it in full screen, it stays in full screen.
+    browser->window()->showFullScreen();
+    ASSERT_TRUE(waitUntil([&] { return browser->window()->geometry() == browser->window()->screen()->geometry(); }));
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser->window()->isFullScreen());
+    browser->window()->hide();
 }
 
 TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionAndThePermissions) {

@@ -3,8 +3,10 @@
 #include "Views/StreamingTransitionView.h"
 
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cmath>
+#include <functional>
 
 namespace skyloom::test {
 namespace {
@@ -148,6 +150,61 @@ TEST_F(ViewerFullscreen, SeveralMonitorsAreRefusedWithOneScreenBeforeAnythingCha
     EXPECT_FALSE(transitionShown());
     EXPECT_TRUE(settled(1, false));
     EXPECT_NE(log.text().find("updateStreaminWindow(state: ToggleFullscreenAllMonitors) failed"), std::string::npos);
+}
+
+bool nativeFullScreen(const QWidget* window) {
+    return window->windowHandle() != nullptr && window->windowHandle()->windowStates().testFlag(Qt::WindowFullScreen);
+}
+
+TEST_F(ViewerFullscreen, TheViewerNeverMovesAFullScreenWindowAndFollowsWhenSomethingElseEndsIt) {
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> end;
+    };
+    const std::vector<Case> cases{
+        {"moved by other code",
+         [](QWidget* w) {
+             w->move(w->x() + 40, w->y() + 30);
+         }},
+        {"resized by other code",
+         [](QWidget* w) {
+             w->resize(w->width() - 100, w->height() - 100);
+         }},
+        {"ended by the window manager",
+         [](QWidget* w) {
+             w->windowHandle()->setWindowStates(Qt::WindowNoState);
+         }},
+    };
+    startStreaming();
+    const auto main = mainWindow();
+    QSignalSpy answered(&harness.server(), &Instance::layoutAnswered);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->toggleFullscreen();
+        ASSERT_TRUE(waitUntil([&] { return settled(1, true) && !transitionShown() && !main->isTogglingFullscreen(); }));
+        QWidget* window = main->window();
+        const QRect fullScreenGeometry = window->geometry();
+
+        // The viewer's own placing leaves the full-screen window where it is.
+        main->center();
+        QWidget other;
+        viewer->centerOnStreamingWindow(&other, false);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isFullScreen());
+        EXPECT_TRUE(nativeFullScreen(window));
+        EXPECT_EQ(window->geometry(), fullScreenGeometry);
+        EXPECT_TRUE(reportedStates.back().isFullscreen);
+
+        // Full screen ends elsewhere: the window, its native window and the viewer all leave it, and the layout
+        // follows the window's new size.
+        answered.clear();
+        c.end(window);
+        ASSERT_TRUE(
+            waitUntil([&] { return settled(1, false) && !answered.isEmpty() && !main->isTogglingFullscreen(); }));
+        EXPECT_FALSE(nativeFullScreen(window));
+        EXPECT_EQ(layoutManager->getFullScreenMode(), FullScreenMode::windowed);
+        EXPECT_FALSE(reportedStates.back().isFullscreen);
+    }
 }
 
 } // namespace

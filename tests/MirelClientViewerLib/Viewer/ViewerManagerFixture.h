@@ -15,6 +15,9 @@
 #include "Windows/StreamingWindowController.h"
 #include "Windows/WindowControllerFactory.h"
 
+#include <QApplication>
+#include <QThreadPool>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,16 @@
 namespace skyloom::test {
 
 using ::testing::NiceMock;
+
+// The shown or hidden top-level window with that title; null when there is none.
+inline QWidget* topLevelTitled(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowTitle() == title) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 // Makes the real adapter, as the application's factory does, with the test
 // CA's bundle as its certificate store (the instance's certificate is the
@@ -103,7 +116,15 @@ protected:
         viewer->setMirelViewerDelegate(delegate);
     }
 
-    ~ViewerManagerFixture() override {
+    // The viewer's session ends here, not in the destructor: ending it runs the main thread's events, whose queued
+    // answers (a file listing that failed, a state change) reach the mocks' actions, which may use members of a
+    // derived fixture that its destructor would already have destroyed.
+    void TearDown() override {
+        if (!viewer) {
+            // The test dropped the viewer itself.
+            layoutManager->closeAllWindows(false);
+            return;
+        }
         // An automatic reconnect holds the viewer until it has ended.
         waitUntil([&] { return viewer.use_count() == 1; }, 5000);
         if (const auto adapter = viewer->getProtocolAdapter();
@@ -112,6 +133,9 @@ protected:
             waitUntil([&] { return adapter->state() == ProtocolState::disconnected; });
         }
         layoutManager->closeAllWindows(false);
+        // What the session's end queued (a file listing that failed with it) runs while the whole fixture is there.
+        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 5000);
+        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<ViewerClientInfo> clientInfo(const std::string& transport = "TCP") {

@@ -34,15 +34,6 @@ private:
     std::map<QObject*, std::string> fNames;
 };
 
-QWidget* topLevelTitled(const QString& title) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowTitle() == title) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 // The viewer streams from the simulated instance; the information cards it adds are recorded.
 class ViewerSideWindows : public ViewerManagerFixture {
 protected:
