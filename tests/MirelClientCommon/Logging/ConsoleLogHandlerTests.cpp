@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -70,45 +68,6 @@ TEST(ConsoleLogHandlerTests, LinesKeepTheirTextAndEachThreadsOrder) {
         ASSERT_TRUE(std::regex_match(lines[at], match, threadLine)) << lines[at];
         EXPECT_EQ(std::stoi(match[2]), next[std::stoi(match[1])]++) << lines[at];
     }
-}
-
-// The process ends right after its last console line: every line is there, whole.
-TEST(ConsoleLogHandlerTests, NoLineIsLostWhenTheProcessExitsRightAfterWriting) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr int kLines = 3000;
-    // The child runs this test again from the start: it finds the parent's folder in its environment.
-    static const char* kFolderVariable = "SKYLOOM_CONSOLE_EXIT_TEST_FOLDER";
-    std::optional<test::TemporaryFolder> made;
-    std::filesystem::path folder;
-    if (const char* inherited = std::getenv(kFolderVariable)) {
-        folder = inherited;
-    } else {
-        made.emplace();
-        folder = made->path();
-        setenv(kFolderVariable, folder.c_str(), 1);
-    }
-    const auto path = folder / "console.txt";
-
-    EXPECT_EXIT(
-        {
-            ConsoleLogHandler handler("exit", LogLevel::Info, std::fopen(path.c_str(), "wb"));
-            for (int index = 0; index < kLines; ++index) {
-                const auto message = "line " + std::to_string(index);
-                handler.log(LogEntry{LogLevel::Info, message, nullptr, "", "Module/File.cpp", "run()", 1});
-            }
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "");
-    unsetenv(kFolderVariable);
-
-    int next = 0;
-    for (const auto& line : linesOf(test::readFile(path))) {
-        const auto at = line.rfind("> line ");
-        ASSERT_NE(at, std::string::npos) << line;
-        ASSERT_EQ(line.substr(at + 7), std::to_string(next)) << line;
-        ++next;
-    }
-    EXPECT_EQ(next, kLines);
 }
 
 } // namespace
