@@ -41,7 +41,7 @@ RotatingFileLogger::~RotatingFileLogger() {
 }
 
 bool RotatingFileLogger::isMetricLine(std::string_view message) {
-    return trimmed(message).starts_with('{');
+    return withoutLeadingWhiteSpace(message).starts_with('{');
 }
 
 void RotatingFileLogger::log(FileLogLevel level, std::string_view function, std::string_view file, unsigned line,

@@ -194,6 +194,17 @@ std::size_t schemeLength(std::string_view url) {
 
 } // namespace
 
+std::string_view withoutLeadingWhiteSpace(std::string_view text) {
+    for (std::size_t position = 0; position < text.size();) {
+        const auto codePoint = decodeAt(text, position);
+        if (!codePoint.valid || !isWhiteSpace(codePoint.value)) {
+            return text.substr(position);
+        }
+        position += codePoint.length;
+    }
+    return {};
+}
+
 namespace text_detail {
 
 std::string trimmedText(std::string_view text) {

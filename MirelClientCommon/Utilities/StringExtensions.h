@@ -35,6 +35,8 @@ template <text_detail::Text T> std::string trimmed(const T& text) {
     return text_detail::trimmedText(text);
 }
 std::optional<std::string> trimmed(const std::optional<std::string>& text);
+// The text from its first character that is not white space on; reads no further than that character.
+std::string_view withoutLeadingWhiteSpace(std::string_view text);
 
 // The text with its ASCII letters in lower case; other bytes stay as they are.
 // For names that are ASCII by definition: host names, header and attribute names.

@@ -2,9 +2,14 @@
 
 #include "ZentraCocoa.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QSslCertificate>
+
+#include <mutex>
 
 namespace zentra {
 
@@ -41,6 +46,37 @@ QNetworkProxy proxyFor(const std::shared_ptr<const ZentraCocoaProxyConfig>& conf
     return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
+// Reading and parsing a PEM bundle costs far more than the rest of making a client, and every connect attempt makes
+// a client: the certificates of a store are kept while its file keeps its size and modification time. A store that
+// gives no certificate is read again each time.
+QList<QSslCertificate> certificatesOf(const QString& path) {
+    struct Kept {
+        QDateTime modified;
+        qint64 size = -1;
+        QList<QSslCertificate> certificates;
+    };
+    static auto* mutex = new std::mutex();
+    static auto* kept = new QHash<QString, Kept>();
+    const QFileInfo file(path);
+    const auto modified = file.lastModified();
+    const auto size = file.size();
+    {
+        std::lock_guard lock(*mutex);
+        if (const auto found = kept->constFind(path);
+            found != kept->cend() && found->modified == modified && found->size == size) {
+            return found->certificates;
+        }
+    }
+    auto certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    std::lock_guard lock(*mutex);
+    if (certificates.isEmpty()) {
+        kept->remove(path);
+    } else {
+        kept->insert(path, Kept{modified, size, certificates});
+    }
+    return certificates;
+}
+
 } // namespace
 
 std::optional<ZentraCocoaEndpoint> ZentraCocoaEndpoint::make(const QString& clientName, const QString& host,
@@ -66,7 +102,7 @@ std::optional<ZentraCocoaEndpoint> ZentraCocoaEndpoint::make(const QString& clie
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::SecureProtocols);
     if (certificateStore) {
-        const auto certificates = QSslCertificate::fromPath(*certificateStore, QSsl::Pem);
+        const auto certificates = certificatesOf(*certificateStore);
         if (certificates.isEmpty()) {
             logError(QStringLiteral("Client not made: no certificate could be read from the certificate store %1")
                          .arg(*certificateStore));

@@ -1,5 +1,6 @@
 #include "Logging/LogWriteQueue.h"
 
+#include "Logging/ConsoleLogHandler.h"
 #include "Logging/RotatingFileLogger.h"
 #include "Logging/RotatingFileSink.h"
 #include "TestSupport/TemporaryFolder.h"
@@ -91,7 +92,7 @@ TEST(LogWriteQueueTests, AFullQueueHoldsItsCallersAndLosesNothing) {
     }
 }
 
-// The process ends right after its last line: every line is in the file, whole.
+// The process ends right after its last line: every line is in the file and on the console, whole.
 TEST(LogWriteQueueTests, NoLineIsLostWhenTheProcessExitsRightAfterWriting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int kLines = 5000;
@@ -107,27 +108,33 @@ TEST(LogWriteQueueTests, NoLineIsLostWhenTheProcessExitsRightAfterWriting) {
         setenv(kFolderVariable, folder.c_str(), 1);
     }
     const auto file = folder / "exit.log";
+    const auto console = folder / "console.txt";
 
     EXPECT_EXIT(
         {
             const auto logger = RotatingFileLogger::makeFileLogger(file, "exit", LogLevel::Info);
+            ConsoleLogHandler consoleHandler("exit", LogLevel::Info, std::fopen(console.c_str(), "wb"));
             for (int index = 0; index < kLines; ++index) {
-                logger->log(FileLogLevel::Info, "run()", "Module/File.cpp", 1, "line " + std::to_string(index));
+                const auto message = "line " + std::to_string(index);
+                logger->log(FileLogLevel::Info, "run()", "Module/File.cpp", 1, message);
+                consoleHandler.log(LogEntry{LogLevel::Info, message, nullptr, "", "Module/File.cpp", "run()", 1});
             }
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
     unsetenv(kFolderVariable);
 
-    int next = 0;
-    for (const auto& line : linesOf(test::readFile(file))) {
-        const auto at = line.rfind("> line ");
-        if (at != std::string::npos) {
-            ASSERT_EQ(line.substr(at + 7), std::to_string(next)) << line;
-            ++next;
+    for (const auto& written : {file, console}) {
+        int next = 0;
+        for (const auto& line : linesOf(test::readFile(written))) {
+            const auto at = line.rfind("> line ");
+            if (at != std::string::npos) {
+                ASSERT_EQ(line.substr(at + 7), std::to_string(next)) << written << ": " << line;
+                ++next;
+            }
         }
+        EXPECT_EQ(next, kLines) << written;
     }
-    EXPECT_EQ(next, kLines);
 }
 
 } // namespace

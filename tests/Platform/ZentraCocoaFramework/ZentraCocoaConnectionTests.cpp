@@ -1,4 +1,6 @@
 #include "LoopbackInstance.h"
+#include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/TestCertificates.h"
 
 #include "ZentraCocoaClient.h"
 
@@ -269,6 +271,32 @@ TEST(ZentraCocoaConnection, VerifiesTheInstancesCertificate) {
         EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::CertificateRejected));
         EXPECT_EQ(hellos.size(), 0);
     }
+}
+
+// A client made after the certificate store's file changed trusts what the file holds now, not what it held before.
+TEST(ZentraCocoaConnection, ACertificateStoreIsReadAgainOnceItsFileChanged) {
+    LoopbackInstance instance;
+    TemporaryFolder folder;
+    const auto store = folder.file("store.pem");
+    const auto& certificates = TestCertificates::shared();
+    std::filesystem::copy_file(certificates.caCertificate, store);
+    const auto storePath = QString::fromStdString(store.string());
+    {
+        auto client = instance.makeClient(ZentraCocoaClient::TransportWebSocket, storePath);
+        ConnectProbe probe;
+        ASSERT_TRUE(probe.connect(*client));
+    }
+
+    std::filesystem::copy_file(certificates.untrustedCertificate, store,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto client = instance.makeClient(ZentraCocoaClient::TransportWebSocket, storePath);
+    ConnectProbe probe;
+    EXPECT_FALSE(probe.connect(*client));
+    ASSERT_TRUE(probe.lastError());
+    EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::CertificateRejected));
+
+    writeFile(store, "no certificate here");
+    EXPECT_EQ(instance.makeClient(ZentraCocoaClient::TransportWebSocket, storePath), nullptr);
 }
 
 TEST(ZentraCocoaConnection, FailsOnAPathTheInstanceDoesNotServe) {

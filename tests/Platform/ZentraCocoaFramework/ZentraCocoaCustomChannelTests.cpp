@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace skyloom::test {
 namespace {
 
@@ -95,6 +99,41 @@ TEST_F(ZentraCocoaCustomChannels, OpenCarryBytesBothWaysAndClose) {
     EXPECT_EQ(quasel.statuses().back(), ZentraCocoaCustomChannel::StatusClosed);
     EXPECT_FALSE(client->sendCustomChannelMessage(kQuasel, kQuaselChannel, "late"));
     EXPECT_TRUE(client->sendCustomChannelMessage(QStringLiteral("other"), QStringLiteral("pipe"), "still open"));
+}
+
+// Messages sent while earlier ones still wait for the worker travel with them: none is lost or reordered, whichever
+// thread sends.
+TEST_F(ZentraCocoaCustomChannels, BurstsFromSeveralThreadsArriveWholeInEachSendersOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kMessages = 150;
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    QSignalSpy received(&instance.server(), &simulator::StreamingInstanceServer::channelMessageReceived);
+    connectWith({quasel.channel});
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> senders;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        senders.emplace_back([&, thread] {
+            for (int index = 0; index < kMessages; ++index) {
+                const auto message = QByteArray::number(thread) + ':' + QByteArray::number(index);
+                refused += client->sendCustomChannelMessage(kQuasel, kQuaselChannel, message) ? 0 : 1;
+            }
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_TRUE(waitUntil([&] { return received.size() == kThreads * kMessages; })) << received.size();
+    std::vector<int> next(kThreads, 0);
+    for (const auto& arguments : received) {
+        const auto parts = arguments.at(2).toByteArray().split(':');
+        ASSERT_EQ(parts.size(), 2);
+        const int thread = parts[0].toInt();
+        EXPECT_EQ(parts[1].toInt(), next[thread]++) << "from thread " << thread;
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
 }
 
 TEST_F(ZentraCocoaCustomChannels, TheConnectionsEndClosesTheOpenChannels) {
