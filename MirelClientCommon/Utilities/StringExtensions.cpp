@@ -66,17 +66,16 @@ CodePoint decodeAt(std::string_view text, std::size_t position) {
 }
 
 std::string_view trimmedView(std::string_view text) {
-    std::size_t begin = text.size();
+    text = withoutLeadingWhiteSpace(text);
     std::size_t end = 0;
     for (std::size_t position = 0; position < text.size();) {
         const auto codePoint = decodeAt(text, position);
         if (!codePoint.valid || !isWhiteSpace(codePoint.value)) {
-            begin = std::min(begin, position);
             end = position + codePoint.length;
         }
         position += codePoint.length;
     }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+    return text.substr(0, end);
 }
 
 bool containsWhiteSpaceOrMalformed(std::string_view text) {
