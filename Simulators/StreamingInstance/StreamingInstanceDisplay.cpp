@@ -1,5 +1,6 @@
 #include "StreamingInstanceDisplay.h"
 
+#include "Display/ZentraCocoaBackgroundWork.h"
 #include "StreamingInstanceFrameEncoder.h"
 #include "StreamingInstanceSession.h"
 #include "StreamingInstanceTestPicture.h"
@@ -227,6 +228,7 @@ void StreamingInstanceDisplay::trySend(int index) {
     const auto codec = fLossless ? ZentraCocoaDisplayFrame::Codec::Lossless : ZentraCocoaDisplayFrame::Codec::Jpeg;
     fPool->start([this, picture = stream->picture, generation = stream->generation, index, number, full, content, codec,
                   pool = fPool.get()] {
+        zentra::ZentraCocoaBackgroundWork::enter();
         const auto changed = picture->draw(content);
         const auto frame = StreamingInstanceFrameEncoder::encode(static_cast<quint32>(index), number, picture->image(),
                                                                  changed, full, codec, pool);

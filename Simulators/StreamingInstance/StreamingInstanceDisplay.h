@@ -25,8 +25,8 @@ class StreamingInstanceTestPicture;
 // A frame carries only what changed since the head's previous frame, lossless in the best-quality streaming mode and
 // JPEG in the best-responsiveness mode; the whole picture goes after a new mapping, layout or mode. At most a few
 // frames of a head are on their way unacknowledged: while the client lags, changes pile up into the next frame
-// instead of frames piling up in the socket. Pictures are drawn and encoded on a pool, off the server's thread, so
-// that control and channel messages never wait behind them.
+// instead of frames piling up in the socket. Pictures are drawn and encoded on a pool, off the server's thread, at a
+// lower priority than it, so that control and channel messages never wait behind them.
 //
 // Threads: lives on the server's thread, as a child of its session; each head's picture is handed to one encoding
 // at a time on the pool, and the result comes back to the server's thread.

@@ -1,5 +1,6 @@
 #include "Display/ZentraCocoaFrameDecoder.h"
 
+#include "Display/ZentraCocoaBackgroundWork.h"
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "ZentraCocoa.h"
 
@@ -127,6 +128,7 @@ void ZentraCocoaFrameDecoder::clear() {
 }
 
 void ZentraCocoaFrameDecoder::run(const std::shared_ptr<State>& state, quint32 head) {
+    ZentraCocoaBackgroundWork::enter();
     for (;;) {
         std::optional<Pending> next;
         std::shared_ptr<ZentraCocoaHeadFrame> target;

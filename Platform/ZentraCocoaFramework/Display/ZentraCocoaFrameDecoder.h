@@ -26,7 +26,8 @@ class ZentraCocoaHeadFrame;
 // the client has come.
 //
 // Threads: submit, setHeads and clear may come from any thread; a mutex guards the queues and the heads. Jobs keep
-// the shared state alive, so a decoder may go while one runs.
+// the shared state alive, so a decoder may go while one runs. The decode threads yield the processor to the
+// connection's thread (see ZentraCocoaBackgroundWork); a frame decoded at once runs at the caller's priority.
 class ZentraCocoaFrameDecoder {
 public:
     using Acknowledge = std::function<void(quint32 head, quint64 number)>;

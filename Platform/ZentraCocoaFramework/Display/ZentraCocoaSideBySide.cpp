@@ -1,5 +1,7 @@
 #include "Display/ZentraCocoaSideBySide.h"
 
+#include "Display/ZentraCocoaBackgroundWork.h"
+
 #include <QThreadPool>
 
 #include <atomic>
@@ -34,12 +36,16 @@ struct Work {
 void ZentraCocoaSideBySide::run(QThreadPool* pool, int count, const std::function<void(int)>& piece) {
     auto work = std::make_shared<Work>(count, piece);
     const int helpers = pool ? std::min(count, pool->maxThreadCount()) - 1 : 0;
+    const bool background = ZentraCocoaBackgroundWork::isEntered();
     for (int i = 0; i < helpers; ++i) {
         {
             std::lock_guard lock(work->mutex);
             ++work->helping;
         }
-        const bool started = pool->tryStart([work] {
+        const bool started = pool->tryStart([work, background] {
+            if (background) {
+                ZentraCocoaBackgroundWork::enter();
+            }
             work->take();
             std::lock_guard lock(work->mutex);
             --work->helping;

@@ -8,7 +8,8 @@ namespace zentra {
 
 // Runs count independent pieces of work side by side: the calling thread works too, helped by as many of the pool's
 // threads as are idle at the start. Safe from a thread of the same pool, even when every other thread of it is
-// busy: nothing waits for a thread to become free.
+// busy: nothing waits for a thread to become free. Helpers of a caller that does background work (see
+// ZentraCocoaBackgroundWork) do it in the background too.
 class ZentraCocoaSideBySide {
 public:
     ZentraCocoaSideBySide() = delete;

@@ -1,4 +1,5 @@
 #include "Display/ZentraCocoaFrameDecoder.h"
+#include "Display/ZentraCocoaBackgroundWork.h"
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaHeadView.h"
 #include "StreamingInstanceFrameEncoder.h"
@@ -13,6 +14,7 @@
 
 #include <future>
 #include <set>
+#include <thread>
 
 namespace skyloom::test {
 namespace {
@@ -71,6 +73,17 @@ protected:
         decoder.submit(std::move(frame));
     }
 
+    // Where each acknowledged frame was decoded: on this thread or another, and at which niceness.
+    struct Decoded {
+        bool here;
+        int niceness;
+    };
+
+    std::vector<Decoded> decodedWhere() {
+        std::lock_guard lock(mutex);
+        return where;
+    }
+
     std::vector<quint64> acknowledged() {
         std::lock_guard lock(mutex);
         return acks;
@@ -88,9 +101,13 @@ protected:
     std::set<ZentraCocoaDisplayFrame::Codec> codecs;
     std::mutex mutex;
     std::vector<quint64> acks;
+    std::vector<Decoded> where;
+    const std::thread::id testThread = std::this_thread::get_id();
     ZentraCocoaFrameDecoder decoder{[this](quint32, quint64 frame) {
+        const int niceness = zentra::ZentraCocoaBackgroundWork::niceness();
         std::lock_guard lock(mutex);
         acks.push_back(frame);
+        where.push_back({std::this_thread::get_id() == testThread, niceness});
     }};
     std::shared_ptr<ZentraCocoaHeadFrame> head = std::make_shared<ZentraCocoaHeadFrame>(kSize);
     std::shared_ptr<zentra::ZentraCocoaViewContext> context = std::make_shared<zentra::ZentraCocoaViewContext>();
@@ -158,6 +175,27 @@ TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
     ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
     EXPECT_EQ(head->snapshot().copy(10, 0, 630, 360), shown.copy(10, 0, 630, 360));
     EXPECT_EQ(head->size(), kSize);
+}
+
+// Whole pictures are decoded on threads that yield the processor to the connection's; a small change decoded at once
+// leaves the caller's priority as it was.
+TEST_F(ZentraCocoaFrameDecoderRun, DecodesWholePicturesInTheBackgroundAndSmallChangesAtTheCallersPriority) {
+    const int usual = zentra::ZentraCocoaBackgroundWork::niceness();
+    ASSERT_LT(usual, zentra::ZentraCocoaBackgroundWork::kNiceness);
+    send(content);
+    ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 1; }));
+    for (quint64 step = 1; step <= 5; ++step) {
+        content.step = step;
+        send(content);
+        ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == step + 1; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+    const auto decoded = decodedWhere();
+    EXPECT_FALSE(decoded.front().here);
+    EXPECT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](const Decoded& one) { return one.here; }));
+    for (const auto& one : decoded) {
+        EXPECT_EQ(one.niceness, one.here ? usual : zentra::ZentraCocoaBackgroundWork::kNiceness);
+    }
 }
 
 } // namespace

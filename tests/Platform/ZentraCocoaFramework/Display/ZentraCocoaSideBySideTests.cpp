@@ -1,5 +1,8 @@
 #include "Display/ZentraCocoaSideBySide.h"
 
+#include "Display/ZentraCocoaBackgroundWork.h"
+
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zentra {
@@ -37,6 +44,47 @@ TEST(ZentraCocoaSideBySide, RunsEveryPieceOnceFromEveryThreadOfABusyPool) {
     std::atomic<int> alone = 0;
     ZentraCocoaSideBySide::run(nullptr, 4, [&](int) { ++alone; });
     EXPECT_EQ(alone.load(), 4);
+}
+
+// Helpers do the caller's work at the caller's priority: lowered for picture work, untouched otherwise. The pool's
+// threads are started beforehand by this thread, so that none of them inherits a lowered priority from the caller.
+TEST(ZentraCocoaSideBySide, HelpersOfBackgroundWorkYieldAndOthersKeepTheirPriority) {
+    const int usual = ZentraCocoaBackgroundWork::niceness();
+    ASSERT_LT(usual, ZentraCocoaBackgroundWork::kNiceness);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background caller" : "usual caller");
+        QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        pool.setExpiryTimeout(-1);
+        // Waiting for the pool to be done would end its threads: they are left idle instead.
+        std::latch started(3);
+        for (int i = 0; i < 3; ++i) {
+            pool.start([&started] { started.arrive_and_wait(); });
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.try_wait() && pool.activeThreadCount() == 0; }));
+
+        std::mutex mutex;
+        std::map<std::thread::id, int> nicenessByThread;
+        std::promise<std::thread::id> caller;
+        pool.start([&] {
+            if (background) {
+                ZentraCocoaBackgroundWork::enter();
+            }
+            caller.set_value(std::this_thread::get_id());
+            ZentraCocoaSideBySide::run(&pool, 40, [&](int) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::lock_guard lock(mutex);
+                nicenessByThread[std::this_thread::get_id()] = ZentraCocoaBackgroundWork::niceness();
+            });
+        });
+        const auto callerThread = caller.get_future().get();
+        ASSERT_TRUE(pool.waitForDone(20000));
+        EXPECT_GE(nicenessByThread.size(), 2u) << "no helper took part";
+        for (const auto& [thread, value] : nicenessByThread) {
+            EXPECT_EQ(value, background ? ZentraCocoaBackgroundWork::kNiceness : usual)
+                << (thread == callerThread ? "caller" : "helper");
+        }
+    }
 }
 
 } // namespace
