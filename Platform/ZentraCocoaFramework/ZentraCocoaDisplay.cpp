@@ -193,7 +193,8 @@ void ZentraCocoaDisplay::onBinary(const ZentraCocoaBinaryMessage& message) {
     }
     fState->recordFrame();
     fStatus.set(StreamingStatusActive);
-    fDecoder->submit(std::move(*frame));
+    // A message someone waits for goes out sooner when the frame is left to the decode threads.
+    fDecoder->submit(std::move(*frame), fOutbox->hasAwaitedMessages());
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCocoaDisplayMapping>& mappings,

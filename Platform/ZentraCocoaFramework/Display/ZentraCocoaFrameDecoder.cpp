@@ -78,9 +78,9 @@ QThreadPool* ZentraCocoaFrameDecoder::pool() {
     return decodePool;
 }
 
-void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame) {
+void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame, bool callerAwaited) {
     const auto head = frame.head;
-    const bool small = !frame.full && expectedCost(frame) < kInlineCost;
+    const bool small = !callerAwaited && !frame.full && expectedCost(frame) < kInlineCost;
     std::shared_ptr<ZentraCocoaHeadFrame> target;
     {
         std::lock_guard lock(fState->mutex);

@@ -41,8 +41,9 @@ public:
     static QThreadPool* pool();
 
     // A small change may be decoded and acknowledged before this returns, on the caller's thread: the caller must
-    // not hold a lock that the acknowledgement takes.
-    void submit(ZentraCocoaDisplayFrame frame);
+    // not hold a lock that the acknowledgement takes. While callerAwaited (messages wait for the caller's thread),
+    // every frame goes to the decode threads.
+    void submit(ZentraCocoaDisplayFrame frame, bool callerAwaited = false);
     // The pictures frames are decoded into, by head; frames of other heads are acknowledged and forgotten.
     void setHeads(QHash<quint32, std::shared_ptr<ZentraCocoaHeadFrame>> heads);
     // Forgets every frame not yet being decoded.

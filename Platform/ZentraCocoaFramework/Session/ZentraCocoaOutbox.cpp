@@ -10,8 +10,11 @@
 namespace zentra {
 
 bool ZentraCocoaOutbox::send(const QJsonObject& message) {
-    return post([text = ZentraCocoaWireProtocol::encode(message), type = ZentraCocoaWireProtocol::typeOf(message)](
-                    ZentraCocoaConnection* connection) { connection->sendText(text, type); });
+    auto type = ZentraCocoaWireProtocol::typeOf(message);
+    const bool awaited = type != wire::kFrameAck;
+    return post([text = ZentraCocoaWireProtocol::encode(message),
+                 type = std::move(type)](ZentraCocoaConnection* connection) { connection->sendText(text, type); },
+                awaited);
 }
 
 bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()> onWritten) {
@@ -20,13 +23,19 @@ bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()
     });
 }
 
+bool ZentraCocoaOutbox::hasAwaitedMessages() const {
+    std::lock_guard lock(fMutex);
+    return fAwaited > 0;
+}
+
 // Only the first message of a batch wakes the worker; the ones that follow before it runs are written with it.
-bool ZentraCocoaOutbox::post(Task task) {
+bool ZentraCocoaOutbox::post(Task task, bool awaited) {
     std::lock_guard lock(fMutex);
     if (!fConnection || !fOpen) {
         return false;
     }
     fWaiting.push_back(std::move(task));
+    fAwaited += awaited ? 1 : 0;
     if (fWaiting.size() > 1) {
         return true;
     }
@@ -46,6 +55,7 @@ void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
             return;
         }
         batch.swap(fWaiting);
+        fAwaited = 0;
     }
     for (const auto& task : batch) {
         task(connection);
@@ -56,6 +66,7 @@ void ZentraCocoaOutbox::attach(ZentraCocoaConnection* connection) {
     std::lock_guard lock(fMutex);
     fConnection = connection;
     fWaiting.clear();
+    fAwaited = 0;
 }
 
 void ZentraCocoaOutbox::detach() {
@@ -63,6 +74,7 @@ void ZentraCocoaOutbox::detach() {
     fConnection = nullptr;
     fOpen = false;
     fWaiting.clear();
+    fAwaited = 0;
 }
 
 void ZentraCocoaOutbox::setOpen(bool open) {

@@ -25,6 +25,9 @@ public:
     // The same for a binary frame; text and binary frames leave in the order sent. onWritten, when given, runs on the
     // worker thread once the socket has written the whole frame out; it never runs when the connection ends first.
     bool sendBinary(const QByteArray& frame, std::function<void()> onWritten = nullptr);
+    // True while messages that someone waits for (any but frame acknowledgements: input, channel messages,
+    // requests) wait for the worker to write them.
+    bool hasAwaitedMessages() const;
 
     void attach(ZentraCocoaConnection* connection);
     void detach();
@@ -33,14 +36,15 @@ public:
 private:
     using Task = std::function<void(ZentraCocoaConnection*)>;
 
-    bool post(Task task);
+    bool post(Task task, bool awaited = false);
     // Runs, on the worker thread, the messages waiting for the connection they were sent to.
     void deliver(ZentraCocoaConnection* connection);
 
-    std::mutex fMutex;
+    mutable std::mutex fMutex;
     ZentraCocoaConnection* fConnection = nullptr;
     bool fOpen = false;
     std::vector<Task> fWaiting;
+    int fAwaited = 0;
 };
 
 } // namespace zentra

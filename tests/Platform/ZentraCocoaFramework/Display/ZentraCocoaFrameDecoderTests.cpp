@@ -61,7 +61,7 @@ protected:
     }
 
     // Draws the next content and hands its frame to the decoder.
-    void send(StreamingInstanceTestPicture::Content content, bool full = false) {
+    void send(StreamingInstanceTestPicture::Content content, bool full = false, bool callerAwaited = false) {
         const auto changed = picture.draw(content);
         const auto bytes = StreamingInstanceFrameEncoder::encode(0, ++number, picture.image(), changed, full,
                                                                  ZentraCocoaDisplayFrame::Codec::Lossless,
@@ -70,7 +70,7 @@ protected:
         for (const auto& region : frame.regions) {
             codecs.insert(region.codec);
         }
-        decoder.submit(std::move(frame));
+        decoder.submit(std::move(frame), callerAwaited);
     }
 
     // Where each acknowledged frame was decoded: on this thread or another, and at which niceness.
@@ -177,23 +177,33 @@ TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
     EXPECT_EQ(head->size(), kSize);
 }
 
-// Whole pictures are decoded on threads that yield the processor to the connection's; a small change decoded at once
-// leaves the caller's priority as it was.
-TEST_F(ZentraCocoaFrameDecoderRun, DecodesWholePicturesInTheBackgroundAndSmallChangesAtTheCallersPriority) {
+// Whole pictures are decoded on threads that yield the processor to the connection's. A small change is decoded at
+// once, at the caller's priority, unless messages wait for the caller: then it goes to the decode threads as well.
+TEST_F(ZentraCocoaFrameDecoderRun, DecodesSmallChangesAtOnceUnlessTheCallerIsAwaitedAndTheRestInTheBackground) {
     const int usual = zentra::ZentraCocoaBackgroundWork::niceness();
     ASSERT_LT(usual, zentra::ZentraCocoaBackgroundWork::kNiceness);
     send(content);
     ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 1; }));
-    for (quint64 step = 1; step <= 5; ++step) {
-        content.step = step;
-        send(content);
-        ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == step + 1; }));
+    EXPECT_FALSE(decodedWhere().front().here);
+    for (const bool callerAwaited : {false, true}) {
+        SCOPED_TRACE(callerAwaited ? "caller awaited" : "caller free");
+        const auto before = static_cast<std::ptrdiff_t>(decodedWhere().size());
+        for (int i = 0; i < 5; ++i) {
+            ++content.step;
+            send(content, false, callerAwaited);
+            ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == number; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
+        const auto decoded = decodedWhere();
+        const auto here =
+            std::count_if(decoded.begin() + before, decoded.end(), [](const Decoded& one) { return one.here; });
+        if (callerAwaited) {
+            EXPECT_EQ(here, 0);
+        } else {
+            EXPECT_GT(here, 0);
+        }
     }
-    ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
-    const auto decoded = decodedWhere();
-    EXPECT_FALSE(decoded.front().here);
-    EXPECT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](const Decoded& one) { return one.here; }));
-    for (const auto& one : decoded) {
+    for (const auto& one : decodedWhere()) {
         EXPECT_EQ(one.niceness, one.here ? usual : zentra::ZentraCocoaBackgroundWork::kNiceness);
     }
 }
