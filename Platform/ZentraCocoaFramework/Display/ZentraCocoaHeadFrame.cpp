@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstring>
 
 namespace zentra {
 
@@ -66,7 +68,7 @@ QSize ZentraCocoaHeadFrame::size() const {
 
 void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {
     std::unique_lock lock(fPixelsMutex);
-    if (fImage.isNull() || target.isEmpty()) {
+    if (fImage.isNull() || target.isEmpty() || copyInto(painter, target, region)) {
         return;
     }
     const auto devicePixels = target.size() * painter.device()->devicePixelRatioF();
@@ -94,6 +96,58 @@ void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const 
         }
         painter.drawImage(drawn, fImage, source);
     }
+}
+
+// Drawing the picture pixel for pixel onto a 32-bit raster image, with the painter only moved by whole pixels, puts
+// exactly the picture's opaque pixels there: the rows are copied straight into the image, inside the painter's
+// clip and the region being painted, without the painter's set-up for each rectangle. Rows that span the whole width
+// of both images go in one copy. False, having drawn nothing, when the painter's state asks for more than a copy.
+bool ZentraCocoaHeadFrame::copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const {
+    auto* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+        (painter.compositionMode() != QPainter::CompositionMode_SourceOver &&
+         painter.compositionMode() != QPainter::CompositionMode_Source)) {
+        return false;
+    }
+    auto* device = static_cast<QImage*>(engine->paintDevice());
+    const auto format = device->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !device->isDetached()) {
+        return false;
+    }
+    const auto transform = painter.deviceTransform();
+    const QPointF origin = transform.map(target.topLeft());
+    const QPoint offset = origin.toPoint();
+    if (transform.type() > QTransform::TxTranslate || origin != QPointF(offset) ||
+        target.size() != QSizeF(fImage.size())) {
+        return false;
+    }
+    // In device pixels: what the painter may touch, and the part of it the picture covers.
+    auto allowed = QRegion(QRect(offset, fImage.size()).intersected(device->rect()));
+    if (const auto system = engine->systemClip(); !system.isEmpty()) {
+        allowed &= system;
+    }
+    if (painter.hasClipping()) {
+        allowed &= transform.map(painter.clipRegion());
+    }
+    const auto shown = transform.map(region) & allowed;
+    const auto stride = device->bytesPerLine();
+    uchar* const bits = device->bits();
+    for (const auto& rect : shown) {
+        const auto rowBytes = static_cast<size_t>(rect.width()) * 4;
+        const uchar* from = fImage.constScanLine(rect.y() - offset.y()) + (rect.x() - offset.x()) * 4;
+        uchar* to = bits + rect.y() * stride + rect.x() * 4;
+        if (stride == fImage.bytesPerLine() && rowBytes == static_cast<size_t>(stride)) {
+            std::memcpy(to, from, rowBytes * static_cast<size_t>(rect.height()));
+            continue;
+        }
+        for (int y = 0; y < rect.height(); ++y, from += fImage.bytesPerLine(), to += stride) {
+            std::memcpy(to, from, rowBytes);
+        }
+    }
+    return true;
 }
 
 void ZentraCocoaHeadFrame::addView(ZentraCocoaHeadView* view) {

@@ -45,6 +45,7 @@ public:
 
 private:
     bool decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
+    bool copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const;
     void changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized);
     void repaint();
 
