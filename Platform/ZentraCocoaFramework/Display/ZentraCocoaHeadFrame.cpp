@@ -19,6 +19,8 @@ namespace {
 
 // Below this many pixels a frame is decoded on one thread: handing regions out costs more than it saves.
 constexpr qint64 kParallelPixels = 256 * 1024;
+// Changed rectangles kept for the next repaint, at most.
+constexpr size_t kMaxChangedRects = 256;
 
 } // namespace
 
@@ -28,36 +30,45 @@ ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Fo
 
 bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
     bool resized = false;
-    if (frame.size != size()) {
-        if (!frame.full) {
-            return false;
+    bool decoded = false;
+    {
+        std::shared_lock lock(fPixelsMutex);
+        if (frame.size != fImage.size()) {
+            if (!frame.full) {
+                return false;
+            }
+            lock.unlock();
+            std::unique_lock resizing(fPixelsMutex);
+            fImage = QImage(frame.size, QImage::Format_RGB32);
+            fImage.fill(Qt::black);
+            resized = true;
+            resizing.unlock();
+            lock.lock();
         }
-        std::unique_lock lock(fPixelsMutex);
-        fImage = QImage(frame.size, QImage::Format_RGB32);
-        fImage.fill(Qt::black);
-        resized = true;
+        decoded = decodeRegions(frame, pool);
     }
-    const bool decoded = decodeRegions(frame, pool);
     changed(frame.regions, resized);
     return decoded;
 }
 
+// Pixels lock held (shared).
 bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
-    std::shared_lock lock(fPixelsMutex);
+    const auto decodeOne = [&](const ZentraCocoaDisplayFrame::Region& region) {
+        return ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect);
+    };
+    if (!pool || frame.regions.size() == 1 || frame.changedPixels() < kParallelPixels) {
+        bool decoded = true;
+        for (const auto& region : frame.regions) {
+            decoded = decodeOne(region) && decoded;
+        }
+        return decoded;
+    }
     std::atomic<bool> decoded = true;
-    const auto decode = [&](const ZentraCocoaDisplayFrame::Region& region) {
-        if (!ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect)) {
+    ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()), [&](int index) {
+        if (!decodeOne(frame.regions.at(index))) {
             decoded = false;
         }
-    };
-    if (pool && frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels) {
-        ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()),
-                                   [&](int index) { decode(frame.regions.at(index)); });
-    } else {
-        for (const auto& region : frame.regions) {
-            decode(region);
-        }
-    }
+    });
     return decoded;
 }
 
@@ -166,8 +177,16 @@ QImage ZentraCocoaHeadFrame::snapshot() const {
 void ZentraCocoaHeadFrame::changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized) {
     {
         std::lock_guard lock(fChangeMutex);
+        // A main thread far behind gets one rectangle around everything that changed rather than an ever longer list.
+        if (fChanged.size() + static_cast<size_t>(regions.size()) > kMaxChangedRects) {
+            QRect around;
+            for (const auto& rect : fChanged) {
+                around |= rect;
+            }
+            fChanged.assign(1, around);
+        }
         for (const auto& region : regions) {
-            fChanged += region.rect;
+            fChanged.push_back(region.rect);
         }
         fResized = fResized || resized;
         if (std::exchange(fRepaintPending, true)) {
@@ -186,7 +205,10 @@ void ZentraCocoaHeadFrame::repaint() {
     bool resized = false;
     {
         std::lock_guard lock(fChangeMutex);
-        region = std::exchange(fChanged, QRegion());
+        for (const auto& rect : fChanged) {
+            region += rect;
+        }
+        fChanged.clear();
         resized = std::exchange(fResized, false);
         fRepaintPending = false;
     }

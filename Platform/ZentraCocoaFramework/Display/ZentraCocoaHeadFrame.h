@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 class QPainter;
 class QThreadPool;
@@ -53,7 +54,9 @@ private:
     QImage fImage;
 
     std::mutex fChangeMutex;
-    QRegion fChanged;
+    // Made a region on the main thread, when it repaints: adding to a region costs more than a decode of a small
+    // change.
+    std::vector<QRect> fChanged;
     bool fResized = false;
     bool fRepaintPending = false;
 
