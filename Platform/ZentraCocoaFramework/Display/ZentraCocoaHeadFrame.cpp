@@ -51,10 +51,29 @@ bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPo
     return decoded;
 }
 
+bool ZentraCocoaHeadFrame::decodesSideBySide(const ZentraCocoaDisplayFrame& frame) const {
+    return frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels && frame.size == size();
+}
+
+bool ZentraCocoaHeadFrame::applyRegion(const ZentraCocoaDisplayFrame& frame, qsizetype index) {
+    std::shared_lock lock(fPixelsMutex);
+    return decodeRegion(frame, frame.regions.at(index));
+}
+
+void ZentraCocoaHeadFrame::appliedRegions(const ZentraCocoaDisplayFrame& frame) {
+    changed(frame.regions, false);
+}
+
+// Pixels lock held (shared).
+bool ZentraCocoaHeadFrame::decodeRegion(const ZentraCocoaDisplayFrame& frame,
+                                        const ZentraCocoaDisplayFrame::Region& region) {
+    return ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect);
+}
+
 // Pixels lock held (shared).
 bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
     const auto decodeOne = [&](const ZentraCocoaDisplayFrame::Region& region) {
-        return ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect);
+        return decodeRegion(frame, region);
     };
     if (!pool || frame.regions.size() == 1 || frame.changedPixels() < kParallelPixels) {
         bool decoded = true;
