@@ -26,6 +26,7 @@ constexpr size_t kMaxChangedRects = 256;
 
 ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
     fImage.fill(Qt::black);
+    keepSize();
 }
 
 bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
@@ -41,6 +42,7 @@ bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPo
             std::unique_lock resizing(fPixelsMutex);
             fImage = QImage(frame.size, QImage::Format_RGB32);
             fImage.fill(Qt::black);
+            keepSize();
             resized = true;
             resizing.unlock();
             lock.lock();
@@ -92,8 +94,12 @@ bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, Q
 }
 
 QSize ZentraCocoaHeadFrame::size() const {
-    std::shared_lock lock(fPixelsMutex);
-    return fImage.size();
+    const auto packed = fSize.load();
+    return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffff));
+}
+
+void ZentraCocoaHeadFrame::keepSize() {
+    fSize = (static_cast<quint64>(fImage.width()) << 32) | static_cast<quint32>(fImage.height());
 }
 
 void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {

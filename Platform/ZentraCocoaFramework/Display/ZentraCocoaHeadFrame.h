@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRegion>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -42,6 +43,7 @@ public:
     bool applyRegion(const ZentraCocoaDisplayFrame& frame, qsizetype index);
     void appliedRegions(const ZentraCocoaDisplayFrame& frame);
 
+    // Any thread, without waiting for a paint or a decode.
     QSize size() const;
     // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates).
     void paint(QPainter& painter, const QRectF& target, const QRegion& region) const;
@@ -58,8 +60,13 @@ private:
     void changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized);
     void repaint();
 
+    // Pixels lock held (exclusive).
+    void keepSize();
+
     mutable std::shared_mutex fPixelsMutex;
     QImage fImage;
+    // The picture's width and height, for a look that does not wait for the pixels.
+    std::atomic<quint64> fSize = 0;
 
     std::mutex fChangeMutex;
     // Made a region on the main thread, when it repaints: adding to a region costs more than a decode of a small
