@@ -2,6 +2,7 @@
 
 #include "Display/ZentraCocoaBackgroundWork.h"
 #include "Display/ZentraCocoaHeadFrame.h"
+#include "Display/ZentraCocoaSideBySide.h"
 #include "ZentraCocoa.h"
 
 #include <QCoreApplication>
@@ -86,31 +87,43 @@ void ZentraCocoaFrameDecoder::submit(ZentraCocoaDisplayFrame frame, bool callerA
         std::lock_guard lock(fState->mutex);
         auto& queue = fState->queues[head];
         const bool wasRunning = std::exchange(queue.running, true);
-        if (!small || wasRunning) {
+        if (wasRunning) {
             // The region is only wanted to find the frames a newer one overwrites, so a frame decoded at once goes
             // without it.
             auto region = regionOf(frame);
-            // The newer frame overwrites every pixel of these: decoding them would be wasted.
-            std::erase_if(queue.pending, [&](const Pending& waiting) {
-                return waiting.frame.size == frame.size && waiting.region.subtracted(region).isEmpty();
-            });
-            queue.pending.push_back(Pending{std::move(frame), std::move(region)});
-            if (!wasRunning) {
-                pool()->start([state = fState, head] { run(state, head); });
+            Pending newer{std::move(frame), std::move(region)};
+            // Decoding what the newer frame overwrites would be wasted.
+            std::erase_if(queue.pending, [&](const Pending& waiting) { return overwrites(newer, waiting); });
+            if (queue.starting && !queue.starting->started && overwrites(newer, queue.starting->pending)) {
+                queue.starting->dropped = true;
             }
+            queue.pending.push_back(std::move(newer));
             return;
         }
         target = fState->heads.value(head);
     }
-    decode(fState, frame, target);
-    // Frames that came meanwhile queued behind this one; a decode thread takes them on.
+    // The head is this call's to decode until it hands it on: frames that come meanwhile queue behind this one.
+    if (small) {
+        finish(fState, frame, !target || target->apply(frame, pool()));
+        {
+            std::lock_guard lock(fState->mutex);
+            auto& queue = fState->queues[head];
+            if (queue.pending.empty()) {
+                queue.running = false;
+                return;
+            }
+        }
+        pool()->start([state = fState, head] { run(state, head); });
+        return;
+    }
+    auto region = regionOf(frame);
+    if (target && target->decodesSideBySide(frame)) {
+        decodeSideBySide(fState, Pending{std::move(frame), std::move(region)}, target);
+        return;
+    }
     {
         std::lock_guard lock(fState->mutex);
-        auto& queue = fState->queues[head];
-        if (queue.pending.empty()) {
-            queue.running = false;
-            return;
-        }
+        fState->queues[head].pending.push_front(Pending{std::move(frame), std::move(region)});
     }
     pool()->start([state = fState, head] { run(state, head); });
 }
@@ -124,6 +137,9 @@ void ZentraCocoaFrameDecoder::clear() {
     std::lock_guard lock(fState->mutex);
     for (auto& queue : fState->queues) {
         queue.pending.clear();
+        if (queue.starting && !queue.starting->started) {
+            queue.starting->dropped = true;
+        }
     }
 }
 
@@ -143,13 +159,64 @@ void ZentraCocoaFrameDecoder::run(const std::shared_ptr<State>& state, quint32 h
             queue.pending.pop_front();
             target = state->heads.value(head);
         }
-        decode(state, next->frame, target);
+        if (target && target->decodesSideBySide(next->frame)) {
+            // This thread goes back to the pool, where it may well take one of the frame's regions.
+            decodeSideBySide(state, std::move(*next), target);
+            return;
+        }
+        finish(state, next->frame, !target || target->apply(next->frame, pool()));
     }
 }
 
-void ZentraCocoaFrameDecoder::decode(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame,
-                                     const std::shared_ptr<ZentraCocoaHeadFrame>& target) {
-    if (target && !target->apply(frame, pool())) {
+// The regions go straight to the decode threads rather than to one thread that then calls for help, so that they
+// start together: waking a sleeping thread may take longer than decoding a band.
+void ZentraCocoaFrameDecoder::decodeSideBySide(const std::shared_ptr<State>& state, Pending next,
+                                               const std::shared_ptr<ZentraCocoaHeadFrame>& target) {
+    auto starting = std::make_shared<Starting>();
+    starting->pending = std::move(next);
+    const auto head = starting->pending.frame.head;
+    {
+        std::lock_guard lock(state->mutex);
+        state->queues[head].starting = starting;
+    }
+    const auto begin = [state, starting, head] {
+        std::lock_guard lock(state->mutex);
+        if (!starting->started.exchange(true)) {
+            auto& queue = state->queues[head];
+            if (queue.starting == starting) {
+                queue.starting.reset();
+            }
+        }
+    };
+    ZentraCocoaSideBySide::start(
+        pool(), static_cast<int>(starting->pending.frame.regions.size()),
+        [starting, target, begin](int index) {
+            // The pool's threads may not have decoded before: they yield to the message threads all the same.
+            ZentraCocoaBackgroundWork::enter();
+            if (!starting->started) {
+                begin();
+            }
+            if (!starting->dropped && !target->applyRegion(starting->pending.frame, index)) {
+                starting->failed = true;
+            }
+        },
+        [state, starting, target, head] {
+            if (!starting->dropped) {
+                target->appliedRegions(starting->pending.frame);
+                finish(state, starting->pending.frame, !starting->failed);
+            }
+            // Frames that came meanwhile, on the thread that wrote the frame's last region.
+            run(state, head);
+        });
+}
+
+bool ZentraCocoaFrameDecoder::overwrites(const Pending& newer, const Pending& waiting) {
+    return waiting.frame.size == newer.frame.size && waiting.region.subtracted(newer.region).isEmpty();
+}
+
+void ZentraCocoaFrameDecoder::finish(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame,
+                                     bool decoded) {
+    if (!decoded) {
         ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
                          QStringLiteral("Undecodable frame %1 of head %2 dropped").arg(frame.number).arg(frame.head));
     }

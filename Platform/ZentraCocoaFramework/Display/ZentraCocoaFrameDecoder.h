@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegion>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,11 +20,11 @@ class ZentraCocoaHeadFrame;
 // Decodes a display's frames off the connection's thread, so that control and channel messages never wait behind
 // pictures; only a change that is quick to decode, arriving while its head has nothing queued, is decoded at once by
 // the caller, since that takes less than a hand-over would. Frames of one head are decoded in the order they came,
-// one at a time, on a pool of decode threads shared
-// by every display; different heads are decoded side by side. A frame still waiting whose every region a newer
-// frame of its head overwrites is dropped before it is decoded. Each frame decoded, or found unusable, is
-// acknowledged with its number (which also covers the frames dropped before it), so that the instance knows how far
-// the client has come.
+// one at a time, on a pool of decode threads shared by every display; a large frame's regions go to as many of the
+// threads as are idle, and different heads are decoded side by side. A frame still waiting (also one handed to the
+// threads that none has started on) whose every region a newer frame of its head overwrites is dropped before it is
+// decoded. Each frame decoded, or found unusable, is acknowledged with its number (which also covers the frames
+// dropped before it), so that the instance knows how far the client has come.
 //
 // Threads: submit, setHeads and clear may come from any thread; a mutex guards the queues and the heads. Jobs keep
 // the shared state alive, so a decoder may go while one runs. The decode threads yield the processor to the
@@ -54,8 +55,16 @@ private:
         ZentraCocoaDisplayFrame frame;
         QRegion region;
     };
+    // A frame handed to the decode threads, which a newer frame may still overwrite until a thread starts on it.
+    struct Starting {
+        Pending pending;
+        std::atomic<bool> started = false;
+        std::atomic<bool> dropped = false;
+        std::atomic<bool> failed = false;
+    };
     struct Queue {
         std::deque<Pending> pending;
+        std::shared_ptr<Starting> starting;
         bool running = false;
     };
     struct State {
@@ -66,10 +75,15 @@ private:
         std::shared_ptr<const Acknowledge> acknowledge;
     };
 
+    // Decodes the head's queued frames in order; marks the head idle when none is left.
     static void run(const std::shared_ptr<State>& state, quint32 head);
-    // Writes the frame into the head's picture and acknowledges it.
-    static void decode(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame,
-                       const std::shared_ptr<ZentraCocoaHeadFrame>& target);
+    // Hands the frame's regions to the decode threads; the last of them finishes the frame and runs the head on.
+    static void decodeSideBySide(const std::shared_ptr<State>& state, Pending next,
+                                 const std::shared_ptr<ZentraCocoaHeadFrame>& target);
+    // Whether a newer frame of its head overwrites every pixel of the waiting one.
+    static bool overwrites(const Pending& newer, const Pending& waiting);
+    // Reports an undecodable frame and acknowledges the frame.
+    static void finish(const std::shared_ptr<State>& state, const ZentraCocoaDisplayFrame& frame, bool decoded);
 
     std::shared_ptr<State> fState;
 };

@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstring>
 
 namespace zentra {
 
@@ -17,56 +19,92 @@ namespace {
 
 // Below this many pixels a frame is decoded on one thread: handing regions out costs more than it saves.
 constexpr qint64 kParallelPixels = 256 * 1024;
+// Changed rectangles kept for the next repaint, at most.
+constexpr size_t kMaxChangedRects = 256;
 
 } // namespace
 
 ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
     fImage.fill(Qt::black);
+    keepSize();
 }
 
 bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
     bool resized = false;
-    if (frame.size != size()) {
-        if (!frame.full) {
-            return false;
+    bool decoded = false;
+    {
+        std::shared_lock lock(fPixelsMutex);
+        if (frame.size != fImage.size()) {
+            if (!frame.full) {
+                return false;
+            }
+            lock.unlock();
+            std::unique_lock resizing(fPixelsMutex);
+            fImage = QImage(frame.size, QImage::Format_RGB32);
+            fImage.fill(Qt::black);
+            keepSize();
+            resized = true;
+            resizing.unlock();
+            lock.lock();
         }
-        std::unique_lock lock(fPixelsMutex);
-        fImage = QImage(frame.size, QImage::Format_RGB32);
-        fImage.fill(Qt::black);
-        resized = true;
+        decoded = decodeRegions(frame, pool);
     }
-    const bool decoded = decodeRegions(frame, pool);
     changed(frame.regions, resized);
     return decoded;
 }
 
-bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
+bool ZentraCocoaHeadFrame::decodesSideBySide(const ZentraCocoaDisplayFrame& frame) const {
+    return frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels && frame.size == size();
+}
+
+bool ZentraCocoaHeadFrame::applyRegion(const ZentraCocoaDisplayFrame& frame, qsizetype index) {
     std::shared_lock lock(fPixelsMutex);
+    return decodeRegion(frame, frame.regions.at(index));
+}
+
+void ZentraCocoaHeadFrame::appliedRegions(const ZentraCocoaDisplayFrame& frame) {
+    changed(frame.regions, false);
+}
+
+// Pixels lock held (shared).
+bool ZentraCocoaHeadFrame::decodeRegion(const ZentraCocoaDisplayFrame& frame,
+                                        const ZentraCocoaDisplayFrame::Region& region) {
+    return ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect);
+}
+
+// Pixels lock held (shared).
+bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool) {
+    const auto decodeOne = [&](const ZentraCocoaDisplayFrame::Region& region) {
+        return decodeRegion(frame, region);
+    };
+    if (!pool || frame.regions.size() == 1 || frame.changedPixels() < kParallelPixels) {
+        bool decoded = true;
+        for (const auto& region : frame.regions) {
+            decoded = decodeOne(region) && decoded;
+        }
+        return decoded;
+    }
     std::atomic<bool> decoded = true;
-    const auto decode = [&](const ZentraCocoaDisplayFrame::Region& region) {
-        if (!ZentraCocoaRectCodec::decode(frame.dataOf(region), region.length, region.codec, fImage, region.rect)) {
+    ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()), [&](int index) {
+        if (!decodeOne(frame.regions.at(index))) {
             decoded = false;
         }
-    };
-    if (pool && frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels) {
-        ZentraCocoaSideBySide::run(pool, static_cast<int>(frame.regions.size()),
-                                   [&](int index) { decode(frame.regions.at(index)); });
-    } else {
-        for (const auto& region : frame.regions) {
-            decode(region);
-        }
-    }
+    });
     return decoded;
 }
 
 QSize ZentraCocoaHeadFrame::size() const {
-    std::shared_lock lock(fPixelsMutex);
-    return fImage.size();
+    const auto packed = fSize.load();
+    return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffff));
+}
+
+void ZentraCocoaHeadFrame::keepSize() {
+    fSize = (static_cast<quint64>(fImage.width()) << 32) | static_cast<quint32>(fImage.height());
 }
 
 void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {
     std::unique_lock lock(fPixelsMutex);
-    if (fImage.isNull() || target.isEmpty()) {
+    if (fImage.isNull() || target.isEmpty() || copyInto(painter, target, region)) {
         return;
     }
     const auto devicePixels = target.size() * painter.device()->devicePixelRatioF();
@@ -96,6 +134,58 @@ void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const 
     }
 }
 
+// Drawing the picture pixel for pixel onto a 32-bit raster image, with the painter only moved by whole pixels, puts
+// exactly the picture's opaque pixels there: the rows are copied straight into the image, inside the painter's
+// clip and the region being painted, without the painter's set-up for each rectangle. Rows that span the whole width
+// of both images go in one copy. False, having drawn nothing, when the painter's state asks for more than a copy.
+bool ZentraCocoaHeadFrame::copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const {
+    auto* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
+        (painter.compositionMode() != QPainter::CompositionMode_SourceOver &&
+         painter.compositionMode() != QPainter::CompositionMode_Source)) {
+        return false;
+    }
+    auto* device = static_cast<QImage*>(engine->paintDevice());
+    const auto format = device->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !device->isDetached()) {
+        return false;
+    }
+    const auto transform = painter.deviceTransform();
+    const QPointF origin = transform.map(target.topLeft());
+    const QPoint offset = origin.toPoint();
+    if (transform.type() > QTransform::TxTranslate || origin != QPointF(offset) ||
+        target.size() != QSizeF(fImage.size())) {
+        return false;
+    }
+    // In device pixels: what the painter may touch, and the part of it the picture covers.
+    auto allowed = QRegion(QRect(offset, fImage.size()).intersected(device->rect()));
+    if (const auto system = engine->systemClip(); !system.isEmpty()) {
+        allowed &= system;
+    }
+    if (painter.hasClipping()) {
+        allowed &= transform.map(painter.clipRegion());
+    }
+    const auto shown = transform.map(region) & allowed;
+    const auto stride = device->bytesPerLine();
+    uchar* const bits = device->bits();
+    for (const auto& rect : shown) {
+        const auto rowBytes = static_cast<size_t>(rect.width()) * 4;
+        const uchar* from = fImage.constScanLine(rect.y() - offset.y()) + (rect.x() - offset.x()) * 4;
+        uchar* to = bits + rect.y() * stride + rect.x() * 4;
+        if (stride == fImage.bytesPerLine() && rowBytes == static_cast<size_t>(stride)) {
+            std::memcpy(to, from, rowBytes * static_cast<size_t>(rect.height()));
+            continue;
+        }
+        for (int y = 0; y < rect.height(); ++y, from += fImage.bytesPerLine(), to += stride) {
+            std::memcpy(to, from, rowBytes);
+        }
+    }
+    return true;
+}
+
 void ZentraCocoaHeadFrame::addView(ZentraCocoaHeadView* view) {
     fViews.append(view);
 }
@@ -112,8 +202,16 @@ QImage ZentraCocoaHeadFrame::snapshot() const {
 void ZentraCocoaHeadFrame::changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized) {
     {
         std::lock_guard lock(fChangeMutex);
+        // A main thread far behind gets one rectangle around everything that changed rather than an ever longer list.
+        if (fChanged.size() + static_cast<size_t>(regions.size()) > kMaxChangedRects) {
+            QRect around;
+            for (const auto& rect : fChanged) {
+                around |= rect;
+            }
+            fChanged.assign(1, around);
+        }
         for (const auto& region : regions) {
-            fChanged += region.rect;
+            fChanged.push_back(region.rect);
         }
         fResized = fResized || resized;
         if (std::exchange(fRepaintPending, true)) {
@@ -132,7 +230,10 @@ void ZentraCocoaHeadFrame::repaint() {
     bool resized = false;
     {
         std::lock_guard lock(fChangeMutex);
-        region = std::exchange(fChanged, QRegion());
+        for (const auto& rect : fChanged) {
+            region += rect;
+        }
+        fChanged.clear();
         resized = std::exchange(fResized, false);
         fRepaintPending = false;
     }

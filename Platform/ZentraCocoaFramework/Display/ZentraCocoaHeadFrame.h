@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QRegion>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 class QPainter;
 class QThreadPool;
@@ -33,7 +35,15 @@ public:
     // has the views repaint them. False, changing nothing that is shown, for a frame whose size does not match the
     // picture unless it is a full frame, which resizes the picture; false too when a region does not decode.
     bool apply(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
+    // Whether the frame fits the picture as it is and is large enough to have its regions decoded side by side.
+    bool decodesSideBySide(const ZentraCocoaDisplayFrame& frame) const;
+    // Decode thread. For a frame that decodesSideBySide, a region at a time, side by side: writes one region into
+    // the picture (false when it does not decode); once every region is written, appliedRegions has the views
+    // repaint them. Nothing else may apply a frame to this picture meanwhile.
+    bool applyRegion(const ZentraCocoaDisplayFrame& frame, qsizetype index);
+    void appliedRegions(const ZentraCocoaDisplayFrame& frame);
 
+    // Any thread, without waiting for a paint or a decode.
     QSize size() const;
     // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates).
     void paint(QPainter& painter, const QRectF& target, const QRegion& region) const;
@@ -44,15 +54,24 @@ public:
     QImage snapshot() const;
 
 private:
+    bool decodeRegion(const ZentraCocoaDisplayFrame& frame, const ZentraCocoaDisplayFrame::Region& region);
     bool decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
+    bool copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const;
     void changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized);
     void repaint();
 
+    // Pixels lock held (exclusive).
+    void keepSize();
+
     mutable std::shared_mutex fPixelsMutex;
     QImage fImage;
+    // The picture's width and height, for a look that does not wait for the pixels.
+    std::atomic<quint64> fSize = 0;
 
     std::mutex fChangeMutex;
-    QRegion fChanged;
+    // Made a region on the main thread, when it repaints: adding to a region costs more than a decode of a small
+    // change.
+    std::vector<QRect> fChanged;
     bool fResized = false;
     bool fRepaintPending = false;
 

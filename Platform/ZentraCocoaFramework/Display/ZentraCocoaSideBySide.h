@@ -16,6 +16,9 @@ public:
 
     // Returns when every piece has run.
     static void run(QThreadPool* pool, int count, const std::function<void(int)>& piece);
+    // Returns at once: the pieces run on the pool's threads alone, as many side by side as are idle (at least one
+    // runs them all), and the thread that finishes the last piece then runs done. The pool must have a thread.
+    static void start(QThreadPool* pool, int count, std::function<void(int)> piece, std::function<void()> done);
 };
 
 } // namespace zentra

@@ -48,9 +48,10 @@ private:
     bool fDone = false;
 };
 
-// The instance's picture of a 640x360 head, encoded into frames as the instance does (its small changes as raw rows,
-// the larger ones compressed), and a client head showing them pixel for pixel in a widget.
-class ZentraCocoaFrameDecoderRun : public testing::Test {
+// The instance's picture of a head, encoded into frames as the instance does (its small changes as raw rows, the
+// larger ones compressed), and a client head showing them pixel for pixel in a widget. Whole pictures of the larger
+// head are decoded by several threads side by side, those of the smaller one by one thread.
+class ZentraCocoaFrameDecoderRun : public testing::TestWithParam<QSize> {
 protected:
     void SetUp() override {
         context->imageScaling = zentra::ZentraCocoaDisplay::ImageScalingNone;
@@ -94,7 +95,7 @@ protected:
                head->snapshot() == expected;
     }
 
-    static constexpr QSize kSize{640, 360};
+    const QSize kSize = GetParam();
     StreamingInstanceTestPicture picture{kSize, QColor(31, 78, 121)};
     StreamingInstanceTestPicture::Content content{"Head 0 (left)", "10:00:00", "none", "none", 0, false};
     quint64 number = 0;
@@ -114,7 +115,7 @@ protected:
     QWidget widget;
 };
 
-TEST_F(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChangesAndADroppedFrame) {
+TEST_P(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChangesAndADroppedFrame) {
     send(content);
     ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
 
@@ -157,7 +158,7 @@ TEST_F(ZentraCocoaFrameDecoderRun, ShowsTheInstancesPictureAfterSmallAndFullChan
     EXPECT_EQ(codecs, (std::set{ZentraCocoaDisplayFrame::Codec::Lossless, ZentraCocoaDisplayFrame::Codec::Raw}));
 }
 
-TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
+TEST_P(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
     send(content);
     ASSERT_TRUE(waitUntil([&] { return shows(picture.image()); }));
     const auto shown = picture.image().copy();
@@ -173,13 +174,14 @@ TEST_F(ZentraCocoaFrameDecoderRun, KeepsTheShownPictureWhenAFrameDoesNotFitIt) {
     const auto broken = ZentraCocoaDisplayFrame::encode(0, ++number, kSize, false, {{garbled, QByteArray(8, 'z')}});
     decoder.submit(*ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(broken)));
     ASSERT_TRUE(waitUntil([&] { return acknowledged().size() == 3; }));
-    EXPECT_EQ(head->snapshot().copy(10, 0, 630, 360), shown.copy(10, 0, 630, 360));
+    const QRect untouched(10, 0, kSize.width() - 10, kSize.height());
+    EXPECT_EQ(head->snapshot().copy(untouched), shown.copy(untouched));
     EXPECT_EQ(head->size(), kSize);
 }
 
 // Whole pictures are decoded on threads that yield the processor to the connection's. A small change is decoded at
 // once, at the caller's priority, unless messages wait for the caller: then it goes to the decode threads as well.
-TEST_F(ZentraCocoaFrameDecoderRun, DecodesSmallChangesAtOnceUnlessTheCallerIsAwaitedAndTheRestInTheBackground) {
+TEST_P(ZentraCocoaFrameDecoderRun, DecodesSmallChangesAtOnceUnlessTheCallerIsAwaitedAndTheRestInTheBackground) {
     const int usual = zentra::ZentraCocoaBackgroundWork::niceness();
     ASSERT_LT(usual, zentra::ZentraCocoaBackgroundWork::kNiceness);
     send(content);
@@ -207,6 +209,10 @@ TEST_F(ZentraCocoaFrameDecoderRun, DecodesSmallChangesAtOnceUnlessTheCallerIsAwa
         EXPECT_EQ(one.niceness, one.here ? usual : zentra::ZentraCocoaBackgroundWork::kNiceness);
     }
 }
+INSTANTIATE_TEST_SUITE_P(HeadSizes, ZentraCocoaFrameDecoderRun, testing::Values(QSize(640, 360), QSize(1280, 720)),
+                         [](const testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 } // namespace
 } // namespace skyloom::test

@@ -46,6 +46,57 @@ TEST(ZentraCocoaSideBySide, RunsEveryPieceOnceFromEveryThreadOfABusyPool) {
     EXPECT_EQ(alone.load(), 4);
 }
 
+// Started pieces run on the pool alone, each once, also when every thread is busy at the start; what follows runs
+// once, after the last piece.
+TEST(ZentraCocoaSideBySide, StartedPiecesRunOnceEachThenWhatFollowsRunsOnce) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy pool" : "idle pool");
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        if (busy) {
+            for (int i = 0; i < pool.maxThreadCount(); ++i) {
+                pool.start([released] { released.wait(); });
+            }
+        }
+        constexpr int kPieces = 40;
+        std::vector<std::atomic<int>> runs(kPieces);
+        std::atomic<int> piecesBeforeDone = -1;
+        std::atomic<int> dones = 0;
+        std::promise<void> finished;
+        auto all = finished.get_future();
+        ZentraCocoaSideBySide::start(
+            &pool, kPieces,
+            [&](int index) {
+                // Long enough for every thread to take pieces.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++runs[index];
+            },
+            [&] {
+                int total = 0;
+                for (const auto& count : runs) {
+                    total += count.load();
+                }
+                piecesBeforeDone = total;
+                if (++dones == 1) {
+                    finished.set_value();
+                }
+            });
+        if (busy) {
+            EXPECT_EQ(all.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+            release.set_value();
+        }
+        ASSERT_EQ(all.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        pool.waitForDone();
+        EXPECT_EQ(piecesBeforeDone.load(), kPieces);
+        EXPECT_EQ(dones.load(), 1);
+        for (const auto& count : runs) {
+            EXPECT_EQ(count.load(), 1);
+        }
+    }
+}
+
 // Helpers do the caller's work at the caller's priority: lowered for picture work, untouched otherwise. The pool's
 // threads are started beforehand by this thread, so that none of them inherits a lowered priority from the caller.
 TEST(ZentraCocoaSideBySide, HelpersOfBackgroundWorkYieldAndOthersKeepTheirPriority) {

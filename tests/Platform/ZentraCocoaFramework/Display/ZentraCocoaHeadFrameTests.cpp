@@ -1,0 +1,94 @@
+#include "Display/ZentraCocoaHeadFrame.h"
+#include "Display/ZentraCocoaRectCodec.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace zentra {
+namespace {
+
+constexpr QSize kHead{96, 54};
+
+QImage headPicture() {
+    QImage image(kHead, QImage::Format_RGB32);
+    for (int y = 0; y < kHead.height(); ++y) {
+        for (int x = 0; x < kHead.width(); ++x) {
+            image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff));
+        }
+    }
+    return image;
+}
+
+std::shared_ptr<ZentraCocoaHeadFrame> headShowing(const QImage& picture) {
+    auto head = std::make_shared<ZentraCocoaHeadFrame>(picture.size());
+    ZentraCocoaDisplayFrame::Region whole;
+    whole.rect = picture.rect();
+    whole.codec = ZentraCocoaDisplayFrame::Codec::Raw;
+    const auto bytes = ZentraCocoaDisplayFrame::encode(
+        0, 1, picture.size(), true, {{whole, ZentraCocoaRectCodec::encode(picture, whole.rect, whole.codec)}});
+    head->apply(*ZentraCocoaDisplayFrame::read(*ZentraCocoaWireProtocol::decodeBinary(bytes)), nullptr);
+    return head;
+}
+
+// Painting the head gives the pixels drawing its picture would give, only inside the painted region and the
+// painter's clip, whatever the painter's offset, clip and target format; pixels elsewhere stay as they were.
+TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndClip) {
+    const auto picture = headPicture();
+    const auto head = headShowing(picture);
+    struct Case {
+        const char* what;
+        QSize device;
+        QImage::Format format;
+        QPointF origin; // where the picture goes, before the painter's translation
+        QPointF translate;
+        QRegion region; // painter coordinates
+        QRegion clip;   // none when empty
+        qreal opacity;
+    };
+    const QRegion everything(QRect(-50, -50, 400, 400));
+    const QRegion twoPlaces = QRegion(QRect(3, 4, 20, 10)) + QRect(40, 30, 56, 24);
+    const std::vector<Case> cases{
+        {"whole rows of a picture as wide as the device", kHead, QImage::Format_RGB32, {}, {}, everything, {}, 1},
+        {"some rectangles", kHead, QImage::Format_RGB32, {}, {}, twoPlaces, {}, 1},
+        {"moved and clipped",
+         {130, 90},
+         QImage::Format_ARGB32_Premultiplied,
+         {10, 6},
+         {7, 5},
+         everything,
+         QRegion(QRect(0, 0, 60, 40)) + QRect(70, 45, 30, 30),
+         1},
+        {"reaching beyond the device", {60, 40}, QImage::Format_RGB32, {-8, 11}, {3, -2}, everything, {}, 1},
+        {"half transparent", {130, 90}, QImage::Format_RGB32, {10, 6}, {}, everything, {}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage painted(c.device, c.format);
+        painted.fill(qRgb(200, 10, 90));
+        QImage expected = painted.copy();
+        const QRectF target(c.origin, QSizeF(kHead));
+        const auto prepare = [&](QPainter& painter) {
+            painter.translate(c.translate);
+            if (!c.clip.isEmpty()) {
+                painter.setClipRegion(c.clip);
+            }
+            painter.setOpacity(c.opacity);
+        };
+        {
+            QPainter painter(&painted);
+            prepare(painter);
+            head->paint(painter, target, c.region);
+        }
+        {
+            QPainter painter(&expected);
+            prepare(painter);
+            painter.setClipRegion(c.region, c.clip.isEmpty() ? Qt::ReplaceClip : Qt::IntersectClip);
+            painter.drawImage(target, picture);
+        }
+        EXPECT_EQ(painted, expected);
+    }
+}
+
+} // namespace
+} // namespace zentra
