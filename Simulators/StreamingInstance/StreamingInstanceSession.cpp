@@ -120,10 +120,9 @@ bool StreamingInstanceSession::sendChannelMessage(const QString& channelNamespac
     if (fPhase != Phase::Established || !fOpenChannels.contains({channelNamespace, name})) {
         return false;
     }
-    send(QJsonObject{{wire::kType, wire::kChannelMessage},
-                     {wire::kNamespace, channelNamespace},
-                     {wire::kName, name},
-                     {wire::kData, ZentraCocoaWireProtocol::encodeBytes(data)}});
+    if (fSocket->state() == QAbstractSocket::ConnectedState) {
+        fSocket->sendTextMessage(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, data));
+    }
     return true;
 }
 

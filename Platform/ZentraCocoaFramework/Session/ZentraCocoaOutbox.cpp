@@ -10,8 +10,13 @@
 namespace zentra {
 
 bool ZentraCocoaOutbox::send(const QJsonObject& message) {
-    return post([text = ZentraCocoaWireProtocol::encode(message), type = ZentraCocoaWireProtocol::typeOf(message)](
-                    ZentraCocoaConnection* connection) { connection->sendText(text, type); });
+    return sendText(ZentraCocoaWireProtocol::encode(message), ZentraCocoaWireProtocol::typeOf(message));
+}
+
+bool ZentraCocoaOutbox::sendText(QString text, QString type) {
+    return post([text = std::move(text), type = std::move(type)](ZentraCocoaConnection* connection) {
+        connection->sendText(text, type);
+    });
 }
 
 bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()> onWritten) {

@@ -110,6 +110,43 @@ QString ZentraCocoaWireProtocol::encodeBytes(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
+namespace {
+// Printable ASCII that JSON writes as it is: no quote, no backslash.
+bool isPlainJsonText(const QString& text) {
+    for (const QChar ch : text) {
+        const auto unit = ch.unicode();
+        if (unit < 0x20 || unit >= 0x7F || unit == '"' || unit == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+// The keys in the order a JSON object writes them; names needing escapes are left to the JSON writer.
+QString ZentraCocoaWireProtocol::encodeChannelMessage(const QString& channelNamespace, const QString& name,
+                                                      const QByteArray& data) {
+    if (!isPlainJsonText(channelNamespace) || !isPlainJsonText(name)) {
+        return encode(QJsonObject{{wire::kType, wire::kChannelMessage},
+                                  {wire::kNamespace, channelNamespace},
+                                  {wire::kName, name},
+                                  {wire::kData, encodeBytes(data)}});
+    }
+    const auto base64 = data.toBase64();
+    QString text;
+    text.reserve(base64.size() + channelNamespace.size() + name.size() + 64);
+    const auto field = [&text](QLatin1String key, auto value, bool last) {
+        text.append(QLatin1String("\"")).append(key).append(QLatin1String("\":\"")).append(value);
+        text.append(last ? QLatin1String("\"}") : QLatin1String("\","));
+    };
+    text.append(QLatin1Char('{'));
+    field(wire::kData, QLatin1String(base64), false);
+    field(wire::kName, name, false);
+    field(wire::kNamespace, channelNamespace, false);
+    field(wire::kType, wire::kChannelMessage, true);
+    return text;
+}
+
 QByteArray ZentraCocoaWireProtocol::encodeBinary(quint8 kind, const QJsonObject& header, const QByteArray& payload) {
     const auto headerBytes = QJsonDocument(header).toJson(QJsonDocument::Compact);
     QByteArray frame(kBinaryPrefix, Qt::Uninitialized);

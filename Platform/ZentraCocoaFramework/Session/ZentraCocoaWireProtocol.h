@@ -217,6 +217,9 @@ public:
     // Channel bytes travel as base64 text; absent when the field is missing or not base64.
     static std::optional<QByteArray> bytes(const QJsonObject& message, QLatin1String key);
     static QString encodeBytes(const QByteArray& bytes);
+    // The text encode() makes of a channel message carrying the bytes, built directly: channel messages travel with
+    // every data-channel request and reply.
+    static QString encodeChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
 
     static QJsonArray encodeHeads(const QList<ZentraCocoaDisplayHead>& heads);
     // Absent when any head is unreadable.

@@ -62,5 +62,33 @@ TEST(ZentraCocoaWireBytes, ControlMessagesAreJsonObjectsWithAType) {
     }
 }
 
+// Channel messages are written without building a JSON object; the text stays the one the JSON writer makes, names
+// that need escaping included.
+TEST(ZentraCocoaWireBytes, ChannelMessagesAreWrittenAsTheJsonWriterWritesThem) {
+    EXPECT_EQ(ZentraCocoaWireProtocol::encodeChannelMessage("quasel", "QuaselMessageChannel", "{\"1\":2}"),
+              R"({"data":"eyIxIjoyfQ==","name":"QuaselMessageChannel","namespace":"quasel","type":"channelMessage"})");
+    const struct {
+        QString channelNamespace;
+        QString name;
+        QByteArray data;
+    } cases[] = {
+        {"quasel", "QuaselMessageChannel", QByteArray(300, '\xfb')},
+        {"", "", ""},
+        {"a\"b", "c\\d", "x"},
+        {"tab\there", "new\nline", "y"},
+        {QString::fromUtf8("\xc3\xa4rger"), "del\x7f", "z"},
+        {"slash/ok", "space ok", QByteArray("\0\1\2", 3)},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject object{{wire::kType, wire::kChannelMessage},
+                                 {wire::kNamespace, c.channelNamespace},
+                                 {wire::kName, c.name},
+                                 {wire::kData, ZentraCocoaWireProtocol::encodeBytes(c.data)}};
+        EXPECT_EQ(ZentraCocoaWireProtocol::encodeChannelMessage(c.channelNamespace, c.name, c.data),
+                  ZentraCocoaWireProtocol::encode(object))
+            << c.channelNamespace.toStdString() << "." << c.name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace zentra
