@@ -1,7 +1,9 @@
 // A frame from the streaming instance as the client reads it: a text frame
 // holding a control message (selector even) or a binary frame (selector odd),
-// with the fields the client reads from either. A binary frame is also read
-// as a display frame and its regions decoded into a head's picture.
+// with the fields the client reads from either; a channel message read
+// directly from its text is checked against what the JSON parser reads. A
+// binary frame is also read as a display frame and its regions decoded into a
+// head's picture.
 #include "FuzzInput.h"
 
 #include "Display/ZentraCocoaDisplayFrame.h"
@@ -53,8 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto input = skyloom::fuzz::FuzzInput::of(data, size);
     const auto frame = QByteArray::fromStdString(input.rest);
     if (input.selector % 2 == 0) {
-        if (const auto message = ZentraCocoaWireProtocol::decode(QString::fromUtf8(frame))) {
+        const auto text = QString::fromUtf8(frame);
+        const auto message = ZentraCocoaWireProtocol::decode(text);
+        if (message) {
             readFields(*message);
+        }
+        // A channel message read without the parser must be the one the parser reads.
+        if (const auto direct = ZentraCocoaWireProtocol::decodePlainChannelMessage(text)) {
+            const auto parsed = message && ZentraCocoaWireProtocol::typeOf(*message) == zentra::wire::kChannelMessage
+                                    ? ZentraCocoaWireProtocol::channelMessageOf(*message)
+                                    : std::nullopt;
+            if (!parsed || parsed->channelNamespace != direct->channelNamespace || parsed->name != direct->name ||
+                parsed->data != direct->data) {
+                __builtin_trap();
+            }
         }
     } else if (const auto message = ZentraCocoaWireProtocol::decodeBinary(frame)) {
         readFields(message->header);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckedJsonProtocol.h"
+#include "QuaselJsonProtocol.h"
 
 #include <nlohmann/json.hpp>
 #include <thrift/protocol/TJSONProtocol.h>
@@ -47,13 +48,41 @@ inline bool startsWithWellFormedJson(const std::string& bytes) {
                                      /*strict=*/false);
 }
 
-} // namespace detail
-
-template <class Message> std::string encodeJson(const Message& message) {
+// The library's writer, for what the direct writer does not take.
+template <class Message> std::string encodeJsonWithLibrary(const Message& message) {
     const auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>();
     apache::thrift::protocol::TJSONProtocol protocol(buffer);
     message.write(&protocol);
     return buffer->getBufferAsString();
+}
+
+// The library's reader behind the well-formedness check: decides on every message the direct reader leaves.
+template <class Message> Message decodeJsonWithLibrary(const std::string& bytes) {
+    using apache::thrift::protocol::TProtocolException;
+    if (!startsWithWellFormedJson(bytes)) {
+        throw TProtocolException(TProtocolException::INVALID_DATA, "the message is not well-formed JSON");
+    }
+    auto* data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
+    const auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(
+        data, static_cast<std::uint32_t>(bytes.size()), apache::thrift::transport::TMemoryBuffer::COPY);
+    CheckedJsonProtocol protocol(buffer);
+    Message message;
+    message.read(&protocol);
+    return message;
+}
+
+} // namespace detail
+
+// The same bytes as the library's JSON protocol writes.
+template <class Message> std::string encodeJson(const Message& message) {
+    std::string text;
+    try {
+        QuaselJsonProtocol protocol(text);
+        message.write(&protocol);
+        return text;
+    } catch (const QuaselJsonProtocol::Unsupported&) {
+        return detail::encodeJsonWithLibrary(message);
+    }
 }
 
 // Throws apache::thrift::TException when the bytes are not one such message.
@@ -65,16 +94,19 @@ template <class Message> Message decodeJson(const std::string& bytes) {
     if (bytes.size() > kMaximumMessageSize) {
         throw TProtocolException(TProtocolException::SIZE_LIMIT, "the message is too large");
     }
-    if (!detail::startsWithWellFormedJson(bytes)) {
-        throw TProtocolException(TProtocolException::INVALID_DATA, "the message is not well-formed JSON");
+    // The direct reader takes only well-formed text whose values the library would read alike; whatever it
+    // leaves or refuses, including a message its own values make invalid, is decided by the library. Only a
+    // collection larger than the message is refused at once: the library would try to make room for it.
+    try {
+        QuaselJsonProtocol protocol(std::string_view(bytes.data(), bytes.size()));
+        Message message;
+        message.read(&protocol);
+        return message;
+    } catch (const QuaselJsonProtocol::Oversized&) {
+        throw;
+    } catch (...) {
     }
-    auto* data = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
-    const auto buffer = std::make_shared<apache::thrift::transport::TMemoryBuffer>(
-        data, static_cast<std::uint32_t>(bytes.size()), apache::thrift::transport::TMemoryBuffer::COPY);
-    CheckedJsonProtocol protocol(buffer);
-    Message message;
-    message.read(&protocol);
-    return message;
+    return detail::decodeJsonWithLibrary<Message>(bytes);
 }
 
 } // namespace quasel

@@ -137,10 +137,8 @@ bool ZentraCocoaClient::sendCustomChannelMessage(const QString& channelNamespace
             QStringLiteral("Message for channel %1.%2 not sent: the channel is not open").arg(channelNamespace, name));
         return false;
     }
-    return fOutbox->send(QJsonObject{{wire::kType, wire::kChannelMessage},
-                                     {wire::kNamespace, channelNamespace},
-                                     {wire::kName, name},
-                                     {wire::kData, ZentraCocoaWireProtocol::encodeBytes(message)}});
+    static const QString type(wire::kChannelMessage);
+    return fOutbox->sendText(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, message), type);
 }
 
 void ZentraCocoaClient::registerIdleWarningHandler(IdleWarningHandler handler) {

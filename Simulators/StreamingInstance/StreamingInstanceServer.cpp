@@ -290,6 +290,9 @@ void StreamingInstanceServer::onNewConnection() {
                 [this, session](const QJsonObject& hello) { onHello(session, hello); });
         connect(session, &StreamingInstanceSession::messageReceived, this,
                 [this, session](const QJsonObject& message) { onMessage(session, message); });
+        connect(
+            session, &StreamingInstanceSession::channelMessageReceived, this,
+            [this, session](const zentra::ZentraCocoaChannelMessage& message) { onChannelMessage(session, message); });
         connect(session, &StreamingInstanceSession::ended, this, &StreamingInstanceServer::sessionEnded);
         connect(session, &QObject::destroyed, this, [this] { fSessions.removeAll(nullptr); });
     }
@@ -334,7 +337,12 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
 void StreamingInstanceServer::onMessage(StreamingInstanceSession* session, const QJsonObject& message) {
     const auto type = ZentraCocoaWireProtocol::typeOf(message);
     if (type == wire::kChannelMessage) {
-        onChannelMessage(session, message);
+        const auto channelMessage = ZentraCocoaWireProtocol::channelMessageOf(message);
+        if (!channelMessage) {
+            LOG_WARNING(logger, "Unreadable channel message dropped");
+            return;
+        }
+        onChannelMessage(session, *channelMessage);
     } else if (type == wire::kKeyboardModes) {
         const auto command = ZentraCocoaWireProtocol::integer(message, wire::kCommandKeyMode).value_or(-1);
         const auto option = ZentraCocoaWireProtocol::integer(message, wire::kOptionKeyMode).value_or(-1);
@@ -358,26 +366,22 @@ void StreamingInstanceServer::onMessage(StreamingInstanceSession* session, const
     }
 }
 
-void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session, const QJsonObject& message) {
-    const auto channelNamespace = ZentraCocoaWireProtocol::text(message, wire::kNamespace);
-    const auto name = ZentraCocoaWireProtocol::text(message, wire::kName);
-    const auto data = ZentraCocoaWireProtocol::bytes(message, wire::kData);
-    if (!channelNamespace || !name || !data) {
-        LOG_WARNING(logger, "Unreadable channel message dropped");
-        return;
-    }
-    LOG_DEBUG(logger, "{} bytes on {}.{}", data->size(), channelNamespace->toStdString(), name->toStdString());
-    emit channelMessageReceived(*channelNamespace, *name, *data);
+void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session,
+                                               const zentra::ZentraCocoaChannelMessage& message) {
+    LOG_DEBUG(logger, "{} bytes on {}.{}", message.data.size(), message.channelNamespace.toStdString(),
+              message.name.toStdString());
+    emit channelMessageReceived(message.channelNamespace, message.name, message.data);
     if (!fAgent) {
         return;
     }
     QPointer<StreamingInstanceSession> target = session;
-    fAgent->onChannelMessage(*channelNamespace, *name, *data,
-                             [target, channelNamespace = *channelNamespace, name = *name](const QByteArray& reply) {
-                                 if (target) {
-                                     target->sendChannelMessage(channelNamespace, name, reply);
-                                 }
-                             });
+    fAgent->onChannelMessage(
+        message.channelNamespace, message.name, message.data,
+        [target, channelNamespace = message.channelNamespace, name = message.name](const QByteArray& reply) {
+            if (target) {
+                target->sendChannelMessage(channelNamespace, name, reply);
+            }
+        });
 }
 
 void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {

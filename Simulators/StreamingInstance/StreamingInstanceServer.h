@@ -4,6 +4,7 @@
 #include "StreamingInstanceDevices.h"
 #include "StreamingInstanceOptions.h"
 #include "Logging/LogManager.h"
+#include "Session/ZentraCocoaWireProtocol.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -113,7 +114,7 @@ private:
     void onHello(StreamingInstanceSession* session, const QJsonObject& hello);
     void decide(StreamingInstanceSession* session, const QJsonObject& hello);
     void onMessage(StreamingInstanceSession* session, const QJsonObject& message);
-    void onChannelMessage(StreamingInstanceSession* session, const QJsonObject& message);
+    void onChannelMessage(StreamingInstanceSession* session, const zentra::ZentraCocoaChannelMessage& message);
     void addServices(StreamingInstanceSession* session);
     void offerDevices();
     bool credentialsMatch(const QJsonObject& hello) const;

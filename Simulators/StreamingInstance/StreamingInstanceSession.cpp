@@ -120,10 +120,9 @@ bool StreamingInstanceSession::sendChannelMessage(const QString& channelNamespac
     if (fPhase != Phase::Established || !fOpenChannels.contains({channelNamespace, name})) {
         return false;
     }
-    send(QJsonObject{{wire::kType, wire::kChannelMessage},
-                     {wire::kNamespace, channelNamespace},
-                     {wire::kName, name},
-                     {wire::kData, ZentraCocoaWireProtocol::encodeBytes(data)}});
+    if (fSocket->state() == QAbstractSocket::ConnectedState) {
+        fSocket->sendTextMessage(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, data));
+    }
     return true;
 }
 
@@ -142,6 +141,13 @@ void StreamingInstanceSession::setAnswering(bool answering) {
 }
 
 void StreamingInstanceSession::onText(const QString& text) {
+    // The usual form of a channel message is read without the JSON parser; anything else takes the general path.
+    if (fPhase == Phase::Established) {
+        if (const auto channelMessage = ZentraCocoaWireProtocol::decodePlainChannelMessage(text)) {
+            emit channelMessageReceived(*channelMessage);
+            return;
+        }
+    }
     const auto message = ZentraCocoaWireProtocol::decode(text);
     if (fPhase == Phase::AwaitingHello) {
         if (!message || ZentraCocoaWireProtocol::typeOf(*message) != wire::kHello) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logging/LogManager.h"
+#include "Session/ZentraCocoaWireProtocol.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -59,6 +60,9 @@ signals:
     void helloReceived(const QJsonObject& hello);
     // A control message of an established session that the session does not handle itself.
     void messageReceived(const QJsonObject& message);
+    // A channel message of an established session read in its usual form; other channel messages come as
+    // messageReceived.
+    void channelMessageReceived(const zentra::ZentraCocoaChannelMessage& message);
     // The session is over: the reason the client gave, or 4 (transport error) when it just went away.
     void ended(quint32 reason);
 

@@ -60,21 +60,24 @@ void ZentraCocoaChannelRouter::onStatus(const QJsonObject& message) {
 }
 
 void ZentraCocoaChannelRouter::onMessage(const QJsonObject& message) {
-    const auto identity = identityOf(message);
-    const auto data = ZentraCocoaWireProtocol::bytes(message, wire::kData);
-    if (!identity || !data) {
+    const auto channelMessage = ZentraCocoaWireProtocol::channelMessageOf(message);
+    if (!channelMessage) {
         ZentraCocoa::log(ZentraCocoaLogLevel::Warning, QStringLiteral("Unreadable channel message is dropped"));
         return;
     }
-    const auto channels = channelsOf(*identity);
+    onMessage(*channelMessage);
+}
+
+void ZentraCocoaChannelRouter::onMessage(const ZentraCocoaChannelMessage& message) {
+    const auto channels = channelsOf(Identity{message.channelNamespace, message.name});
     if (channels.isEmpty()) {
         ZentraCocoa::log(
             ZentraCocoaLogLevel::Warning,
-            QStringLiteral("Message for unknown channel %1.%2 is dropped").arg(identity->first, identity->second));
+            QStringLiteral("Message for unknown channel %1.%2 is dropped").arg(message.channelNamespace, message.name));
         return;
     }
     for (const auto& channel : channels) {
-        channel->deliverMessage(*data);
+        channel->deliverMessage(message.data);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Session/ZentraCocoaWireProtocol.h"
 #include "ZentraCocoaCustomChannel.h"
 
 #include <QJsonArray>
@@ -28,6 +29,7 @@ public:
 
     void onStatus(const QJsonObject& message);
     void onMessage(const QJsonObject& message);
+    void onMessage(const ZentraCocoaChannelMessage& message);
     void closeAll();
 
     bool isOpen(const QString& channelNamespace, const QString& name) const;

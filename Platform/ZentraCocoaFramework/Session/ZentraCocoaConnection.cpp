@@ -193,6 +193,14 @@ void ZentraCocoaConnection::onSocketLost() {
 }
 
 void ZentraCocoaConnection::onText(const QString& text) {
+    // Channel messages come with every data-channel request and reply; their usual form is read without the JSON
+    // parser, anything else takes the general path below.
+    if (fPhase == Phase::Connected) {
+        if (const auto channelMessage = ZentraCocoaWireProtocol::decodePlainChannelMessage(text)) {
+            fRouter->onMessage(*channelMessage);
+            return;
+        }
+    }
     const auto message = ZentraCocoaWireProtocol::decode(text);
     if (fPhase == Phase::Greeting) {
         onGreetingAnswer(message);

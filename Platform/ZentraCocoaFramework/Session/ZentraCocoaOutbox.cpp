@@ -10,9 +10,13 @@
 namespace zentra {
 
 bool ZentraCocoaOutbox::send(const QJsonObject& message) {
-    auto type = ZentraCocoaWireProtocol::typeOf(message);
+    return sendText(ZentraCocoaWireProtocol::encode(message), ZentraCocoaWireProtocol::typeOf(message));
+}
+
+bool ZentraCocoaOutbox::sendText(QString text, QString type) {
+    // Frame acknowledgements are the only text nobody waits for.
     const bool awaited = type != wire::kFrameAck;
-    return post([text = ZentraCocoaWireProtocol::encode(message),
+    return post([text = std::move(text),
                  type = std::move(type)](ZentraCocoaConnection* connection) { connection->sendText(text, type); },
                 awaited);
 }

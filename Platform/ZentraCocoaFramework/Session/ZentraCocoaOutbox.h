@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QString>
 
 #include <functional>
 #include <mutex>
@@ -22,6 +23,8 @@ class ZentraCocoaOutbox {
 public:
     // True when the message was handed to a standing connection.
     bool send(const QJsonObject& message);
+    // The same for a message its sender has encoded already; the type names it in log lines.
+    bool sendText(QString text, QString type);
     // The same for a binary frame; text and binary frames leave in the order sent. onWritten, when given, runs on the
     // worker thread once the socket has written the whole frame out; it never runs when the connection ends first.
     bool sendBinary(const QByteArray& frame, std::function<void()> onWritten = nullptr);

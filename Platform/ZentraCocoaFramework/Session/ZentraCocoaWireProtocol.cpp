@@ -110,6 +110,115 @@ QString ZentraCocoaWireProtocol::encodeBytes(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
 
+namespace {
+// Printable ASCII that JSON writes as it is: no quote, no backslash.
+bool isPlainJsonText(const QString& text) {
+    for (const QChar ch : text) {
+        const auto unit = ch.unicode();
+        if (unit < 0x20 || unit >= 0x7F || unit == '"' || unit == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+// The keys in the order a JSON object writes them; names needing escapes are left to the JSON writer.
+QString ZentraCocoaWireProtocol::encodeChannelMessage(const QString& channelNamespace, const QString& name,
+                                                      const QByteArray& data) {
+    if (!isPlainJsonText(channelNamespace) || !isPlainJsonText(name)) {
+        return encode(QJsonObject{{wire::kType, wire::kChannelMessage},
+                                  {wire::kNamespace, channelNamespace},
+                                  {wire::kName, name},
+                                  {wire::kData, encodeBytes(data)}});
+    }
+    const auto base64 = data.toBase64();
+    QString text;
+    text.reserve(base64.size() + channelNamespace.size() + name.size() + 64);
+    const auto field = [&text](QLatin1String key, auto value, bool last) {
+        text.append(QLatin1String("\"")).append(key).append(QLatin1String("\":\"")).append(value);
+        text.append(last ? QLatin1String("\"}") : QLatin1String("\","));
+    };
+    text.append(QLatin1Char('{'));
+    field(wire::kData, QLatin1String(base64), false);
+    field(wire::kName, name, false);
+    field(wire::kNamespace, channelNamespace, false);
+    field(wire::kType, wire::kChannelMessage, true);
+    return text;
+}
+
+std::optional<ZentraCocoaChannelMessage> ZentraCocoaWireProtocol::channelMessageOf(const QJsonObject& message) {
+    auto channelNamespace = text(message, wire::kNamespace);
+    auto name = text(message, wire::kName);
+    auto data = bytes(message, wire::kData);
+    if (!channelNamespace || !name || !data) {
+        return std::nullopt;
+    }
+    return ZentraCocoaChannelMessage{std::move(*channelNamespace), std::move(*name), std::move(*data)};
+}
+
+namespace {
+// Reads the plain form left to right; every step fails once one has failed.
+class PlainReader {
+public:
+    explicit PlainReader(QStringView text) : fText(text) {}
+
+    bool atEnd() const { return fOk && fText.isEmpty(); }
+
+    void expect(QLatin1String literal) {
+        if (fOk && fText.startsWith(literal)) {
+            fText = fText.mid(literal.size());
+        } else {
+            fOk = false;
+        }
+    }
+
+    // The printable characters up to the next quote, which ends the value; a backslash or anything outside
+    // printable ASCII fails, so the value reads as it stands.
+    QStringView value() {
+        if (!fOk) {
+            return {};
+        }
+        for (qsizetype index = 0; index < fText.size(); ++index) {
+            const auto unit = fText[index].unicode();
+            if (unit == '"') {
+                const auto value = fText.first(index);
+                fText = fText.mid(index + 1);
+                return value;
+            }
+            if (unit < 0x20 || unit >= 0x7F || unit == '\\') {
+                break;
+            }
+        }
+        fOk = false;
+        return {};
+    }
+
+private:
+    QStringView fText;
+    bool fOk = true;
+};
+} // namespace
+
+std::optional<ZentraCocoaChannelMessage> ZentraCocoaWireProtocol::decodePlainChannelMessage(QStringView text) {
+    PlainReader reader(text);
+    reader.expect(QLatin1String("{\"data\":\""));
+    const auto data = reader.value();
+    reader.expect(QLatin1String(",\"name\":\""));
+    const auto name = reader.value();
+    reader.expect(QLatin1String(",\"namespace\":\""));
+    const auto channelNamespace = reader.value();
+    reader.expect(QLatin1String(",\"type\":\"channelMessage\"}"));
+    if (!reader.atEnd()) {
+        return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return ZentraCocoaChannelMessage{channelNamespace.toString(), name.toString(), std::move(*decoded)};
+}
+
 QByteArray ZentraCocoaWireProtocol::encodeBinary(quint8 kind, const QJsonObject& header, const QByteArray& payload) {
     const auto headerBytes = QJsonDocument(header).toJson(QJsonDocument::Compact);
     QByteArray frame(kBinaryPrefix, Qt::Uninitialized);

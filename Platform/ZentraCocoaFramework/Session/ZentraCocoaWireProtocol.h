@@ -194,6 +194,13 @@ struct ZentraCocoaBinaryMessage {
     QByteArray payload;
 };
 
+// The fields of a channel message.
+struct ZentraCocoaChannelMessage {
+    QString channelNamespace;
+    QString name;
+    QByteArray data;
+};
+
 // Encoding and strict reading of control messages: a field of the wrong JSON type reads as absent.
 class ZentraCocoaWireProtocol {
 public:
@@ -217,6 +224,15 @@ public:
     // Channel bytes travel as base64 text; absent when the field is missing or not base64.
     static std::optional<QByteArray> bytes(const QJsonObject& message, QLatin1String key);
     static QString encodeBytes(const QByteArray& bytes);
+    // The text encode() makes of a channel message carrying the bytes, built directly: channel messages travel with
+    // every data-channel request and reply.
+    static QString encodeChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
+    // The fields of a channel message: absent unless namespace and name are texts and data is base64 text.
+    static std::optional<ZentraCocoaChannelMessage> channelMessageOf(const QJsonObject& message);
+    // The channel message of a text read without the JSON parser, when the text has exactly the form
+    // encodeChannelMessage writes for printable names and the data is base64; absent for any other text, which
+    // decode() and channelMessageOf() then read with the same outcome.
+    static std::optional<ZentraCocoaChannelMessage> decodePlainChannelMessage(QStringView text);
 
     static QJsonArray encodeHeads(const QList<ZentraCocoaDisplayHead>& heads);
     // Absent when any head is unreadable.

@@ -62,5 +62,89 @@ TEST(ZentraCocoaWireBytes, ControlMessagesAreJsonObjectsWithAType) {
     }
 }
 
+// Channel messages are written without building a JSON object; the text stays the one the JSON writer makes, names
+// that need escaping included.
+TEST(ZentraCocoaWireBytes, ChannelMessagesAreWrittenAsTheJsonWriterWritesThem) {
+    EXPECT_EQ(ZentraCocoaWireProtocol::encodeChannelMessage("quasel", "QuaselMessageChannel", "{\"1\":2}"),
+              R"({"data":"eyIxIjoyfQ==","name":"QuaselMessageChannel","namespace":"quasel","type":"channelMessage"})");
+    const struct {
+        QString channelNamespace;
+        QString name;
+        QByteArray data;
+    } cases[] = {
+        {"quasel", "QuaselMessageChannel", QByteArray(300, '\xfb')},
+        {"", "", ""},
+        {"a\"b", "c\\d", "x"},
+        {"tab\there", "new\nline", "y"},
+        {QString::fromUtf8("\xc3\xa4rger"), "del\x7f", "z"},
+        {"slash/ok", "space ok", QByteArray("\0\1\2", 3)},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject object{{wire::kType, wire::kChannelMessage},
+                                 {wire::kNamespace, c.channelNamespace},
+                                 {wire::kName, c.name},
+                                 {wire::kData, ZentraCocoaWireProtocol::encodeBytes(c.data)}};
+        EXPECT_EQ(ZentraCocoaWireProtocol::encodeChannelMessage(c.channelNamespace, c.name, c.data),
+                  ZentraCocoaWireProtocol::encode(object))
+            << c.channelNamespace.toStdString() << "." << c.name.toStdString();
+    }
+}
+
+// A channel message read straight from its text gives what the JSON parser reads from it, and any text the direct
+// reader does not take is left to the parser.
+TEST(ZentraCocoaWireBytes, ChannelMessagesReadDirectlyAsTheJsonParserReadsThem) {
+    const auto plain = ZentraCocoaWireProtocol::encodeChannelMessage("quasel", "QuaselMessageChannel", "{\"1\":2}");
+    const struct {
+        QString text;
+        bool direct; // read without the parser
+    } cases[] = {
+        {plain, true},
+        {ZentraCocoaWireProtocol::encodeChannelMessage("", "", ""), true},
+        {ZentraCocoaWireProtocol::encodeChannelMessage("slash/ok", "space ok", QByteArray(300, '\xfb')), true},
+        {ZentraCocoaWireProtocol::encodeChannelMessage("a\"b", "c\\d", "x"), false},
+        {ZentraCocoaWireProtocol::encodeChannelMessage("tab\there", "n", "y"), false},
+        {ZentraCocoaWireProtocol::encodeChannelMessage(QString::fromUtf8("\xc3\xa4rger"), "n", "z"), false},
+        {R"({"data":"eA==","name":"n\u0041","namespace":"q","type":"channelMessage"})", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelMessage"} )", false},
+        {R"( {"data":"eA==","name":"n","namespace":"q","type":"channelMessage"})", false},
+        {R"({"data": "eA==","name":"n","namespace":"q","type":"channelMessage"})", false},
+        {R"({"type":"channelMessage","namespace":"q","name":"n","data":"eA=="})", false},
+        {R"({"data":"eA==","name":"n","type":"channelMessage"})", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelMessage","extra":1})", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelStatus"})", false},
+        {R"({"data":"eA==","name":1,"namespace":"q","type":"channelMessage"})", false},
+        {R"({"data":"not base64!","name":"n","namespace":"q","type":"channelMessage"})", false},
+        {R"({"data":"eA=","name":"n","namespace":"q","type":"channelMessage"})", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelMessage")", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelMessage"}})", false},
+        {R"({"data":"eA==","name":"n","namespace":"q)", false},
+        {R"({"data":"eA==","name":"n","namespace":"q","type":"channelMessage"}x)", false},
+        {QString("{\"data\":\"eA==\",\"name\":\"n\x01\",\"namespace\":\"q\",\"type\":\"channelMessage\"}"), false},
+        {QString::fromUtf8("{\"data\":\"eA==\",\"name\":\"\xc3\xa4\",\"namespace\":\"q\",\"type\":\"channelMessage\"}"),
+         false},
+        {"", false},
+        {"{", false},
+    };
+    for (const auto& c : cases) {
+        const auto direct = ZentraCocoaWireProtocol::decodePlainChannelMessage(c.text);
+        EXPECT_EQ(direct.has_value(), c.direct) << c.text.toStdString();
+        const auto parsed = ZentraCocoaWireProtocol::decode(c.text);
+        const auto viaParser = parsed && ZentraCocoaWireProtocol::typeOf(*parsed) == wire::kChannelMessage
+                                   ? ZentraCocoaWireProtocol::channelMessageOf(*parsed)
+                                   : std::nullopt;
+        if (direct) {
+            ASSERT_TRUE(viaParser) << c.text.toStdString();
+            EXPECT_EQ(direct->channelNamespace, viaParser->channelNamespace);
+            EXPECT_EQ(direct->name, viaParser->name);
+            EXPECT_EQ(direct->data, viaParser->data);
+        }
+    }
+    const auto read = ZentraCocoaWireProtocol::decodePlainChannelMessage(plain);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->channelNamespace, "quasel");
+    EXPECT_EQ(read->name, "QuaselMessageChannel");
+    EXPECT_EQ(read->data, "{\"1\":2}");
+}
+
 } // namespace
 } // namespace zentra

@@ -1,3 +1,4 @@
+#include "Metrics/MetricDatumLine.h"
 #include "Metrics/MetricLogPublisher.h"
 #include "Metrics/TimestampEncodable.h"
 #include "Metrics/TimestampFormatter.h"
@@ -15,10 +16,11 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
+using test::linesOf;
 using WatchtrelClientTypes::Dimension;
 using WatchtrelClientTypes::MetricDatum;
 using WatchtrelClientTypes::StandardUnit;
-using test::linesOf;
 using WatchtrelClientTypes::Unit;
 
 // 2021-03-04T05:06:07Z
@@ -56,6 +58,96 @@ TEST(MetricDatumFormatTests, PublisherWritesEachDatumAsOneCompactJsonLine) {
     EXPECT_THAT(lines[1], testing::HasSubstr(R"("Unit":{"Value":"Count\/Second"})"));
     for (const auto& line : lines) {
         EXPECT_EQ(line.find(' '), std::string::npos) << line;
+    }
+}
+
+// The line written straight into a buffer has exactly the bytes of the datum's
+// JSON encoding, or fails where that encoding fails.
+TEST(MetricDatumFormatTests, DirectLineMatchesJsonEncodingByteForByte) {
+    const auto datumWith = [](auto change) {
+        auto datum = serviceDatum(kWholeSecond + 89ms);
+        change(datum);
+        return datum;
+    };
+    const auto named = [&](std::string name) {
+        return datumWith([&](MetricDatum& d) { d.metricName = name; });
+    };
+    const auto valued = [&](double value) {
+        return datumWith([&](MetricDatum& d) { d.value = value; });
+    };
+    auto everything = datumWith([](MetricDatum& d) {
+        d.counts = std::vector<double>{1, 2.5, -0.0};
+        d.values = std::vector<double>{};
+        d.statisticValues = WatchtrelClientTypes::StatisticSet{3, 1, std::nullopt, 1e-300};
+        d.dimensions->push_back(Dimension{std::nullopt, "no name"});
+        d.dimensions->push_back(Dimension{"a/b\"c\\d", std::nullopt});
+        d.dimensions->push_back(Dimension{});
+        d.unit = Unit{StandardUnit::sdkUnknown("Frames/\x01")};
+        d.storageResolution = std::numeric_limits<std::int64_t>::min();
+    });
+    const double kNan = std::numeric_limits<double>::quiet_NaN();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+
+    const std::vector<MetricDatum> datums = {
+        MetricDatum{},
+        serviceDatum(kWholeSecond),
+        everything,
+        datumWith([](MetricDatum& d) { d.unit = Unit{}; }),
+        datumWith([](MetricDatum& d) { d.timestamp = Timestamp(-500ms); }),
+        named("quote \" backslash \\ slash / tab \t newline \n return \r"),
+        named("controls \b \f \x1f \x7f and a nul \0 inside"s),
+        named("non-ASCII: caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"),
+        named("not UTF-8: \xc3\x28"),
+        named("overlong slash: \xc0\xaf"),
+        named("surrogate: \xed\xa0\x80"),
+        named(""),
+        valued(0),
+        valued(-0.0),
+        valued(0.1),
+        valued(1.0 / 3),
+        valued(1e15),
+        valued(1e16),
+        valued(123456789012345678.0),
+        valued(1e-4),
+        valued(1e-5),
+        valued(5e-324),
+        valued(std::numeric_limits<double>::max()),
+        valued(std::numeric_limits<double>::lowest()),
+        valued(-12.25),
+        valued(kNan),
+        valued(kInfinity),
+        datumWith([&](MetricDatum& d) {
+            d.counts = std::vector<double>{1, -kInfinity};
+        }),
+        datumWith([&](MetricDatum& d) {
+            d.statisticValues = WatchtrelClientTypes::StatisticSet{1, 2, kNan, 4};
+        }),
+        // Not UTF-8 before a number that is not finite: the number decides, as it does when encoding.
+        datumWith([&](MetricDatum& d) {
+            d.metricName = "\xff";
+            d.value = kNan;
+        }),
+    };
+    for (const auto& datum : datums) {
+        const auto description = datum.metricName.value_or("") + " / " + std::to_string(datum.value.value_or(0));
+        std::string encoded;
+        bool encodeFailed = false;
+        try {
+            encoded = JsonUtility::shared().encodeToString(datum);
+        } catch (const JsonSerializationError&) {
+            encodeFailed = true;
+        }
+        std::string line = "kept|";
+        try {
+            const bool written = MetricDatumLine::append(datum, line);
+            EXPECT_FALSE(encodeFailed) << description;
+            EXPECT_EQ(written, !encoded.empty()) << description;
+            EXPECT_EQ(line, "kept|" + encoded) << description;
+        } catch (const JsonSerializationError& error) {
+            EXPECT_TRUE(encodeFailed) << description;
+            EXPECT_EQ(error.kind(), JsonSerializationError::Kind::EncodeFailed);
+            EXPECT_EQ(line, "kept|") << description;
+        }
     }
 }
 
