@@ -24,7 +24,17 @@ using zentra::ZentraCocoaDisplayFrame;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 16;
-constexpr int kRounds = 7;
+// A round of small changes lasts about a tenth of a millisecond, where one interrupt shows: rounds go on until both
+// enough of them and enough time have passed, so that the median is of a steady sample.
+constexpr int kMinimumRounds = 7;
+constexpr int kMaximumRounds = 401;
+constexpr double kMinimumMilliseconds = 250;
+
+bool moreRounds(const std::vector<double>& rounds, Clock::time_point start) {
+    return rounds.size() < static_cast<size_t>(kMinimumRounds) ||
+           (rounds.size() < static_cast<size_t>(kMaximumRounds) &&
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count() < kMinimumMilliseconds);
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -75,7 +85,7 @@ double projectMsPerFrame(QSize size, const Frames& frames) {
     decoder.setHeads({{0, head}});
     QImage backing(size, QImage::Format_RGB32);
     std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
+    for (const auto began = Clock::now(); moreRounds(rounds, began);) {
         const auto start = Clock::now();
         for (const auto& bytes : frames.bytes) {
             auto frame = ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(bytes));
@@ -107,7 +117,7 @@ double floorMsPerFrame(QSize size, const Frames& frames, bool whole) {
     QImage target(size, QImage::Format_RGB32);
     target.fill(Qt::black);
     std::vector<double> rounds;
-    for (int round = 0; round < kRounds; ++round) {
+    for (const auto began = Clock::now(); moreRounds(rounds, began);) {
         const auto start = Clock::now();
         for (const auto& region : frames.regions) {
             if (whole) {
