@@ -92,10 +92,14 @@ void StreamingInstanceSession::abort() {
 }
 
 void StreamingInstanceSession::send(const QJsonObject& message) {
+    sendText(ZentraCocoaWireProtocol::encode(message));
+}
+
+void StreamingInstanceSession::sendText(const QString& text) {
     if (fSocket->state() != QAbstractSocket::ConnectedState) {
         return;
     }
-    fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(message));
+    fSocket->sendTextMessage(text);
 }
 
 void StreamingInstanceSession::sendBinary(const QByteArray& frame) {
@@ -120,9 +124,7 @@ bool StreamingInstanceSession::sendChannelMessage(const QString& channelNamespac
     if (fPhase != Phase::Established || !fOpenChannels.contains({channelNamespace, name})) {
         return false;
     }
-    if (fSocket->state() == QAbstractSocket::ConnectedState) {
-        fSocket->sendTextMessage(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, data));
-    }
+    sendText(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, data));
     return true;
 }
 

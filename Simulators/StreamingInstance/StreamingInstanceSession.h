@@ -46,6 +46,8 @@ public:
     void abort();
 
     void send(const QJsonObject& message);
+    // The same for a message already encoded.
+    void sendText(const QString& text);
     void sendBinary(const QByteArray& frame);
     // The session owns the service from now on.
     void addService(StreamingInstanceService* service);

@@ -22,6 +22,10 @@ constexpr qint64 kParallelPixels = 256 * 1024;
 // Changed rectangles kept for the next repaint, at most.
 constexpr size_t kMaxChangedRects = 256;
 
+bool worthSplitting(const ZentraCocoaDisplayFrame& frame) {
+    return frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels;
+}
+
 } // namespace
 
 ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
@@ -54,7 +58,7 @@ bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPo
 }
 
 bool ZentraCocoaHeadFrame::decodesSideBySide(const ZentraCocoaDisplayFrame& frame) const {
-    return frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels && frame.size == size();
+    return worthSplitting(frame) && frame.size == size();
 }
 
 bool ZentraCocoaHeadFrame::applyRegion(const ZentraCocoaDisplayFrame& frame, qsizetype index) {
@@ -77,7 +81,7 @@ bool ZentraCocoaHeadFrame::decodeRegions(const ZentraCocoaDisplayFrame& frame, Q
     const auto decodeOne = [&](const ZentraCocoaDisplayFrame::Region& region) {
         return decodeRegion(frame, region);
     };
-    if (!pool || frame.regions.size() == 1 || frame.changedPixels() < kParallelPixels) {
+    if (!pool || !worthSplitting(frame)) {
         bool decoded = true;
         for (const auto& region : frame.regions) {
             decoded = decodeOne(region) && decoded;

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,14 +113,12 @@ QString ZentraCocoaWireProtocol::encodeBytes(const QByteArray& bytes) {
 
 namespace {
 // Printable ASCII that JSON writes as it is: no quote, no backslash.
+bool isPlainJsonUnit(char16_t unit) {
+    return unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\';
+}
+
 bool isPlainJsonText(const QString& text) {
-    for (const QChar ch : text) {
-        const auto unit = ch.unicode();
-        if (unit < 0x20 || unit >= 0x7F || unit == '"' || unit == '\\') {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return isPlainJsonUnit(ch.unicode()); });
 }
 } // namespace
 
@@ -186,7 +185,7 @@ public:
                 fText = fText.mid(index + 1);
                 return value;
             }
-            if (unit < 0x20 || unit >= 0x7F || unit == '\\') {
+            if (!isPlainJsonUnit(unit)) {
                 break;
             }
         }
