@@ -71,7 +71,7 @@ Frames makeFrames(QSize size, bool whole) {
 }
 
 // What the client does with each frame: reads it, has the decode threads write it into the head's picture, and
-// paints the changed region into a window-sized backing image, as a repaint does.
+// paints the changed region into a window-sized backing image, as a head's view does.
 double projectMsPerFrame(QSize size, const Frames& frames) {
     auto head = std::make_shared<zentra::ZentraCocoaHeadFrame>(size);
     std::mutex mutex;
@@ -102,7 +102,7 @@ double projectMsPerFrame(QSize size, const Frames& frames) {
             applied.wait(lock, [&] { return acknowledged >= wanted; });
             lock.unlock();
             QPainter painter(&backing);
-            head->paint(painter, QRectF(QPointF(0, 0), size), region);
+            head->paint(painter, QRectF(QPointF(0, 0), size), region, zentra::ZentraCocoaFrameDecoder::pool());
         }
         rounds.push_back(millisecondsSince(start) / kFrames);
     }

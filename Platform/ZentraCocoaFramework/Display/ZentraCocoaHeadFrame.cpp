@@ -10,8 +10,10 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace zentra {
 
@@ -19,6 +21,10 @@ namespace {
 
 // Below this many pixels a frame is decoded on one thread: handing regions out costs more than it saves.
 constexpr qint64 kParallelPixels = 256 * 1024;
+// A repaint copying at least this much shares the copy with idle threads, in slices of about kCopySliceBytes: less
+// would not pay for waking them.
+constexpr qint64 kSideBySideCopyBytes = 2 * 1024 * 1024;
+constexpr qint64 kCopySliceBytes = 1024 * 1024;
 // Changed rectangles kept for the next repaint, at most.
 constexpr size_t kMaxChangedRects = 256;
 
@@ -106,9 +112,10 @@ void ZentraCocoaHeadFrame::keepSize() {
     fSize = (static_cast<quint64>(fImage.width()) << 32) | static_cast<quint32>(fImage.height());
 }
 
-void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region) const {
+void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const QRegion& region,
+                                 QThreadPool* pool) const {
     std::unique_lock lock(fPixelsMutex);
-    if (fImage.isNull() || target.isEmpty() || copyInto(painter, target, region)) {
+    if (fImage.isNull() || target.isEmpty() || copyInto(painter, target, region, pool)) {
         return;
     }
     const auto devicePixels = target.size() * painter.device()->devicePixelRatioF();
@@ -141,8 +148,11 @@ void ZentraCocoaHeadFrame::paint(QPainter& painter, const QRectF& target, const 
 // Drawing the picture pixel for pixel onto a 32-bit raster image, with the painter only moved by whole pixels, puts
 // exactly the picture's opaque pixels there: the rows are copied straight into the image, inside the painter's
 // clip and the region being painted, without the painter's set-up for each rectangle. Rows that span the whole width
-// of both images go in one copy. False, having drawn nothing, when the painter's state asks for more than a copy.
-bool ZentraCocoaHeadFrame::copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const {
+// of both images go in one copy. A large area goes in slices of rows, side by side: one thread alone cannot read
+// pixels that another core has just written as fast as several can. False, having drawn nothing, when the painter's
+// state asks for more than a copy.
+bool ZentraCocoaHeadFrame::copyInto(QPainter& painter, const QRectF& target, const QRegion& region,
+                                    QThreadPool* pool) const {
     auto* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
         engine->paintDevice()->devType() != QInternal::Image || painter.opacity() != 1.0 ||
@@ -175,18 +185,37 @@ bool ZentraCocoaHeadFrame::copyInto(QPainter& painter, const QRectF& target, con
     const auto shown = transform.map(region) & allowed;
     const auto stride = device->bytesPerLine();
     uchar* const bits = device->bits();
-    for (const auto& rect : shown) {
+    const auto copy = [&](const QRect& rect) {
         const auto rowBytes = static_cast<size_t>(rect.width()) * 4;
         const uchar* from = fImage.constScanLine(rect.y() - offset.y()) + (rect.x() - offset.x()) * 4;
         uchar* to = bits + rect.y() * stride + rect.x() * 4;
         if (stride == fImage.bytesPerLine() && rowBytes == static_cast<size_t>(stride)) {
             std::memcpy(to, from, rowBytes * static_cast<size_t>(rect.height()));
-            continue;
+            return;
         }
         for (int y = 0; y < rect.height(); ++y, from += fImage.bytesPerLine(), to += stride) {
             std::memcpy(to, from, rowBytes);
         }
+    };
+    qint64 bytes = 0;
+    for (const auto& rect : shown) {
+        bytes += static_cast<qint64>(rect.width()) * rect.height() * 4;
     }
+    if (!pool || bytes < kSideBySideCopyBytes) {
+        for (const auto& rect : shown) {
+            copy(rect);
+        }
+        return true;
+    }
+    std::vector<QRect> slices;
+    for (const auto& rect : shown) {
+        const auto rows = std::max<qint64>(1, kCopySliceBytes / (static_cast<qint64>(rect.width()) * 4));
+        for (int top = rect.top(); top <= rect.bottom(); top += static_cast<int>(rows)) {
+            slices.emplace_back(rect.left(), top, rect.width(),
+                                static_cast<int>(std::min<qint64>(rows, rect.bottom() + 1 - top)));
+        }
+    }
+    ZentraCocoaSideBySide::run(pool, static_cast<int>(slices.size()), [&](int index) { copy(slices[index]); });
     return true;
 }
 

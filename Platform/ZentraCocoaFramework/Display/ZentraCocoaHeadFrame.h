@@ -45,8 +45,9 @@ public:
 
     // Any thread, without waiting for a paint or a decode.
     QSize size() const;
-    // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates).
-    void paint(QPainter& painter, const QRectF& target, const QRegion& region) const;
+    // Main thread. Draws the part of the picture shown in target that falls in region (painter coordinates). A large
+    // area copied pixel for pixel is copied side by side with the pool's idle threads, when a pool is given.
+    void paint(QPainter& painter, const QRectF& target, const QRegion& region, QThreadPool* pool) const;
     // Main thread.
     void addView(ZentraCocoaHeadView* view);
     void removeView(ZentraCocoaHeadView* view);
@@ -56,7 +57,7 @@ public:
 private:
     bool decodeRegion(const ZentraCocoaDisplayFrame& frame, const ZentraCocoaDisplayFrame::Region& region);
     bool decodeRegions(const ZentraCocoaDisplayFrame& frame, QThreadPool* pool);
-    bool copyInto(QPainter& painter, const QRectF& target, const QRegion& region) const;
+    bool copyInto(QPainter& painter, const QRectF& target, const QRegion& region, QThreadPool* pool) const;
     void changed(const QList<ZentraCocoaDisplayFrame::Region>& regions, bool resized);
     void repaint();
 

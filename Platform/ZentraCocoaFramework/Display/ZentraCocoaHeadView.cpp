@@ -1,5 +1,6 @@
 #include "Display/ZentraCocoaHeadView.h"
 
+#include "Display/ZentraCocoaFrameDecoder.h"
 #include "Display/ZentraCocoaInputNames.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaWireProtocol.h"
@@ -101,7 +102,7 @@ void ZentraCocoaHeadView::paint(const QRegion& region) {
     for (const auto& rect : outside) {
         painter.fillRect(rect, Qt::black);
     }
-    fFrame->paint(painter, picture, region);
+    fFrame->paint(painter, picture, region, ZentraCocoaFrameDecoder::pool());
 }
 
 QSize ZentraCocoaHeadView::pictureSize() const {

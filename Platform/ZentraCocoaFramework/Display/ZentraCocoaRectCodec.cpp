@@ -5,8 +5,15 @@
 
 #include <lz4.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentra {
 
@@ -36,31 +43,86 @@ QByteArray encodeLossless(const QImage& image, const QRect& rect) {
     return encoded;
 }
 
+// Rows decoded into a few rows of the thread's own, each against the one before it there, before they go to the
+// picture. Sized so that they stay in the core's nearest caches.
+constexpr int kScratchRows = 8;
+
+// Copies a decoded row into the picture. The picture is read next by the thread that paints it, on another core:
+// the row's cache lines are written whole without first being fetched, and without displacing the decoding core's
+// caches. The caller fences before it publishes the rows.
+void storeRow(char* to, const char* from, size_t bytes) {
+#if defined(__SSE2__)
+    constexpr size_t kLine = 64;
+    const auto misaligned = reinterpret_cast<uintptr_t>(to) % kLine;
+    size_t done = std::min(bytes, misaligned == 0 ? size_t{0} : kLine - misaligned);
+    std::memcpy(to, from, done);
+    for (; done + kLine <= bytes; done += kLine) {
+        auto* line = reinterpret_cast<__m128i*>(to + done);
+        const auto* source = reinterpret_cast<const __m128i*>(from + done);
+        const __m128i a = _mm_loadu_si128(source);
+        const __m128i b = _mm_loadu_si128(source + 1);
+        const __m128i c = _mm_loadu_si128(source + 2);
+        const __m128i d = _mm_loadu_si128(source + 3);
+        _mm_stream_si128(line, a);
+        _mm_stream_si128(line + 1, b);
+        _mm_stream_si128(line + 2, c);
+        _mm_stream_si128(line + 3, d);
+    }
+    std::memcpy(to + done, from + done, bytes - done);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+void publishRows() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 bool decodeLossless(const char* data, qsizetype length, QImage& image, const QRect& rect) {
     const int rowBytes = rect.width() * 4;
     const auto stride = image.bytesPerLine();
-    char* row = reinterpret_cast<char*>(image.bits()) + rect.y() * stride + rect.x() * 4;
+    char* target = reinterpret_cast<char*>(image.bits()) + rect.y() * stride + rect.x() * 4;
+    // Each row's history must lie right before it for LZ4's fastest path, so rows are decoded one after another into
+    // the scratch; when it is full, the last row moves to its start and becomes the history of the next.
+    thread_local std::vector<char> scratchRows;
+    scratchRows.resize(static_cast<size_t>(rowBytes) * kScratchRows);
+    char* const scratch = scratchRows.data();
     const char* previous = nullptr;
+    char* row = scratch;
     qsizetype read = 0;
-    for (int y = 0; y < rect.height(); ++y, row += stride) {
+    bool decoded = true;
+    for (int y = 0; y < rect.height(); ++y, target += stride) {
         if (length - read < kRowPrefix) {
-            return false;
+            decoded = false;
+            break;
         }
         const auto size = qFromLittleEndian<quint32>(data + read);
         read += kRowPrefix;
         if (size > static_cast<quint64>(length - read)) {
-            return false;
+            decoded = false;
+            break;
         }
-        const int decoded = previous ? LZ4_decompress_safe_usingDict(data + read, row, static_cast<int>(size), rowBytes,
-                                                                     previous, rowBytes)
+        if (row == scratch + static_cast<ptrdiff_t>(rowBytes) * kScratchRows) {
+            std::memcpy(scratch, previous, static_cast<size_t>(rowBytes));
+            previous = scratch;
+            row = scratch + rowBytes;
+        }
+        const int written = previous ? LZ4_decompress_safe_usingDict(data + read, row, static_cast<int>(size),
+                                                                     rowBytes, previous, rowBytes)
                                      : LZ4_decompress_safe(data + read, row, static_cast<int>(size), rowBytes);
-        if (decoded != rowBytes) {
-            return false;
+        if (written != rowBytes) {
+            decoded = false;
+            break;
         }
+        storeRow(target, row, static_cast<size_t>(rowBytes));
         read += size;
         previous = row;
+        row += rowBytes;
     }
-    return read == length;
+    publishRows();
+    return decoded && read == length;
 }
 
 QByteArray encodeRaw(const QImage& image, const QRect& rect) {

@@ -10,9 +10,8 @@ namespace zentra {
 
 // Encodes a region of a 32-bit picture and decodes it into the same region of another, in place.
 //
-// Lossless regions are compressed row by row with LZ4, each row against the row above it, so that a decoder writes
-// every row straight into the picture with no copy in between: a row is its compressed length (four bytes, little
-// endian) and the compressed bytes. Lossy regions are one JPEG picture each. Raw regions are their rows one after
+// Lossless regions are compressed row by row with LZ4, each row against the row above it, so that a decoder needs
+// no more history than one row: a row is its compressed length (four bytes, little endian) and the compressed bytes. Lossy regions are one JPEG picture each. Raw regions are their rows one after
 // the other, exactly width * height * 4 bytes.
 //
 // Threads: no shared state; regions that do not overlap may be coded side by side in one picture.

@@ -2,6 +2,7 @@
 #include "Display/ZentraCocoaRectCodec.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@ namespace {
 
 constexpr QSize kHead{96, 54};
 
-QImage headPicture() {
-    QImage image(kHead, QImage::Format_RGB32);
-    for (int y = 0; y < kHead.height(); ++y) {
-        for (int x = 0; x < kHead.width(); ++x) {
+QImage headPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff));
         }
     }
@@ -31,43 +32,27 @@ std::shared_ptr<ZentraCocoaHeadFrame> headShowing(const QImage& picture) {
     return head;
 }
 
+struct PaintCase {
+    const char* what;
+    QSize device;
+    QImage::Format format;
+    QPointF origin; // where the picture goes, before the painter's translation
+    QPointF translate;
+    QRegion region; // painter coordinates
+    QRegion clip;   // none when empty
+    qreal opacity;
+};
+
 // Painting the head gives the pixels drawing its picture would give, only inside the painted region and the
-// painter's clip, whatever the painter's offset, clip and target format; pixels elsewhere stay as they were.
-TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndClip) {
-    const auto picture = headPicture();
+// painter's clip; pixels elsewhere stay as they were.
+void expectPaintsAsDrawingWould(const QImage& picture, const std::vector<PaintCase>& cases, QThreadPool* pool) {
     const auto head = headShowing(picture);
-    struct Case {
-        const char* what;
-        QSize device;
-        QImage::Format format;
-        QPointF origin; // where the picture goes, before the painter's translation
-        QPointF translate;
-        QRegion region; // painter coordinates
-        QRegion clip;   // none when empty
-        qreal opacity;
-    };
-    const QRegion everything(QRect(-50, -50, 400, 400));
-    const QRegion twoPlaces = QRegion(QRect(3, 4, 20, 10)) + QRect(40, 30, 56, 24);
-    const std::vector<Case> cases{
-        {"whole rows of a picture as wide as the device", kHead, QImage::Format_RGB32, {}, {}, everything, {}, 1},
-        {"some rectangles", kHead, QImage::Format_RGB32, {}, {}, twoPlaces, {}, 1},
-        {"moved and clipped",
-         {130, 90},
-         QImage::Format_ARGB32_Premultiplied,
-         {10, 6},
-         {7, 5},
-         everything,
-         QRegion(QRect(0, 0, 60, 40)) + QRect(70, 45, 30, 30),
-         1},
-        {"reaching beyond the device", {60, 40}, QImage::Format_RGB32, {-8, 11}, {3, -2}, everything, {}, 1},
-        {"half transparent", {130, 90}, QImage::Format_RGB32, {10, 6}, {}, everything, {}, 0.5},
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QImage painted(c.device, c.format);
         painted.fill(qRgb(200, 10, 90));
         QImage expected = painted.copy();
-        const QRectF target(c.origin, QSizeF(kHead));
+        const QRectF target(c.origin, QSizeF(picture.size()));
         const auto prepare = [&](QPainter& painter) {
             painter.translate(c.translate);
             if (!c.clip.isEmpty()) {
@@ -78,7 +63,7 @@ TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndCli
         {
             QPainter painter(&painted);
             prepare(painter);
-            head->paint(painter, target, c.region);
+            head->paint(painter, target, c.region, pool);
         }
         {
             QPainter painter(&expected);
@@ -88,6 +73,59 @@ TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndCli
         }
         EXPECT_EQ(painted, expected);
     }
+}
+
+// Whatever the painter's offset, clip and target format.
+TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndClip) {
+    const QRegion everything(QRect(-50, -50, 400, 400));
+    const QRegion twoPlaces = QRegion(QRect(3, 4, 20, 10)) + QRect(40, 30, 56, 24);
+    expectPaintsAsDrawingWould(
+        headPicture(kHead),
+        {
+            {"whole rows of a picture as wide as the device", kHead, QImage::Format_RGB32, {}, {}, everything, {}, 1},
+            {"some rectangles", kHead, QImage::Format_RGB32, {}, {}, twoPlaces, {}, 1},
+            {"moved and clipped",
+             {130, 90},
+             QImage::Format_ARGB32_Premultiplied,
+             {10, 6},
+             {7, 5},
+             everything,
+             QRegion(QRect(0, 0, 60, 40)) + QRect(70, 45, 30, 30),
+             1},
+            {"reaching beyond the device", {60, 40}, QImage::Format_RGB32, {-8, 11}, {3, -2}, everything, {}, 1},
+            {"half transparent", {130, 90}, QImage::Format_RGB32, {10, 6}, {}, everything, {}, 0.5},
+        },
+        nullptr);
+}
+
+// A repaint large enough to be copied in slices by several threads: no slice lost, doubled or misplaced.
+TEST(ZentraCocoaHeadFrame, PaintsALargeAreaSideBySideAsDrawingWould) {
+    const QSize large(1280, 800);
+    const QRegion everything(QRect(-50, -50, 2000, 2000));
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    expectPaintsAsDrawingWould(
+        headPicture(large),
+        {
+            {"whole rows", large, QImage::Format_RGB32, {}, {}, everything, {}, 1},
+            {"two large rectangles, not whole rows",
+             large,
+             QImage::Format_RGB32,
+             {},
+             {},
+             QRegion(QRect(5, 3, 1001, 517)) + QRect(300, 600, 977, 199),
+             {},
+             1},
+            {"moved, clipped and reaching beyond the device",
+             {1200, 900},
+             QImage::Format_ARGB32_Premultiplied,
+             {-9, 13},
+             {4, 7},
+             everything,
+             QRegion(QRect(0, 0, 1100, 500)) + QRect(0, 520, 1200, 380),
+             1},
+        },
+        &pool);
 }
 
 } // namespace
