@@ -1,5 +1,6 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 #include "Display/ZentraCocoaRectCodec.h"
+#include "PatternedPicture.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -12,16 +13,6 @@ namespace zentra {
 namespace {
 
 using Codec = ZentraCocoaDisplayFrame::Codec;
-
-QImage testPicture(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff));
-        }
-    }
-    return image;
-}
 
 // A well-formed frame of a 100x50 head whose header or payload a case then spoils.
 ZentraCocoaBinaryMessage frameMessage() {
@@ -149,7 +140,7 @@ TEST(ZentraCocoaDisplayFrame, FindsOverlapsAmongManyRegions) {
 }
 
 TEST(ZentraCocoaRectCodec, LosslessRegionsComeBackExactlyWhereverTheyLie) {
-    const auto source = testPicture(QSize(97, 61));
+    const auto source = skyloom::test::patternedPicture(QSize(97, 61));
     for (const auto codec : {Codec::Lossless, Codec::Raw}) {
         for (const auto& rect : {QRect(0, 0, 97, 61), QRect(13, 7, 31, 29), QRect(96, 60, 1, 1), QRect(0, 30, 97, 1)}) {
             SCOPED_TRACE(rect.x() * 1000 + rect.y() + static_cast<int>(codec) * 1000000);
@@ -167,7 +158,7 @@ TEST(ZentraCocoaRectCodec, LosslessRegionsComeBackExactlyWhereverTheyLie) {
 }
 
 TEST(ZentraCocoaRectCodec, RefusesBytesThatDoNotDecodeToTheRegion) {
-    const auto source = testPicture(QSize(64, 32));
+    const auto source = skyloom::test::patternedPicture(QSize(64, 32));
     const QRect rect(8, 8, 40, 16);
     const auto encoded = ZentraCocoaRectCodec::encode(source, rect, Codec::Lossless);
     auto corrupted = encoded;

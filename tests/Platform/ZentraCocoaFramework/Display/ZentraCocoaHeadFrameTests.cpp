@@ -1,5 +1,6 @@
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaRectCodec.h"
+#include "PatternedPicture.h"
 
 #include <QPainter>
 #include <QThreadPool>
@@ -10,16 +11,6 @@ namespace zentra {
 namespace {
 
 constexpr QSize kHead{96, 54};
-
-QImage headPicture(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, ((x ^ y) * 3) & 0xff));
-        }
-    }
-    return image;
-}
 
 std::shared_ptr<ZentraCocoaHeadFrame> headShowing(const QImage& picture) {
     auto head = std::make_shared<ZentraCocoaHeadFrame>(picture.size());
@@ -80,7 +71,7 @@ TEST(ZentraCocoaHeadFrame, PaintsWhatDrawingThePictureWouldInsideTheRegionAndCli
     const QRegion everything(QRect(-50, -50, 400, 400));
     const QRegion twoPlaces = QRegion(QRect(3, 4, 20, 10)) + QRect(40, 30, 56, 24);
     expectPaintsAsDrawingWould(
-        headPicture(kHead),
+        skyloom::test::patternedPicture(kHead),
         {
             {"whole rows of a picture as wide as the device", kHead, QImage::Format_RGB32, {}, {}, everything, {}, 1},
             {"some rectangles", kHead, QImage::Format_RGB32, {}, {}, twoPlaces, {}, 1},
@@ -104,28 +95,27 @@ TEST(ZentraCocoaHeadFrame, PaintsALargeAreaSideBySideAsDrawingWould) {
     const QRegion everything(QRect(-50, -50, 2000, 2000));
     QThreadPool pool;
     pool.setMaxThreadCount(3);
-    expectPaintsAsDrawingWould(
-        headPicture(large),
-        {
-            {"whole rows", large, QImage::Format_RGB32, {}, {}, everything, {}, 1},
-            {"two large rectangles, not whole rows",
-             large,
-             QImage::Format_RGB32,
-             {},
-             {},
-             QRegion(QRect(5, 3, 1001, 517)) + QRect(300, 600, 977, 199),
-             {},
-             1},
-            {"moved, clipped and reaching beyond the device",
-             {1200, 900},
-             QImage::Format_ARGB32_Premultiplied,
-             {-9, 13},
-             {4, 7},
-             everything,
-             QRegion(QRect(0, 0, 1100, 500)) + QRect(0, 520, 1200, 380),
-             1},
-        },
-        &pool);
+    expectPaintsAsDrawingWould(skyloom::test::patternedPicture(large),
+                               {
+                                   {"whole rows", large, QImage::Format_RGB32, {}, {}, everything, {}, 1},
+                                   {"two large rectangles, not whole rows",
+                                    large,
+                                    QImage::Format_RGB32,
+                                    {},
+                                    {},
+                                    QRegion(QRect(5, 3, 1001, 517)) + QRect(300, 600, 977, 199),
+                                    {},
+                                    1},
+                                   {"moved, clipped and reaching beyond the device",
+                                    {1200, 900},
+                                    QImage::Format_ARGB32_Premultiplied,
+                                    {-9, 13},
+                                    {4, 7},
+                                    everything,
+                                    QRegion(QRect(0, 0, 1100, 500)) + QRect(0, 520, 1200, 380),
+                                    1},
+                               },
+                               &pool);
 }
 
 } // namespace
