@@ -75,6 +75,20 @@ function(skyloom_precompile_headers target)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Unity builds: most sources here are small and each parses the same heavy Qt,
+# JSON and test-framework headers, so several are compiled as one. File-local
+# names must therefore be unique within a target. The batch size was measured
+# on two cores: larger batches parse less but leave cores idle at the end of a
+# target and need more memory per compiler.
+option(SKYLOOM_UNITY_BUILD "Compile the sources of each target in batches" ON)
+set(SKYLOOM_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+
+function(skyloom_unity_build target)
+    if(SKYLOOM_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SKYLOOM_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 # One static library per module folder. Sources are picked up by glob so that a
 # new class needs no build edit; headers sit beside their sources.
 function(skyloom_add_module name)
@@ -94,6 +108,7 @@ function(skyloom_add_module name)
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}")
     target_compile_definitions(${name} PRIVATE SKYLOOM_MODULE="${name}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    skyloom_unity_build(${name})
     skyloom_precompile_headers(${name})
 endfunction()
 
@@ -109,6 +124,7 @@ function(skyloom_add_tests name)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${name} PRIVATE SKYLOOM_MODULE="${name}")
     target_link_libraries(${name} PRIVATE SkyloomTestMain ${ARG_DEPS} GTest::gmock)
+    skyloom_unity_build(${name})
     skyloom_precompile_headers(${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

@@ -13,7 +13,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr const char* kRootName = "plist";
+constexpr const char* kPropertyListRootName = "plist";
 
 std::optional<std::filesystem::path> userDocumentsFolder() {
     const auto folders = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
@@ -78,7 +78,8 @@ std::optional<nlohmann::json> PropertyListUtility::loadTree(const std::string& n
         return std::nullopt;
     }
     try {
-        return PropertyListValue::readDocument(std::string_view(bytes->constData(), bytes->size()), kRootName, false);
+        return PropertyListValue::readDocument(std::string_view(bytes->constData(), bytes->size()),
+                                               kPropertyListRootName, false);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -90,7 +91,7 @@ bool PropertyListUtility::saveTree(const nlohmann::json& tree, const std::string
         return false;
     }
     try {
-        const auto document = PropertyListValue::writeDocument(tree, kRootName, {{"version", "1.0"}});
+        const auto document = PropertyListValue::writeDocument(tree, kPropertyListRootName, {{"version", "1.0"}});
         return writeFile(*path, QByteArray::fromStdString(document));
     } catch (const std::exception&) {
         return false;

@@ -264,6 +264,10 @@ bool isNilOrBlank(const std::optional<std::string>& text) {
     return !text || isBlank(*text);
 }
 
+std::string textOrNil(const std::optional<std::string>& text) {
+    return text ? *text : "nil";
+}
+
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
     if (!text) {
         return std::nullopt;

@@ -29,6 +29,8 @@ bool isValidUtf8(std::string_view text);
 bool isBlank(std::string_view text);
 // True when there is no text or the text is blank.
 bool isNilOrBlank(const std::optional<std::string>& text);
+// The text, or "nil" when there is none, as descriptions print an optional text.
+std::string textOrNil(const std::optional<std::string>& text);
 
 // The text without white space at both ends.
 template <text_detail::Text T> std::string trimmed(const T& text) {

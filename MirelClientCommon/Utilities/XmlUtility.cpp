@@ -5,7 +5,7 @@
 namespace skyloom {
 
 namespace {
-constexpr const char* kRootName = "Container";
+constexpr const char* kXmlRootName = "Container";
 } // namespace
 
 const XmlUtility& XmlUtility::shared() {
@@ -14,11 +14,11 @@ const XmlUtility& XmlUtility::shared() {
 }
 
 std::string XmlUtility::encodeTree(const nlohmann::json& tree) {
-    return PropertyListValue::writeDocument(tree, kRootName);
+    return PropertyListValue::writeDocument(tree, kXmlRootName);
 }
 
 nlohmann::json XmlUtility::decodeTree(const std::string& bytes) {
-    return PropertyListValue::readDocument(bytes, kRootName, true);
+    return PropertyListValue::readDocument(bytes, kXmlRootName, true);
 }
 
 } // namespace skyloom

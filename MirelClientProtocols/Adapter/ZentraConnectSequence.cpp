@@ -1,5 +1,6 @@
 #include "Adapter/ZentraConnectSequence.h"
 
+#include "Adapter/ZentraOptionalText.h"
 #include "Adapter/ZentraProtocolAdapterCustomChannel.h"
 #include "Adapter/ZentraTransportNames.h"
 #include "Threading/BlockingCallError.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr quint32 kLogQuicStatsPeriodMs = 10000;
 constexpr const char* kClientDataType = "ZentraCocoaClient";
-
-std::optional<QString> toQString(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(*text);
-}
 
 } // namespace
 
@@ -114,8 +108,8 @@ ZentraConnectSequence::ClientPtr ZentraConnectSequence::createZentraClient(Proto
     const auto& config = *protocolConfig;
     auto client = zentra::ZentraCocoaClient::init(
         QString::fromStdString(config.clientName), QString::fromStdString(config.host), config.webPort, config.quicPort,
-        zentraTransportSelection(selection), makeProxyConfig(), toQString(config.webUrlPath), std::nullopt,
-        toQString(config.certificateStore), kLogQuicStatsPeriodMs);
+        zentraTransportSelection(selection), makeProxyConfig(), toOptionalQString(config.webUrlPath), std::nullopt,
+        toOptionalQString(config.certificateStore), kLogQuicStatsPeriodMs);
     if (!client) {
         LOG_ERROR(logger, "Could not create ZentraCocoaClient since ZentraCocoaClient returned as nil");
         throw ProtocolAdapterError::nullReference(kClientDataType);

@@ -3,6 +3,7 @@
 #include "Adapter/ZentraDisplayController.h"
 #include "Adapter/ZentraInputSettings.h"
 #include "Adapter/ZentraLogging.h"
+#include "Adapter/ZentraOptionalText.h"
 #include "Adapter/ZentraSessionHandlers.h"
 #include "Adapter/ZentraTransportNames.h"
 #include "Threading/MainThread.h"
@@ -18,10 +19,6 @@ namespace {
 
 std::uint64_t nonNegative(qint64 value) {
     return value < 0 ? 0 : static_cast<std::uint64_t>(value);
-}
-
-std::optional<QString> toQString(const std::optional<std::string>& text) {
-    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
 }
 
 } // namespace
@@ -159,7 +156,7 @@ void ZentraProtocolAdapter::startAttempt(const ClientPtr& client, const ClientPt
         }
         attempt->settle({error, false});
     };
-    client->connectAsync(target, toQString(protocolConfig->extensionData), onDisconnected, onCompleted);
+    client->connectAsync(target, toOptionalQString(protocolConfig->extensionData), onDisconnected, onCompleted);
     setState(ProtocolState::connecting, transportSelectionName(client->transportSelection()), {});
 }
 

@@ -6,6 +6,7 @@
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
 #include "Threading/MainThread.h"
+#include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
 #include <QDateTime>
@@ -29,16 +30,6 @@ namespace {
 
 std::string newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 const char* const kNoStorage = "Error: viewerManager or fileStorage not initialized";
@@ -189,7 +180,7 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
                 return;
             }
             if (failure) {
-                self->reportListingFailure(path, describe(failure));
+                self->reportListingFailure(path, describeFailure(failure));
             } else if (generation == self->fListingGeneration) {
                 self->applyListing(path, sameFolder, items);
             } else {
@@ -399,7 +390,7 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
             localPath = storage->downloadFile(convertToFilestorageItem(item), progress);
         } catch (...) {
             failure = std::current_exception();
-            LOG_ERROR(logger, "Error while calling download for item: {}. Error: {}", path, describe(failure));
+            LOG_ERROR(logger, "Error while calling download for item: {}. Error: {}", path, describeFailure(failure));
         }
         // The card opens the file where it really landed, which may be a "name (1).ext".
         performOnMainThread([weakSelf, id, path, failed = bool(failure), localPath] {
@@ -434,7 +425,7 @@ void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& ite
         } catch (...) {
             failed = true;
             LOG_ERROR(logger, "Error while calling delete for item: {}. Error: {}", item.path(),
-                      describe(std::current_exception()));
+                      describeFailure(std::current_exception()));
         }
         performOnMainThread([viewerManager, failed, path = item.path(), ended] {
             if (auto viewer = viewerManager.lock(); viewer && failed) {
@@ -493,7 +484,8 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
                 storage->uploadFiles(localPaths, destination, progress);
             } catch (...) {
                 failed = true;
-                LOG_ERROR(logger, "Error while calling uploading files. Error: {}", describe(std::current_exception()));
+                LOG_ERROR(logger, "Error while calling uploading files. Error: {}",
+                          describeFailure(std::current_exception()));
             }
             performOnMainThread([weakSelf, id, fileName, failed] {
                 auto self = weakSelf.lock();
@@ -875,7 +867,7 @@ void FileStorageManagerViewController::renameItem(const ProtocolStorageItem& ite
             try {
                 storage->moveFile(convertToFilestorageItem(item), destination);
             } catch (...) {
-                LOG_ERROR(logger, "Move file failed: {}", describe(std::current_exception()));
+                LOG_ERROR(logger, "Move file failed: {}", describeFailure(std::current_exception()));
                 performOnMainThread([viewerManager, oldName = getFileName(item.path())] {
                     if (auto viewer = viewerManager.lock()) {
                         viewer->showInfoNotification("Error", "Could not rename file: " + oldName);
@@ -917,7 +909,7 @@ void FileStorageManagerViewController::createFolder(const std::string& name) {
             try {
                 storage->createFolder(path);
             } catch (...) {
-                LOG_ERROR(logger, "Create folder failed: {}", describe(std::current_exception()));
+                LOG_ERROR(logger, "Create folder failed: {}", describeFailure(std::current_exception()));
                 performOnMainThread([viewerManager, name] {
                     if (auto viewer = viewerManager.lock()) {
                         viewer->showInfoNotification("Error", "Could not create folder: " + name);

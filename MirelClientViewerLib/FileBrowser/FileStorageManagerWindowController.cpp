@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kSearchFieldWidth = 200;
 constexpr int kMessageMargin = 20;
-constexpr int kAlertMinimumWidth = 340;
+constexpr int kFileAlertMinimumWidth = 340;
 
 } // namespace
 
@@ -329,7 +329,7 @@ void FileStorageManagerWindowController::showAlert(const std::string& title, con
     alert->addButton(QString::fromStdString(translate(OkLabel)), QMessageBox::AcceptRole);
     // Wide enough that the message does not wrap after every other word.
     if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
-        grid->addItem(new QSpacerItem(kAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(kFileAlertMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     alert->setWindowModality(Qt::WindowModal);

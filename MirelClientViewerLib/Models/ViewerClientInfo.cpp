@@ -1,12 +1,10 @@
 #include "Models/ViewerClientInfo.h"
 
+#include "Utilities/StringExtensions.h"
+
 namespace skyloom {
 
 namespace {
-
-std::string optionalText(const std::optional<std::string>& text) {
-    return text ? *text : "nil";
-}
 
 template <class T> std::string joined(const std::vector<T>& items) {
     std::string text;
@@ -22,11 +20,10 @@ std::string ViewerClientInfo::description() const {
     return "{ clientName: " + clientName + ", host: " + host + ", port: " + std::to_string(port) +
            ", webPort: " + std::to_string(webPort) +
            ", isImageScalingEnabled: " + (isImageScalingEnabled ? "true" : "false") +
-           ", proxy: " + (proxy ? proxy->description() : "nil") + ", webUrlPath: " + optionalText(webUrlPath) +
+           ", proxy: " + (proxy ? proxy->description() : "nil") + ", webUrlPath: " + textOrNil(webUrlPath) +
            ", transport: " + transport + ", sessionID: " + sessionID + ", authToken: xxx" +
-           ", startSeamless: " + (startSeamless ? "true" : "false") +
-           ", extensionData: " + optionalText(extensionData) + ", customChannels: [" + joined(customChannels) +
-           "], shortcutKeys: [" + joined(shortcutKeys) + "] }";
+           ", startSeamless: " + (startSeamless ? "true" : "false") + ", extensionData: " + textOrNil(extensionData) +
+           ", customChannels: [" + joined(customChannels) + "], shortcutKeys: [" + joined(shortcutKeys) + "] }";
 }
 
 } // namespace skyloom

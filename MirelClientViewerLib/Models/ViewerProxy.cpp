@@ -1,12 +1,10 @@
 #include "Models/ViewerProxy.h"
 
+#include "Utilities/StringExtensions.h"
+
 namespace skyloom {
 
 namespace {
-
-std::string optionalText(const std::optional<std::string>& text) {
-    return text ? *text : "nil";
-}
 
 std::string proxyTypeText(ViewerProxyType type) {
     switch (type) {
@@ -25,8 +23,8 @@ std::string proxyTypeText(ViewerProxyType type) {
 ViewerProxy::ViewerProxy(ViewerProxyType type) : type(type), host(""), port(0) {}
 
 std::string ViewerProxy::description() const {
-    return "{ type: " + proxyTypeText(type) + ", host: " + optionalText(host) +
-           ", port: " + (port ? std::to_string(*port) : "nil") + ", username: " + optionalText(username) +
+    return "{ type: " + proxyTypeText(type) + ", host: " + textOrNil(host) +
+           ", port: " + (port ? std::to_string(*port) : "nil") + ", username: " + textOrNil(username) +
            ", password: " + (password ? "xxx" : "nil") + " }";
 }
 

@@ -6,7 +6,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr raw_value::Table<ViewerToolbarAction, 17> kActions{{
+constexpr raw_value::Table<ViewerToolbarAction, 17> kToolbarActions{{
     {ViewerToolbarAction::apps, "apps"},
     {ViewerToolbarAction::switchWindows, "switch-windows"},
     {ViewerToolbarAction::homeFolders, "home-folders"},
@@ -29,11 +29,11 @@ constexpr raw_value::Table<ViewerToolbarAction, 17> kActions{{
 } // namespace
 
 std::string_view rawValue(ViewerToolbarAction action) {
-    return raw_value::textOf(kActions, action);
+    return raw_value::textOf(kToolbarActions, action);
 }
 
 std::optional<ViewerToolbarAction> viewerToolbarActionFromRawValue(std::string_view text) {
-    return raw_value::caseOf(kActions, text);
+    return raw_value::caseOf(kToolbarActions, text);
 }
 
 } // namespace skyloom

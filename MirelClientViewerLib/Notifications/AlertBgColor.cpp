@@ -6,7 +6,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr raw_value::Table<AlertBgColor, 5> kColors{{
+constexpr raw_value::Table<AlertBgColor, 5> kBackgroundColors{{
     {AlertBgColor::success, "AlertSuccessBgColor"},
     {AlertBgColor::error, "AlertErrorBgColor"},
     {AlertBgColor::info, "AlertInfoBgColor"},
@@ -17,11 +17,11 @@ constexpr raw_value::Table<AlertBgColor, 5> kColors{{
 } // namespace
 
 std::string_view rawValue(AlertBgColor color) {
-    return raw_value::textOf(kColors, color);
+    return raw_value::textOf(kBackgroundColors, color);
 }
 
 std::optional<AlertBgColor> alertBgColorFromRawValue(std::string_view text) {
-    return raw_value::caseOf(kColors, text);
+    return raw_value::caseOf(kBackgroundColors, text);
 }
 
 } // namespace skyloom

@@ -6,7 +6,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr raw_value::Table<AlertBorderColor, 5> kColors{{
+constexpr raw_value::Table<AlertBorderColor, 5> kBorderColors{{
     {AlertBorderColor::success, "AlertSuccessBorderColor"},
     {AlertBorderColor::error, "AlertErrorBorderColor"},
     {AlertBorderColor::info, "AlertInfoBorderColor"},
@@ -17,11 +17,11 @@ constexpr raw_value::Table<AlertBorderColor, 5> kColors{{
 } // namespace
 
 std::string_view rawValue(AlertBorderColor color) {
-    return raw_value::textOf(kColors, color);
+    return raw_value::textOf(kBorderColors, color);
 }
 
 std::optional<AlertBorderColor> alertBorderColorFromRawValue(std::string_view text) {
-    return raw_value::caseOf(kColors, text);
+    return raw_value::caseOf(kBorderColors, text);
 }
 
 } // namespace skyloom

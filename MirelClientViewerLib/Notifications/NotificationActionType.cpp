@@ -6,7 +6,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr raw_value::Table<NotificationActionType, 7> kActions{{
+constexpr raw_value::Table<NotificationActionType, 7> kNotificationActions{{
     {NotificationActionType::openFile, "Open File"},
     {NotificationActionType::openInFolder, "Open In Folder"},
     {NotificationActionType::dismiss, "Dismiss"},
@@ -19,11 +19,11 @@ constexpr raw_value::Table<NotificationActionType, 7> kActions{{
 } // namespace
 
 std::string_view rawValue(NotificationActionType action) {
-    return raw_value::textOf(kActions, action);
+    return raw_value::textOf(kNotificationActions, action);
 }
 
 std::optional<NotificationActionType> notificationActionTypeFromRawValue(std::string_view text) {
-    return raw_value::caseOf(kActions, text);
+    return raw_value::caseOf(kNotificationActions, text);
 }
 
 } // namespace skyloom

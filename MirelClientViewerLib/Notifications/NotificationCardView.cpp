@@ -18,7 +18,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kIconSize = 28;
+constexpr int kCardIconSize = 28;
 // The bar counts tenths of a percent so that fractions show.
 constexpr int kProgressSteps = 1000;
 const QString kChooseAction = QStringLiteral("Choose an action");
@@ -43,7 +43,7 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     fCardBox->setAttribute(Qt::WA_StyledBackground);
     setBoxColors(palette().color(QPalette::Base), palette().color(QPalette::Mid));
 
-    fImageLabel->setFixedSize(kIconSize, kIconSize);
+    fImageLabel->setFixedSize(kCardIconSize, kCardIconSize);
     QFont titleFont = fTitleLabel->font();
     titleFont.setBold(true);
     fTitleLabel->setFont(titleFont);
@@ -103,7 +103,7 @@ void NotificationCardView::configure(const NotificationCard& card) {
     fTitleLabel->setText(qt(card.title));
     fMessageLabel->setText(qt(card.message));
     fTimestampLabel->setText(qt(relativeTimeText(card.timestamp, std::chrono::system_clock::now())));
-    fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kIconSize));
+    fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kCardIconSize));
     fProgressBar->hide();
     fProgressLabel->hide();
     fActionDropdown->hide();

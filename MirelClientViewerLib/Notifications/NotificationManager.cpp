@@ -14,10 +14,6 @@ namespace skyloom {
 
 namespace {
 
-const char* boolText(bool value) {
-    return value ? "true" : "false";
-}
-
 std::string verbOf(const FileJobItem& job) {
     return job.fileType() == ProtocolFileType::download ? "download" : "upload";
 }
@@ -163,7 +159,7 @@ std::int64_t NotificationManager::getPrintJobCount() const {
 }
 
 void NotificationManager::onNotificationAdded() {
-    LOG_TRACE(logger, "onNotificationAdded received {}", boolText(hasNewNotifications));
+    LOG_TRACE(logger, "onNotificationAdded received {}", hasNewNotifications);
     hasNewNotifications = true;
     if (popupWindowController) {
         performOnMainThread([popup = popupWindowController] { popup->reloadNotifications(); });
@@ -184,7 +180,7 @@ void NotificationManager::sendCard(const std::string& id, const NotificationCard
 }
 
 bool NotificationManager::hasNotifications() const {
-    LOG_TRACE(logger, "hasNotifications received: {}", boolText(hasNewNotifications));
+    LOG_TRACE(logger, "hasNotifications received: {}", hasNewNotifications);
     return hasNewNotifications;
 }
 
@@ -192,7 +188,7 @@ void NotificationManager::onNotificationShown() {
     if (deferToMainThread([](NotificationManager& self) { self.onNotificationShown(); })) {
         return;
     }
-    LOG_TRACE(logger, "onNotificationShown received {}", boolText(hasNewNotifications));
+    LOG_TRACE(logger, "onNotificationShown received {}", hasNewNotifications);
     hasNewNotifications = false;
     refreshToolbar();
 }

@@ -12,7 +12,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int kAlertIconSize = 32;
 
 std::string composed(const std::string& title, const std::string& text) {
     return isBlank(title) ? text : title + "\r\n" + text;
@@ -30,8 +30,8 @@ SessionAlertBoxViewController::SessionAlertBoxViewController(std::shared_ptr<ICo
                                  "border-radius: 10px; }")
                       .arg(NotificationResources::namedColor("AlertWarningBgColor")->name(),
                            NotificationResources::namedColor("AlertWarningBorderColor")->name()));
-    fMessageImage->setPixmap(NotificationResources::image("WarningNotificationIcon", kIconSize));
-    fMessageImage->setFixedSize(kIconSize, kIconSize);
+    fMessageImage->setPixmap(NotificationResources::image("WarningNotificationIcon", kAlertIconSize));
+    fMessageImage->setFixedSize(kAlertIconSize, kAlertIconSize);
     fMessageTextField->setWordWrap(true);
     fMessageTextField->setTextFormat(Qt::RichText);
     fMessageTextField->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -41,10 +41,6 @@ const char* avStateName(ProtocolAVState state) {
     return "busy";
 }
 
-const char* boolText(bool value) {
-    return value ? "true" : "false";
-}
-
 ProtocolProxyType protocolProxyType(ViewerProxyType type) {
     switch (type) {
     case ViewerProxyType::system:
@@ -844,19 +840,19 @@ void ViewerManager::updateStreamingMode(bool isBestQuality) {
     LOG_INFO(logger, "Setting display mode for streaming session to: {}",
              isBestQuality ? "Best quality" : "Best responsiveness");
     if (!applyDisplayMode(isBestQuality)) {
-        LOG_ERROR(logger, "setDisplayMode(bestQuality: {} failed", boolText(isBestQuality));
+        LOG_ERROR(logger, "setDisplayMode(bestQuality: {} failed", isBestQuality);
     }
 }
 
 void ViewerManager::updateKeyboardPreferences(bool asAltKey, bool asCtrlKey) {
-    LOG_INFO(logger, "Setting user settings for keyboard: OptionKeyAsAltKey:{} and CommandKeyAsCtrlKey {}",
-             boolText(asAltKey), boolText(asCtrlKey));
+    LOG_INFO(logger, "Setting user settings for keyboard: OptionKeyAsAltKey:{} and CommandKeyAsCtrlKey {}", asAltKey,
+             asCtrlKey);
     const auto adapter = protocolAdapter();
     if (!adapter || !adapter->setOptionKeyMode(asAltKey)) {
-        LOG_ERROR(logger, "setOptionKeyMode(asAltKey: {} failed", boolText(asAltKey));
+        LOG_ERROR(logger, "setOptionKeyMode(asAltKey: {} failed", asAltKey);
     }
     if (!adapter || !adapter->setCommandKeyMode(asCtrlKey)) {
-        LOG_ERROR(logger, "setCommandKeyMode(asCtrlKey: {} failed", boolText(asCtrlKey));
+        LOG_ERROR(logger, "setCommandKeyMode(asCtrlKey: {} failed", asCtrlKey);
     }
 }
 
@@ -1044,7 +1040,7 @@ void ViewerManager::setIsHighDpiModeEnabled(bool enabled) {
         fIsHighDpiModeEnabled = false;
         return;
     }
-    LOG_INFO(logger, "Set HighDpiModeEnabled to {}", boolText(enabled));
+    LOG_INFO(logger, "Set HighDpiModeEnabled to {}", enabled);
     fIsHighDpiModeEnabled = enabled;
 }
 
@@ -1265,7 +1261,7 @@ void ViewerManager::setAllToolBarItemsEnabled(bool enabled) {
         if (!self) {
             return;
         }
-        LOG_DEBUG(self->logger, "Setting the toolbar items enabled to: {}", boolText(enabled));
+        LOG_DEBUG(self->logger, "Setting the toolbar items enabled to: {}", enabled);
         self->displayLayoutManager->setAllToolBarItemsEnabled(enabled);
         if (const auto delegate = self->mirelViewerDelegate()) {
             delegate->onMirelViewerBusy(!enabled);
@@ -1684,7 +1680,7 @@ ViewerCommandResult ViewerManager::triggerSwitchApp() {
 void ViewerManager::updateRegionalSettingsEnabled(bool enabled) {
     LOG_DEBUG(logger,
               "Updating regional settings enabled feature in viewerConfig and userSettings window if loaded to {}",
-              boolText(enabled));
+              enabled);
     const auto config = viewerConfig();
     if (!config) {
         return;

@@ -16,7 +16,7 @@ namespace {
 
 // Wide enough for a card's texts and high enough for three cards under the heading.
 const QSize kNotificationContentSize(650, 420);
-constexpr int kAlertMinimumWidth = 450;
+constexpr int kPopupAlertMinimumWidth = 450;
 
 } // namespace
 
@@ -121,7 +121,7 @@ bool PopupWindowController::askConfirmation(const std::string& message) {
         fConfirmAlert = std::make_unique<QMessageBox>();
         fConfirmAlert->setIcon(QMessageBox::Critical);
         fConfirmAlert->setStyleSheet(
-            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kAlertMinimumWidth));
+            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kPopupAlertMinimumWidth));
     }
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
     fConfirmAlert->setText(QString::fromStdString(message));

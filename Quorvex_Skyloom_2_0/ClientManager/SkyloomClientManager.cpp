@@ -25,18 +25,6 @@ namespace skyloom {
 
 namespace {
 
-std::string flagText(bool value) {
-    return value ? "true" : "false";
-}
-
-std::string labelText(const std::string& key) {
-    return TranslationLabels::localize(key, key);
-}
-
-std::string errorMessageText(const std::string& key) {
-    return TranslationErrorMessages::localize(key, key);
-}
-
 // A URL of a launch, a portal answer or a sign-in: its query may carry a
 // session id, a PKCE verifier or a token, so a log shows only where it leads.
 std::string loggedUrl(const std::string& url) {
@@ -213,7 +201,7 @@ std::string SkyloomClientManager::getLocalizedErrorMessage(const std::exception&
     if (const auto* applicationError = dynamic_cast<const ApplicationError*>(&error)) {
         return applicationError->errorDescription();
     }
-    return errorMessageText("UnexpectedErrorOccured");
+    return TranslationErrorMessages::localize("UnexpectedErrorOccured");
 }
 
 bool SkyloomClientManager::isImageBuilder() {
@@ -264,7 +252,7 @@ void SkyloomClientManager::onStartUpUrlChanged(const std::string& oldUrl, const 
 void SkyloomClientManager::stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) {
     LOG_INFO(logger, "Stop streaming with alert. Message: {}", alertMessage);
     performOnMainThread([self = shared_from_this(), alertMessage, shouldNavigateHome] {
-        self->viewer()->showInfoNotification(labelText("ApplicationError"), alertMessage);
+        self->viewer()->showInfoNotification(TranslationLabels::localize("ApplicationError"), alertMessage);
         self->stopStreaming(shouldNavigateHome);
     });
 }
@@ -518,12 +506,14 @@ void SkyloomClientManager::routeLaunchUrl(const std::string& url) {
             navigateToPreSession(*decoded);
         } catch (const std::exception&) {
             LOG_ERROR(logger, "Failed to navigate to presession with authenticated url");
-            navigateToErrorPage(labelText("NavigationError"), errorMessageText("UnexpectedErrorOccured"));
+            navigateToErrorPage(TranslationLabels::localize("NavigationError"),
+                                TranslationErrorMessages::localize("UnexpectedErrorOccured"));
         }
         return;
     case URLType::InvalidURL:
         LOG_TRACE(logger, "Received an invalid url type");
-        navigateToErrorPage(labelText("ApplicationError"), errorMessageText("UnexpectedErrorOccured"));
+        navigateToErrorPage(TranslationLabels::localize("ApplicationError"),
+                            TranslationErrorMessages::localize("UnexpectedErrorOccured"));
         return;
     case URLType::EucSamlStreamingUrl:
         LOG_TRACE(logger, "Received EUC SAML Streaming URL");
@@ -540,7 +530,8 @@ void SkyloomClientManager::openSamlUrl(const std::string& url) {
     const auto signInUrl = externalSAMLManager->createExternalSAMLSession(url);
     if (!signInUrl) {
         LOG_ERROR(logger, "Failed to generate saml state for External saml domain");
-        navigateToErrorPage(labelText("ApplicationError"), errorMessageText("UnexpectedErrorOccured"));
+        navigateToErrorPage(TranslationLabels::localize("ApplicationError"),
+                            TranslationErrorMessages::localize("UnexpectedErrorOccured"));
         return;
     }
     const auto parsed = parsedUrl(*signInUrl);
@@ -555,14 +546,16 @@ void SkyloomClientManager::navigateToPreSessionWithAuthenticatedUrl(const std::s
     const auto authenticated = externalSAMLManager->authenticateRedirectedSAMLRequest(url);
     if (!authenticated || !skyloomSessionService->isValidSkyloomDomain(*authenticated)) {
         LOG_ERROR(logger, "Failed to authenticate SAML redirect");
-        navigateToErrorPage(labelText("ApplicationError"), errorMessageText("UnexpectedErrorOccured"));
+        navigateToErrorPage(TranslationLabels::localize("ApplicationError"),
+                            TranslationErrorMessages::localize("UnexpectedErrorOccured"));
         return;
     }
     try {
         navigateToPreSession(*authenticated);
     } catch (const std::exception&) {
         LOG_ERROR(logger, "Failed to navigate to presession with authenticated url");
-        navigateToErrorPage(labelText("NavigationError"), errorMessageText("UnexpectedErrorOccured"));
+        navigateToErrorPage(TranslationLabels::localize("NavigationError"),
+                            TranslationErrorMessages::localize("UnexpectedErrorOccured"));
         return;
     }
     LOG_INFO(logger, "Setting the external SAML session to true.");
@@ -813,7 +806,7 @@ void SkyloomClientManager::handleShortcut(const ViewerShortcut& shortcut) {
 void SkyloomClientManager::toggleToolbarVisibility() {
     const bool current = currentUserContext->showStreamingWindowToolbar();
     const bool next = !current;
-    LOG_INFO(logger, "Toggle toolbar visibility from: {} to: {}", flagText(current), flagText(next));
+    LOG_INFO(logger, "Toggle toolbar visibility from: {} to: {}", current, next);
     const auto result = viewer()->setToolbarVisibility(next);
     if (!result.success) {
         LOG_ERROR(logger, "MirelViewer setToolbarVisibility failed: {}", result.errorMessage.value_or(""));

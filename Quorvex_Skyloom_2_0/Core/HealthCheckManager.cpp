@@ -15,11 +15,6 @@ namespace {
 constexpr const char* healthCheckTimerName = "healthCheck";
 constexpr const char* sessionAuthTimeoutKey = "SessionAuthTimeoutText";
 
-// The label text of the key; the key itself when there is no translation.
-std::string labelText(const char* key) {
-    return TranslationLabels::localize(key, key);
-}
-
 } // namespace
 
 HealthCheckManager::HealthCheckManager(std::shared_ptr<CurrentUserContext> currentUserContext,
@@ -140,7 +135,7 @@ void HealthCheckManager::endGeneration(std::uint64_t generation, bool alert) {
                 delegate = self->heartBeatDelegate;
             }
             if (delegate) {
-                delegate->stopStreamingWithAlert(labelText(sessionAuthTimeoutKey), true);
+                delegate->stopStreamingWithAlert(TranslationLabels::localize(sessionAuthTimeoutKey), true);
             }
         }
         self->stopTimer();

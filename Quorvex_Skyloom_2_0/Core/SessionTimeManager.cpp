@@ -12,15 +12,6 @@ namespace {
 
 constexpr const char* sessionTooShortText = "Session remaining time is less than the required minimal session length";
 
-// The label or message text of the key; the key itself when there is no
-// translation.
-std::string labelText(const char* key) {
-    return TranslationLabels::localize(key, key);
-}
-std::string messageText(const char* key) {
-    return TranslationMessages::localize(key, key);
-}
-
 } // namespace
 
 SessionTimeManager::SessionTimeManager(std::shared_ptr<CurrentUserContext> currentUserContext,
@@ -94,8 +85,8 @@ void SessionTimeManager::showSessionAboutToEndNotification(std::uint64_t generat
     const auto contextRemaining = currentUserContext->sessionRemainingSeconds();
     LOG_INFO(logger, "Session remaining time is {}",
              contextRemaining ? std::to_string(*contextRemaining) : std::string("nil"));
-    const auto title = labelText("SessionEndAlertTitle");
-    const auto message = messageText("SessionAboutToEndAlertMessage");
+    const auto title = TranslationLabels::localize("SessionEndAlertTitle");
+    const auto message = TranslationMessages::localize("SessionAboutToEndAlertMessage");
     std::shared_ptr<ISessionTimeDelegate> delegate;
     std::optional<std::int64_t> remaining;
     {

@@ -52,6 +52,9 @@ public:
         return TranslationLookup::standard().localize(Derived::tableName(), key, defaultValue);
     }
 
+    // The same, with the key itself as default.
+    static std::string localize(const std::string& key) { return localize(key, key); }
+
     friend bool operator==(const TranslationKey& left, const TranslationKey& right) {
         return left.fIndex == right.fIndex;
     }

@@ -11,7 +11,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr std::string_view kSeparator = " = ";
+constexpr std::string_view kKeyValueSeparator = " = ";
 
 bool isKeyCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
@@ -48,7 +48,7 @@ struct Entry {
 };
 
 std::optional<Entry> parseLine(std::string_view line) {
-    const auto separator = line.find(kSeparator);
+    const auto separator = line.find(kKeyValueSeparator);
     if (separator == std::string_view::npos || separator == 0) {
         return std::nullopt;
     }
@@ -56,7 +56,7 @@ std::optional<Entry> parseLine(std::string_view line) {
     if (!std::all_of(key.begin(), key.end(), isKeyCharacter)) {
         return std::nullopt;
     }
-    const auto value = line.substr(separator + kSeparator.size());
+    const auto value = line.substr(separator + kKeyValueSeparator.size());
     if (value.empty() || value.front() == ' ') {
         return std::nullopt;
     }

@@ -11,18 +11,18 @@ namespace skyloom {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
-json item(const std::string& id, std::int64_t order, const std::string& name) {
-    return json{{"id", id}, {"order", order}, {"name", name}};
+Json item(const std::string& id, std::int64_t order, const std::string& name) {
+    return Json{{"id", id}, {"order", order}, {"name", name}};
 }
 
-json separator(std::int64_t order) {
-    return json{{"id", MenuIds::separator}, {"order", order}};
+Json separator(std::int64_t order) {
+    return Json{{"id", MenuIds::separator}, {"order", order}};
 }
 
 // Sets the flags that the template writes; an unset one stays absent.
-json with(json entry, std::optional<bool> isHidden, std::optional<bool> isEnabled = std::nullopt,
+Json with(Json entry, std::optional<bool> isHidden, std::optional<bool> isEnabled = std::nullopt,
           std::optional<bool> isChecked = std::nullopt) {
     if (isHidden) {
         entry["isHidden"] = *isHidden;
@@ -36,7 +36,7 @@ json with(json entry, std::optional<bool> isHidden, std::optional<bool> isEnable
     return entry;
 }
 
-json menu(const std::string& id, std::int64_t order, const std::string& name, json items) {
+Json menu(const std::string& id, std::int64_t order, const std::string& name, Json items) {
     auto entry = item(id, order, name);
     entry["items"] = std::move(items);
     return entry;
@@ -46,25 +46,25 @@ json menu(const std::string& id, std::int64_t order, const std::string& name, js
 
 std::string MenuTemplates::createApplicationMenuData(bool isImageBuilder) {
     auto catalog = with(item(MenuIds::catalog, 4, "Applications"), false);
-    const json document{
+    const Json document{
         {"items",
-         json::array({
+         Json::array({
              menu(MenuIds::app, 1, "Skyloom",
-                  json::array({item(MenuIds::appAbout, 1, "AboutSkyloom"), separator(2),
+                  Json::array({item(MenuIds::appAbout, 1, "AboutSkyloom"), separator(2),
                                item(MenuIds::clientOption, 3, "ClientOption"), separator(6),
                                item(MenuIds::appHide, 10, "HideSkyloom"),
                                item(MenuIds::appHideOthers, 11, "HideOthers"), item(MenuIds::appShowAll, 12, "ShowAll"),
                                separator(20), item(MenuIds::appQuit, 21, "QuitSkyloom")})),
              menu(MenuIds::file, 2, "File",
-                  json::array(
+                  Json::array(
                       {with(item(MenuIds::openApplicationManager, 1, "OpenApplicationManager"), isImageBuilder)})),
-             menu(MenuIds::view, 3, "View", json::array()),
+             menu(MenuIds::view, 3, "View", Json::array()),
              std::move(catalog),
              menu(MenuIds::window, 5, "Window",
-                  json::array({item(MenuIds::windowMinimize, 1, "Minimize"), separator(2),
+                  Json::array({item(MenuIds::windowMinimize, 1, "Minimize"), separator(2),
                                item(MenuIds::windowBringAllToFront, 3, "BringAllFront")})),
              menu(MenuIds::help, 6, "Help",
-                  json::array({item(MenuIds::troubleshooting, 2, "Troubleshooting"),
+                  Json::array({item(MenuIds::troubleshooting, 2, "Troubleshooting"),
                                item(MenuIds::helpApp, 3, "SkyloomUserGuide")})),
          })}};
     return document.dump();
@@ -77,17 +77,17 @@ std::string MenuTemplates::createViewerMenuData(const ViewerMenuConditions& c) {
     const bool multiMonitorEnabled = enabled && c.isAutomaticResolution;
     auto displayResolution = menu(
         MenuIds::displayResolution, 3, "DisplayResolution",
-        json::array({with(item(MenuIds::displayResolutionAutoAdapt, 1, "AdaptAutomatically"), std::nullopt, enabled)}));
-    const json document{
+        Json::array({with(item(MenuIds::displayResolutionAutoAdapt, 1, "AdaptAutomatically"), std::nullopt, enabled)}));
+    const Json document{
         {"items",
-         json::array({
+         Json::array({
              menu(MenuIds::app, 1, "Skyloom",
-                  json::array({separator(4), with(item(MenuIds::appPreferences, 5, "Settings"), std::nullopt, enabled),
+                  Json::array({separator(4), with(item(MenuIds::appPreferences, 5, "Settings"), std::nullopt, enabled),
                                separator(7), item(MenuIds::performance, 8, "Performance"), separator(9), separator(13),
                                item(MenuIds::disconnect, 14, "Disconnect"),
                                with(item(MenuIds::endSession, 15, "EndSession"), imageBuilder)})),
              menu(MenuIds::file, 2, "File",
-                  json::array(
+                  Json::array(
                       {with(item(MenuIds::openFileBrowser, 2, "OpenFileBrowser"), std::nullopt, enabled),
                        with(separator(3), !imageBuilder, enabled),
                        with(item(MenuIds::switchUser, 4, "SwitchUser"), !imageBuilder || c.isLinuxImage, enabled),
@@ -95,7 +95,7 @@ std::string MenuTemplates::createViewerMenuData(const ViewerMenuConditions& c) {
                             !(imageBuilder && c.isNonLinuxPlatform), enabled)})),
              menu(
                  MenuIds::view, 3, "View",
-                 json::array(
+                 Json::array(
                      {with(item(MenuIds::toggleToolbar, 1, "ShowHideToolbar"), std::nullopt, enabled, c.isToolbarShown),
                       separator(2), std::move(displayResolution), separator(4),
                       with(item(MenuIds::enterFullscreen, 5, "EnterFullScreen"), c.isFullscreen, enabled),
@@ -105,9 +105,9 @@ std::string MenuTemplates::createViewerMenuData(const ViewerMenuConditions& c) {
                       with(item(MenuIds::enterFullscreenAllMonitors, 8, "EnterFullScreenAllMonitors"),
                            multiMonitorHidden, multiMonitorEnabled)})),
              menu(MenuIds::window, 5, "Window",
-                  json::array(
+                  Json::array(
                       {separator(10), with(item(MenuIds::switchApp, 11, "SwitchWindows"), imageBuilder, enabled)})),
-             menu(MenuIds::help, 6, "Help", json::array({with(item(MenuIds::feedback, 1, "Feedback"), imageBuilder)})),
+             menu(MenuIds::help, 6, "Help", Json::array({with(item(MenuIds::feedback, 1, "Feedback"), imageBuilder)})),
          })}};
     return document.dump();
 }

@@ -31,20 +31,8 @@ std::string received(std::string_view callback) {
     return "MirelViewerOrchestrator received " + std::string(callback) + " event";
 }
 
-std::string flagText(bool value) {
-    return value ? "true" : "false";
-}
-
 std::string resultMessage(const ViewerCommandResult& result) {
     return result.errorMessage.value_or("(null)");
-}
-
-std::string labelText(const char* key) {
-    return TranslationLabels::localize(key, key);
-}
-
-std::string errorMessageText(const char* key) {
-    return TranslationErrorMessages::localize(key, key);
 }
 
 // The text of an optional error as the logs print it: the text, or nil.
@@ -262,7 +250,7 @@ void MirelViewerOrchestrator::sendCtrlAltDeleteShortcut(const ViewerShortcut& sh
         return;
     }
     LOG_ERROR(logger, "MirelViewerOrchestrator::sendCtrlAltDeleteShortcut failed. error: {}", resultMessage(result));
-    showInfoNotification(errorMessageText("CtrlAltDeleteShortcutFailed"), "");
+    showInfoNotification(TranslationErrorMessages::localize("CtrlAltDeleteShortcutFailed"), "");
 }
 
 void MirelViewerOrchestrator::showUserSettingsUI() {
@@ -317,7 +305,7 @@ void MirelViewerOrchestrator::onStreamingStarted() {
 }
 
 void MirelViewerOrchestrator::onStreamingStopped(bool endSession, bool shouldNavigateHome) {
-    LOG_INFO(logger, "MirelViewerOrchestrator received onStreamingStopped(endSession: {}) event", flagText(endSession));
+    LOG_INFO(logger, "MirelViewerOrchestrator received onStreamingStopped(endSession: {}) event", endSession);
     if (const auto manager = clientManager()) {
         manager->closeSession(endSession, shouldNavigateHome);
         if (const auto menuManager = manager->applicationMenuManager()) {
@@ -446,7 +434,7 @@ void MirelViewerOrchestrator::onDisplayChannelReady() {
 void MirelViewerOrchestrator::onCustomAndDisplayChannelReady(const Readiness& readiness) {
     if (!readiness.isCustomChannelOpen || !readiness.isDisplayChannelReady) {
         LOG_DEBUG(logger, "MirelViewerOrchestrator received CustomChannelOpen: {} and DisplayChannelReady: {}",
-                  flagText(readiness.isCustomChannelOpen), flagText(readiness.isDisplayChannelReady));
+                  readiness.isCustomChannelOpen, readiness.isDisplayChannelReady);
         return;
     }
     LOG_INFO(logger, "MirelViewerOrchestrator received both CustomChannelOpen and DisplayChannelReady events");
@@ -534,7 +522,7 @@ void MirelViewerOrchestrator::onCustomToolbarItemSelected(const std::string&) {
 
 void MirelViewerOrchestrator::onToolbarVisibilityChanged(bool isVisible) {
     LOG_INFO(logger, "MirelViewerOrchestrator received onToolbarVisibilityChanged event with isVisible value as {}.",
-             flagText(isVisible));
+             isVisible);
     if (const auto manager = clientManager()) {
         manager->setShowStreamingWindowToolbar(isVisible);
     }
@@ -557,7 +545,7 @@ void MirelViewerOrchestrator::onKeyboardShortcut(const ViewerShortcut& shortcut)
 }
 
 void MirelViewerOrchestrator::onMirelViewerBusy(bool isBusy) {
-    LOG_INFO(logger, "MirelViewerOrchestrator received onMirelViewerBusy(busy: {})", flagText(isBusy));
+    LOG_INFO(logger, "MirelViewerOrchestrator received onMirelViewerBusy(busy: {})", isBusy);
     const auto manager = clientManager();
     if (!manager) {
         LOG_WARNING(logger, "skyloom client manager is null");
@@ -664,9 +652,10 @@ void MirelViewerOrchestrator::showLogonForm(ISkyloomClientManager& clientManager
     }
     _mirelViewer->setAllToolBarItemsEnabled(false);
     setUserControlState(UserControlState::LoggedOut);
-    showTransitionView(
-        true, labelText(clientManager.isImageBuilder() ? "SwitchUserTransitionMessage" : "FleetLoginTransitionMessage"),
-        false);
+    showTransitionView(true,
+                       TranslationLabels::localize(clientManager.isImageBuilder() ? "SwitchUserTransitionMessage"
+                                                                                  : "FleetLoginTransitionMessage"),
+                       false);
 }
 
 // Only a logon this client asked for moves the user on to streaming.
@@ -727,7 +716,7 @@ void MirelViewerOrchestrator::handleLoadStatus(const LoadStatusTexts& texts, boo
     }
     if (pending) {
         LOG_INFO(logger, "{}", texts.pending);
-        showTransitionView(true, labelText(texts.spinnerKey), true);
+        showTransitionView(true, TranslationLabels::localize(texts.spinnerKey), true);
     } else if (success) {
         LOG_INFO(logger, "{}", texts.success);
     } else {
@@ -743,14 +732,14 @@ void MirelViewerOrchestrator::notifyAppBlockStatusMessage(const quasel::NotifyAp
     const auto& detail = message.deploymentDetails.front();
     LOG_INFO(logger, "App block status: {}", quasel::to_string(detail.status));
     const auto title = [] {
-        return labelText("ElasticFleetErrorDialogTitle");
+        return TranslationLabels::localize("ElasticFleetErrorDialogTitle");
     };
     switch (detail.status) {
     case quasel::AppBlockStatus::PreparingApplications:
-        showTransitionView(true, labelText("ElasticFleetPreparingApps"), true);
+        showTransitionView(true, TranslationLabels::localize("ElasticFleetPreparingApps"), true);
         return;
     case quasel::AppBlockStatus::Connecting:
-        showTransitionView(true, labelText("ElasticFleetConnecting"), true);
+        showTransitionView(true, TranslationLabels::localize("ElasticFleetConnecting"), true);
         return;
     case quasel::AppBlockStatus::Failed:
         if (!detail.__isset.error) {
@@ -762,7 +751,7 @@ void MirelViewerOrchestrator::notifyAppBlockStatusMessage(const quasel::NotifyAp
                   detail.error.message);
         return;
     case quasel::AppBlockStatus::TimedOut:
-        showInfoNotification(title(), errorMessageText("ElasticFleetAppDeploymentTimeout") +
+        showInfoNotification(title(), TranslationErrorMessages::localize("ElasticFleetAppDeploymentTimeout") +
                                           "\n\nAffected AppBlock: " + detail.appBlockName);
         LOG_ERROR(logger, "MirelViewerOrchestrator: AppBlockDeployment timed out.");
         return;

@@ -20,7 +20,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kContentWidth = 560;
+constexpr int kErrorContentWidth = 560;
 constexpr const char* kTroubleshootingPath = "/skyloom2/latest/developerguide/troubleshooting.html";
 
 // The troubleshooting page on the documentation host.
@@ -93,7 +93,7 @@ void ErrorPageViewController::viewDidLoad() {
     column->addWidget(fLblErrorCode);
     column->addSpacing(12);
     column->addLayout(buttons);
-    fChrome = std::make_unique<PageChrome>(this, PageChrome::centredColumn(this, column, kContentWidth));
+    fChrome = std::make_unique<PageChrome>(this, PageChrome::centredColumn(this, column, kErrorContentWidth));
     fChrome->header->addWidget(fLanguageMenu, 0, Qt::AlignTop);
 
     QObject::connect(fLanguageMenu, &QComboBox::activated, this, [this] { onLanguageChanged(); });

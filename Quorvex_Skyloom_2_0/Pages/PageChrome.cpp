@@ -15,7 +15,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kLogoSize = 56;
+constexpr int kChromeLogoSize = 56;
 
 } // namespace
 
@@ -52,8 +52,9 @@ QHBoxLayout* PageChrome::centredColumn(QWidget* page, QLayout* column, int width
 PageChrome::PageChrome(QWidget* page, QBoxLayout* content) {
     ApplicationResources::initialize();
     imgSkyloom = new QLabel(page);
-    imgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kLogoSize, kLogoSize)));
-    imgSkyloom->setFixedSize(kLogoSize, kLogoSize);
+    imgSkyloom->setPixmap(
+        QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kChromeLogoSize, kChromeLogoSize)));
+    imgSkyloom->setFixedSize(kChromeLogoSize, kChromeLogoSize);
     lblSecureStreaming = new QLabel(page);
     lblSecureStreaming->setWordWrap(true);
     lblSecureStreaming->setStyleSheet(QStringLiteral("color: #5f6670;"));

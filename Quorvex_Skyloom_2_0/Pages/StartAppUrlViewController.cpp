@@ -23,9 +23,9 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kContentWidth = 520;
+constexpr int kStartUrlContentWidth = 520;
 
-std::shared_ptr<ErrorViewModel> errorModel(TranslationLabels title, TranslationErrorMessages description) {
+std::shared_ptr<ErrorViewModel> startUrlErrorModel(TranslationLabels title, TranslationErrorMessages description) {
     return std::make_shared<ErrorViewModel>(title.localized(), description.localized(), ReturnAction::navigateHome);
 }
 
@@ -69,7 +69,7 @@ void StartAppUrlViewController::viewDidLoad() {
     column->addSpacing(6);
     column->addLayout(entry);
     column->addWidget(fBtnClientOptions, 0, Qt::AlignLeft);
-    fChrome = std::make_unique<PageChrome>(this, PageChrome::centredColumn(this, column, kContentWidth));
+    fChrome = std::make_unique<PageChrome>(this, PageChrome::centredColumn(this, column, kStartUrlContentWidth));
 
     QObject::connect(fBtnConnect, &QPushButton::clicked, this, [this] { onConnectPressed(); });
     QObject::connect(fBtnClientOptions, &QPushButton::clicked, this, [this] { onClientOptionsClicked(); });
@@ -160,8 +160,8 @@ void StartAppUrlViewController::onConnectPressed() {
     }
     if (!isValidUrl(url)) {
         LOG_WARNING(logger, "provide application start url: {} is invalid", url);
-        navigateToErrorPage(
-            errorModel(TranslationLabels::ValidationError, TranslationErrorMessages::InvalidApplicationStartUrl));
+        navigateToErrorPage(startUrlErrorModel(TranslationLabels::ValidationError,
+                                               TranslationErrorMessages::InvalidApplicationStartUrl));
         return;
     }
     LOG_INFO(logger, "url is validated, now loading PreSessionView");
@@ -170,8 +170,8 @@ void StartAppUrlViewController::onConnectPressed() {
             windowController()->navigator()->navigate(K::preSessionRoute, {NavParam(K::navParamUrl, url)});
         } catch (const std::exception& error) {
             LOG_ERROR(logger, "Cannot navigate to pre-session page. error: {}", error.what());
-            navigateToErrorPage(
-                errorModel(TranslationLabels::NavigationError, TranslationErrorMessages::UnexpectedErrorOccured));
+            navigateToErrorPage(startUrlErrorModel(TranslationLabels::NavigationError,
+                                                   TranslationErrorMessages::UnexpectedErrorOccured));
         }
         return;
     }

@@ -17,7 +17,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr double kRequestTimeoutSecs = 60.0;
+constexpr double kUploadTimeoutSecs = 60.0;
 // Storage answers a refusal with a short document; anything longer is cut in the log.
 constexpr std::size_t kLoggedBodyLength = 512;
 constexpr const char* kLineEnd = "\r\n";
@@ -102,7 +102,7 @@ void SkyloomLogFileStovraUploader::uploadFile(const StovraPresignedPostResponse&
     HttpRequest request;
     request.url = params.url;
     request.method = "POST";
-    request.timeoutSecs = kRequestTimeoutSecs;
+    request.timeoutSecs = kUploadTimeoutSecs;
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = multipartBody(boundary, params.fields, info.url.filename().string(), *fileBytes);
     request.stopToken = std::move(stopToken);

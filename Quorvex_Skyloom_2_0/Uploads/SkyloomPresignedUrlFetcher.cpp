@@ -16,7 +16,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr double kRequestTimeoutSecs = 60.0;
+constexpr double kPresignedUrlTimeoutSecs = 60.0;
 // What the upload service expects from every desktop client.
 constexpr const char* kRequestType = "mac";
 
@@ -80,7 +80,7 @@ StovraPresignedPostResponse SkyloomPresignedUrlFetcher::fetchPresignedURL(LogTyp
     HttpRequest request;
     request.url = *url;
     request.method = "GET";
-    request.timeoutSecs = kRequestTimeoutSecs;
+    request.timeoutSecs = kPresignedUrlTimeoutSecs;
     request.stopToken = std::move(stopToken);
     const auto response = CurlHttpTransport().send(request);
 

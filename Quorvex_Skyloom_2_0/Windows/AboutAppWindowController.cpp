@@ -22,7 +22,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr QSize kWindowSize{460, 340};
+constexpr QSize kAboutWindowSize{460, 340};
 // The licence text is set at 13 logical pixels, the size of the other small print.
 constexpr int kEulaFontPixelSize = 13;
 
@@ -62,7 +62,7 @@ void AboutAppWindowController::makeWindow() {
     ApplicationResources::initialize();
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     fWindow->setWindowTitle(QString::fromStdString(TranslationLabels(TranslationLabels::AboutSkyloom).localized()));
-    fWindow->setFixedSize(kWindowSize);
+    fWindow->setFixedSize(kAboutWindowSize);
 
     fImgSkyloom = new QLabel(fWindow.get());
     fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(96, 96)));

@@ -28,7 +28,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr QSize kWindowSize{720, 600};
+constexpr QSize kAgreementWindowSize{720, 600};
 constexpr const char* kVersionPlaceholder = "{SkyloomClientVersion}";
 
 // The agreement window closes only through its controller: the title bar
@@ -96,7 +96,7 @@ void EndUserAgreementWindowController::makeWindow() {
     fWindow = std::make_unique<AgreementWindow>();
     fWindow->setWindowTitle(
         QString::fromStdString(TranslationLabels(TranslationLabels::TermsAndConditions).localized()));
-    fWindow->setFixedSize(kWindowSize);
+    fWindow->setFixedSize(kAgreementWindowSize);
 
     fEulaWebView = new QTextBrowser(fWindow.get());
     fEulaWebView->setOpenLinks(false);

@@ -11,6 +11,7 @@
 #include "Metrics/MetricNames.h"
 #include "Metrics/Metrics.h"
 #include "Threading/MainThread.h"
+#include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
 #include <QEvent>
@@ -40,15 +41,13 @@ std::string requireValue(const std::optional<std::string>& value, const char* na
 }
 
 // The description of any failure, for the log.
-std::string describe(const std::exception_ptr& failure) {
+std::string describeFeedbackFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApplicationError& error) {
         return error.errorDescription();
-    } catch (const std::exception& error) {
-        return error.what();
     } catch (...) {
-        return "unknown error";
+        return describeFailure(std::current_exception());
     }
 }
 
@@ -354,7 +353,7 @@ void FeedbackWindowController::submissionFinished(std::exception_ptr failure) {
         runOnMainThread([this] { closeWindow(); });
         return;
     }
-    LOG_ERROR(logger, "sendFeedbackAsync failed: {}", describe(failure));
+    LOG_ERROR(logger, "sendFeedbackAsync failed: {}", describeFeedbackFailure(failure));
     Metrics::emitError(MetricNames::userFeedbackSubmitSuccess, {});
 }
 

@@ -26,7 +26,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr QSize kWindowSize{560, 300};
+constexpr QSize kSwitchUserWindowSize{560, 300};
 
 QLabel* makeErrorField(QWidget* parent) {
     auto* field = new QLabel(parent);
@@ -88,7 +88,7 @@ QWidget* SwitchUserWindowController::getWindow() {
 void SwitchUserWindowController::makeWindow() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     fWindow->setWindowTitle(localized(TranslationLabels::SwitchUser));
-    fWindow->setFixedSize(kWindowSize);
+    fWindow->setFixedSize(kSwitchUserWindowSize);
     fEventRouter = std::make_unique<EventRouter>(*this);
 
     fSegmentedControl = new QTabBar(fWindow.get());

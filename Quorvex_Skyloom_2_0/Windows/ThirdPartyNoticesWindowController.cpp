@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kLicenceListName = "allLicenses";
 constexpr const char* kEntryGap = " \n \n";
-constexpr const char* kSeparator = "---------------------------------------------- \n \n";
-constexpr QSize kWindowSize{680, 560};
+constexpr const char* kNoticeSeparator = "---------------------------------------------- \n \n";
+constexpr QSize kNoticesWindowSize{680, 560};
 
 } // namespace
 
@@ -29,7 +29,7 @@ QWidget* ThirdPartyNoticesWindowController::getWindow() {
         fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
         fWindow->setWindowTitle(
             QString::fromStdString(TranslationLabels(TranslationLabels::ThirdPartyNotices).localized()));
-        fWindow->resize(kWindowSize);
+        fWindow->resize(kNoticesWindowSize);
         fTxtThirdPartyNotices = new QPlainTextEdit(fWindow.get());
         auto* layout = new QVBoxLayout(fWindow.get());
         layout->setContentsMargins(12, 12, 12, 12);
@@ -56,7 +56,7 @@ std::string ThirdPartyNoticesWindowController::getAcknowledgementString() const 
     LOG_DEBUG(logger, "Getting all the Acknowledgements for the app.");
     std::string text;
     for (const auto& entry : fReader.read(kLicenceListName)) {
-        text += kEntryGap + entry.title + kEntryGap + entry.license + kSeparator;
+        text += kEntryGap + entry.title + kEntryGap + entry.license + kNoticeSeparator;
     }
     return text;
 }

@@ -15,7 +15,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr const char* serviceName = "QuaselDataChannelService";
+constexpr const char* dataChannelServiceName = "QuaselDataChannelService";
 
 template <class Message> std::optional<Message> present(bool isSet, const Message& message) {
     return isSet ? std::optional<Message>(message) : std::nullopt;
@@ -25,7 +25,7 @@ std::string encode(const quasel::ClientMessage& message) {
     try {
         return quasel::encodeJson(message);
     } catch (const std::exception& error) {
-        throw ServiceError::validation(serviceName, "sendMessageAndWaitForResponse", error.what());
+        throw ServiceError::validation(dataChannelServiceName, "sendMessageAndWaitForResponse", error.what());
     }
 }
 
@@ -186,7 +186,7 @@ quasel::ServerMessage QuaselDataChannelService::exchange(quasel::ClientMessageTy
 std::shared_ptr<CustomChannelMessageSender> QuaselDataChannelService::getConfiguredSender() const {
     std::lock_guard lock(fMutex);
     if (!quaselDataChannelSender) {
-        throw ServiceError::validation(serviceName, "getConfiguredSender",
+        throw ServiceError::validation(dataChannelServiceName, "getConfiguredSender",
                                        "QuaselDataChannelService sender has been not configured");
     }
     return quaselDataChannelSender;
@@ -222,7 +222,7 @@ quasel::ServerMessage QuaselDataChannelService::sendMessageAndWaitForResponseSyn
     const auto result =
         sender.sendCustomChannelMessage(ViewerCustomChannel{QuaselChannelNamespace, QuaselChannelName}, bytes);
     if (!result.success) {
-        throw ServiceError::validation(serviceName, "sendMessageAndWaitForResponse",
+        throw ServiceError::validation(dataChannelServiceName, "sendMessageAndWaitForResponse",
                                        "Could not send client message via quasel custom channel: " +
                                            result.errorMessage.value_or(""));
     }
@@ -231,7 +231,7 @@ quasel::ServerMessage QuaselDataChannelService::sendMessageAndWaitForResponseSyn
     auto reply = registration.waitForReply(timeout);
     if (!reply) {
         LOG_WARNING(logger, "Wait event for requestId: {} timed out", requestId);
-        throw ServiceError::validation(serviceName, "sendMessageAndWaitForResponse",
+        throw ServiceError::validation(dataChannelServiceName, "sendMessageAndWaitForResponse",
                                        "Could not received server response since request TimeOut");
     }
     LOG_DEBUG(logger, "Wait event for requestId: {} signal received", requestId);
@@ -251,7 +251,7 @@ void QuaselDataChannelService::onReceivedCustomChannelMessage(const ViewerCustom
     try {
         auto message = quasel::decodeJson<quasel::ServerMessage>(data);
         if (!message.__isset.messageType) {
-            throw ServiceError::validation(serviceName, "onReceivedCustomChannelMessage",
+            throw ServiceError::validation(dataChannelServiceName, "onReceivedCustomChannelMessage",
                                            "Received server message type is nil");
         }
         LOG_DEBUG(logger, "Handling message with type: {} received from custom channel: {}",
@@ -266,11 +266,11 @@ void QuaselDataChannelService::handleServerMessage(quasel::ServerMessageType::ty
                                                    quasel::ServerMessage message) {
     const auto* route = ServerMessageRoute::of(type);
     if (!route) {
-        throw ServiceError::validation(serviceName, "handleServerMessage",
+        throw ServiceError::validation(dataChannelServiceName, "handleServerMessage",
                                        "Received server message type is unknown: " + quasel::to_string(type));
     }
     if (!route->isPresent(message)) {
-        throw ServiceError::nilObject(serviceName, "handleServerMessage", route->className);
+        throw ServiceError::nilObject(dataChannelServiceName, "handleServerMessage", route->className);
     }
     if (route->handling == ServerMessageRoute::Handling::reply) {
         const auto requestId = route->detail(message);
@@ -311,7 +311,8 @@ void QuaselDataChannelService::raiseResponseRecievedEvent(quasel::ServerMessageT
         delegate = dataChannelNotificationDelegate.lock();
     }
     if (!delegate) {
-        throw ServiceError::nilObject(serviceName, "raiseResponseRecievedEvent", "dataChannelNotificationDelegate");
+        throw ServiceError::nilObject(dataChannelServiceName, "raiseResponseRecievedEvent",
+                                      "dataChannelNotificationDelegate");
     }
     delegate->handleNotificationMessage(message);
 }

@@ -14,7 +14,7 @@ namespace skyloom {
 namespace {
 
 // Never destroyed: read until the very end of the process.
-ProcessWideValue<DeploymentConfiguration>& shared() {
+ProcessWideValue<DeploymentConfiguration>& sharedDeployment() {
     static auto* instance = new ProcessWideValue<DeploymentConfiguration>();
     return *instance;
 }
@@ -178,11 +178,11 @@ std::filesystem::path DeploymentConfiguration::defaultFile() {
 }
 
 DeploymentConfiguration DeploymentConfiguration::current() {
-    return shared().get();
+    return sharedDeployment().get();
 }
 
 void DeploymentConfiguration::setCurrent(DeploymentConfiguration configuration) {
-    shared().set(std::move(configuration));
+    sharedDeployment().set(std::move(configuration));
 }
 
 } // namespace skyloom

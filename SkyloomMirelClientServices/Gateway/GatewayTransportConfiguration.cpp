@@ -6,18 +6,18 @@ namespace skyloom {
 
 namespace {
 // Never destroyed: read until the very end of the process.
-ProcessWideValue<GatewayTransportConfiguration>& shared() {
+ProcessWideValue<GatewayTransportConfiguration>& sharedTransportConfiguration() {
     static auto* instance = new ProcessWideValue<GatewayTransportConfiguration>();
     return *instance;
 }
 } // namespace
 
 GatewayTransportConfiguration GatewayTransportConfiguration::current() {
-    return shared().get();
+    return sharedTransportConfiguration().get();
 }
 
 void GatewayTransportConfiguration::setCurrent(GatewayTransportConfiguration configuration) {
-    shared().set(std::move(configuration));
+    sharedTransportConfiguration().set(std::move(configuration));
 }
 
 } // namespace skyloom

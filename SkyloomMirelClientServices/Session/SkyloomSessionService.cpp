@@ -11,7 +11,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr const char* serviceName = "SkyloomSessionService";
+constexpr const char* sessionServiceName = "SkyloomSessionService";
 
 // The URL of a non-blank text that parses strictly and has a host.
 std::optional<QUrl> urlWithHost(const std::string& text) {
@@ -48,10 +48,10 @@ std::shared_ptr<GatewaySettingsEntity> SkyloomSessionService::createGatewaySetti
                                                                                     const CookiesDict& cookiesDict,
                                                                                     const char* methodName) const {
     if (isBlank(apiEndpoint)) {
-        throw ServiceError::validation(serviceName, methodName, "ApiEndpoint is empty");
+        throw ServiceError::validation(sessionServiceName, methodName, "ApiEndpoint is empty");
     }
     if (isBlank(csrfToken.TokenName)) {
-        throw ServiceError::validation(serviceName, methodName, "CSRFToken tokenName is empty");
+        throw ServiceError::validation(sessionServiceName, methodName, "CSRFToken tokenName is empty");
     }
     return std::make_shared<GatewaySettingsEntity>(apiEndpoint, csrfToken, cookiesDict);
 }
@@ -76,14 +76,15 @@ LaunchUserSessionResponse SkyloomSessionService::launchUserSessionAsync(const La
         createGatewaySettings(request.apiEndpoint, request.csrfToken, request.cookiesDict, methodName));
     const auto session = gateway->launchUserSession(request.isFleet, request.fleetName);
     if (!session) {
-        throw ServiceError::validation(serviceName, methodName,
+        throw ServiceError::validation(sessionServiceName, methodName,
                                        "Failed to Reserve a Session (launchedUserSession returned null)");
     }
     // The description shows the connection token and session id as "xxx".
     LOG_TRACE(logger, "launchUserSession received session:\n{}", session->description());
     const auto& connection = session->connectionInformation;
     if (!connection || isNilOrBlank(connection->sessionId)) {
-        throw ServiceError::validation(serviceName, methodName, "Failed to Reserve a Session (sessionId is empty)");
+        throw ServiceError::validation(sessionServiceName, methodName,
+                                       "Failed to Reserve a Session (sessionId is empty)");
     }
     // A failure here leaves the session reserved; the caller decides.
     const auto catalogs = gateway->getCatalogs();
@@ -136,13 +137,13 @@ SkyloomStackEntity SkyloomSessionService::getStackAsync(const GetStackRequest& r
 // "qid:nimbara:svc:region-1:987:stack/Team/Sales".
 SkyloomStackEntity SkyloomSessionService::convertToStackEntity(const std::optional<StackModel>& stackModel) const {
     if (!stackModel || !stackModel->qid) {
-        throw ServiceError::nilObject(serviceName, "getStackEntity", "stackModel.qid");
+        throw ServiceError::nilObject(sessionServiceName, "getStackEntity", "stackModel.qid");
     }
     static const QRegularExpression pattern(QStringLiteral(R"(qid:(nimbara(?:-[^:]+)?):.*?:(\d+):stack/(.*))"));
     const auto match = pattern.match(QString::fromStdString(*stackModel->qid));
     if (!match.hasMatch() || match.capturedStart(2) < 0 || match.capturedStart(3) < 0) {
         LOG_ERROR(logger, "Failed to match stack qid pattern.");
-        throw ServiceError::nilObject(serviceName, "getStackEntity", "StackModel");
+        throw ServiceError::nilObject(sessionServiceName, "getStackEntity", "StackModel");
     }
     LOG_DEBUG(logger, "Successfully parsed the stack name and account id from stack qid.");
     return {match.captured(3).toStdString(), match.captured(2).toStdString()};
@@ -154,7 +155,7 @@ DescribeUserSessionResponse SkyloomSessionService::describeUserSessionAsync(cons
         createGatewaySettings(request.apiEndpoint, request.csrfToken, request.cookiesDict, methodName));
     const auto session = gateway->describeUserSession(request.userSessionId);
     if (!session) {
-        throw ServiceError::validation(serviceName, methodName,
+        throw ServiceError::validation(sessionServiceName, methodName,
                                        "Failed to Describe a Session (describeUserSession returned null)");
     }
     LOG_TRACE(logger, "describeUserSession received session:\n{}", session->description());
@@ -167,7 +168,7 @@ EndUserSessionResponse SkyloomSessionService::endUserSession(const EndUserSessio
         createGatewaySettings(request.apiEndpoint, request.csrtToken, request.cookiesDict, methodName));
     const auto endSession = gateway->endUserSessionAsync();
     if (!endSession) {
-        throw ServiceError::nilObject(serviceName, methodName, "endSessionModel");
+        throw ServiceError::nilObject(sessionServiceName, methodName, "endSessionModel");
     }
     return EndUserSessionResponse(*endSession);
 }

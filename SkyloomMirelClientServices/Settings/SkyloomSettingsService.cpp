@@ -8,14 +8,6 @@
 
 namespace skyloom {
 
-namespace {
-
-const char* boolText(bool value) {
-    return value ? "true" : "false";
-}
-
-} // namespace
-
 SkyloomSettingsService::SkyloomSettingsService(
     std::shared_ptr<const IJsonConverterService> jsonConverterService,
     std::shared_ptr<const ISkyloomUserSettingCategoryProvider> userSettingsCategoryProvider,
@@ -229,7 +221,7 @@ bool SkyloomSettingsService::setUserBool(const SettingKey& key, bool value) {
         return true;
     }
     UserDefaults(fStoreFile).setValue(*userKey, value);
-    LOG_INFO(logger, "{} set to {}", *userKey, boolText(value));
+    LOG_INFO(logger, "{} set to {}", *userKey, value);
     return true;
 }
 

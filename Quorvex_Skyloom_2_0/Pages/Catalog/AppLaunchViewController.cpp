@@ -20,6 +20,7 @@
 
 #include "Catalog/ISkyloomCatalogService.h"
 #include "Session/ISkyloomSessionService.h"
+#include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ namespace skyloom {
 
 namespace {
 
-constexpr int kLogoSize = 40;
+constexpr int kTileLogoSize = 40;
 constexpr int kCatalogsBoxHeight = 156;
 
 // A stable sort by name, compared as exact strings: by code point, upper case
@@ -64,16 +65,6 @@ std::string optionalText(const std::optional<std::string>& text) {
     return text ? "Optional(\"" + *text + "\")" : "nil";
 }
 
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 } // namespace
 
 AppLaunchViewController::AppLaunchViewController(std::shared_ptr<CurrentUserContext> currentUserContext,
@@ -98,8 +89,9 @@ AppLaunchViewController::~AppLaunchViewController() {
 void AppLaunchViewController::viewDidLoad() {
     ApplicationResources::initialize();
     fImgSkyloom = new QLabel(this);
-    fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kLogoSize, kLogoSize)));
-    fImgSkyloom->setFixedSize(kLogoSize, kLogoSize);
+    fImgSkyloom->setPixmap(
+        QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kTileLogoSize, kTileLogoSize)));
+    fImgSkyloom->setFixedSize(kTileLogoSize, kTileLogoSize);
     fCatalogsView = new TileCollectionView(this);
     fApplicationsView = new TileCollectionView(this);
     fLblApplications = new QLabel;
@@ -551,7 +543,7 @@ void AppLaunchViewController::pollAnswered(std::int64_t pollNumber, std::optiona
         return;
     }
     if (error) {
-        LOG_WARNING(logger, "Failed while polling session: {}", describe(error));
+        LOG_WARNING(logger, "Failed while polling session: {}", describeFailure(error));
         stopSessionPolling(true);
         return;
     }
@@ -589,7 +581,7 @@ void AppLaunchViewController::instanceBecameActive() {
         [sessionService = skyloomSessionService, request] { return sessionService->launchUserSessionAsync(request); },
         [this](BackgroundOutcome<LaunchUserSessionResponse> outcome) {
             if (outcome.error) {
-                LOG_WARNING(logger, "Failed while polling session: {}", describe(outcome.error));
+                LOG_WARNING(logger, "Failed while polling session: {}", describeFailure(outcome.error));
                 stopSessionPolling(true);
                 return;
             }

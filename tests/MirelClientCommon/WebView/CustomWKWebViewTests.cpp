@@ -26,7 +26,7 @@ constexpr int waitMs = 30000;
 // the web channel is up, and a last one once every frame has loaded and told
 // the page that its script ran. Its two frames, one of the same origin and one
 // foreign, try to post as well.
-const char* const portalPage = R"HTML(<!DOCTYPE html>
+const char* const portalPageHtml = R"HTML(<!DOCTYPE html>
 <html><head><title>portal</title></head><body>
 <p id="marker">skyloom portal page</p>
 <iframe src="/frame"></iframe>
@@ -63,7 +63,7 @@ protected:
         test::prepareWebEngine();
         fServer.respondWith([this](const httplib::Request& request, httplib::Response& response) {
             if (request.path == "/portal") {
-                std::string page = portalPage;
+                std::string page = portalPageHtml;
                 page.replace(page.find("FOREIGN"), 7, "https://127.0.0.1:" + std::to_string(fServer.port()));
                 response.set_header("Set-Cookie", "sid=s3cret; Path=/; Secure; HttpOnly");
                 response.set_content(page, "text/html");
@@ -175,8 +175,9 @@ TEST_F(CustomWKWebViewTests, ForeignMainFrameIsRefused) {
 
 TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) {
     test::LoopbackHttpsServer untrusted(false);
-    untrusted.respondWith(
-        [](const httplib::Request&, httplib::Response& response) { response.set_content(portalPage, "text/html"); });
+    untrusted.respondWith([](const httplib::Request&, httplib::Response& response) {
+        response.set_content(portalPageHtml, "text/html");
+    });
     auto view = makeView();
     std::optional<bool> finished;
     QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });

@@ -39,7 +39,7 @@ NotificationCard card(const std::string& id, JobItem::Timestamp time,
     return c;
 }
 
-struct Fixture {
+struct NotificationBoxFixture {
     test::TemporaryFolder folder;
     std::vector<QUrl> opened;
     std::shared_ptr<ManualCountdownTimerFactory> timers = std::make_shared<ManualCountdownTimerFactory>();
@@ -54,7 +54,7 @@ struct Fixture {
         std::make_shared<NiceMock<MockPopupWindowController>>();
     NotificationBoxViewController box{timers, utility};
 
-    Fixture() {
+    NotificationBoxFixture() {
         std::filesystem::create_directories(folder.file("Downloads"));
         box.configure(popup, manager);
     }
@@ -74,7 +74,7 @@ struct Fixture {
 };
 
 TEST(NotificationBoxViewControllerTests, NewCardsGoOnTopNewestFirstShownCardsStayInPlace) {
-    Fixture f;
+    NotificationBoxFixture f;
     f.reloadWith({card("a", at(10, 0)), card("b", at(10, 5)), card("c", at(10, 1))});
     EXPECT_EQ(f.titles(), (std::vector<std::string>{"Card b", "Card c", "Card a"}));
 
@@ -88,7 +88,7 @@ TEST(NotificationBoxViewControllerTests, NewCardsGoOnTopNewestFirstShownCardsSta
 }
 
 TEST(NotificationBoxViewControllerTests, UpdatesChangeOnlyCardsOnShow) {
-    Fixture f;
+    NotificationBoxFixture f;
     f.reloadWith({card("a", at(10, 0))});
     auto changed = card("a", at(10, 0));
     changed.title = "Card a done";
@@ -99,7 +99,7 @@ TEST(NotificationBoxViewControllerTests, UpdatesChangeOnlyCardsOnShow) {
 }
 
 TEST(NotificationBoxViewControllerTests, AShownCountdownKeepsRunningAndTheCardsAfterItAreStillHandled) {
-    Fixture f;
+    NotificationBoxFixture f;
     auto alert = card("alert", at(10, 0), NotificationCategory::dynamicText);
     alert.timerSeconds = 30;
     f.reloadWith({alert, card("x", at(10, 2))});
@@ -115,7 +115,7 @@ TEST(NotificationBoxViewControllerTests, AShownCountdownKeepsRunningAndTheCardsA
 }
 
 TEST(NotificationBoxViewControllerTests, AReplacedCountdownNeverDismissesTheNewerCard) {
-    Fixture f;
+    NotificationBoxFixture f;
     auto alert = card("alert", at(10, 0), NotificationCategory::dynamicText);
     alert.timerSeconds = 2;
     f.reloadWith({alert});
@@ -128,7 +128,7 @@ TEST(NotificationBoxViewControllerTests, AReplacedCountdownNeverDismissesTheNewe
 }
 
 TEST(NotificationBoxViewControllerTests, ClearAllRemovesEveryCardAndForgetsEachJob) {
-    Fixture f;
+    NotificationBoxFixture f;
     f.reloadWith(
         {card("1", at(10, 1)), card("2", at(10, 2)), card("3", at(10, 3)), card("4", at(10, 4)), card("5", at(10, 5))});
     EXPECT_CALL(*f.manager, removeJob(_)).Times(5);
@@ -138,7 +138,7 @@ TEST(NotificationBoxViewControllerTests, ClearAllRemovesEveryCardAndForgetsEachJ
 }
 
 TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndTakeTheCardAway) {
-    Fixture f;
+    NotificationBoxFixture f;
     auto print = card("p", at(10, 0), NotificationCategory::flashbar);
     print.actions = {Action::print, Action::download, Action::discard};
     f.reloadWith({print, card("q", at(10, 1)), card("r", at(10, 2)), card("s", at(10, 3))});
@@ -158,7 +158,7 @@ TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndTakeTheCar
 }
 
 TEST(NotificationBoxViewControllerTests, ADownloadedFileOpensWhereItWasWrittenAndOnlyInsideTheOwnFolders) {
-    Fixture f;
+    NotificationBoxFixture f;
     const auto inside = f.folder.file("Downloads/report.pdf");
     const auto outside = f.folder.file("report.pdf");
     test::writeFile(inside, "x");
@@ -184,7 +184,7 @@ TEST(NotificationBoxViewControllerTests, ADownloadedFileOpensWhereItWasWrittenAn
 }
 
 TEST(NotificationBoxViewControllerTests, TheCloseButtonClosesThePopupAndKeepsTheCards) {
-    Fixture f;
+    NotificationBoxFixture f;
     f.reloadWith({card("a", at(10, 0))});
     EXPECT_CALL(*f.popup, close());
     f.box.closeButton()->click();

@@ -32,11 +32,11 @@ NotificationCard card(NotificationCategory category, NotificationType type = Not
     return c;
 }
 
-struct Fixture {
+struct NotificationCardFixture {
     std::shared_ptr<ManualCountdownTimerFactory> timers = std::make_shared<ManualCountdownTimerFactory>();
     NotificationCardView view{timers};
     Reports reports;
-    Fixture() { view.setDelegate(&reports); }
+    NotificationCardFixture() { view.setDelegate(&reports); }
 };
 
 QStringList items(QComboBox* box) {
@@ -48,7 +48,7 @@ QStringList items(QComboBox* box) {
 }
 
 TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {
-    Fixture progress;
+    NotificationCardFixture progress;
     auto c = card(NotificationCategory::progress);
     c.progressValue = 42.6;
     progress.view.configure(c);
@@ -63,7 +63,7 @@ TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {
     EXPECT_EQ(progress.view.progressLabel()->text(), "100%");
     EXPECT_FALSE(progress.view.cardBox()->styleSheet().contains("#e8f2fc"));
 
-    Fixture flashbar;
+    NotificationCardFixture flashbar;
     c = card(NotificationCategory::flashbar);
     c.actions = {Action::openFile, Action::openInFolder, Action::dismiss};
     flashbar.view.configure(c);
@@ -72,7 +72,7 @@ TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {
     EXPECT_EQ(items(flashbar.view.actionDropdown()),
               (QStringList{"Choose an action", "Open File", "Open In Folder", "Dismiss"}));
 
-    Fixture alert;
+    NotificationCardFixture alert;
     alert.view.configure(card(NotificationCategory::alert, NotificationType::error));
     EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#fdecea"));
     EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#d13212"));
@@ -86,7 +86,7 @@ TEST(NotificationCardViewTests, TheFileNameIsTheLastPartAndTheLocalPathIsKept) {
     };
     for (const auto& [fileName, shown] :
          {Case{"reports/2024/summary.pdf", "summary.pdf"}, Case{"summary.pdf", "summary.pdf"}, Case{"   ", ""}}) {
-        Fixture f;
+        NotificationCardFixture f;
         auto c = card(NotificationCategory::flashbar);
         c.fileName = fileName;
         c.localFilePath = "/home/user/Downloads/summary.pdf";
@@ -97,7 +97,7 @@ TEST(NotificationCardViewTests, TheFileNameIsTheLastPartAndTheLocalPathIsKept) {
 }
 
 TEST(NotificationCardViewTests, ACountdownShowsTheTimeLeftThenDismissesOnce) {
-    Fixture f;
+    NotificationCardFixture f;
     auto c = card(NotificationCategory::dynamicText);
     c.timerSeconds = 3;
     f.view.configure(c);
@@ -116,7 +116,7 @@ TEST(NotificationCardViewTests, ACountdownShowsTheTimeLeftThenDismissesOnce) {
 }
 
 TEST(NotificationCardViewTests, ClosingDuringACountdownDismissesOnceAndStopsIt) {
-    Fixture f;
+    NotificationCardFixture f;
     auto c = card(NotificationCategory::dynamicText);
     c.timerSeconds = 2;
     f.view.configure(c);
@@ -127,7 +127,7 @@ TEST(NotificationCardViewTests, ClosingDuringACountdownDismissesOnceAndStopsIt) 
 }
 
 TEST(NotificationCardViewTests, OnlyARealActionOfTheDropDownIsReported) {
-    Fixture f;
+    NotificationCardFixture f;
     auto c = card(NotificationCategory::flashbar);
     c.actions = {Action::print, Action::download, Action::discard};
     f.view.configure(c);

@@ -35,13 +35,13 @@ std::shared_ptr<const ViewerInfoJobItem> infoJob(std::optional<bool> showTimer, 
                                                kTime);
 }
 
-struct Fixture {
+struct NotificationManagerFixture {
     std::shared_ptr<NotificationManager> manager = std::make_shared<NotificationManager>();
     std::shared_ptr<NiceMock<MockViewerManager>> viewer = std::make_shared<NiceMock<MockViewerManager>>();
     std::shared_ptr<NiceMock<MockPopupWindowController>> popup =
         std::make_shared<NiceMock<MockPopupWindowController>>();
 
-    Fixture(bool printAllowed = true) {
+    NotificationManagerFixture(bool printAllowed = true) {
         ON_CALL(*viewer, getPrinterPermissions()).WillByDefault(Return(printAllowed));
         manager->configure(viewer, popup);
     }
@@ -125,7 +125,7 @@ TEST(NotificationManagerTests, EachJobStateGivesItsCard) {
          0},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        NotificationManagerFixture f;
         c.job->setIsFileRemoved(c.removed);
         f.manager->addFileJob(c.job);
         const auto card = f.onlyCard();
@@ -143,7 +143,7 @@ TEST(NotificationManagerTests, EachJobStateGivesItsCard) {
 }
 
 TEST(NotificationManagerTests, PrintAndInformationCards) {
-    Fixture f;
+    NotificationManagerFixture f;
     f.manager->addPrintJob(std::make_shared<PrintJobItem>("print-1", kTime));
     auto card = f.onlyCard();
     EXPECT_EQ(card.title, "Print Item Received");
@@ -164,7 +164,7 @@ TEST(NotificationManagerTests, PrintAndInformationCards) {
              Case{true, std::nullopt, NotificationCategory::alert, 0},
              Case{std::nullopt, std::nullopt, NotificationCategory::alert, 0},
          }) {
-        Fixture info;
+        NotificationManagerFixture info;
         info.manager->addInfoJob(infoJob(showTimer, seconds));
         card = info.onlyCard();
         EXPECT_EQ(card.type, NotificationType::warning);
@@ -177,7 +177,7 @@ TEST(NotificationManagerTests, PrintAndInformationCards) {
 }
 
 TEST(NotificationManagerTests, CardsComePrintThenFileThenInformationAndOneJobPerId) {
-    Fixture f;
+    NotificationManagerFixture f;
     EXPECT_TRUE(f.manager->getAllNotificationCards().empty());
     f.manager->addInfoJob(infoJob(std::nullopt, std::nullopt, "a"));
     f.manager->addFileJob(fileJob(ProtocolFileType::download, ProtocolFileState::started, 0, "b"));
@@ -196,7 +196,7 @@ TEST(NotificationManagerTests, CardsComePrintThenFileThenInformationAndOneJobPer
 }
 
 TEST(NotificationManagerTests, TheBadgeFlagLastsUntilShownEvenThroughClearAll) {
-    Fixture f;
+    NotificationManagerFixture f;
     EXPECT_CALL(*f.popup, reloadNotifications()).Times(1);
     EXPECT_CALL(*f.popup, removeAllNotifications()).Times(1);
     EXPECT_CALL(*f.viewer, refreshToolbar()).Times(2);
@@ -211,7 +211,7 @@ TEST(NotificationManagerTests, TheBadgeFlagLastsUntilShownEvenThroughClearAll) {
 }
 
 TEST(NotificationManagerTests, TransferUpdatesReplaceTheCardOnShowWithoutAnnouncingAnything) {
-    Fixture f;
+    NotificationManagerFixture f;
     EXPECT_CALL(*f.popup, reloadNotifications()).Times(0);
     EXPECT_CALL(*f.viewer, refreshToolbar()).Times(0);
     EXPECT_CALL(*f.popup, updateNotificationProgress("file-1", 42.5));
@@ -232,7 +232,7 @@ TEST(NotificationManagerTests, TransferUpdatesReplaceTheCardOnShowWithoutAnnounc
 
 TEST(NotificationManagerTests, AGoneDownloadIsReportedRemovedAnUploadOrUnknownJobIsNot) {
     test::CapturedLog log;
-    Fixture f;
+    NotificationManagerFixture f;
     f.manager->addFileJob(fileJob(ProtocolFileType::download, ProtocolFileState::completed, 0, "down"));
     f.manager->addFileJob(fileJob(ProtocolFileType::upload, ProtocolFileState::completed, 0, "up"));
     EXPECT_CALL(*f.popup, updateNotification("down", _)).WillOnce([](const std::string&, const NotificationCard& card) {
@@ -248,7 +248,7 @@ TEST(NotificationManagerTests, AGoneDownloadIsReportedRemovedAnUploadOrUnknownJo
 }
 
 TEST(NotificationManagerTests, CallsFromAWorkerThreadRunOnTheMainThread) {
-    Fixture f;
+    NotificationManagerFixture f;
     EXPECT_CALL(*f.popup, reloadNotifications()).WillRepeatedly([] { EXPECT_TRUE(isMainThread()); });
     EXPECT_CALL(*f.popup, updateNotificationProgress("file-1", 10.0)).WillOnce([] { EXPECT_TRUE(isMainThread()); });
     std::thread worker([&] {
@@ -264,7 +264,7 @@ TEST(NotificationManagerTests, CallsFromAWorkerThreadRunOnTheMainThread) {
 
 TEST(NotificationManagerTests, WithPrintingNotAllowedAPrintJobIsNeitherStoredNorAnnounced) {
     test::CapturedLog log;
-    Fixture f(false);
+    NotificationManagerFixture f(false);
     EXPECT_CALL(*f.popup, reloadNotifications()).Times(0);
     EXPECT_CALL(*f.viewer, refreshToolbar()).Times(0);
     f.manager->addPrintJob(std::make_shared<PrintJobItem>("print-1", kTime));

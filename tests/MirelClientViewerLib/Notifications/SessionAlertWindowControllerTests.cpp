@@ -25,13 +25,13 @@ std::shared_ptr<const ViewerInfoJobItem> alert(std::string title, std::optional<
                                                JobItem::Timestamp{});
 }
 
-struct Fixture {
+struct SessionAlertFixture {
     std::shared_ptr<ManualCountdownTimerFactory> timers = std::make_shared<ManualCountdownTimerFactory>();
     std::shared_ptr<NiceMock<MockViewerManager>> viewer = std::make_shared<NiceMock<MockViewerManager>>();
     std::shared_ptr<SessionAlertWindowController> controller = std::make_shared<SessionAlertWindowController>();
     QWidget streamingWindow;
 
-    Fixture() {
+    SessionAlertFixture() {
         ON_CALL(*viewer, getStreamingWindow()).WillByDefault(Return(&streamingWindow));
         controller->configure(viewer, std::make_shared<SessionAlertBoxViewControllerFactory>(timers));
     }
@@ -55,7 +55,7 @@ TEST(SessionAlertWindowControllerTests, TheTextIsTheTitleAndMessageWithoutARunni
              Case{"Idle session", true, 0, "Idle session\r\nYour session ends in 0:00"},
              Case{"Idle session", true, -4, "Idle session\r\nYour session ends in 0:00"},
          }) {
-        Fixture f;
+        SessionAlertFixture f;
         f.controller->showSessionAlertWindow(alert(title, showTimer, seconds));
         EXPECT_EQ(f.text(), text);
         EXPECT_FALSE(f.controller->currentBox()->isCountingDown());
@@ -63,7 +63,7 @@ TEST(SessionAlertWindowControllerTests, TheTextIsTheTitleAndMessageWithoutARunni
 }
 
 TEST(SessionAlertWindowControllerTests, ACountdownShowsNThenCountsToZeroAndClosesTheWindow) {
-    Fixture f;
+    SessionAlertFixture f;
     EXPECT_CALL(*f.viewer, centerOnStreamingWindow(f.controller->getWindow(), false))
         .WillOnce([](QWidget* window, bool) { window->show(); });
     f.controller->showSessionAlertWindow(alert("", true, 3));
@@ -83,7 +83,7 @@ TEST(SessionAlertWindowControllerTests, ACountdownShowsNThenCountsToZeroAndClose
 }
 
 TEST(SessionAlertWindowControllerTests, ANewAlertStopsTheCountdownOfTheOneItReplaces) {
-    Fixture f;
+    SessionAlertFixture f;
     f.controller->showSessionAlertWindow(alert("Idle", true, 2));
     auto* first = f.controller->currentBox();
     f.controller->showSessionAlertWindow(alert("Ends", true, 10));
@@ -97,7 +97,7 @@ TEST(SessionAlertWindowControllerTests, ANewAlertStopsTheCountdownOfTheOneItRepl
 
 TEST(SessionAlertWindowControllerTests, ABoxRestartedWithNewSecondsRunsOneCountdown) {
     test::CapturedLog log;
-    Fixture f;
+    SessionAlertFixture f;
     f.controller->showSessionAlertWindow(alert("Idle", true, 2));
     f.controller->currentBox()->setSessionAlertTextWithTimer("Idle", "Now ends in", 5);
     EXPECT_EQ(f.timers->runningCount(), 1);
@@ -106,7 +106,7 @@ TEST(SessionAlertWindowControllerTests, ABoxRestartedWithNewSecondsRunsOneCountd
 }
 
 TEST(SessionAlertWindowControllerTests, TheCloseButtonOrTheViewerClosingStopsTheCountdown) {
-    Fixture f;
+    SessionAlertFixture f;
     f.controller->showSessionAlertWindow(alert("Idle", true, 30));
     f.controller->getWindow()->show();
     f.controller->currentBox()->closeButton()->click();

@@ -12,7 +12,7 @@ namespace skyloom::test {
 namespace {
 
 using ::testing::_;
-using Action = ViewerStreamingWindowStateAction;
+using WindowAction = ViewerStreamingWindowStateAction;
 using Instance = simulator::StreamingInstanceServer;
 
 std::string describe(const ViewerRect& r) {
@@ -59,12 +59,12 @@ protected:
 };
 
 TEST_F(ViewerFullscreen, WindowCommandsNeedAVisibleStreamingWindowAndOnlyTheTogglesChangeIt) {
-    const auto hidden = viewer->updateStreamingWindowState(Action::toggleFullscreen);
+    const auto hidden = viewer->updateStreamingWindowState(WindowAction::toggleFullscreen);
     EXPECT_FALSE(hidden.success);
     EXPECT_EQ(hidden.errorMessage, std::nullopt);
 
     startStreaming();
-    for (const auto action : {Action::minimize, Action::activate, Action::deactivate}) {
+    for (const auto action : {WindowAction::minimize, WindowAction::activate, WindowAction::deactivate}) {
         SCOPED_TRACE(std::string(description(action)));
         EXPECT_TRUE(viewer->updateStreamingWindowState(action).success);
         EXPECT_TRUE(mainWindow()->isVisible());
@@ -82,7 +82,7 @@ TEST_F(ViewerFullscreen, OneScreenGoesFullScreenWithANewLayoutAndBackToItsFrame)
     answered.clear();
     const auto before = main->getWindowFrame();
 
-    ASSERT_TRUE(viewer->updateStreamingWindowState(Action::toggleFullscreen).success);
+    ASSERT_TRUE(viewer->updateStreamingWindowState(WindowAction::toggleFullscreen).success);
     // The automatic resolution covers the window first; the change follows without blocking this thread.
     EXPECT_TRUE(transitionShown());
     EXPECT_FALSE(main->isFullscreen());
@@ -106,7 +106,7 @@ TEST_F(ViewerFullscreen, AllScreensGetAWindowEachShowingItsHeadAndLeavingRestore
     const auto before = mainWindow()->getWindowFrame();
 
     QSignalSpy answered(&harness.server(), &Instance::layoutAnswered);
-    ASSERT_TRUE(viewer->updateStreamingWindowState(Action::toggleFullscreenAllMonitors).success);
+    ASSERT_TRUE(viewer->updateStreamingWindowState(WindowAction::toggleFullscreenAllMonitors).success);
     ASSERT_TRUE(waitUntil([&] {
         const auto all = windows();
         return settled(2, true) && !answered.isEmpty() && std::all_of(all.begin(), all.end(), [](const auto& w) {
@@ -142,7 +142,7 @@ TEST_F(ViewerFullscreen, AllScreensGetAWindowEachShowingItsHeadAndLeavingRestore
 
 TEST_F(ViewerFullscreen, SeveralMonitorsAreRefusedWithOneScreenBeforeAnythingChanges) {
     startStreaming();
-    const auto result = viewer->updateStreamingWindowState(Action::toggleFullscreenAllMonitors);
+    const auto result = viewer->updateStreamingWindowState(WindowAction::toggleFullscreenAllMonitors);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.errorMessage,
               std::optional<std::string>("Full screen on several monitors needs at least two screens"));

@@ -27,7 +27,7 @@ using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::ReturnArg;
 
-struct Fixture {
+struct PopupFixture {
     std::shared_ptr<NiceMock<MockViewerManager>> viewer = std::make_shared<NiceMock<MockViewerManager>>();
     std::shared_ptr<NiceMock<MockNotificationManager>> manager = std::make_shared<NiceMock<MockNotificationManager>>();
     std::shared_ptr<PopupWindowController> popup = std::make_shared<PopupWindowController>();
@@ -58,7 +58,7 @@ struct Fixture {
 };
 
 TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTheCardsSeen) {
-    Fixture f;
+    PopupFixture f;
     f.configure(true);
     QWidget streamingWindow;
     EXPECT_CALL(*f.viewer, getStreamingWindow()).WillRepeatedly(Return(&streamingWindow));
@@ -70,7 +70,7 @@ TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTh
 }
 
 TEST(PopupWindowControllerTests, WithoutAViewerThePopupStaysUnattachedButTheCardsCountAsSeen) {
-    Fixture f;
+    PopupFixture f;
     f.configure(false);
     EXPECT_CALL(*f.viewer, centerOnStreamingWindow(_, _)).Times(0);
     EXPECT_CALL(*f.manager, onNotificationShown());
@@ -80,7 +80,7 @@ TEST(PopupWindowControllerTests, WithoutAViewerThePopupStaysUnattachedButTheCard
 
 TEST(PopupWindowControllerTests, WithoutABoxFactoryThereIsNoBoxAndUpdatesGoNowhere) {
     test::CapturedLog log;
-    Fixture f;
+    PopupFixture f;
     f.popup->configure(f.viewer, f.manager, nullptr);
     EXPECT_EQ(f.box(), nullptr);
     f.popup->reloadNotifications();
@@ -89,7 +89,7 @@ TEST(PopupWindowControllerTests, WithoutABoxFactoryThereIsNoBoxAndUpdatesGoNowhe
 }
 
 TEST(PopupWindowControllerTests, CardChangesReachTheBox) {
-    Fixture f;
+    PopupFixture f;
     f.configure(true);
     NotificationCard card;
     card.id = "a";
@@ -106,7 +106,7 @@ TEST(PopupWindowControllerTests, CardChangesReachTheBox) {
 }
 
 TEST(PopupWindowControllerTests, OnlyTheFirstButtonConfirmsAndEveryQuestionShowsItsOwnText) {
-    Fixture f;
+    PopupFixture f;
     f.configure(true);
     auto delegate = std::make_shared<NiceMock<MockMirelViewerDelegate>>();
     ON_CALL(*f.viewer, mirelViewerDelegate()).WillByDefault(Return(delegate));

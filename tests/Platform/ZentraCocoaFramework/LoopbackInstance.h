@@ -18,6 +18,11 @@ namespace skyloom::test {
 // Lets every task already queued on the framework's worker thread run.
 bool drainWorker();
 
+// The number an error of this code carries.
+constexpr qint64 errorCode(zentra::ZentraCocoaErrorCode value) {
+    return static_cast<qint64>(value);
+}
+
 // A simulated instance on a loopback port with the test CA's certificate, and clients made to reach it.
 class LoopbackInstance {
 public:

@@ -15,12 +15,9 @@
 namespace skyloom::test {
 namespace {
 
+using test::errorCode;
 using zentra::ZentraCocoaClient;
 using zentra::ZentraCocoaErrorCode;
-
-constexpr qint64 code(ZentraCocoaErrorCode value) {
-    return static_cast<qint64>(value);
-}
 
 TEST(ZentraCocoaConnection, ConnectsOverWssAndDisconnectsByUserOnce) {
     LoopbackInstance instance;
@@ -79,7 +76,7 @@ TEST(ZentraCocoaConnection, RefusesWrongCredentials) {
         ConnectProbe probe;
         EXPECT_FALSE(probe.connect(*client, std::nullopt, target));
         ASSERT_TRUE(probe.lastError());
-        EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::AuthorizationDenied));
+        EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::AuthorizationDenied));
         EXPECT_FALSE(probe.lastError()->localizedDescription().contains(target.authToken()) &&
                      !target.authToken().isEmpty());
         EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
@@ -184,7 +181,7 @@ TEST(ZentraCocoaConnection, AConnectInterruptedAfterTheIntroductionCompletesOnce
 
         ASSERT_TRUE(probe.waitForCompletions(1));
         ASSERT_TRUE(probe.lastError());
-        EXPECT_EQ(probe.lastError()->code(), code(testCase.expected));
+        EXPECT_EQ(probe.lastError()->code(), errorCode(testCase.expected));
         client->disconnect();
         EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
         EXPECT_EQ(client->status(), ZentraCocoaClient::StatusDisconnected);
@@ -225,7 +222,7 @@ TEST(ZentraCocoaConnection, DroppingTheClientStillReportsOnce) {
     ASSERT_TRUE(waitUntil([&] { return hellos.size() == 2; }));
     client.reset();
     ASSERT_TRUE(connecting.waitForCompletions(1));
-    EXPECT_EQ(connecting.lastError()->code(), code(ZentraCocoaErrorCode::Cancelled));
+    EXPECT_EQ(connecting.lastError()->code(), errorCode(ZentraCocoaErrorCode::Cancelled));
 
     EXPECT_EQ(connected.settledCounts(), ConnectProbe::Counts(1, 1));
     EXPECT_EQ(connecting.settledCounts(), ConnectProbe::Counts(1, 0));
@@ -239,7 +236,7 @@ TEST(ZentraCocoaConnection, ASecondConnectWhileConnectedIsRefusedAndLeavesTheFir
 
     ConnectProbe second;
     EXPECT_FALSE(second.connect(*client));
-    EXPECT_EQ(second.lastError()->code(), code(ZentraCocoaErrorCode::InvalidState));
+    EXPECT_EQ(second.lastError()->code(), errorCode(ZentraCocoaErrorCode::InvalidState));
     EXPECT_EQ(client->status(), ZentraCocoaClient::StatusConnected);
     EXPECT_EQ(instance.server().establishedSessionCount(), 1);
 
@@ -268,7 +265,7 @@ TEST(ZentraCocoaConnection, VerifiesTheInstancesCertificate) {
         ConnectProbe probe;
         EXPECT_FALSE(probe.connect(*client));
         ASSERT_TRUE(probe.lastError());
-        EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::CertificateRejected));
+        EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::CertificateRejected));
         EXPECT_EQ(hellos.size(), 0);
     }
 }
@@ -293,7 +290,7 @@ TEST(ZentraCocoaConnection, ACertificateStoreIsReadAgainOnceItsFileChanged) {
     ConnectProbe probe;
     EXPECT_FALSE(probe.connect(*client));
     ASSERT_TRUE(probe.lastError());
-    EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::CertificateRejected));
+    EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::CertificateRejected));
 
     writeFile(store, "no certificate here");
     EXPECT_EQ(instance.makeClient(ZentraCocoaClient::TransportWebSocket, storePath), nullptr);
@@ -305,7 +302,7 @@ TEST(ZentraCocoaConnection, FailsOnAPathTheInstanceDoesNotServe) {
                                       QStringLiteral("/elsewhere"));
     ConnectProbe probe;
     EXPECT_FALSE(probe.connect(*client));
-    EXPECT_EQ(probe.lastError()->code(), code(ZentraCocoaErrorCode::TransportFailed));
+    EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::TransportFailed));
 }
 
 TEST(ZentraCocoaConnection, StatusChangesAreObservedWithOldAndNewValues) {

@@ -21,14 +21,11 @@ namespace skyloom::test {
 namespace {
 
 using simulator::StreamingInstanceServer;
+using test::errorCode;
 using zentra::ZentraCocoaErrorCode;
 using zentra::ZentraCocoaFilestorage;
 using zentra::ZentraCocoaFilestorageItem;
 using Items = std::optional<QList<ZentraCocoaFilestorageItem>>;
-
-constexpr qint64 code(ZentraCocoaErrorCode value) {
-    return static_cast<qint64>(value);
-}
 
 QString text(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -164,7 +161,7 @@ TEST_F(ZentraCocoaRemoteStorage, CreatesMovesAndDeletesInsideTheStorage) {
     EXPECT_EQ(run([&](auto done) { files->createFolder("New Folder", done); }), std::nullopt);
     EXPECT_EQ(run([&](auto done) { files->createFolder("Home Folder/Other", done); }), std::nullopt);
     EXPECT_EQ(run([&](auto done) { files->createFolder("Home Folder/Other", done); }),
-              code(ZentraCocoaErrorCode::AlreadyExists));
+              errorCode(ZentraCocoaErrorCode::AlreadyExists));
     EXPECT_TRUE(std::filesystem::is_directory(storage.file("Home Folder/sub/New Folder")));
     EXPECT_TRUE(std::filesystem::is_directory(storage.file("Home Folder/Other")));
 
@@ -180,13 +177,13 @@ TEST_F(ZentraCocoaRemoteStorage, CreatesMovesAndDeletesInsideTheStorage) {
     EXPECT_EQ(run([&](auto done) {
                   files->moveFile(fileItem("Home Folder/Other/moved.txt"), "Home Folder/sub/inner.txt", done);
               }),
-              code(ZentraCocoaErrorCode::AlreadyExists));
+              errorCode(ZentraCocoaErrorCode::AlreadyExists));
     EXPECT_EQ(readFile(storage.file("Home Folder/sub/inner.txt")), "inner");
 
     EXPECT_EQ(run([&](auto done) { files->deleteFile(folderItem("Home Folder/sub"), done); }), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(storage.file("Home Folder/sub")));
     EXPECT_EQ(run([&](auto done) { files->deleteFile(fileItem("Home Folder/gone.txt"), done); }),
-              code(ZentraCocoaErrorCode::NotFound));
+              errorCode(ZentraCocoaErrorCode::NotFound));
     // The link to the deleted folder leads nowhere now and is left out.
     EXPECT_EQ(pathsIn("Home Folder"), (QStringList{"Home Folder/Other", "Home Folder/big.bin"}));
 }
@@ -267,7 +264,7 @@ TEST_F(ZentraCocoaRemoteStorage, RefusesEveryPathThatLeavesTheStorage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(run(c.operation), code(ZentraCocoaErrorCode::OutsideStorage));
+        EXPECT_EQ(run(c.operation), errorCode(ZentraCocoaErrorCode::OutsideStorage));
     }
     EXPECT_EQ(refused.size(), static_cast<qsizetype>(cases.size()));
     EXPECT_EQ(entriesOf(outside.path()), QStringList{"secret.txt"});
@@ -297,9 +294,9 @@ TEST_F(ZentraCocoaRemoteStorage, DownloadNeverReplacesAnExistingFileAndSaysWhere
     EXPECT_EQ(*savedAs, text(downloads.file("report (2).txt")));
     EXPECT_EQ(readFile(downloads.file("report (2).txt")), "quarterly figures");
     EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/sub"), done, nullptr); }),
-              code(ZentraCocoaErrorCode::InvalidArgument));
+              errorCode(ZentraCocoaErrorCode::InvalidArgument));
     EXPECT_EQ(run([&](auto done) { download(fileItem("Home Folder/.."), done, nullptr); }),
-              code(ZentraCocoaErrorCode::InvalidArgument));
+              errorCode(ZentraCocoaErrorCode::InvalidArgument));
     EXPECT_EQ(readFile(downloads.file("report.txt")), "my own notes");
     EXPECT_EQ(readFile(downloads.file("report (1).txt")), "older copy");
     EXPECT_EQ(entriesOf(downloads.path()), (QStringList{"report (1).txt", "report (2).txt", "report.txt"}));
@@ -343,10 +340,10 @@ TEST_F(ZentraCocoaRemoteStorage, UploadsSeveralFilesWithProgressAndNeverReplaces
 
     writeFile(local.file("b.txt"), "changed!!!");
     EXPECT_EQ(run([&](auto done) { files->uploadFiles({paths.at(1)}, QString("Home Folder/sub"), done, nullptr); }),
-              code(ZentraCocoaErrorCode::AlreadyExists));
+              errorCode(ZentraCocoaErrorCode::AlreadyExists));
     EXPECT_EQ(readFile(storage.file("Home Folder/sub/b.txt")), "ten bytes!");
     EXPECT_EQ(run([&](auto done) { files->uploadFiles({text(local.file("none"))}, std::nullopt, done, nullptr); }),
-              code(ZentraCocoaErrorCode::LocalFileFailed));
+              errorCode(ZentraCocoaErrorCode::LocalFileFailed));
     EXPECT_EQ(entriesOf(storage.file("Home Folder/sub")), (QStringList{"a.bin", "b.txt", "inner.txt"}));
 }
 
@@ -384,7 +381,7 @@ TEST_F(ZentraCocoaRemoteStorage, RequestPendingWhenTheConnectionEndsFailsOnce) {
     files->listFolder(std::nullopt, listed.handler());
     client->disconnect();
     ASSERT_TRUE(listed.wait());
-    EXPECT_EQ(listed.errorCode(), code(ZentraCocoaErrorCode::NotConnected));
+    EXPECT_EQ(listed.errorCode(), errorCode(ZentraCocoaErrorCode::NotConnected));
     ASSERT_TRUE(probe.waitForDisconnections(1));
     ASSERT_TRUE(drainWorker());
     EXPECT_EQ(listed.count(), 1u);
@@ -402,13 +399,13 @@ TEST(ZentraCocoaIncomingFile, KeepsNothingWhenTheBytesDoNotAddUp) {
     ASSERT_FALSE(shortFile.write(chunk(10, QByteArray(10, 'y'))));
     const auto result = shortFile.finish(30);
     ASSERT_TRUE(std::holds_alternative<zentra::ZentraCocoaError>(result));
-    EXPECT_EQ(std::get<zentra::ZentraCocoaError>(result).code(), code(ZentraCocoaErrorCode::SizeMismatch));
+    EXPECT_EQ(std::get<zentra::ZentraCocoaError>(result).code(), errorCode(ZentraCocoaErrorCode::SizeMismatch));
 
     zentra::ZentraCocoaIncomingFile gap(text(folder.path()), "gap.bin", nullptr);
     ASSERT_FALSE(gap.write(chunk(0, QByteArray(10, 'x'))));
     const auto error = gap.write(chunk(20, QByteArray(10, 'z')));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), code(ZentraCocoaErrorCode::SizeMismatch));
+    EXPECT_EQ(error->code(), errorCode(ZentraCocoaErrorCode::SizeMismatch));
     EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
 }
 

@@ -15,12 +15,9 @@ namespace skyloom::test {
 namespace {
 
 using simulator::StreamingInstanceServer;
+using test::errorCode;
 using zentra::ZentraCocoaErrorCode;
 using zentra::ZentraCocoaPrinter;
-
-constexpr qint64 code(ZentraCocoaErrorCode value) {
-    return static_cast<qint64>(value);
-}
 
 // A PDF of some hundred kilobytes, so that it travels in several chunks.
 std::string pdfContent() {
@@ -108,8 +105,8 @@ TEST_F(ZentraCocoaPrinting, AnnouncedJobIsFetchedIntoThePrivateFolderThenDiscard
     Completion discardAgain;
     printer->discardFile(first, discardAgain.handler());
     ASSERT_TRUE(again.wait() && discardAgain.wait());
-    EXPECT_EQ(again.errorCode(), code(ZentraCocoaErrorCode::NotFound));
-    EXPECT_EQ(discardAgain.errorCode(), code(ZentraCocoaErrorCode::NotFound));
+    EXPECT_EQ(again.errorCode(), errorCode(ZentraCocoaErrorCode::NotFound));
+    EXPECT_EQ(discardAgain.errorCode(), errorCode(ZentraCocoaErrorCode::NotFound));
     EXPECT_EQ(filesIn(ZentraCocoaPrinter::privateFolder()), QStringList{file.fileName()});
     ASSERT_TRUE(drainWorker());
     EXPECT_EQ(fetched.count() + again.count() + discard.count() + discardAgain.count(), 4u);
@@ -125,7 +122,7 @@ TEST_F(ZentraCocoaPrinting, StoppedFetchEndsCancelledAndLeavesNoFile) {
     printer->stopRetrieveFile(job);
     printer->stopRetrieveFile("no-such-job");
     ASSERT_TRUE(fetched.wait());
-    EXPECT_EQ(fetched.errorCode(), code(ZentraCocoaErrorCode::Cancelled));
+    EXPECT_EQ(fetched.errorCode(), errorCode(ZentraCocoaErrorCode::Cancelled));
     EXPECT_FALSE(fetched.last().second);
 
     // The job itself stays with the instance and can be fetched afterwards.
@@ -157,7 +154,7 @@ TEST_F(ZentraCocoaPrinting, FetchWithoutAConnectionFailsOnce) {
     printer->retrieveFile(
         job, [&](const auto& path, const auto& error) { fetched.handler()(error, path); }, nullptr);
     ASSERT_TRUE(fetched.wait());
-    EXPECT_EQ(fetched.errorCode(), code(ZentraCocoaErrorCode::NotConnected));
+    EXPECT_EQ(fetched.errorCode(), errorCode(ZentraCocoaErrorCode::NotConnected));
     ASSERT_TRUE(drainWorker());
     EXPECT_EQ(fetched.count(), 1u);
 }

@@ -15,10 +15,6 @@ std::string launchUrl(const std::string& decoded) {
     return "skyloom:" + base64Encoded(decoded);
 }
 
-std::string label(const std::string& key) {
-    return TranslationLabels::localize(key, key);
-}
-
 class ClientManagerLaunchUrlTest : public ClientManagerTest {
 protected:
     ClientManagerLaunchUrlTest() {
@@ -40,14 +36,14 @@ TEST_F(ClientManagerLaunchUrlTest, EachKindOfLaunchUrlEndsWhereItBelongs) {
         {launchUrl("just some words"), {}, "received invalid URL"},
         {launchUrl(portal), {"window.navigate(/pre-session, url=" + portal + ")"}, "Received Valid URL"},
         {launchUrl("https://example.org/portal"),
-         {"window.navigate(/error-page, errorModel=" + label("ApplicationError") + ")"},
+         {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},
          "Received an invalid url type"},
         {launchUrl("http://skyloom.region-a.skyloom.example/portal"),
-         {"window.navigate(/error-page, errorModel=" + label("ApplicationError") + ")"},
+         {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},
          "Received an invalid url type"},
         // A redirect without a sign-in started in this run.
         {launchUrl(std::string(portalHost) + "/saml2/acs?x=1"),
-         {"window.navigate(/error-page, errorModel=" + label("ApplicationError") + ")"},
+         {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},
          "Failed to authenticate SAML redirect"},
     };
     for (const auto& c : cases) {
@@ -65,7 +61,7 @@ TEST_F(ClientManagerLaunchUrlTest, AFailedNavigationShowsTheNavigationErrorPage)
     fWindows->failingRoute = "/pre-session";
     fManager->launchUrlFromBrowser(launchUrl(std::string(portalHost) + "/portal"));
     ASSERT_EQ(fWindows->errorModels.size(), 1u);
-    EXPECT_EQ(fWindows->errorModels[0]->errorTitle(), label("NavigationError"));
+    EXPECT_EQ(fWindows->errorModels[0]->errorTitle(), TranslationLabels::localize("NavigationError"));
     EXPECT_EQ(fWindows->errorModels[0]->errorReturnAction(), ReturnAction::navigateHome);
     EXPECT_TRUE(fWindows->errorModels[0]->errorTroubleshootingEnabled);
     EXPECT_THAT(logText(), HasSubstr("Failed to navigate to presession with authenticated url"));
@@ -91,14 +87,14 @@ TEST_F(ClientManagerLaunchUrlTest, AnExternalSignInOpensTheBrowserThenTheRedirec
     // The sign-in is spent: the same redirect again ends on the error page.
     fCalls.clear();
     fManager->launchUrlFromBrowser(launchUrl(std::string(portalHost) + "/saml2/acs?sessionid=abc123"));
-    EXPECT_EQ(calls(),
-              std::vector<std::string>{"window.navigate(/error-page, errorModel=" + label("ApplicationError") + ")"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"window.navigate(/error-page, errorModel=" +
+                                                TranslationLabels::localize("ApplicationError") + ")"});
 }
 
 TEST_F(ClientManagerLaunchUrlTest, ASignInUrlWithoutSessionOrNotHttpsOpensNothing) {
     fManager->launchUrlFromBrowser(launchUrl(std::string(signInHost) + "/login"));
-    EXPECT_EQ(calls(),
-              std::vector<std::string>{"window.navigate(/error-page, errorModel=" + label("ApplicationError") + ")"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"window.navigate(/error-page, errorModel=" +
+                                                TranslationLabels::localize("ApplicationError") + ")"});
     EXPECT_THAT(logText(), HasSubstr("Failed to generate saml state for External saml domain"));
     EXPECT_THAT(fBrowser->opened, IsEmpty());
 }

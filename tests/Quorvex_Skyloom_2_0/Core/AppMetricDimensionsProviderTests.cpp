@@ -14,7 +14,7 @@ namespace {
 using WatchtrelClientTypes::Dimension;
 using WatchtrelClientTypes::Dimensions;
 
-class FixedClientId : public ISkyloomClientIdProvider {
+class DimensionsClientId : public ISkyloomClientIdProvider {
 public:
     std::string getClientId() override { return "0F8FAD5B-D9CB-469F-A165-70867728950E"; }
     std::string getUserAgent() override { return "unused"; }
@@ -44,7 +44,7 @@ private:
 class AppMetricDimensionsProviderTests : public testing::Test {
 protected:
     std::shared_ptr<AccountIdHolder> fAccount = std::make_shared<AccountIdHolder>();
-    AppMetricDimensionsProvider fProvider{std::make_shared<FixedClientId>(), fAccount};
+    AppMetricDimensionsProvider fProvider{std::make_shared<DimensionsClientId>(), fAccount};
 };
 
 TEST_F(AppMetricDimensionsProviderTests, FourFixedDimensionsInOrder) {

@@ -35,7 +35,7 @@ std::string shortcutOf(QAction* action) {
     return action ? action->shortcut().toString(QKeySequence::PortableText).toStdString() : "(no item)";
 }
 
-CatalogApplicationEntity application(const std::string& name, const std::string& id) {
+CatalogApplicationEntity catalogApplication(const std::string& name, const std::string& id) {
     return CatalogApplicationEntity(name, name + " display", "", id, "", "", false);
 }
 
@@ -243,9 +243,9 @@ TEST_F(ApplicationMenuManagerTests, ResolutionsListTheFixedSizesFirstAndCheckThe
 TEST_F(ApplicationMenuManagerTests, ApplicationsAreTitledByTheirOwnNames) {
     QImage icon(64, 64, QImage::Format_ARGB32);
     icon.fill(Qt::red);
-    auto withIcon = application("Settings", "a1");
+    auto withIcon = catalogApplication("Settings", "a1");
     withIcon.setIconImage(icon);
-    manager->createCatalogMenuData({withIcon, application("A&B", " \n"), application("Calc", "")});
+    manager->createCatalogMenuData({withIcon, catalogApplication("A&B", " \n"), catalogApplication("Calc", "")});
 
     EXPECT_EQ(entries("catalog"), (std::vector<std::string>{"catalog_a1", "catalog_A&B", "catalog_Calc"}));
     EXPECT_EQ(action("catalog_a1")->text(), "Settings") << "an application's name is not a translation key";
@@ -263,7 +263,7 @@ TEST_F(ApplicationMenuManagerTests, ApplicationsAreTitledByTheirOwnNames) {
 }
 
 TEST_F(ApplicationMenuManagerTests, PickedItemsReachTheActionHandler) {
-    manager->createCatalogMenuData({application("Calc", "c1"), application("Paint", "p1")});
+    manager->createCatalogMenuData({catalogApplication("Calc", "c1"), catalogApplication("Paint", "p1")});
     EXPECT_CALL(*handler, handleAction(AllOf(Field(&MenuAction::id, "app-about"), Field(&MenuAction::tag, 0))));
     EXPECT_CALL(*handler, handleAction(AllOf(Field(&MenuAction::id, "catalog_p1"), Field(&MenuAction::tag, 1))));
     action("app-about")->trigger();
@@ -277,9 +277,9 @@ TEST_F(ApplicationMenuManagerTests, PickedItemsReachTheActionHandler) {
 }
 
 TEST_F(ApplicationMenuManagerTests, AnItemMayRebuildTheMenusFromItsOwnAction) {
-    manager->createCatalogMenuData({application("Calc", "c1")});
+    manager->createCatalogMenuData({catalogApplication("Calc", "c1")});
     EXPECT_CALL(*handler, handleAction(_)).Times(2).WillRepeatedly([this](const MenuAction&) {
-        manager->createCatalogMenuData({application("Paint", "p1")});
+        manager->createCatalogMenuData({catalogApplication("Paint", "p1")});
     });
     QPointer<QAction> picked = action("catalog_c1");
     picked->trigger();
@@ -302,7 +302,7 @@ TEST_F(ApplicationMenuManagerTests, CallsFromOtherThreadsRebuildOnTheMainThreadI
     std::thread worker([this] {
         manager->showViewerMenu();
         manager->setViewerMenuItemsEnabled(true);
-        manager->createCatalogMenuData({application("Calc", "c1")});
+        manager->createCatalogMenuData({catalogApplication("Calc", "c1")});
     });
     worker.join();
     EXPECT_FALSE(manager->applicationMenu()) << "nothing happens off the main thread";
@@ -329,7 +329,7 @@ TEST_F(ApplicationMenuManagerTests, ATemplateThatDoesNotDecodeIsLogged) {
 }
 
 TEST_F(ApplicationMenuManagerTests, ItemStateChangesTheRenderedItemsUntilTheNextRebuild) {
-    manager->createCatalogMenuData({application("Calc", "c1")});
+    manager->createCatalogMenuData({catalogApplication("Calc", "c1")});
     EXPECT_TRUE(manager->setMenuItemState("catalog_c1", 0, true));
     EXPECT_TRUE(action("catalog_c1")->isChecked());
     EXPECT_TRUE(action("catalog_c1", {}, &streamingWindow)->isChecked());

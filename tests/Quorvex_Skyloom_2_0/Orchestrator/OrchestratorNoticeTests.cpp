@@ -19,10 +19,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
 
-std::string label(const char* key) {
-    return TranslationLabels::localize(key, key);
-}
-
 // A session whose viewer has started, so the data channel runs to the agent.
 class OrchestratorNoticeTest : public OrchestratorTest {
 public:
@@ -99,7 +95,8 @@ TEST_F(OrchestratorNoticeTest, TheLogonFormOpensTheLogonWindowWithItsTypeAndUser
         EXPECT_TRUE(fClientManager->log.contains(testCase.window)) << "shown on the main thread";
         EXPECT_THAT(
             fViewer->log.calls(),
-            ElementsAre("toolbar(disabled)", "transition(shown, " + label(testCase.transitionKey) + ", no progress)"));
+            ElementsAre("toolbar(disabled)",
+                        "transition(shown, " + TranslationLabels::localize(testCase.transitionKey) + ", no progress)"));
         EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::LoggedOut);
     }
     EXPECT_THAT(logText(), HasSubstr("Received requestDisplayLogonFormMessage with no logon type enabled, using "
@@ -174,7 +171,7 @@ TEST_F(OrchestratorNoticeTest, TheAgentsOwnLogonFormAndResultCompleteAFleetLogon
 // ---- Status notices ----------------------------------------------------------------------------------
 
 TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
-    const auto title = label("ElasticFleetErrorDialogTitle");
+    const auto title = TranslationLabels::localize("ElasticFleetErrorDialogTitle");
     struct Case {
         const char* name;
         quasel::ServerMessage notice;
@@ -184,7 +181,7 @@ TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
     const std::vector<Case> cases{
         {"profile pending",
          Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Pending),
-         {"transition(shown, " + label("UserProfilePersistenceSpinnerMessage") + ", progress)"},
+         {"transition(shown, " + TranslationLabels::localize("UserProfilePersistenceSpinnerMessage") + ", progress)"},
          "MirelViewerOrchestrator: Handle user profile load pending."},
         {"profile loaded",
          Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Success),
@@ -200,7 +197,7 @@ TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
          "MirelViewerOrchestrator: Handle user profile load failed with status 3"},
         {"hook pending",
          Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Pending),
-         {"transition(shown, " + label("LifecycleHookSpinnerMessage") + ", progress)"},
+         {"transition(shown, " + TranslationLabels::localize("LifecycleHookSpinnerMessage") + ", progress)"},
          "MirelViewerOrchestrator: Handle Lifecycle hook load pending."},
         {"hook done",
          Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Success),
@@ -213,11 +210,11 @@ TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {
         {"apps preparing",
          Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::PreparingApplications),
                                   Notices::appBlock("later", quasel::AppBlockStatus::Failed, "ignored")}),
-         {"transition(shown, " + label("ElasticFleetPreparingApps") + ", progress)"},
+         {"transition(shown, " + TranslationLabels::localize("ElasticFleetPreparingApps") + ", progress)"},
          "App block status: PreparingApplications"},
         {"apps connecting",
          Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Connecting)}),
-         {"transition(shown, " + label("ElasticFleetConnecting") + ", progress)"},
+         {"transition(shown, " + TranslationLabels::localize("ElasticFleetConnecting") + ", progress)"},
          "App block status: Connecting"},
         {"apps failed with a reason",
          Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Failed, "Disk full")}),

@@ -23,10 +23,6 @@ using testing::Not;
 
 using OrchestratorWithSimulatedInstance = SimulatedInstanceSession;
 
-std::string label(const char* key) {
-    return TranslationLabels::localize(key, key);
-}
-
 constexpr const char* kBothReady =
     "MirelViewerOrchestrator received both CustomChannelOpen and DisplayChannelReady events";
 
@@ -205,7 +201,7 @@ TEST_F(OrchestratorWithSimulatedInstance, TheLogonFormOpensTheLogonWindowAndHold
         EXPECT_TRUE(fClientManager->log.contains(row.window)) << "shown on the main thread";
         EXPECT_TRUE(fClientManager->log.contains("menu.setViewerMenuItemsEnabled(false)"));
         EXPECT_FALSE(toolbarEnabled());
-        EXPECT_EQ(transition(), "shown, " + label(row.transitionKey) + ", no progress");
+        EXPECT_EQ(transition(), "shown, " + TranslationLabels::localize(row.transitionKey) + ", no progress");
         EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::LoggedOut);
     }
 }
@@ -253,7 +249,7 @@ TEST_F(OrchestratorWithSimulatedInstance, OnlyTheResultOfTheClientsOwnLogonLetsT
 // ---- Status notices ----------------------------------------------------------------------------------------
 
 TEST_F(OrchestratorWithSimulatedInstance, StatusNoticesShowTheirTransitionTextsAndCards) {
-    const auto title = label("ElasticFleetErrorDialogTitle");
+    const auto title = TranslationLabels::localize("ElasticFleetErrorDialogTitle");
     const auto timeout =
         TranslationErrorMessages::localize("ElasticFleetAppDeploymentTimeout", "ElasticFleetAppDeploymentTimeout");
     struct Row {
@@ -265,22 +261,23 @@ TEST_F(OrchestratorWithSimulatedInstance, StatusNoticesShowTheirTransitionTextsA
     };
     const std::vector<Row> rows{
         {"profile loading", Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Pending),
-         "shown, " + label("UserProfilePersistenceSpinnerMessage") + ", progress", std::nullopt,
+         "shown, " + TranslationLabels::localize("UserProfilePersistenceSpinnerMessage") + ", progress", std::nullopt,
          "MirelViewerOrchestrator: Handle user profile load pending."},
         {"profile failed", Notices::userProfileLoadStatus(quasel::UserProfileLoadStatus::Failed), "hidden",
          std::nullopt, "MirelViewerOrchestrator: Handle user profile load failed with status 2"},
         {"hook running", Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Pending),
-         "shown, " + label("LifecycleHookSpinnerMessage") + ", progress", std::nullopt,
+         "shown, " + TranslationLabels::localize("LifecycleHookSpinnerMessage") + ", progress", std::nullopt,
          "MirelViewerOrchestrator: Handle Lifecycle hook load pending."},
         {"hook done", Notices::lifecycleHookStatus(quasel::LifecycleHookStatus::Success), "hidden", std::nullopt,
          "MirelViewerOrchestrator: Handle Lifecycle hook load success."},
         {"apps preparing",
          Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::PreparingApplications),
                                   Notices::appBlock("later", quasel::AppBlockStatus::Failed, "not shown")}),
-         "shown, " + label("ElasticFleetPreparingApps") + ", progress", std::nullopt,
+         "shown, " + TranslationLabels::localize("ElasticFleetPreparingApps") + ", progress", std::nullopt,
          "App block status: PreparingApplications"},
         {"apps connecting", Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Connecting)}),
-         "shown, " + label("ElasticFleetConnecting") + ", progress", std::nullopt, "App block status: Connecting"},
+         "shown, " + TranslationLabels::localize("ElasticFleetConnecting") + ", progress", std::nullopt,
+         "App block status: Connecting"},
         {"apps failed with a reason",
          Notices::appBlockStatus({Notices::appBlock("office", quasel::AppBlockStatus::Failed, "Disk full")}), "hidden",
          title + " | Disk full",

@@ -13,7 +13,7 @@
 namespace skyloom {
 namespace {
 
-const std::string kSignature = "c2lnbmVkLXBvbGljeS1kby1ub3QtbG9n";
+const std::string kUploaderSignature = "c2lnbmVkLXBvbGljeS1kby1ub3QtbG9n";
 const std::string kFileBytes = std::string("line one\r\n--not a boundary\0binary\xff", 34);
 
 class StovraUploaderTest : public testing::Test {
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(StovraUploaderTest, PostsEveryFieldThenTheFileWithAFreshBoundary) {
     fServer.answer(204);
-    const auto response = presigned({{"key", "metrics/abc"}, {"x-signature", kSignature + "\r\nsecond line"}});
+    const auto response = presigned({{"key", "metrics/abc"}, {"x-signature", kUploaderSignature + "\r\nsecond line"}});
     ASSERT_FALSE(upload(response, fFile));
     ASSERT_FALSE(upload(presigned({}), fFile));
 
@@ -67,7 +67,7 @@ TEST_F(StovraUploaderTest, PostsEveryFieldThenTheFileWithAFreshBoundary) {
                                     "\r\nContent-Disposition: form-data; name=\"key\"\r\n\r\nmetrics/abc\r\n"
                                     "--" +
                                     boundary + "\r\nContent-Disposition: form-data; name=\"x-signature\"\r\n\r\n" +
-                                    kSignature + "\r\nsecond line\r\n--" + boundary +
+                                    kUploaderSignature + "\r\nsecond line\r\n--" + boundary +
                                     "\r\nContent-Disposition: form-data; name=\"file\"; "
                                     "filename=\"metrics_2026-12-13_101500.log\"\r\n"
                                     "Content-Type: application/octet-stream\r\n\r\n" +
@@ -81,7 +81,7 @@ TEST_F(StovraUploaderTest, PostsEveryFieldThenTheFileWithAFreshBoundary) {
                                     "filename=\"metrics_2026-12-13_101500.log\"\r\n"
                                     "Content-Type: application/octet-stream\r\n\r\n" +
                                     kFileBytes + "\r\n--" + second + "--\r\n");
-    EXPECT_EQ(fLog.text().find(kSignature), std::string::npos);
+    EXPECT_EQ(fLog.text().find(kUploaderSignature), std::string::npos);
 }
 
 TEST_F(StovraUploaderTest, OnlyA2xxAnswerIsSuccess) {
@@ -100,17 +100,17 @@ TEST_F(StovraUploaderTest, OnlyA2xxAnswerIsSuccess) {
 }
 
 TEST_F(StovraUploaderTest, ARefusalLogsTheStartOfItsBodyWithoutSignedValues) {
-    const std::string refusal = "<Error><Code>AccessDenied</Code><Signature>" + kSignature + "</Signature>" +
+    const std::string refusal = "<Error><Code>AccessDenied</Code><Signature>" + kUploaderSignature + "</Signature>" +
                                 std::string(2000, 'x') + "</Error>";
     fServer.answer(403, refusal);
-    EXPECT_EQ(upload(presigned({{"x-signature", kSignature}}), fFile), NetworkError::httpError(403));
+    EXPECT_EQ(upload(presigned({{"x-signature", kUploaderSignature}}), fFile), NetworkError::httpError(403));
     fServer.answer(403);
-    EXPECT_EQ(upload(presigned({{"x-signature", kSignature}}), fFile), NetworkError::httpError(403));
+    EXPECT_EQ(upload(presigned({{"x-signature", kUploaderSignature}}), fFile), NetworkError::httpError(403));
 
     const auto log = fLog.text();
     EXPECT_NE(log.find("Failed to upload to Stovra. <Error><Code>AccessDenied</Code><Signature>xxx</Signature>xxx"),
               std::string::npos);
-    EXPECT_EQ(log.find(kSignature), std::string::npos);
+    EXPECT_EQ(log.find(kUploaderSignature), std::string::npos);
     EXPECT_EQ(log.find("</Error>"), std::string::npos) << "a long body is cut";
     std::size_t lines = 0;
     for (auto at = log.find("Failed to upload to Stovra"); at != std::string::npos;
@@ -122,17 +122,18 @@ TEST_F(StovraUploaderTest, ARefusalLogsTheStartOfItsBodyWithoutSignedValues) {
 
 TEST_F(StovraUploaderTest, NothingIsSentWithoutAFileOrAnHttpsAddress) {
     const std::vector<std::pair<std::string, StovraPresignedPostResponse>> cases{
-        {"missing file", presigned({{"x-signature", kSignature}})},
-        {"plain http", presigned({{"x-signature", kSignature}}, "http://127.0.0.1:1/bucket")},
-        {"empty address", presigned({{"x-signature", kSignature}}, "")},
-        {"not an address", presigned({{"x-signature", kSignature}}, "https://exa mple/")},
+        {"missing file", presigned({{"x-signature", kUploaderSignature}})},
+        {"plain http", presigned({{"x-signature", kUploaderSignature}}, "http://127.0.0.1:1/bucket")},
+        {"empty address", presigned({{"x-signature", kUploaderSignature}}, "")},
+        {"not an address", presigned({{"x-signature", kUploaderSignature}}, "https://exa mple/")},
     };
     for (const auto& [name, response] : cases) {
         const auto file = name == "missing file" ? fFolder.file("gone_2026-12-13_101500.log") : fFile;
         EXPECT_EQ(upload(response, file), NetworkError::unknownError()) << name;
     }
     EXPECT_TRUE(fServer.requests().empty());
-    EXPECT_EQ(fLog.text().find(kSignature), std::string::npos) << "the answer is described with its fields masked";
+    EXPECT_EQ(fLog.text().find(kUploaderSignature), std::string::npos)
+        << "the answer is described with its fields masked";
 }
 
 TEST_F(StovraUploaderTest, ATransportFailureIsAnUnknownError) {

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kSignature = "c2lnbmVkLXVwbG9hZC1wb2xpY3k";
+const std::string kUploadManagerSignature = "c2lnbmVkLXVwbG9hZC1wb2xpY3k";
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -83,8 +83,8 @@ protected:
                 response.status = fPresignStatus;
                 const auto key = request.get_param_value("processIdentifier");
                 response.set_content(R"({"presignedUploadParams":{"url":")" + fServer.url("/bucket") +
-                                         R"(","fields":{"key":")" + key + R"(","x-signature":")" + kSignature +
-                                         R"("}}})",
+                                         R"(","fields":{"key":")" + key + R"(","x-signature":")" +
+                                         kUploadManagerSignature + R"("}}})",
                                      "application/json");
                 return;
             }
@@ -214,7 +214,7 @@ TEST_F(UploadManagerTest, APassSendsAndArchivesEachRotatedFileAndLeavesTheLiveOn
     EXPECT_NE(log.find("skyloom-client-manager_2026-12-13_101500.log uploaded and archived successfully"),
               std::string::npos);
     EXPECT_NE(log.find("Error reading log files: "), std::string::npos) << "logs/zentra does not exist";
-    EXPECT_EQ(fLog.allFilesText().find(kSignature), std::string::npos);
+    EXPECT_EQ(fLog.allFilesText().find(kUploadManagerSignature), std::string::npos);
 
     uploads.uploadMetricsOnly();
     uploads.waitUntilIdle();

@@ -3,6 +3,7 @@
 #include "Json/JsonConverterService.h"
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
+#include "Quorvex_Skyloom_2_0/Windows/LicenceListEntry.h"
 #include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
@@ -19,10 +20,7 @@
 namespace skyloom {
 namespace {
 
-std::string entry(const std::string& title, const std::string& licence) {
-    return "<dict><key>title</key><string>" + title + "</string><key>license</key><string>" + licence +
-           "</string></dict>";
-}
+using test::licenceListEntry;
 
 const std::string kSeparator = "    " + std::string(46, '-') + " \n \n";
 
@@ -65,8 +63,9 @@ protected:
 
 TEST_F(EndUserAgreementWindowTest, TemplateGetsTheVersionAndTheEscapedLicencesInCaseInsensitiveOrder) {
     writeTemplate("<html><body><p>{SkyloomClientVersion}</p><p>{SkyloomClientVersion}</p><div>");
-    writeLicences(entry("B", "b terms") + entry("a &amp; &lt;b&gt;", "a {SkyloomClientVersion} &lt;a href=\"x\"&gt;") +
-                  entry("C", "line one\nline two"));
+    writeLicences(licenceListEntry("B", "b terms") +
+                  licenceListEntry("a &amp; &lt;b&gt;", "a {SkyloomClientVersion} &lt;a href=\"x\"&gt;") +
+                  licenceListEntry("C", "line one\nline two"));
     EXPECT_EQ(makeController("2.0.1")->assembleEulaFile(),
               "<html><body><p>Version 2.0.1</p><p>Version 2.0.1</p><div>" +
                   expectedEntry("a &amp; &lt;b&gt;", "a {SkyloomClientVersion} &lt;a href=&quot;x&quot;&gt;") +

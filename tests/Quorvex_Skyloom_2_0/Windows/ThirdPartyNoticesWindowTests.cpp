@@ -1,5 +1,6 @@
 #include "Windows/ThirdPartyNoticesWindowController.h"
 
+#include "Quorvex_Skyloom_2_0/Windows/LicenceListEntry.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 
@@ -10,10 +11,7 @@
 namespace skyloom {
 namespace {
 
-std::string entry(const std::string& title, const std::string& licence) {
-    return "<dict><key>title</key><string>" + title + "</string><key>license</key><string>" + licence +
-           "</string></dict>";
-}
+using test::licenceListEntry;
 
 void writeList(const test::TemporaryFolder& folder, const std::string& items) {
     test::writeFile(folder.file("allLicenses.plist"),
@@ -27,7 +25,8 @@ std::string resources(const test::TemporaryFolder& folder) {
 
 TEST(ThirdPartyNoticesWindowTests, EntriesInTitleOrderEachFollowedByTheSeparator) {
     test::TemporaryFolder folder;
-    writeList(folder, entry("zlib", "Z terms") + entry("Qt", "Q terms\n  indented") + entry("qt-extra", "q terms"));
+    writeList(folder, licenceListEntry("zlib", "Z terms") + licenceListEntry("Qt", "Q terms\n  indented") +
+                          licenceListEntry("qt-extra", "q terms"));
     ThirdPartyNoticesWindowController controller{AcknowledgementsReader(resources(folder))};
     const std::string separator = "---------------------------------------------- \n \n";
     EXPECT_EQ(controller.getAcknowledgementString(), " \n \nQt \n \nQ terms\n  indented" + separator +

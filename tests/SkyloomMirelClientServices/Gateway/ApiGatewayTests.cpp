@@ -32,7 +32,7 @@ void from_json(const nlohmann::json& j, Probe& probe) {
 
 using test::FixedClientIdProvider;
 
-const char* kToken = "csrf-secret-4711";
+const char* kCsrfToken = "csrf-secret-4711";
 
 class ApiGatewayTests : public testing::Test {
 protected:
@@ -43,7 +43,7 @@ protected:
     }
 
     std::shared_ptr<GatewaySettingsEntity> makeSettings(const std::string& endpoint,
-                                                        CSRFTokenEntity token = {"X-Csrf-Token", kToken},
+                                                        CSRFTokenEntity token = {"X-Csrf-Token", kCsrfToken},
                                                         CookiesDict cookies = {}) {
         return std::make_shared<GatewaySettingsEntity>(endpoint, std::move(token), std::move(cookies));
     }
@@ -72,11 +72,11 @@ TEST_F(ApiGatewayTests, SendsTheFixedHeadersTheRequestIdAndTheToken) {
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Accept"), "application/json");
     EXPECT_EQ(request.header("User-Agent"), "MacClient/2.0.7 ClientID: 0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3");
-    EXPECT_EQ(request.header("X-Csrf-Token"), kToken);
+    EXPECT_EQ(request.header("X-Csrf-Token"), kCsrfToken);
     const std::regex requestId("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-0");
     EXPECT_TRUE(std::regex_match(request.header("quasel-portal-request-id"), requestId));
     EXPECT_NE(request.header("quasel-portal-request-id"), requests.back().header("quasel-portal-request-id"));
-    EXPECT_EQ(fLog.text().find(kToken), std::string::npos);
+    EXPECT_EQ(fLog.text().find(kCsrfToken), std::string::npos);
 }
 
 TEST_F(ApiGatewayTests, TokenHeaderOnlyForANonBlankValidName) {
@@ -207,7 +207,7 @@ TEST_F(ApiGatewayTests, BodyIsDecodedWhateverTheStatus) {
 TEST_F(ApiGatewayTests, CookiesAreSentAndOnlyKnownOnesRefreshed) {
     const CookiesDict cookies{{"session", {"session", "old-cookie-value", "127.0.0.1", "/", true, true, {}}},
                               {"route", {"route", "r1", "", "", false, false, {}}}};
-    const auto settings = makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, cookies);
+    const auto settings = makeSettings(fServer.url(), {"X-Csrf-Token", kCsrfToken}, cookies);
     fServer.answer(
         200, "{}",
         {{"Set-Cookie", "session=new-cookie-value; Path=/; Secure; HttpOnly"}, {"Set-Cookie", "stranger=s1; Path=/"}});
@@ -227,7 +227,7 @@ TEST_F(ApiGatewayTests, CookiesAreSentAndOnlyKnownOnesRefreshed) {
 
     const auto log = fLog.text();
     EXPECT_NE(log.find("Updated cookie: session for host: "), std::string::npos) << log;
-    for (const auto* secret : {"old-cookie-value", "new-cookie-value", kToken}) {
+    for (const auto* secret : {"old-cookie-value", "new-cookie-value", kCsrfToken}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
 }
@@ -340,14 +340,14 @@ TEST_F(ApiGatewayTests, RedirectToAnotherHostCarriesNeitherTheTokenNorTheCookies
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.route);
-        const auto response = gatewayFor(makeSettings(apiUrl, {"X-Csrf-Token", kToken}, cookies))
+        const auto response = gatewayFor(makeSettings(apiUrl, {"X-Csrf-Token", kCsrfToken}, cookies))
                                   .makeApiRequestAsync<Probe>(c.route, c.method, Probe{"body"});
         EXPECT_TRUE(response.succeed()) << response.error();
         const auto landed = c.landing->requests().back();
         EXPECT_EQ(landed.path, "/landing");
         EXPECT_EQ(landed.method, c.landingMethod);
         EXPECT_EQ(landed.body, "");
-        EXPECT_EQ(landed.header("X-Csrf-Token") == kToken, c.credentialsSent);
+        EXPECT_EQ(landed.header("X-Csrf-Token") == kCsrfToken, c.credentialsSent);
         EXPECT_EQ(landed.header("Cookie") == "session=portal-cookie", c.credentialsSent) << landed.header("Cookie");
         EXPECT_EQ(landed.header("quasel-portal-request-id"),
                   fServer.requests().back().header("quasel-portal-request-id"));
@@ -358,14 +358,14 @@ TEST_F(ApiGatewayTests, RedirectToAnotherHostCarriesNeitherTheTokenNorTheCookies
 TEST_F(ApiGatewayTests, ASecondGatewaySendsOnlyTheCookiesItWasGiven) {
     fServer.answer(200, "{}", {{"Set-Cookie", "session=from-answer; Path=/"}, {"Set-Cookie", "set-by-api=a1; Path=/"}});
     const CookiesDict signedIn{{"session", {"session", "signed-in-user", "", "/", true, true, {}}}};
-    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, signedIn))
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kCsrfToken}, signedIn))
         .makeApiRequestAsync<Probe>("/api/sping", ApiGateway::HttpMethods::get, std::nullopt, true);
 
     // What the session's settings hold after sign-out or a change of user.
-    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, {}))
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kCsrfToken}, {}))
         .makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
     const CookiesDict nextUser{{"session", {"session", "next-user", "", "/", true, true, {}}}};
-    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kToken}, nextUser))
+    gatewayFor(makeSettings(fServer.url(), {"X-Csrf-Token", kCsrfToken}, nextUser))
         .makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
 
     const auto requests = fServer.requests();
@@ -420,13 +420,13 @@ TEST_F(ApiGatewayTests, AnAnswerThatNeverComesTimesOut) {
 }
 
 TEST(GatewayEntityTests, DescriptionsHideSecrets) {
-    const GatewaySettingsEntity settings("https://portal.skyloom.test/api", {"X-Csrf-Token", kToken},
+    const GatewaySettingsEntity settings("https://portal.skyloom.test/api", {"X-Csrf-Token", kCsrfToken},
                                          {{"s", {"s", "cookie-value", "", "", false, false, {}}}});
     EXPECT_EQ(settings.description(), R"({ apiEndpoint: "https://portal.skyloom.test/api" })");
 
-    const CSRFTokenEntity token("X-Csrf-Token", kToken);
+    const CSRFTokenEntity token("X-Csrf-Token", kCsrfToken);
     EXPECT_EQ(token.description(), R"({"TokenName":"X-Csrf-Token","TokenValue":"xxx"})");
-    EXPECT_EQ(token.TokenValue, kToken);
+    EXPECT_EQ(token.TokenValue, kCsrfToken);
 
     EXPECT_EQ(GatewayResponseEntity<Probe>(true, 200, Probe{"x"}).description(),
               R"(GatewayResponseEntity(succeed: true, httpStatusCode: 200, error: "", payload: xxx))");

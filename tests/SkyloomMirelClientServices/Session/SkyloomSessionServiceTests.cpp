@@ -18,7 +18,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-const std::string kToken = "sessionId=s-1&QuaselAuthToken=tok-secret";
+const std::string kSessionToken = "sessionId=s-1&QuaselAuthToken=tok-secret";
 const std::string kWebSocketUrl = "wss://gw.skyloom.test/gateway/ws";
 const std::string kQuicEndpoint = "quic://quic.skyloom.test:4433";
 
@@ -53,7 +53,7 @@ private:
 // A launch answer with the given extra keys after the connection data.
 std::string session(const std::string& extra = "", const std::string& sessionId = R"("s-1")") {
     return R"({"connectionInformation":{"webSocketUrl":")" + kWebSocketUrl + R"(","zentraConnectionAuthToken":")" +
-           kToken + R"(","sessionId":)" + sessionId + "}" + extra + "}";
+           kSessionToken + R"(","sessionId":)" + sessionId + "}" + extra + "}";
 }
 
 class SkyloomSessionServiceTests : public testing::Test {
@@ -203,16 +203,16 @@ TEST_F(SkyloomSessionServiceTests, ReadySessionChoosesItsTransportAndIsParsed) {
         const auto response = fService.launchUserSessionAsync(launchRequest());
         const auto call = fParser->calls().back();
         EXPECT_EQ(call.transportType, c.transport);
-        EXPECT_EQ(call.endPoint, kWebSocketUrl + "?" + kToken);
-        EXPECT_EQ(call.quicEndpoint, c.quicEndpoint + "?" + kToken);
+        EXPECT_EQ(call.endPoint, kWebSocketUrl + "?" + kSessionToken);
+        EXPECT_EQ(call.quicEndpoint, c.quicEndpoint + "?" + kSessionToken);
         EXPECT_FALSE(response.initSessionPolling);
-        EXPECT_EQ(response.gatewayEndpoint, kWebSocketUrl + "?" + kToken);
+        EXPECT_EQ(response.gatewayEndpoint, kWebSocketUrl + "?" + kSessionToken);
         EXPECT_EQ(response.preSessionData.transport, c.transport);
         EXPECT_EQ(response.preSessionData.sessionID, "s-1");
         EXPECT_TRUE(response.isLifecycleHookEnabled);
         EXPECT_FALSE(response.isOnDemand);
     }
-    EXPECT_EQ(fParser->calls().front().endPoint, kWebSocketUrl + "?" + kToken);
+    EXPECT_EQ(fParser->calls().front().endPoint, kWebSocketUrl + "?" + kSessionToken);
     EXPECT_THAT(fPortal.log.text(), Not(HasSubstr("tok-secret")));
 }
 

@@ -33,7 +33,7 @@ std::vector<std::string> CatalogPageTest::tileNames(TileCollectionView* view) co
 
 namespace {
 
-std::string application(const std::string& name, const std::string& iconUrl = "") {
+std::string applicationJson(const std::string& name, const std::string& iconUrl = "") {
     return R"({"name":")" + name + R"(","iconURL":")" + iconUrl + R"("})";
 }
 
@@ -91,7 +91,7 @@ class CatalogArrivalTest : public CatalogPageTest, public testing::WithParamInte
 TEST_P(CatalogArrivalTest, FetchesCatalogsAndStackThenTakesOneRoad) {
     const auto& road = GetParam();
     signIn(road.appId);
-    fPortal.setCatalogs(catalogsJson({{application("notepad"), application("calc")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad"), applicationJson("calc")}}));
     fPortal.setExistingSessions(road.existingSessions);
     fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
     std::atomic<int> streams = 0;
@@ -134,13 +134,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, CatalogArrivalTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogPageTest, OneCatalogHidesTheCatalogBoxAndTwoShowItAgain) {
-    fPortal.setCatalogs(catalogsJson({{application("writer")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("writer")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     EXPECT_TRUE(fPage->catalogsBox()->isHidden());
     EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"writer"});
 
-    fPortal.setCatalogs(catalogsJson({{application("writer")}, {application("paint"), application("draw")}}));
+    fPortal.setCatalogs(
+        catalogsJson({{applicationJson("writer")}, {applicationJson("paint"), applicationJson("draw")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     EXPECT_FALSE(fPage->catalogsBox()->isHidden());
@@ -157,11 +158,11 @@ TEST_F(CatalogPageTest, OneCatalogHidesTheCatalogBoxAndTwoShowItAgain) {
 }
 
 TEST_F(CatalogPageTest, ANewerArrivalDropsTheResultsOfAnOlderOne) {
-    fPortal.setCatalogs(catalogsJson({{application("old")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("old")}}));
     fPortal.hold("/api/catalog");
     arrive();
     ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
-    fPortal.setCatalogs(catalogsJson({{application("new")}, {application("newer")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("new")}, {applicationJson("newer")}}));
     arrive({NavParam("reconnect", true)});
     ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 2; }));
     fPortal.release();
@@ -175,7 +176,8 @@ TEST_F(CatalogPageTest, ANewerArrivalDropsTheResultsOfAnOlderOne) {
 }
 
 TEST_F(CatalogPageTest, ApplicationsAreSortedByNameCodePoint) {
-    fPortal.setCatalogs(catalogsJson({{application("b"), application("\u00c4"), application("A"), application("a")}}));
+    fPortal.setCatalogs(
+        catalogsJson({{applicationJson("b"), applicationJson("\u00c4"), applicationJson("A"), applicationJson("a")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     EXPECT_EQ(tileNames(fPage->applicationsView()), (std::vector<std::string>{"A", "a", "b", "\u00c4"}));
@@ -270,7 +272,7 @@ protected:
     // Arrives with an application id whose launch answers that the instance is being made.
     void startPolling(const std::string& pollingInformation, std::vector<std::string> laterLaunches = {}) {
         signIn("notepad");
-        fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+        fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
         std::vector<std::string> launches{LoopbackPortal::session("CREATING", pollingInformation)};
         launches.insert(launches.end(), laterLaunches.begin(), laterLaunches.end());
         fPortal.queueLaunch(launches);
@@ -387,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, CatalogPollingStatusTest,
 // ---- Launching from a tile ----
 
 TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) {
-    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
     fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
     std::atomic<int> attempts = 0;
     EXPECT_CALL(*fWith.clientManager, startStreaming(std::optional<std::string>("notepad")))
@@ -422,7 +424,7 @@ TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) 
 }
 
 TEST_F(CatalogPageTest, AClickWhileASessionRunsHandsTheApplicationToIt) {
-    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     UserSessionModel running;
@@ -441,7 +443,7 @@ TEST_F(CatalogPageTest, AClickWhileASessionRunsHandsTheApplicationToIt) {
 }
 
 TEST_F(CatalogPageTest, AClickBeyondTheListIsIgnored) {
-    fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     fPage->applicationsDataSource()->applicationClicked(3);
@@ -460,10 +462,10 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
     fPortal.setIcon("/icons/beta.png", pngBytes(QSize(7, 5), Qt::green));
     fPortal.setIcon("/icons/gamma.png", "<html>not found</html>");
     const auto httpIcon = "http://127.0.0.1:" + std::to_string(fPortal.server.port()) + "/icons/beta.png";
-    fPortal.setCatalogs(
-        catalogsJson({{application("alpha", fPortal.server.url("/icons/alpha.png")), application("beta", httpIcon),
-                       application("gamma", fPortal.server.url("/icons/gamma.png"))}},
-                     true));
+    fPortal.setCatalogs(catalogsJson(
+        {{applicationJson("alpha", fPortal.server.url("/icons/alpha.png")), applicationJson("beta", httpIcon),
+          applicationJson("gamma", fPortal.server.url("/icons/gamma.png"))}},
+        true));
     arrive();
     ASSERT_TRUE(waitForGrid());
     const auto applications = fPage->applicationsDataSource()->catalogApplications();
@@ -493,7 +495,7 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
 TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
     fPortal.setIcon("/icons/alpha.png", pngBytes(QSize(7, 5), Qt::red));
     fPortal.setCatalogs(
-        catalogsJson({{application("alpha", fPortal.server.url("/icons/alpha.png"))}, {application("beta")}}));
+        catalogsJson({{applicationJson("alpha", fPortal.server.url("/icons/alpha.png"))}, {applicationJson("beta")}}));
     fPortal.hold("/icons/alpha.png");
     arrive();
     ASSERT_TRUE(waitForGrid());
@@ -514,7 +516,7 @@ TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
 }
 
 TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
-    fPortal.setCatalogs(catalogsJson({{application("alpha")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("alpha")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     auto* tile = dynamic_cast<AppItemView*>(fPage->applicationsView()->item(0));
@@ -531,7 +533,7 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
 }
 
 TEST_F(CatalogPageTest, LeavingThePageEmptiesTheApplicationsMenu) {
-    fPortal.setCatalogs(catalogsJson({{application("alpha")}}));
+    fPortal.setCatalogs(catalogsJson({{applicationJson("alpha")}}));
     arrive();
     ASSERT_TRUE(waitForGrid());
     fNavigator->navigate("/application-url", {});
