@@ -3,6 +3,7 @@
 #include "Constants/K.h"
 #include "Errors/ApplicationError.h"
 #include "Errors/ErrorViewModel.h"
+#include "Errors/ServiceError.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
@@ -710,10 +711,13 @@ void SkyloomClientManager::setEffectiveRegionalSettingsToCurrentRegionalSettings
 // A setting whose display text matched no code of the instance has an empty
 // key: it is left out, so the portal keeps the user's earlier choice instead
 // of storing an empty code.
+// Waits for the portal, so that the settings page hears whether the choice was
+// stored and can put the previous one back when it was not.
 void SkyloomClientManager::persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) {
     if (!currentUserContext->apiEndpoint() || !currentUserContext->csrfToken()) {
-        LOG_ERROR(logger, "Invalid endpoint or csrf token. Skipped making api call");
-        return;
+        const std::string reason = "Invalid endpoint or csrf token. Skipped making api call";
+        LOG_ERROR(logger, "{}", reason);
+        throw ServiceError::validation("SkyloomClientManager", "persistRegionalSettingsAsync", reason);
     }
     std::vector<RegionalSettingModel> entries;
     const std::pair<const std::string&, const std::shared_ptr<RegionalSettingKeyValue>&> settings[] = {
@@ -730,17 +734,14 @@ void SkyloomClientManager::persistRegionalSettingsAsync(const ViewerRegionalSett
     if (entries.empty()) {
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [self = shared_from_this(), gateway = portalGateway(), entries = std::move(entries)] {
-            try {
-                gateway->setPersistedRegionalSettingsAsync(RegionalSettingsRequest(entries));
-            } catch (const std::exception& error) {
-                LOG_ERROR(self->logger, "setPersistedRegionalSettingsAsync failed: {}", error.what());
-                return;
-            }
-            LOG_INFO(self->logger, "setPersistedRegionalSettingsAsync succeeded.");
-            self->persistRegionalSettings(entries);
-        });
+    try {
+        portalGateway()->setPersistedRegionalSettingsAsync(RegionalSettingsRequest(entries));
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "setPersistedRegionalSettingsAsync failed: {}", error.what());
+        throw;
+    }
+    LOG_INFO(logger, "setPersistedRegionalSettingsAsync succeeded.");
+    persistRegionalSettings(entries);
 }
 
 // The stored entries of the names that were sent are replaced; the others stay.

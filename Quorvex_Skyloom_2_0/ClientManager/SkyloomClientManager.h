@@ -35,9 +35,9 @@ namespace skyloom {
 // and the session lives in the current user context.
 //
 // Threads: pages, windows and menus call on the main thread; the blocking
-// operations (start, launch, logon, switching) run on the caller's worker; the
-// close, the regional-settings store and the feedback look-up run on the shared
-// thread pool. Whatever touches a window, a timer or the browser hops to the
+// operations (start, launch, logon, switching, the regional-settings store)
+// run on the caller's worker; the close and the feedback look-up run on the
+// shared thread pool. Whatever touches a window, a timer or the browser hops to the
 // main thread first. The one state of its own, the launch URL that arrived
 // before the main window, is guarded by fMutex.
 class SkyloomClientManager : public ISkyloomClientManager,
@@ -132,7 +132,7 @@ public:
 
     // ---- Language and regional settings ----
     void changeLanguage(const std::string& from, const std::string& to) override;
-    // Starts the portal call on the shared pool and returns at once.
+    // Blocking, on a worker. Throws when the portal did not store the choice.
     void persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) override;
     ViewerRegionalSettingsMetadata getSupportedRegionalSettings() override;
     ViewerRegionalSettings getCurrentRegionalSettings() override;
