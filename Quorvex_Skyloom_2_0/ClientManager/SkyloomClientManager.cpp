@@ -392,25 +392,33 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
     }
 }
 
+// A close acts only on the session it was made for: while the portal call of
+// "End session" runs, the user may already start the next session from the
+// catalog, whose state, timers, windows and page the earlier close must leave
+// alone. The closing session's timers therefore stop at once, while it surely
+// is the current one (the session-time reminder with the health check, so that
+// a reminder of a closed session never shows up over the next one), and the
+// rest runs only while no newer session has begun.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
     userSettingsCategoryProvider->reset();
-    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome] {
-        self->closeSessionTask(endSession, shouldNavigateHome);
+    healthCheckManager->stopHealthCheck();
+    sessionTimeManager->cancelReminder();
+    const auto session = currentUserContext->sessionNumber();
+    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {
+        self->closeSessionTask(endSession, shouldNavigateHome, session);
     });
 }
 
-// The session-time reminder is cancelled with the health check, so that a
-// reminder of a closed session never shows up over the next one.
-void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome) {
+void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session) {
     std::string redirectUrl;
     if (endSession) {
         redirectUrl = endUserSession();
-        currentUserContext->resetSessionState();
+        if (!currentUserContext->resetSessionState(session)) {
+            LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
+        }
     }
-    healthCheckManager->stopHealthCheck();
-    sessionTimeManager->cancelReminder();
-    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl] {
-        self->finishClose(endSession, shouldNavigateHome, redirectUrl);
+    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session] {
+        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session);
     });
 }
 
@@ -434,10 +442,16 @@ std::string SkyloomClientManager::endUserSession() {
     }
 }
 
-void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl) {
+// The portal's redirect belongs to the ended session and opens whatever came
+// after it; the windows and the page belong to the session now current.
+void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl,
+                                       std::uint64_t session) {
     const auto windowManager = skyloomClientWindowManager();
-    windowManager->closeModalWindow();
-    windowManager->closeSwitchUserWindow();
+    const bool stillCurrent = currentUserContext->sessionNumber() == session;
+    if (stillCurrent) {
+        windowManager->closeModalWindow();
+        windowManager->closeSwitchUserWindow();
+    }
     if (endSession && !isBlank(redirectUrl)) {
         LOG_INFO(logger, "Redirecting to: {} after end session", loggedUrl(redirectUrl));
         if (const auto url = parsedUrl(redirectUrl); !url) {
@@ -445,6 +459,10 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         } else if (!uiUtilityInUse()->openHttpOrHttpsUrl(*url)) {
             LOG_WARNING(logger, "Could not launch url: {}", loggedUrl(redirectUrl));
         }
+    }
+    if (!stillCurrent) {
+        LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
+        return;
     }
     if (!shouldNavigateHome) {
         return;

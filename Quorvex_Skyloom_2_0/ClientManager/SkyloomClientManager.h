@@ -20,6 +20,7 @@
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,7 +109,8 @@ public:
     // Main thread: asks the user, then goes where the session can start again,
     // or stops streaming.
     void reconnect(ViewerDisconnectReason disconnectReason);
-    // Resets the settings category at once; the rest runs on a task.
+    // Resets the settings category and stops the session's timers at once;
+    // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
     void stopStreaming(bool shouldNavigateHome);
     // Throws when the navigation fails.
@@ -162,9 +164,10 @@ private:
     void routeLaunchUrl(const std::string& url);
     void handlePendingLaunchUrl();
     void armSessionTimers();
-    void closeSessionTask(bool endSession, bool shouldNavigateHome);
+    // `session`: the context's session number when the close was asked for.
+    void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session);
     std::string endUserSession();
-    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl);
+    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl, std::uint64_t session);
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
