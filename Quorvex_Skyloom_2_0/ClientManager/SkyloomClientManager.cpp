@@ -3,6 +3,7 @@
 #include "Constants/K.h"
 #include "Errors/ApplicationError.h"
 #include "Errors/ErrorViewModel.h"
+#include "Errors/ServiceError.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
@@ -379,25 +380,33 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
     }
 }
 
+// A close acts only on the session it was made for: while the portal call of
+// "End session" runs, the user may already start the next session from the
+// catalog, whose state, timers, windows and page the earlier close must leave
+// alone. The closing session's timers therefore stop at once, while it surely
+// is the current one (the session-time reminder with the health check, so that
+// a reminder of a closed session never shows up over the next one), and the
+// rest runs only while no newer session has begun.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
     userSettingsCategoryProvider->reset();
-    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome] {
-        self->closeSessionTask(endSession, shouldNavigateHome);
+    healthCheckManager->stopHealthCheck();
+    sessionTimeManager->cancelReminder();
+    const auto session = currentUserContext->sessionNumber();
+    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {
+        self->closeSessionTask(endSession, shouldNavigateHome, session);
     });
 }
 
-// The session-time reminder is cancelled with the health check, so that a
-// reminder of a closed session never shows up over the next one.
-void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome) {
+void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session) {
     std::string redirectUrl;
     if (endSession) {
         redirectUrl = endUserSession();
-        currentUserContext->resetSessionState();
+        if (!currentUserContext->resetSessionState(session)) {
+            LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
+        }
     }
-    healthCheckManager->stopHealthCheck();
-    sessionTimeManager->cancelReminder();
-    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl] {
-        self->finishClose(endSession, shouldNavigateHome, redirectUrl);
+    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session] {
+        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session);
     });
 }
 
@@ -421,10 +430,16 @@ std::string SkyloomClientManager::endUserSession() {
     }
 }
 
-void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl) {
+// The portal's redirect belongs to the ended session and opens whatever came
+// after it; the windows and the page belong to the session now current.
+void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl,
+                                       std::uint64_t session) {
     const auto windowManager = skyloomClientWindowManager();
-    windowManager->closeModalWindow();
-    windowManager->closeSwitchUserWindow();
+    const bool stillCurrent = currentUserContext->sessionNumber() == session;
+    if (stillCurrent) {
+        windowManager->closeModalWindow();
+        windowManager->closeSwitchUserWindow();
+    }
     if (endSession && !isBlank(redirectUrl)) {
         LOG_INFO(logger, "Redirecting to: {} after end session", loggedUrl(redirectUrl));
         if (const auto url = parsedUrl(redirectUrl); !url) {
@@ -432,6 +447,10 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         } else if (!uiUtilityInUse()->openHttpOrHttpsUrl(*url)) {
             LOG_WARNING(logger, "Could not launch url: {}", loggedUrl(redirectUrl));
         }
+    }
+    if (!stillCurrent) {
+        LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
+        return;
     }
     if (!shouldNavigateHome) {
         return;
@@ -703,10 +722,13 @@ void SkyloomClientManager::setEffectiveRegionalSettingsToCurrentRegionalSettings
 // A setting whose display text matched no code of the instance has an empty
 // key: it is left out, so the portal keeps the user's earlier choice instead
 // of storing an empty code.
+// Waits for the portal, so that the settings page hears whether the choice was
+// stored and can put the previous one back when it was not.
 void SkyloomClientManager::persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) {
     if (!currentUserContext->apiEndpoint() || !currentUserContext->csrfToken()) {
-        LOG_ERROR(logger, "Invalid endpoint or csrf token. Skipped making api call");
-        return;
+        const std::string reason = "Invalid endpoint or csrf token. Skipped making api call";
+        LOG_ERROR(logger, "{}", reason);
+        throw ServiceError::validation("SkyloomClientManager", "persistRegionalSettingsAsync", reason);
     }
     std::vector<RegionalSettingModel> entries;
     const std::pair<const std::string&, const std::shared_ptr<RegionalSettingKeyValue>&> settings[] = {
@@ -723,17 +745,14 @@ void SkyloomClientManager::persistRegionalSettingsAsync(const ViewerRegionalSett
     if (entries.empty()) {
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [self = shared_from_this(), gateway = portalGateway(), entries = std::move(entries)] {
-            try {
-                gateway->setPersistedRegionalSettingsAsync(RegionalSettingsRequest(entries));
-            } catch (const std::exception& error) {
-                LOG_ERROR(self->logger, "setPersistedRegionalSettingsAsync failed: {}", error.what());
-                return;
-            }
-            LOG_INFO(self->logger, "setPersistedRegionalSettingsAsync succeeded.");
-            self->persistRegionalSettings(entries);
-        });
+    try {
+        portalGateway()->setPersistedRegionalSettingsAsync(RegionalSettingsRequest(entries));
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "setPersistedRegionalSettingsAsync failed: {}", error.what());
+        throw;
+    }
+    LOG_INFO(logger, "setPersistedRegionalSettingsAsync succeeded.");
+    persistRegionalSettings(entries);
 }
 
 // The stored entries of the names that were sent are replaced; the others stay.

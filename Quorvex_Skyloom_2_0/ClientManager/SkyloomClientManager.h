@@ -20,6 +20,7 @@
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,9 +36,9 @@ namespace skyloom {
 // and the session lives in the current user context.
 //
 // Threads: pages, windows and menus call on the main thread; the blocking
-// operations (start, launch, logon, switching) run on the caller's worker; the
-// close, the regional-settings store and the feedback look-up run on the shared
-// thread pool. Whatever touches a window, a timer or the browser hops to the
+// operations (start, launch, logon, switching, the regional-settings store)
+// run on the caller's worker; the close and the feedback look-up run on the
+// shared thread pool. Whatever touches a window, a timer or the browser hops to the
 // main thread first. The one state of its own, the launch URL that arrived
 // before the main window, is guarded by fMutex.
 class SkyloomClientManager : public ISkyloomClientManager,
@@ -108,7 +109,8 @@ public:
     // Main thread: asks the user, then goes where the session can start again,
     // or stops streaming.
     void reconnect(ViewerDisconnectReason disconnectReason);
-    // Resets the settings category at once; the rest runs on a task.
+    // Resets the settings category and stops the session's timers at once;
+    // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
     void stopStreaming(bool shouldNavigateHome);
     // Throws when the navigation fails.
@@ -132,7 +134,7 @@ public:
 
     // ---- Language and regional settings ----
     void changeLanguage(const std::string& from, const std::string& to) override;
-    // Starts the portal call on the shared pool and returns at once.
+    // Blocking, on a worker. Throws when the portal did not store the choice.
     void persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) override;
     ViewerRegionalSettingsMetadata getSupportedRegionalSettings() override;
     ViewerRegionalSettings getCurrentRegionalSettings() override;
@@ -162,9 +164,10 @@ private:
     void routeLaunchUrl(const std::string& url);
     void handlePendingLaunchUrl();
     void armSessionTimers();
-    void closeSessionTask(bool endSession, bool shouldNavigateHome);
+    // `session`: the context's session number when the close was asked for.
+    void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session);
     std::string endUserSession();
-    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl);
+    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl, std::uint64_t session);
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);

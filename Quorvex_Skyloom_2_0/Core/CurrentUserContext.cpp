@@ -62,7 +62,11 @@ void CurrentUserContext::setSelectedDisplayResolution(const ViewerDisplayResolut
 }
 
 void CurrentUserContext::setIsAppLaunchStreamingInProgress(bool inProgress) {
-    write(&State::isAppLaunchStreamingInProgress, inProgress);
+    std::lock_guard lock(fMutex);
+    fState.isAppLaunchStreamingInProgress = inProgress;
+    if (inProgress) {
+        ++fSessionNumber;
+    }
 }
 
 void CurrentUserContext::setIsExternalSamlSession(bool isExternalSamlSession) {
@@ -162,6 +166,7 @@ void CurrentUserContext::updatePortalContext(
     const std::optional<std::string>& appId, const std::optional<std::string>& sessionContext,
     const std::optional<PreSessionData>& preSessionData, const std::optional<std::string>& reconnectEndpoint) {
     std::lock_guard lock(fMutex);
+    ++fSessionNumber;
     fState.apiEndpoint = required(apiEndpoint, "ApiEndpoint");
     fState.csrfToken = required(csrfToken, "CSRFToken");
     fState.region = required(region, "Region");
@@ -186,6 +191,7 @@ void CurrentUserContext::updateUserSession(
     const std::optional<std::string>& reconnectEndpoint, std::optional<bool> isLifecycleHookEnabled,
     const UserSessionModel& userSession, const std::optional<PreSessionData>& preSessionData) {
     std::lock_guard lock(fMutex);
+    ++fSessionNumber;
     fState.gatewayEndpoint = gatewayEndpoint;
     fState.isImageBuilder = isImageBuilder;
     fState.isOnDemand = isOnDemand;
@@ -205,8 +211,26 @@ void CurrentUserContext::clearUserSession() {
     write(&State::userSession, std::optional<UserSessionModel>());
 }
 
+std::uint64_t CurrentUserContext::sessionNumber() const {
+    std::lock_guard lock(fMutex);
+    return fSessionNumber;
+}
+
+bool CurrentUserContext::resetSessionState(std::uint64_t sessionNumber) {
+    std::lock_guard lock(fMutex);
+    if (fSessionNumber != sessionNumber) {
+        return false;
+    }
+    resetSessionStateLocked();
+    return true;
+}
+
 void CurrentUserContext::resetSessionState() {
     std::lock_guard lock(fMutex);
+    resetSessionStateLocked();
+}
+
+void CurrentUserContext::resetSessionStateLocked() {
     fState.cookies.clear();
     fState.csrfToken.reset();
     fState.gatewayEndpoint.reset();

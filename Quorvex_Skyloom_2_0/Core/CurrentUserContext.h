@@ -185,6 +185,14 @@ public:
     // Clears the session's values and keeps the sign-in values, so that a
     // later launch still finds the endpoint, user, region and catalogs.
     void resetSessionState();
+    // Which session the context holds: a portal hand-off, a launch the
+    // catalog accepts and a launched session each begin a new one. Whoever
+    // finishes a session later (a close waiting for the portal) keeps its
+    // number and acts only while it is still the current one.
+    std::uint64_t sessionNumber() const;
+    // resetSessionState() while the numbered session is the current one;
+    // false, and nothing changes, once a newer one has begun.
+    bool resetSessionState(std::uint64_t sessionNumber);
     bool getIsImageBuilder() const;
     bool isApplicationSettingsEnabled() const;
     // A new configuration for the session: feature flags from the image-builder
@@ -206,12 +214,14 @@ private:
         fState.*field = std::move(value);
     }
     // Callers hold fMutex.
+    void resetSessionStateLocked();
     bool isQuorvexLinux2PlatformLocked() const;
     std::optional<bool> isNonLinuxPlatformLocked() const;
     std::shared_ptr<ViewerUserSessionConfiguration> createViewerUserSessionConfigurationLocked() const;
 
     mutable std::mutex fMutex;
     State fState;
+    std::uint64_t fSessionNumber = 0;
 };
 
 } // namespace skyloom

@@ -104,6 +104,13 @@ void HealthCheckManager::performHealthCheck(IQuaselPortalApiGateway& gateway, in
         LOG_INFO(logger, "Health check successful");
         return;
     }
+    // Only the portal's answer says the sign-in is gone; a moment without
+    // network must not end the session. The next tick asks again.
+    if (!result.answered) {
+        LOG_WARNING(logger, "QuaselPortal ping got no answer, counted as none: {}",
+                    result.errorMessage.value_or("nil"));
+        return;
+    }
     LOG_ERROR(logger, "QuaselPortal ping failed: {}", result.errorMessage.value_or("nil"));
     if (!isCurrent(generation)) {
         LOG_INFO(logger, "Health check {} was stopped while its ping was under way; not retrying.",

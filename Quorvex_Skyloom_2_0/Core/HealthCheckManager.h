@@ -15,9 +15,10 @@
 namespace skyloom {
 
 // Pings the portal at an interval while a session that signed in through an
-// external identity provider streams. A failed ping is retried three times at
-// once; when all four fail, the heart-beat delegate stops streaming with an
-// alert and the check stops.
+// external identity provider streams. A ping the portal answered as failed is
+// retried three times at once; when all four fail, the heart-beat delegate
+// stops streaming with an alert and the check stops. A ping that got no answer
+// is logged and counts for nothing.
 //
 // Threads: the timer is made, fired and invalidated on the main thread
 // whoever calls start or stop; the pings run on a worker. Every start and

@@ -58,7 +58,8 @@ public:
     virtual bool triggerSwitchApp() = 0;
     virtual void changeLanguage(const std::string& from, const std::string& to) = 0;
     virtual std::string getLocalizedErrorMessage(const std::exception& error) = 0;
-    // Returns at once; the portal call runs on the shared thread pool.
+    // Blocks until the portal has stored the choice; call it off the main
+    // thread. Throws when the choice was not stored.
     virtual void persistRegionalSettingsAsync(const ViewerRegionalSettings& regionalSettings) = 0;
     virtual ViewerRegionalSettingsMetadata getSupportedRegionalSettings() = 0;
     virtual ViewerRegionalSettings getCurrentRegionalSettings() = 0;

@@ -216,19 +216,42 @@ void MirelViewerOrchestrator::launchAppAsync(const std::string& appId, const std
 }
 
 // Neither the request nor the reply is logged: the request carries the password.
+//
+// The user is "logging in" before the request leaves: the instance sends its
+// logon result right behind its reply, and that result is handled on the
+// channel's thread while this worker may still be waking up with the reply. A
+// logon that did not succeed puts the state back, unless a notice has moved it
+// on meanwhile.
 std::optional<quasel::LogonResultMessage> MirelViewerOrchestrator::logon(const std::string& username,
                                                                          const std::string& password) {
     quasel::LogonRequest request;
     request.__set_username(username);
     request.__set_password(password);
-    const auto response = _quaselDataChannelService->logonAsync(request);
-    if (!response || !response->__isset.logonResult) {
-        return std::nullopt;
+    UserControlState before;
+    {
+        std::lock_guard lock(fMutex);
+        before = std::exchange(fState.userControlState, UserControlState::LoggingIn);
     }
-    if (response->logonResult.success) {
-        setUserControlState(UserControlState::LoggingIn);
+    const auto restoreUnlessMovedOn = [this, before] {
+        std::lock_guard lock(fMutex);
+        if (fState.userControlState == UserControlState::LoggingIn) {
+            fState.userControlState = before;
+        }
+    };
+    std::optional<quasel::LogonResultMessage> result;
+    try {
+        const auto response = _quaselDataChannelService->logonAsync(request);
+        if (response && response->__isset.logonResult) {
+            result = response->logonResult;
+        }
+    } catch (...) {
+        restoreUnlessMovedOn();
+        throw;
     }
-    return response->logonResult;
+    if (!result || !result->success) {
+        restoreUnlessMovedOn();
+    }
+    return result;
 }
 
 void MirelViewerOrchestrator::switchWindow(std::int64_t windowHandle, const std::string& applicationId) {

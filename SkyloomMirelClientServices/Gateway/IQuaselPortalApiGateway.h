@@ -18,10 +18,13 @@
 
 namespace skyloom {
 
-// The outcome of a ping, which never fails.
+// The outcome of a ping, which never fails. A ping that got no answer (no
+// route, a refused connection, a time-out) tells nothing about the sign-in:
+// it is neither a success nor a failure.
 struct PingResult {
     bool success = false;
     std::optional<std::string> errorMessage;
+    bool answered = true;
 };
 
 // The typed operations of the portal's HTTP API. Each blocks until the answer

@@ -93,9 +93,10 @@ PingResult QuaselPortalApiGateway::pingAsync() {
             const auto response =
                 makeApiRequestAsync<EmptyResponseModel>(SPING_ROUTE, HttpMethods::get, std::nullopt, true);
             if (response.succeed()) {
-                return PingResult{true, std::nullopt};
+                return PingResult{true, std::nullopt, true};
             }
-            return PingResult{false, response.error()};
+            // Status 0: the request never got an HTTP answer.
+            return PingResult{false, response.error(), response.httpStatusCode() != 0};
         },
         MetricNames::quaselPortalApiPing, {});
 }

@@ -1,5 +1,7 @@
 #include "Quorvex_Skyloom_2_0/ClientManager/ClientManagerFixture.h"
 
+#include "Errors/QuaselPortalApiError.h"
+#include "Errors/ServiceError.h"
 #include "Navigation/BaseViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
 
@@ -259,7 +261,6 @@ TEST_F(ClientManagerTest, ASavedChoiceIsStoredOnThePortalWithoutSettingsTheInsta
     const auto chosen = fManager->createViewerRegionalSettings("Klingon", "Central European Time", "German");
     EXPECT_EQ(describe(chosen), "=Klingon | Europe/Berlin=Central European Time | de-DE-qwertz=German");
     fManager->persistRegionalSettingsAsync(chosen);
-    settle();
 
     const auto requests = fPortal.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -271,24 +272,57 @@ TEST_F(ClientManagerTest, ASavedChoiceIsStoredOnThePortalWithoutSettingsTheInsta
               "en-US=English (US) | Europe/Berlin=Central European Time | de-DE-qwertz=German");
 }
 
-TEST_F(ClientManagerTest, AFailedOrImpossiblePortalStoreChangesNothing) {
+TEST_F(ClientManagerTest, AFailedOrImpossiblePortalStoreChangesNothingAndTellsTheCaller) {
     routes["POST /api/enduser/regionalSettings"] = {500, "{}"};
     launchSession();
     storeRegionalSettings(*fContext, {{"LOCALE", "en-US"}});
     fManager->updateSupportedRegionalSettings(supportedSettings());
     const auto chosen = fManager->createViewerRegionalSettings("Deutsch (Deutschland)", "", "");
 
-    fManager->persistRegionalSettingsAsync(chosen);
-    settle();
+    EXPECT_THROW(fManager->persistRegionalSettingsAsync(chosen), ServiceError);
     EXPECT_THAT(portalRequests(), IsEmpty());
     EXPECT_THAT(logText(), HasSubstr("Invalid endpoint or csrf token. Skipped making api call"));
 
     signIn();
-    fManager->persistRegionalSettingsAsync(chosen);
-    settle();
+    EXPECT_THROW(fManager->persistRegionalSettingsAsync(chosen), QuaselPortalApiError);
     EXPECT_EQ(portalRequests(), std::vector<std::string>{"POST /api/enduser/regionalSettings"});
     EXPECT_THAT(logText(), HasSubstr("setPersistedRegionalSettingsAsync failed: "));
     EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "en-US=English (US)");
+}
+
+// The settings page saves through the orchestrator and puts the previous choice back when the save fails, so the
+// save must fail when the instance took the choice but the portal did not store it.
+TEST_F(ClientManagerTest, ASaveFailsForTheSettingsPageWhenThePortalDidNotStoreTheChoice) {
+    signIn();
+    launchSession();
+    storeRegionalSettings(*fContext, {{"LOCALE", "en-US"}});
+    fOrchestrator->setSkyloomClientManager(fManager);
+    onWorker([&] { fManager->startStreaming(std::nullopt); });
+    fManager->updateSupportedRegionalSettings(supportedSettings());
+    const struct {
+        int portalStatus;
+        bool saveFails;
+        std::string storedLocale;
+    } cases[] = {
+        {500, true, "en-US=English (US)"},
+        {200, false, "de-DE=Deutsch (Deutschland)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.portalStatus);
+        routes["POST /api/enduser/regionalSettings"] = {c.portalStatus, "{}"};
+        const bool failed = onWorker([&] {
+            try {
+                fOrchestrator->onSaveRegionalSettingsAsync("Deutsch (Deutschland)", "Central European Time", "German");
+            } catch (const std::exception&) {
+                return true;
+            }
+            return false;
+        });
+        EXPECT_EQ(failed, c.saveFails);
+        EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), c.storedLocale);
+    }
+    EXPECT_EQ(portalRequests(),
+              (std::vector<std::string>{"POST /api/enduser/regionalSettings", "POST /api/enduser/regionalSettings"}));
 }
 
 TEST_F(ClientManagerTest, TheInstancesEffectiveSettingsReplaceTheStoredOnesOnlyWhenComplete) {

@@ -304,6 +304,42 @@ TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhere
     }
 }
 
+// "End session" ends the user session on the portal from a worker; before the portal answers, the user starts the
+// next session from the catalog. The earlier close must leave that session's state, health check and page alone.
+TEST_F(ClientManagerTest, AnEndedSessionsLateCloseLeavesTheNextSessionAlone) {
+    std::promise<void> portalAnswers;
+    const auto answered = portalAnswers.get_future().share();
+    fPortal.respondWith([answered](const httplib::Request& request, httplib::Response& response) {
+        if (request.method != "DELETE" || request.path != "/api/session") {
+            response.status = 404;
+            return;
+        }
+        answered.wait_for(std::chrono::seconds(15));
+        response.set_content(R"({"redirectURL":"https://portal.skyloom.test/signed-out"})", "application/json");
+    });
+    signIn();
+    launchSession();
+    fManager->closeSession(true, true);
+    ASSERT_TRUE(waitUntil([&] { return portalRequests() == std::vector<std::string>{"DELETE /api/session"}; }));
+
+    fContext->setIsAppLaunchStreamingInProgress(true);
+    launchSession();
+    fContext->setIsExternalSamlSession(true);
+    onWorker([&] { fManager->startStreaming("app-2"); });
+    ASSERT_TRUE(waitUntil([&] { return fTimers->running().size() == 1u; }));
+    fCalls.clear();
+    portalAnswers.set_value();
+    settle();
+
+    EXPECT_TRUE(fContext->preSessionData().has_value());
+    EXPECT_TRUE(fContext->csrfToken().has_value());
+    EXPECT_TRUE(fContext->isExternalSamlSession());
+    ASSERT_EQ(fTimers->running().size(), 1u);
+    EXPECT_EQ(fTimers->running().front()->name, "healthCheck");
+    EXPECT_THAT(withPrefix(calls(), "window."), IsEmpty());
+    EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out"});
+}
+
 TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {
     std::thread([&] { fManager->stopStreamingWithAlert("Your sign-in expired", true); }).join();
     settle();

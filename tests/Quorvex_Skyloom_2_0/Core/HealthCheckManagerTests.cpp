@@ -85,7 +85,7 @@ private:
         if (!fAnswers.empty()) {
             fAnswers.pop_front();
         }
-        return success ? PingResult{true, std::nullopt} : PingResult{false, "HTTP 401"};
+        return success ? PingResult{true, std::nullopt, true} : PingResult{false, "HTTP 401", true};
     }
 
     std::mutex fMutex;
@@ -265,41 +265,68 @@ public:
     std::string getUserAgent() override { return "MacClient/2.0.7 ClientID: " + getClientId(); }
 };
 
-TEST(HealthCheckManagerPortalTest, PingsThatTheLoopbackPortalRefusesEndTheSessionOnce) {
+// Only a ping the portal answered as failed counts against the sign-in: one that could not be made (here a
+// refused connection) is logged, not retried, and leaves the session and the check running.
+TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSession) {
+    const struct {
+        const char* name;
+        bool portalListens;
+        std::size_t alerts;
+        std::size_t attempts;
+        bool stillChecking;
+    } cases[] = {
+        {"the portal refuses the sign-in", true, 1, 4, false},
+        {"the portal cannot be reached", false, 0, 1, true},
+    };
     test::CapturedLog log;
+    const auto clientId = std::make_shared<FixedClientId>();
     GatewayTransportConfiguration configuration;
     configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
     GatewayTransportConfiguration::setCurrent(configuration);
-    test::LoopbackHttpsServer portal;
-    portal.answer(401);
-    const auto clientId = std::make_shared<FixedClientId>();
-    auto context = std::make_shared<CurrentUserContext>();
-    Metrics::bootstrap(std::make_shared<MetricService>(std::make_shared<AppMetricDimensionsProvider>(clientId, context),
-                                                       std::make_shared<MetricLogPublisher>()));
-    StartCatalogRequestEntity request;
-    request.ApiEndpoint = portal.url("/");
-    request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "csrf-secret");
-    request.Region = "region-a";
-    context->updatePortalContext(request, CookiesDict{});
-    const auto timers = std::make_shared<ManualTimerFactory>();
-    const auto delegate = std::make_shared<RecordingHeartBeat>();
-    const auto manager = std::make_shared<HealthCheckManager>(
-        context, std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(), clientId),
-        timers);
-    manager->setHeartBeatDelegate(delegate);
-    manager->startHealthCheck(600.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto attemptsBefore = log.count("makeApiRequest: /api/sping failed");
+        auto portal = std::make_unique<test::LoopbackHttpsServer>();
+        portal->answer(401);
+        const auto endpoint = portal->url("/");
+        if (!c.portalListens) {
+            portal.reset();
+        }
+        auto context = std::make_shared<CurrentUserContext>();
+        Metrics::bootstrap(std::make_shared<MetricService>(
+            std::make_shared<AppMetricDimensionsProvider>(clientId, context), std::make_shared<MetricLogPublisher>()));
+        StartCatalogRequestEntity request;
+        request.ApiEndpoint = endpoint;
+        request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "csrf-secret");
+        request.Region = "region-a";
+        context->updatePortalContext(request, CookiesDict{});
+        const auto timers = std::make_shared<ManualTimerFactory>();
+        const auto delegate = std::make_shared<RecordingHeartBeat>();
+        const auto manager = std::make_shared<HealthCheckManager>(
+            context,
+            std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(), clientId),
+            timers);
+        manager->setHeartBeatDelegate(delegate);
+        manager->startHealthCheck(600.0);
+        drainMainThread();
+        ASSERT_EQ(timers->running().size(), 1u);
 
-    timers->running().front()->fire();
+        timers->running().front()->fire();
+        QThreadPool::globalInstance()->waitForDone();
+        drainMainThread();
 
-    ASSERT_TRUE(waitUntil([&] { return delegate->count() == 1; }));
-    const auto requests = portal.requests();
-    ASSERT_EQ(requests.size(), 4u);
-    for (const auto& sent : requests) {
-        EXPECT_EQ(sent.method + " " + sent.path, "GET /api/sping");
-        EXPECT_EQ(sent.header("X-Csrf-Token"), "csrf-secret");
+        EXPECT_EQ(delegate->count(), c.alerts);
+        EXPECT_EQ(log.count("makeApiRequest: /api/sping failed") - attemptsBefore, c.attempts);
+        EXPECT_EQ(timers->running().size(), c.stillChecking ? 1u : 0u);
+        if (portal) {
+            for (const auto& sent : portal->requests()) {
+                EXPECT_EQ(sent.method + " " + sent.path, "GET /api/sping");
+                EXPECT_EQ(sent.header("X-Csrf-Token"), "csrf-secret");
+            }
+        }
+        EXPECT_EQ(log.text().find("csrf-secret"), std::string::npos);
+        manager->setHeartBeatDelegate(nullptr);
     }
-    EXPECT_TRUE(timers->running().empty());
-    EXPECT_EQ(log.text().find("csrf-secret"), std::string::npos);
 }
 
 } // namespace

@@ -246,6 +246,36 @@ TEST_F(OrchestratorWithSimulatedInstance, OnlyTheResultOfTheClientsOwnLogonLetsT
     EXPECT_THAT(everything, Not(HasSubstr("wrong-Pa55word")));
 }
 
+// The instance sends its logon result as soon as it has taken the logon, so the result can reach the client
+// before, or right behind, the reply the logging-in worker waits for.
+TEST_F(OrchestratorWithSimulatedInstance, ALogonResultThatOvertakesTheReplyStillLetsTheUserIn) {
+    startSession(std::nullopt);
+    for (const auto connection : {Qt::DirectConnection, Qt::QueuedConnection}) {
+        SCOPED_TRACE(connection == Qt::DirectConnection ? "result before the reply" : "result behind the reply");
+        sendNotice(Notices::logonForm(true, false, std::vector<std::string>{"alice"}));
+        ASSERT_FALSE(toolbarEnabled());
+        const auto resultSent = QObject::connect(
+            fServer.get(), &simulator::StreamingInstanceServer::channelMessageReceived, fServer.get(),
+            [this](const QString&, const QString&, const QByteArray& data) {
+                const auto message = simulator::QuaselThriftCodec::decode<quasel::ClientMessage>(data);
+                if (message && message->messageType == Type::Logon) {
+                    Notices::send(*fServer, Notices::logonResult(true));
+                }
+            },
+            connection);
+
+        const auto logon = onWorker([&] { fOrchestrator->logon("alice", "s3cret-Pa55word"); });
+        QObject::disconnect(resultSent);
+        ASSERT_FALSE(logon);
+        sendNotice(Notices::message("after the logon"));
+
+        EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::Streaming);
+        EXPECT_TRUE(toolbarEnabled());
+        EXPECT_EQ(transition(), "hidden");
+        EXPECT_THAT(fLog.text(), Not(HasSubstr("without having a corresponding logonRequest")));
+    }
+}
+
 // ---- Status notices ----------------------------------------------------------------------------------------
 
 TEST_F(OrchestratorWithSimulatedInstance, StatusNoticesShowTheirTransitionTextsAndCards) {

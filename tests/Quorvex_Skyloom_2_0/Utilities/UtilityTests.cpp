@@ -1,4 +1,5 @@
 #include "Utilities/FileUtility.h"
+#include "Utilities/SkyloomTimer.h"
 #include "Utilities/SkyloomTimerFactory.h"
 #include "Utilities/UIUtility.h"
 
@@ -7,11 +8,13 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace skyloom {
 namespace {
@@ -113,6 +116,41 @@ TEST(SkyloomTimerTests, DroppingTheTimerStopsIt) {
     timer.reset();
     QTest::qWait(60);
     EXPECT_EQ(ticks, 0);
+}
+
+// 4,294,968 s is 4,294,968,000 ms, which 32-bit milliseconds would count as 704 ms: a session reminder 49.7 days
+// ahead, or the health-check interval a portal hands over.
+TEST(SkyloomTimerTests, AnIntervalBeyondThirtyTwoBitMillisecondsDoesNotComeEarly) {
+    SkyloomTimerFactory factory;
+    int ticks = 0;
+    const auto reminder =
+        factory.scheduledTimer("sessionRemaining", 4294968.0, false, [&](ISkyloomTimer&) { ++ticks; });
+    const auto healthCheck = factory.scheduledTimer("healthCheck", 4294968.0, true, [&](ISkyloomTimer&) { ++ticks; });
+    QTest::qWait(1500);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(SkyloomTimerTests, ALongIntervalIsWaitedOutInLegsBeforeEachTick) {
+    constexpr std::int64_t legMs = 20;
+    constexpr double intervalSecs = 0.07;
+    for (const bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats ? "repeating" : "one-shot");
+        const auto timer = std::make_shared<SkyloomTimer>(LogManager::defaultLogger(), "long", legMs);
+        QElapsedTimer clock;
+        std::vector<qint64> ticksAtMs;
+        clock.start();
+        timer->schedule(intervalSecs, repeats, [&](ISkyloomTimer&) { ticksAtMs.push_back(clock.elapsed()); });
+        ASSERT_TRUE(test::waitUntil([&] { return ticksAtMs.size() >= (repeats ? 2u : 1u); }));
+        QTest::qWait(100);
+        timer->invalidate();
+        ASSERT_GE(ticksAtMs.size(), 1u);
+        EXPECT_GE(ticksAtMs[0], 70);
+        if (repeats) {
+            EXPECT_GE(ticksAtMs[1], 140);
+        } else {
+            EXPECT_EQ(ticksAtMs.size(), 1u);
+        }
+    }
 }
 
 TEST(FileUtilityTests, OperationsFailAsTheUploadExpects) {

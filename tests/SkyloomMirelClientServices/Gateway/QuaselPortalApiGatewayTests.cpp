@@ -218,6 +218,7 @@ TEST_F(QuaselPortalApiGatewayTests, WithoutAnAnswerOnlyTheStatusKeepingOperation
     EXPECT_THAT(fPortal.metrics(), Contains("QuaselPortalApi.LaunchUserSession.HttpStatusCode.0=1"));
     const auto ping = portal->pingAsync();
     EXPECT_FALSE(ping.success);
+    EXPECT_FALSE(ping.answered);
     EXPECT_TRUE(ping.errorMessage && !ping.errorMessage->empty());
 }
 
@@ -234,6 +235,7 @@ TEST_F(QuaselPortalApiGatewayTests, PingTakesOverKnownCookiesAndNeverFails) {
     fPortal.server.answer(401, "", {{"Set-Cookie", "session=after-401; Path=/; Secure"}});
     const auto denied = fPortal.factory->create(settings)->pingAsync();
     EXPECT_FALSE(denied.success);
+    EXPECT_TRUE(denied.answered);
     EXPECT_EQ(denied.errorMessage, "Client Error. StatusCode: 401 -> Unauthorized");
     EXPECT_THAT(fPortal.metrics(), Not(Contains("QuaselPortalApi.Ping.error=1")));
 
