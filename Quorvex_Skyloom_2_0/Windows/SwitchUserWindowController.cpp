@@ -8,6 +8,7 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/PlainTextToolTip.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -29,7 +30,9 @@ namespace {
 constexpr QSize kWindowSize{560, 300};
 
 QLabel* makeErrorField(QWidget* parent) {
+    // Errors may carry the instance's own text: shown as plain text.
     auto* field = new QLabel(parent);
+    field->setTextFormat(Qt::PlainText);
     field->setWordWrap(true);
     field->setStyleSheet(QStringLiteral("color: #d70015;"));
     field->hide();
@@ -372,7 +375,7 @@ void SwitchUserWindowController::showError(const std::string& message, UserType 
     QLabel* field = userType == UserType::Directory ? fDirectoryUserErrorField : fLocalUserErrorField;
     if (field) {
         field->setText(QString::fromStdString(message));
-        field->setToolTip(field->text());
+        field->setToolTip(plainTextToolTip(field->text()));
         field->show();
     }
     if (fSkyloomClientManager) {

@@ -9,6 +9,7 @@
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/ToolTipText.h"
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/UserDefaults.h"
 
@@ -180,7 +181,7 @@ TEST_F(SwitchUserWindowTest, ResultsAndErrorsBecomeTheTabsMessage) {
         const auto* field = testCase.userType == UserType::Directory ? fController.directoryUserErrorField()
                                                                      : fController.localUserErrorField();
         EXPECT_EQ(field->text().toStdString(), testCase.shown) << testCase.name;
-        EXPECT_EQ(field->toolTip(), field->text()) << testCase.name;
+        EXPECT_EQ(test::toolTipAsShown(field->toolTip()), field->text()) << testCase.name;
     }
     EXPECT_NE(fLog.text().find("Error while logging in as an ImageBuilder user - Administrator with error: no"),
               std::string::npos);
