@@ -157,7 +157,8 @@ void SwitchUserWindowController::makeWindow() {
     QObject::connect(fTestUserButton, &QPushButton::clicked, fWindow.get(), [this] { onTestPressed(); });
     QObject::connect(fDefaultUserButton, &QPushButton::clicked, fWindow.get(), [this] { onTemplatePressed(); });
     QObject::connect(fLoginButton, &QPushButton::clicked, fWindow.get(), [this] { onLoginPressed(); });
-    QObject::connect(fSegmentedControl, &QTabBar::tabBarClicked, fWindow.get(),
+    // Every change of segment, by mouse or by keyboard, shows its tab.
+    QObject::connect(fSegmentedControl, &QTabBar::currentChanged, fWindow.get(),
                      [this](int segment) { onSegmentChanged(segment); });
 }
 

@@ -83,6 +83,24 @@ TEST_F(SwitchUserWindowTest, DirectoryNamesSplitIntoExactlyADomainAndAUser) {
     }
 }
 
+TEST_F(SwitchUserWindowTest, ASegmentChosenByKeyboardOrMouseShowsItsTab) {
+    open({"Administrator"});
+    auto* segments = fController.segmentedControl();
+    segments->setFocus();
+
+    QTest::keyClick(segments, Qt::Key_Right);
+    EXPECT_EQ(segments->currentIndex(), 1);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 1) << "the directory segment chosen with the keyboard";
+    QTest::keyClick(segments, Qt::Key_Left);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 0);
+
+    QTest::mouseClick(segments, Qt::LeftButton, {}, segments->tabRect(1).center());
+    EXPECT_EQ(fController.tabView()->currentIndex(), 1);
+    fController.closeWindow();
+    EXPECT_EQ(segments->currentIndex(), 0);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 0);
+}
+
 TEST_F(SwitchUserWindowTest, LocalButtonsFollowTheUserListOfEachShowing) {
     struct Case {
         std::vector<std::string> users;
