@@ -44,6 +44,9 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     setBoxColors(palette().color(QPalette::Base), palette().color(QPalette::Mid));
 
     fImageLabel->setFixedSize(kCardIconSize, kCardIconSize);
+    // Titles and messages carry remote file and folder names: shown as plain text.
+    fTitleLabel->setTextFormat(Qt::PlainText);
+    fMessageLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = fTitleLabel->font();
     titleFont.setBold(true);
     fTitleLabel->setFont(titleFont);

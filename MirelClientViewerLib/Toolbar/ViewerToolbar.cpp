@@ -420,10 +420,16 @@ void ViewerToolbar::removeItem(QAction* current) {
     }
 }
 
+// The profile menu keeps its own enabled state whether the toolbar is enabled
+// or not: while the toolbar waits (automatic reconnect, a display layout
+// change) Disconnect and End Session must stay within reach.
 void ViewerToolbar::applyValidation() {
+    const QString profile = identifier(A::userProfile);
     for (QAction* current : actions()) {
         const QString id = current->objectName();
-        if (id != kFlexibleSpace && id != kSpace) {
+        if (id == profile) {
+            current->setEnabled(featureEnabled(A::userProfile, *configuration()->viewerFeatureConfiguration));
+        } else if (id != kFlexibleSpace && id != kSpace) {
             current->setEnabled(validateItem(id));
         }
     }

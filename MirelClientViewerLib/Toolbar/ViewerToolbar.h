@@ -23,8 +23,9 @@ namespace skyloom {
 // screen, notifications, profile), drawn from what its controller reports and
 // enabled by the session's feature switches; every click goes to its delegate
 // as a ViewerToolbarAction. While the mouse is captured in relative mode it
-// shows nothing but a text label. It starts disabled: no item can be used
-// until setEnabled(true).
+// shows nothing but a text label. It starts disabled: no item but the profile
+// menu can be used until setEnabled(true), and disabling it again leaves the
+// profile menu (Disconnect, End Session) usable.
 //
 // Each item is a QAction whose object name is its identifier (the action's raw
 // value, or "flexible-space"/"space"). The full-screen item is a drop-down menu

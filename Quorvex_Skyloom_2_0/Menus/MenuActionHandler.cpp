@@ -25,6 +25,8 @@ namespace {
 void showWarningBox(const std::string& title, const std::string& message) {
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(message),
                                 QMessageBox::Ok, QApplication::activeWindow());
+    // The message may be an error text from the portal or the instance.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

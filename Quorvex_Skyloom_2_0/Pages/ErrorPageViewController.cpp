@@ -59,16 +59,20 @@ ErrorPageViewController::ErrorPageViewController(std::shared_ptr<CurrentUserCont
 }
 
 void ErrorPageViewController::viewDidLoad() {
+    // Title, description and codes may be the portal's own text: shown as plain text.
     fLblErrorTitle = new QLabel(this);
+    fLblErrorTitle->setTextFormat(Qt::PlainText);
     auto titleFont = fLblErrorTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.7);
     titleFont.setBold(true);
     fLblErrorTitle->setFont(titleFont);
     fLblErrorTitle->setWordWrap(true);
     fLblErrorDescription = new QLabel(this);
+    fLblErrorDescription->setTextFormat(Qt::PlainText);
     fLblErrorDescription->setWordWrap(true);
     fLblErrorDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fLblErrorCode = new QLabel(this);
+    fLblErrorCode->setTextFormat(Qt::PlainText);
     fLblErrorCode->setStyleSheet(QStringLiteral("color: #5f6670;"));
     fLblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fBtnReturn = PageChrome::primaryButton(this);

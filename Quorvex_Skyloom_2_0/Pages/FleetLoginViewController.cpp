@@ -58,7 +58,9 @@ void FleetLoginViewController::setNavParams(const std::vector<NavParam>& params)
 }
 
 void FleetLoginViewController::viewDidLoad() {
+    // The user name comes from the portal's request, error texts may hold the instance's codes.
     fUsernameTextField = new QLabel(this);
+    fUsernameTextField->setTextFormat(Qt::PlainText);
     auto nameFont = fUsernameTextField->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.2);
@@ -67,6 +69,7 @@ void FleetLoginViewController::viewDidLoad() {
     fLoginDescription = new QLabel(this);
     fLoginDescription->setWordWrap(true);
     fErrorField = new QLabel(this);
+    fErrorField->setTextFormat(Qt::PlainText);
     fErrorField->setWordWrap(true);
     fErrorField->setStyleSheet(QStringLiteral("color: #d70015;"));
 

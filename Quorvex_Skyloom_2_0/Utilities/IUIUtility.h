@@ -14,7 +14,7 @@ public:
     // The stored UI language, else "en".
     virtual std::string getLanguage() const = 0;
     virtual bool setLanguage(const std::string& code) = 0;
-    // Opens the URL only when its scheme is https; true when it was handed to the browser.
+    // Opens the URL only when its scheme is https; true when the desktop took it.
     virtual bool openHttpsUrl(const QUrl& url) = 0;
     // Opens the URL only when its scheme is http or https.
     virtual bool openHttpOrHttpsUrl(const QUrl& url) = 0;

@@ -42,8 +42,7 @@ bool UIUtility::openUrl(const QUrl& url) {
 }
 
 bool UIUtility::open(const QUrl& url) {
-    fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString());
-    return true;
+    return fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 } // namespace skyloom

@@ -65,13 +65,23 @@ std::string lowered(const std::string& text) {
 } // namespace
 
 EndUserAgreementWindowController::EndUserAgreementWindowController()
-    : EndUserAgreementWindowController(Resources{":/", bundleVersion(), [] {
-                                                     QCoreApplication::quit();
-                                                 }}) {}
+    : EndUserAgreementWindowController(Resources{":/", bundleVersion(), {}}) {}
 
 EndUserAgreementWindowController::EndUserAgreementWindowController(Resources resources)
     : logger(LogManager::defaultLogger()), fResources(std::move(resources)),
-      fAcknowledgementsReader(fResources.folder) {}
+      fAcknowledgementsReader(fResources.folder) {
+    if (!fResources.terminate) {
+        fResources.terminate = terminateApplication;
+    }
+}
+
+// The application's quit request would first ask every window to close, and
+// the agreement window refuses to close until a decision is made, so that
+// request would be turned down. Ending the event loops cannot be refused; it
+// also ends the modal session this window may be running in.
+void EndUserAgreementWindowController::terminateApplication() {
+    QCoreApplication::exit(0);
+}
 
 EndUserAgreementWindowController::~EndUserAgreementWindowController() = default;
 

@@ -33,9 +33,12 @@ public:
         std::string folder = ":/";
         // The client's build version.
         std::string bundleVersion;
-        // Ends the application; the application's orderly quit by default.
+        // Ends the application; terminateApplication when left empty.
         std::function<void()> terminate;
     };
+
+    // Ends the application's event loop, whatever window is shown.
+    static void terminateApplication();
 
     EndUserAgreementWindowController();
     explicit EndUserAgreementWindowController(Resources resources);

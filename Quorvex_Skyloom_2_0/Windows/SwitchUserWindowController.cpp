@@ -8,6 +8,7 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/PlainTextToolTip.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -29,7 +30,9 @@ namespace {
 constexpr QSize kSwitchUserWindowSize{560, 300};
 
 QLabel* makeErrorField(QWidget* parent) {
+    // Errors may carry the instance's own text: shown as plain text.
     auto* field = new QLabel(parent);
+    field->setTextFormat(Qt::PlainText);
     field->setWordWrap(true);
     field->setStyleSheet(QStringLiteral("color: #d70015;"));
     field->hide();
@@ -154,7 +157,8 @@ void SwitchUserWindowController::makeWindow() {
     QObject::connect(fTestUserButton, &QPushButton::clicked, fWindow.get(), [this] { onTestPressed(); });
     QObject::connect(fDefaultUserButton, &QPushButton::clicked, fWindow.get(), [this] { onTemplatePressed(); });
     QObject::connect(fLoginButton, &QPushButton::clicked, fWindow.get(), [this] { onLoginPressed(); });
-    QObject::connect(fSegmentedControl, &QTabBar::tabBarClicked, fWindow.get(),
+    // Every change of segment, by mouse or by keyboard, shows its tab.
+    QObject::connect(fSegmentedControl, &QTabBar::currentChanged, fWindow.get(),
                      [this](int segment) { onSegmentChanged(segment); });
 }
 
@@ -372,7 +376,7 @@ void SwitchUserWindowController::showError(const std::string& message, UserType 
     QLabel* field = userType == UserType::Directory ? fDirectoryUserErrorField : fLocalUserErrorField;
     if (field) {
         field->setText(QString::fromStdString(message));
-        field->setToolTip(field->text());
+        field->setToolTip(plainTextToolTip(field->text()));
         field->show();
     }
     if (fSkyloomClientManager) {

@@ -5,13 +5,14 @@
 
 namespace skyloom {
 
-// Hands URLs to the desktop's URL handler. Any thread may call it: the
-// hand-over itself runs on the main thread.
+// Hands URLs to the desktop's URL handler and answers what the desktop said.
+// The hand-over itself runs on the main thread: a worker that calls it waits
+// for the main thread's answer, so it must not be one the main thread waits on.
 class DesktopUrlOpener : public IUrlOpener {
 public:
     DesktopUrlOpener();
 
-    void openUrl(const std::string& url) override;
+    bool openUrl(const std::string& url) override;
 
 private:
     LoggerPtr logger;

@@ -4,13 +4,13 @@
 
 namespace skyloom {
 
-// Opens a URL in the user's default browser. A failure is logged, never
-// reported to the caller.
+// Opens a URL in the user's default browser.
 class IUrlOpener {
 public:
     virtual ~IUrlOpener() = default;
 
-    virtual void openUrl(const std::string& url) = 0;
+    // True only when the desktop took the URL; a refusal is also logged.
+    virtual bool openUrl(const std::string& url) = 0;
 };
 
 } // namespace skyloom

@@ -145,6 +145,7 @@ void AppLaunchViewController::onNavigatedTo(const std::vector<NavParam>& params)
     fCatalogs.clear();
     currentUserContext()->setCatalogs({});
     reloadCatalogViews();
+    voidReservation();
     // The arrival runs after the navigation has finished, so that it may
     // itself navigate (to the error page) at any step.
     const auto arrival = ++fArrival;
@@ -160,6 +161,7 @@ void AppLaunchViewController::onNavigatedTo(const std::vector<NavParam>& params)
 
 // Whatever an arrival still had under way counts for nothing once the page is left.
 void AppLaunchViewController::onNavigatedFrom() {
+    voidReservation();
     ++fArrival;
     if (const auto menuManager = this->menuManager()) {
         menuManager->createCatalogMenuData({});
@@ -176,6 +178,23 @@ bool AppLaunchViewController::arrivalGoesOn(std::uint64_t arrival, bool reconnec
         return false;
     }
     return true;
+}
+
+// A session reserved for a page the user has left must not start streaming
+// later: the user has moved on (home, another page, a new catalog request).
+void AppLaunchViewController::voidReservation() {
+    if (!fReservation) {
+        return;
+    }
+    LOG_INFO(logger, "The catalog page was left while a session was being reserved; it will not be streamed");
+    fReservation.reset();
+    if (fPolling.timer) {
+        fPolling.timer->invalidate();
+    }
+    fPolling = Polling{};
+    fIsSessionPollingInProgress = false;
+    currentUserContext()->setIsAppLaunchStreamingInProgress(false);
+    hideLoadingPage();
 }
 
 bool AppLaunchViewController::isStale(std::uint64_t arrival) const {
@@ -381,6 +400,7 @@ void AppLaunchViewController::launchApplication(const CatalogApplicationEntity& 
 
 void AppLaunchViewController::openUserSession(const std::optional<std::string>& appId, ErrorHandler onError) {
     LOG_INFO(logger, "Launching user session");
+    const auto reservation = fArrival;
     RequestParameters parameters;
     try {
         parameters = getRequestParameters();
@@ -388,13 +408,18 @@ void AppLaunchViewController::openUserSession(const std::optional<std::string>& 
         onError(std::current_exception());
         return;
     }
+    fReservation = reservation;
     LaunchUserSessionRequest request{parameters.apiEndpoint, parameters.csrfToken, appId, parameters.cookies, true,
                                      parameters.fleetName};
     callInBackground(
         this,
         [sessionService = skyloomSessionService, request] { return sessionService->launchUserSessionAsync(request); },
-        [this, parameters, appId, onError](BackgroundOutcome<LaunchUserSessionResponse> outcome) {
+        [this, reservation, parameters, appId, onError](BackgroundOutcome<LaunchUserSessionResponse> outcome) {
+            if (isStale(reservation)) {
+                return;
+            }
             if (outcome.error) {
+                fReservation.reset();
                 onError(outcome.error);
                 return;
             }
@@ -404,6 +429,7 @@ void AppLaunchViewController::openUserSession(const std::optional<std::string>& 
                 initSessionPolling(response.userSession, parameters, appId);
                 return;
             }
+            fReservation.reset();
             preSessionHandoff(response, [] {});
         });
 }
@@ -501,6 +527,7 @@ void AppLaunchViewController::initSessionPolling(const UserSessionModel& session
                                    parameters.csrfToken, parameters.cookies};
     fPolling.parameters = parameters;
     fPolling.applicationId = applicationId;
+    fPolling.reservation = fArrival;
     LOG_INFO(logger, "Start On-Demand session polling.");
     showRemainingPollingTime();
     QPointer<AppLaunchViewController> guard = this;
@@ -531,7 +558,10 @@ void AppLaunchViewController::sessionPolling(ISkyloomTimer& timer) {
         [sessionService = skyloomSessionService, request = fPolling.describeRequest] {
             return sessionService->describeUserSessionAsync(request).sessionModel();
         },
-        [this, pollNumber](BackgroundOutcome<UserSessionModel> outcome) {
+        [this, pollNumber, reservation = fPolling.reservation](BackgroundOutcome<UserSessionModel> outcome) {
+            if (isStale(reservation)) {
+                return;
+            }
             fPolling.pollInFlight = false;
             pollAnswered(pollNumber, std::move(outcome.value), outcome.error);
         });
@@ -579,12 +609,16 @@ void AppLaunchViewController::instanceBecameActive() {
     callInBackground(
         this,
         [sessionService = skyloomSessionService, request] { return sessionService->launchUserSessionAsync(request); },
-        [this](BackgroundOutcome<LaunchUserSessionResponse> outcome) {
+        [this, reservation = fPolling.reservation](BackgroundOutcome<LaunchUserSessionResponse> outcome) {
+            if (isStale(reservation)) {
+                return;
+            }
             if (outcome.error) {
                 LOG_WARNING(logger, "Failed while polling session: {}", describeFailure(outcome.error));
                 stopSessionPolling(true);
                 return;
             }
+            fReservation.reset();
             preSessionHandoff(*outcome.value, [this] { stopSessionPolling(false); });
         });
 }
@@ -602,6 +636,7 @@ void AppLaunchViewController::stopSessionPolling(bool isError) {
     if (!isError) {
         return;
     }
+    fReservation.reset();
     currentUserContext()->setIsAppLaunchStreamingInProgress(false);
     showErrorPage(
         TranslationErrorMessages(TranslationErrorMessages::ReserveInstanceErrorTitleMessage).localized(),

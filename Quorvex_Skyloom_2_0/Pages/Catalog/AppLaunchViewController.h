@@ -41,8 +41,10 @@ class ISkyloomTimer;
 // and hands the active session to the client manager to stream.
 //
 // Everything runs on the main thread; the portal and the client manager's
-// blocking calls run on workers and come back to it. A newer arrival makes
-// the results of an older one that is still fetching count for nothing.
+// blocking calls run on workers and come back to it. A newer arrival, or
+// leaving the page, makes whatever an older arrival still has under way count
+// for nothing: its fetches, and a reservation (with its polling) that has not
+// yet been handed to streaming.
 class AppLaunchViewController : public BaseViewController, public IAppLaunchViewController {
 public:
     static inline const std::string catalogItemIdentifier = "catalogItemIdentifier";
@@ -108,6 +110,8 @@ private:
         std::optional<std::string> applicationId;
         std::shared_ptr<ISkyloomTimer> timer;
         bool pollInFlight = false;
+        // The arrival whose reservation this polling serves.
+        std::uint64_t reservation = 0;
     };
 
     void viewDidLoad();
@@ -118,6 +122,9 @@ private:
     void showCatalogsOrError(bool reconnect);
     void arrivalFailed(bool reconnect, std::exception_ptr error);
     bool isStale(std::uint64_t arrival) const;
+    // Ends a reservation not yet handed to streaming: its polling stops, the
+    // launch guard and the overlay are cleared, and its results are dropped.
+    void voidReservation();
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
     // Stops streaming without ending the user session or navigating, on a
     // worker, then runs `next` on the main thread.
@@ -151,6 +158,9 @@ private:
     std::shared_ptr<CatalogsDataSource> fCatalogsDataSource;
     std::vector<CatalogEntity> fCatalogs;
     std::uint64_t fArrival = 0;
+    // The arrival during which the reservation under way began; none once it
+    // was handed to streaming, failed or was voided.
+    std::optional<std::uint64_t> fReservation;
     Polling fPolling;
 };
 

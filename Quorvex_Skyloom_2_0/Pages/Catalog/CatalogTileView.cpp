@@ -1,5 +1,7 @@
 #include "Pages/Catalog/CatalogTileView.h"
 
+#include "Windows/PlainTextToolTip.h"
+
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -63,7 +65,9 @@ CatalogTileView::CatalogTileView(QWidget* parent) : CollectionViewItemBase(paren
     fImageView = new QLabel(fContainerBox);
     fImageView->setFixedSize(imageSize, imageSize);
     fImageView->setAlignment(Qt::AlignCenter);
+    // Names come from the portal's catalog: shown as plain text.
     fNameField = new QLabel(fContainerBox);
+    fNameField->setTextFormat(Qt::PlainText);
     fNameField->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     fNameField->setStyleSheet(QStringLiteral("background: transparent;"));
 
@@ -84,7 +88,7 @@ void CatalogTileView::setName(const QString& name) {
     const int width = std::max(1, fContainerBox->width() - 16);
     const auto shown = wrappedName(name, fNameField->fontMetrics(), width, kNameLines);
     fNameField->setText(shown);
-    setToolTip(shown.contains(QChar(0x2026)) ? name : QString());
+    setToolTip(shown.contains(QChar(0x2026)) ? plainTextToolTip(name) : QString());
 }
 
 void CatalogTileView::enterEvent(QEnterEvent* event) {

@@ -96,6 +96,28 @@ TEST(NotificationCardViewTests, TheFileNameIsTheLastPartAndTheLocalPathIsKept) {
     }
 }
 
+// Titles and messages carry remote file and folder names, which may look like markup.
+TEST(NotificationCardViewTests, RemoteNamesInTitleAndMessageAreShownAsTheyAre) {
+    const std::string names[] = {R"(<img src="https://tracker.example/pixel.png">)", "<b>Q3</b> & co.pdf"};
+    for (const auto& name : names) {
+        for (const bool countdown : {false, true}) {
+            Fixture f;
+            auto c = card(NotificationCategory::alert, NotificationType::error);
+            c.title = name;
+            c.message = "Could not download " + name;
+            c.timerSeconds = countdown ? 2 : 0;
+            f.view.configure(c);
+            if (countdown) {
+                f.timers->tick();
+            }
+            for (const QLabel* label : {f.view.titleLabel(), f.view.messageLabel()}) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+                EXPECT_TRUE(label->text().contains(QString::fromStdString(name))) << label->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST(NotificationCardViewTests, ACountdownShowsTheTimeLeftThenDismissesOnce) {
     NotificationCardFixture f;
     auto c = card(NotificationCategory::dynamicText);

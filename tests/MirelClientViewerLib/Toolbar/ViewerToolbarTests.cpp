@@ -114,7 +114,7 @@ TEST_F(ViewerToolbarTest, ItemListsInOrderAndInRelativeMouseMode) {
     EXPECT_EQ(toolbar->actions().size(), 27);
 }
 
-TEST_F(ViewerToolbarTest, EveryItemDisabledUntilEnabledThenByFeatureSwitch) {
+TEST_F(ViewerToolbarTest, EveryItemButTheProfileMenuDisabledUntilEnabledThenByFeatureSwitch) {
     auto& features = *window->configuration->viewerFeatureConfiguration;
     features.appsFeature = false;
     features.webcamFeature = false;
@@ -122,8 +122,9 @@ TEST_F(ViewerToolbarTest, EveryItemDisabledUntilEnabledThenByFeatureSwitch) {
     const auto toolbar = makeToolbar(2);
 
     for (const QAction* item : toolbar->actions()) {
-        if (item->objectName() != ViewerToolbar::kSpace && item->objectName() != ViewerToolbar::kFlexibleSpace) {
-            EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString() << " is usable before enabling";
+        const auto id = item->objectName();
+        if (id != ViewerToolbar::kSpace && id != ViewerToolbar::kFlexibleSpace) {
+            EXPECT_EQ(item->isEnabled(), id == "profile") << id.toStdString() << " before enabling";
         }
     }
 
@@ -142,9 +143,22 @@ TEST_F(ViewerToolbarTest, EveryItemDisabledUntilEnabledThenByFeatureSwitch) {
     EXPECT_FALSE(toolbar->validateItem("no-such-item"));
     EXPECT_TRUE(toolbar->validateItem("relative-mouse-mode"));
 
+    // Disabled again, as during an automatic reconnect or a layout wait: the
+    // session can still be left from the profile menu.
     toolbar->setEnabled(false);
     EXPECT_FALSE(toolbar->item("notifications")->isEnabled());
-    EXPECT_FALSE(toolbar->item("profile")->isEnabled());
+    EXPECT_FALSE(toolbar->item("toggle-fullscreen")->isEnabled());
+    ASSERT_TRUE(toolbar->item("profile")->isEnabled());
+    EXPECT_TRUE(toolbar->widgetForAction(toolbar->item("profile"))->isEnabled());
+    for (QAction* entry : toolbar->item("profile")->menu()->actions()) {
+        EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
+        entry->trigger();
+    }
+    EXPECT_EQ(window->handled, (std::vector<A>{A::disconnect, A::endSession}));
+
+    features.userProfileFeature = false;
+    toolbar->setEnabled(true);
+    EXPECT_FALSE(toolbar->item("profile")->isEnabled()) << "the profile menu still follows its feature switch";
 }
 
 TEST_F(ViewerToolbarTest, FullscreenItemIsAButtonOrADropDownMenu) {

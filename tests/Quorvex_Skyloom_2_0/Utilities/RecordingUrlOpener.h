@@ -7,11 +7,16 @@
 
 namespace skyloom::test {
 
-// Records the URLs handed to the browser instead of opening them.
+// Records the URLs handed to the browser instead of opening them, and
+// answers as a desktop that takes them or refuses them.
 class RecordingUrlOpener : public IUrlOpener {
 public:
-    void openUrl(const std::string& url) override { opened.push_back(url); }
+    bool openUrl(const std::string& url) override {
+        opened.push_back(url);
+        return accepts;
+    }
     std::vector<std::string> opened;
+    bool accepts = true;
 };
 
 } // namespace skyloom::test

@@ -19,7 +19,7 @@
 namespace skyloom {
 namespace {
 
-TEST(UIUtilityTests, SchemeTable) {
+TEST(UIUtilityTests, SchemeTableAndTheDesktopsAnswer) {
     struct Case {
         QString url;
         bool https;
@@ -46,10 +46,15 @@ TEST(UIUtilityTests, SchemeTable) {
             {&UIUtility::openUrl, c.any},
         };
         for (const auto& [operation, expected] : operations) {
-            auto opener = std::make_shared<test::RecordingUrlOpener>();
-            UIUtility utility(opener, "/nonexistent/UserDefaults.ini");
-            EXPECT_EQ((utility.*operation)(url), expected) << c.url.toStdString();
-            EXPECT_EQ(opener->opened.size(), expected ? 1U : 0U) << c.url.toStdString();
+            // The answer is the desktop's: a URL it refused was not opened.
+            for (const bool desktopAccepts : {true, false}) {
+                auto opener = std::make_shared<test::RecordingUrlOpener>();
+                opener->accepts = desktopAccepts;
+                UIUtility utility(opener, "/nonexistent/UserDefaults.ini");
+                EXPECT_EQ((utility.*operation)(url), expected && desktopAccepts)
+                    << c.url.toStdString() << (desktopAccepts ? "" : " refused by the desktop");
+                EXPECT_EQ(opener->opened.size(), expected ? 1U : 0U) << c.url.toStdString();
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "Utilities/UserDefaults.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -134,6 +135,34 @@ TEST_F(EndUserAgreementWindowTest, ShowRunsModallyUntilAccepted) {
     controller->show();
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_EQ(stored("EndUserAgreementAccepted"), true);
+}
+
+// As at start-up: the window runs its modal session inside the application's
+// event loop, and Quit uses the controller's own termination.
+TEST_F(EndUserAgreementWindowTest, QuitInsideTheRunningApplicationEndsItWithoutStoringTheAcceptance) {
+    EndUserAgreementWindowController controller;
+    controller.configure(nullptr, fUiUtility, fSettings);
+    bool showReturned = false;
+    QTimer::singleShot(0, [&controller, &showReturned] {
+        QTimer::singleShot(0, [&controller] {
+            EXPECT_TRUE(controller.window()->isModal());
+            controller.quitButton()->click();
+        });
+        controller.show();
+        showReturned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+
+    const int status = QCoreApplication::exec();
+
+    watchdog.stop();
+    EXPECT_EQ(status, 0) << "Quit did not end the application";
+    EXPECT_TRUE(showReturned);
+    EXPECT_EQ(stored("EndUserAgreementAccepted"), std::nullopt);
+    EXPECT_NE(fLog.text().find("Application Quit requested by user in the EULA window"), std::string::npos);
 }
 
 TEST_F(EndUserAgreementWindowTest, OnlyHttpsLinksReachTheBrowserAndTheViewNeverLeavesTheAgreement) {

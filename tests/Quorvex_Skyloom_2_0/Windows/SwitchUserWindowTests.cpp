@@ -9,6 +9,7 @@
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/ToolTipText.h"
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/UserDefaults.h"
 
@@ -80,6 +81,24 @@ TEST_F(SwitchUserWindowTest, DirectoryNamesSplitIntoExactlyADomainAndAUser) {
         fController.directoryUserPasswordField()->setText(password);
         EXPECT_EQ(fController.isDirectoryUserInputValid(), valid) << name << " / '" << password << "'";
     }
+}
+
+TEST_F(SwitchUserWindowTest, ASegmentChosenByKeyboardOrMouseShowsItsTab) {
+    open({"Administrator"});
+    auto* segments = fController.segmentedControl();
+    segments->setFocus();
+
+    QTest::keyClick(segments, Qt::Key_Right);
+    EXPECT_EQ(segments->currentIndex(), 1);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 1) << "the directory segment chosen with the keyboard";
+    QTest::keyClick(segments, Qt::Key_Left);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 0);
+
+    QTest::mouseClick(segments, Qt::LeftButton, {}, segments->tabRect(1).center());
+    EXPECT_EQ(fController.tabView()->currentIndex(), 1);
+    fController.closeWindow();
+    EXPECT_EQ(segments->currentIndex(), 0);
+    EXPECT_EQ(fController.tabView()->currentIndex(), 0);
 }
 
 TEST_F(SwitchUserWindowTest, LocalButtonsFollowTheUserListOfEachShowing) {
@@ -180,7 +199,7 @@ TEST_F(SwitchUserWindowTest, ResultsAndErrorsBecomeTheTabsMessage) {
         const auto* field = testCase.userType == UserType::Directory ? fController.directoryUserErrorField()
                                                                      : fController.localUserErrorField();
         EXPECT_EQ(field->text().toStdString(), testCase.shown) << testCase.name;
-        EXPECT_EQ(field->toolTip(), field->text()) << testCase.name;
+        EXPECT_EQ(test::toolTipAsShown(field->toolTip()), field->text()) << testCase.name;
     }
     EXPECT_NE(fLog.text().find("Error while logging in as an ImageBuilder user - Administrator with error: no"),
               std::string::npos);

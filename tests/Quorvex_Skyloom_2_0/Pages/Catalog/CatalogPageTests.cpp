@@ -386,6 +386,72 @@ INSTANTIATE_TEST_SUITE_P(Statuses, CatalogPollingStatusTest,
                                          StatusCase{"Other", "DELETED", "error"}, StatusCase{"Absent", "", "error"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A reservation under way when the page is left ----
+
+struct VoidedReservation {
+    const char* name;
+    // The reservation is polling for an instance being made, else its launch call is under way.
+    bool polling;
+    // The page is left for home, else the page is arrived at anew.
+    bool leaves;
+};
+
+void PrintTo(const VoidedReservation& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogVoidedReservationTest : public CatalogPollingTest,
+                                     public testing::WithParamInterface<VoidedReservation> {};
+
+TEST_P(CatalogVoidedReservationTest, LeavingOrANewerArrivalVoidsTheHandOver) {
+    const auto& entry = GetParam();
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+    if (entry.polling) {
+        startPolling(polling(5000, 60), {LoopbackPortal::session("ACTIVE")});
+        fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
+        fPortal.hold(fPortal.describePath());
+        pollingTimer()->fire();
+    } else {
+        fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+        fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+        arrive();
+        ASSERT_TRUE(waitForGrid());
+        fPortal.hold(fPortal.launchPath());
+        click(fPage->applicationsView()->item(0));
+    }
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    ASSERT_TRUE(fWith.context->isAppLaunchStreamingInProgress());
+
+    if (entry.leaves) {
+        fNavigator->navigate("/application-url", {});
+    } else {
+        signIn(std::nullopt);
+        arrive();
+    }
+    fPortal.release();
+    if (!entry.leaves) {
+        ASSERT_TRUE(waitForGrid());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+
+    EXPECT_EQ(fNavigator->currentRoute(), entry.leaves ? "/application-url" : "/app-launcher");
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 1) << "an instance that became active is not launched again";
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress()) << "the user can launch again";
+    EXPECT_FALSE(fPage->isSessionPollingInProgress());
+    if (entry.polling) {
+        EXPECT_FALSE(pollingTimer()->running);
+    }
+    EXPECT_FALSE(overlayShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reservations, CatalogVoidedReservationTest,
+                         testing::Values(VoidedReservation{"LaunchThenHome", false, true},
+                                         VoidedReservation{"LaunchThenNewerArrival", false, false},
+                                         VoidedReservation{"PollingThenHome", true, true},
+                                         VoidedReservation{"PollingThenNewerArrival", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Launching from a tile ----
 
 TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) {
