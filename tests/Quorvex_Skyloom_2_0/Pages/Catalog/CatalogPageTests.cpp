@@ -412,7 +412,7 @@ TEST_P(CatalogVoidedReservationTest, LeavingOrANewerArrivalVoidsTheHandOver) {
         fPortal.hold(fPortal.describePath());
         pollingTimer()->fire();
     } else {
-        fPortal.setCatalogs(catalogsJson({{application("notepad")}}));
+        fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
         fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
         arrive();
         ASSERT_TRUE(waitForGrid());
