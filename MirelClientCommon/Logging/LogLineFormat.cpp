@@ -87,6 +87,10 @@ void appendLogLineEscape(fmt::memory_buffer& text, char c) {
 } // namespace
 
 void LogLineFormat::appendMessage(fmt::memory_buffer& text, std::string_view message) {
+    // A message may end with its own line break (a chunk of standard error does): the line ends there anyway.
+    while (!message.empty() && message.back() == '\n') {
+        message.remove_suffix(1);
+    }
     auto kept = message.substr(0, std::min(message.size(), kMaxMessageBytes));
     // Never half a character: continuation bytes of the first byte left out go too.
     while (kept.size() < message.size() && !kept.empty() &&

@@ -26,8 +26,9 @@ public:
     static constexpr std::size_t kMaxMessageBytes = 8 * 1024;
     // Appends the message as the text of one line. Messages carry text from peers, and a line break there would
     // start a line of its own with whatever date and level it brings: control characters are written as escapes
-    // ("\n", "\x1b"). A message over the limit is cut on a character boundary and says how much was left out,
-    // so that one flood cannot push the rest of the session out of the rotated files.
+    // ("\n", "\x1b"); line breaks at the very end are left out, as the line ends there. A message over the limit is cut
+    // on a character boundary and says how much was left out, so that one flood cannot push the rest of the session out
+    // of the rotated files.
     static void appendMessage(fmt::memory_buffer& text, std::string_view message);
     // "main" on the main thread, else the thread's name, else its address.
     // Worked out at a thread's first line and kept for the thread's life.

@@ -144,11 +144,13 @@ TEST_F(LogManagerTests, EachMessageStaysOneBoundedLineInTheFileAndOnTheConsole) 
     for (const auto& entry : cases) {
         LOG_INFO(LogManager::defaultLogger(), "<{}>", entry.message);
     }
+    LOG_INFO(LogManager::defaultLogger(), "{}", "a chunk of standard error ends with its own line break\n");
     LogWriteQueue::shared().waitUntilIdle();
     const auto console = testing::internal::GetCapturedStdout();
     const auto file = contentOf("logs/client/skyloom-client-manager.log");
 
     for (const auto& written : {file, console}) {
+        EXPECT_THAT(written, testing::HasSubstr("> a chunk of standard error ends with its own line break\n"));
         std::vector<std::string> messages;
         std::istringstream lines(written);
         for (std::string line; std::getline(lines, line);) {
