@@ -21,8 +21,10 @@ void ConsoleLogHandler::log(const LogEntry& entry) {
     }
     fmt::memory_buffer line;
     LogLineFormat::appendTimestamp(line, LogLineFormat::now());
-    fmt::format_to(fmt::appender(line), " {} {}: [{}:{}] {} > {}\n", logLevelName(entry.level), fLabel,
-                   logging_detail::fileName(entry.file), entry.line, entry.function, entry.message);
+    fmt::format_to(fmt::appender(line), " {} {}: [{}:{}] {} > ", logLevelName(entry.level), fLabel,
+                   logging_detail::fileName(entry.file), entry.line, entry.function);
+    LogLineFormat::appendMessage(line, entry.message);
+    line.push_back('\n');
     LogWriteQueue::shared().write(fSink, std::string_view(line.data(), line.size()),
                                   levelPasses(entry.level, LogLevel::Warning));
 }

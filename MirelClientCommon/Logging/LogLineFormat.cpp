@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -60,6 +61,56 @@ void LogLineFormat::appendTimestamp(fmt::memory_buffer& text, Clock::time_point 
                             static_cast<char>('0' + withinSecond / 10 % 10),
                             static_cast<char>('0' + withinSecond % 10)};
     text.append(digits, digits + 3);
+}
+
+namespace {
+bool isLogLineControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+void appendLogLineEscape(fmt::memory_buffer& text, char c) {
+    switch (c) {
+    case '\n':
+        text.append(std::string_view("\\n"));
+        return;
+    case '\r':
+        text.append(std::string_view("\\r"));
+        return;
+    case '\t':
+        text.append(std::string_view("\\t"));
+        return;
+    default:
+        fmt::format_to(fmt::appender(text), "\\x{:02x}", static_cast<unsigned char>(c));
+    }
+}
+} // namespace
+
+void LogLineFormat::appendMessage(fmt::memory_buffer& text, std::string_view message) {
+    // A message may end with its own line break (a chunk of standard error does): the line ends there anyway.
+    while (!message.empty() && message.back() == '\n') {
+        message.remove_suffix(1);
+    }
+    auto kept = message.substr(0, std::min(message.size(), kMaxMessageBytes));
+    // Never half a character: continuation bytes of the first byte left out go too.
+    while (kept.size() < message.size() && !kept.empty() &&
+           (static_cast<unsigned char>(message[kept.size()]) & 0xC0) == 0x80) {
+        kept.remove_suffix(1);
+    }
+    // Runs without control characters, nearly always the whole message, are copied in one piece.
+    auto rest = kept;
+    while (!rest.empty()) {
+        const auto control = std::find_if(rest.begin(), rest.end(), isLogLineControl);
+        text.append(rest.data(), rest.data() + (control - rest.begin()));
+        if (control == rest.end()) {
+            break;
+        }
+        appendLogLineEscape(text, *control);
+        rest.remove_prefix(static_cast<std::size_t>(control - rest.begin()) + 1);
+    }
+    if (kept.size() < message.size()) {
+        fmt::format_to(fmt::appender(text), " ... ({} more bytes left out)", message.size() - kept.size());
+    }
 }
 
 std::string LogLineFormat::archiveSuffix(Clock::time_point time) {

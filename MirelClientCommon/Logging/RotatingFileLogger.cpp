@@ -81,7 +81,7 @@ void RotatingFileLogger::appendDecoratedLine(fmt::memory_buffer& text, FileLogLe
     fmt::format_to(fmt::appender(text), ":{}] ", line);
     append(function);
     append(" > ");
-    append(message);
+    LogLineFormat::appendMessage(text, message);
 }
 
 std::string RotatingFileLogger::shortLine(std::string_view text) const {

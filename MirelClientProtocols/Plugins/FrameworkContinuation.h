@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Logging/LogManager.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Plugins/ProtocolPluginError.h"
 #include "Threading/MainThread.h"
 #include "ZentraCocoaError.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,16 @@ public:
             throw ProtocolPluginError::blockedOnMainThread(operation);
         }
         auto continuation = std::make_shared<FrameworkContinuation>(std::move(logger), std::move(operation), timeout);
+        const auto ticket = FrameworkCalls::enter([weakContinuation = std::weak_ptr(continuation)] {
+            if (const auto waiting = weakContinuation.lock()) {
+                waiting->quit();
+            }
+        });
+        if (!ticket) {
+            continuation->quit();
+            return continuation->wait();
+        }
+        const Leaving leaving{*ticket};
         performOnMainThread([continuation, call = std::move(call)] { call(continuation); });
         return continuation->wait();
     }
@@ -68,13 +80,29 @@ public:
         fLastHeard = Clock::now();
     }
 
+    // The application quits: the caller stops waiting and gets ProtocolPluginError::applicationQuit. Nothing
+    // happens when the outcome came first.
+    void quit() {
+        {
+            std::lock_guard lock(fMutex);
+            if (fDone) {
+                return;
+            }
+            fDone = true;
+            fLateReason = "after the application began to quit";
+            fError = std::make_exception_ptr(ProtocolPluginError::applicationQuit(fOperation));
+            fSettled.notify_all();
+        }
+        LOG_WARNING(logger, "{} was waiting for the framework when the application quit and failed", fOperation);
+    }
+
     T wait() {
         std::unique_lock lock(fMutex);
         while (!fDone) {
             fSettled.wait_until(lock, fLastHeard + fTimeout);
             if (!fDone && Clock::now() >= fLastHeard + fTimeout) {
                 fDone = true;
-                fTimedOut = true;
+                fLateReason = "after its time-out";
                 fError = std::make_exception_ptr(ProtocolPluginError::timedOut(fOperation));
                 LOG_ERROR(logger, "{} got no answer from the framework in time and failed", fOperation);
             }
@@ -86,8 +114,13 @@ public:
     }
 
 private:
+    struct Leaving {
+        std::uint64_t ticket;
+        ~Leaving() { FrameworkCalls::leave(ticket); }
+    };
+
     template <typename Store> bool settle(Store store) {
-        bool timedOut = false;
+        const char* lateReason = nullptr;
         {
             std::lock_guard lock(fMutex);
             if (!fDone) {
@@ -96,10 +129,10 @@ private:
                 fSettled.notify_all();
                 return true;
             }
-            timedOut = fTimedOut;
+            lateReason = fLateReason;
         }
-        if (timedOut) {
-            LOG_WARNING(logger, "{} completed after its time-out; the completion is ignored", fOperation);
+        if (lateReason) {
+            LOG_WARNING(logger, "{} completed {}; the completion is ignored", fOperation, lateReason);
         } else {
             LOG_WARNING(logger, "{} completed more than once; the repeated completion is ignored", fOperation);
         }
@@ -113,7 +146,8 @@ private:
     std::condition_variable fSettled;
     Clock::time_point fLastHeard;
     bool fDone = false;
-    bool fTimedOut = false;
+    // Why the call ended before the framework answered, if it did.
+    const char* fLateReason = nullptr;
     std::optional<T> fValue;
     std::exception_ptr fError;
 };

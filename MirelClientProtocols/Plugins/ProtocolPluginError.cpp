@@ -23,6 +23,10 @@ ProtocolPluginError ProtocolPluginError::blockedOnMainThread(const std::string& 
                                operation + " waits for the framework and cannot run on the main thread.");
 }
 
+ProtocolPluginError ProtocolPluginError::applicationQuit(const std::string& operation) {
+    return ProtocolPluginError(kPluginDomain, -4, operation + " was ended because the application quit.");
+}
+
 std::string ProtocolPluginError::description() const {
     return fmt::format("{} {}: {}", fDomain, fCode, what());
 }

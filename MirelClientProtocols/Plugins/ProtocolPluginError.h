@@ -24,6 +24,8 @@ public:
     static ProtocolPluginError timedOut(const std::string& operation);
     // A blocking operation was called on the main thread and refused: "ZentraError", -3.
     static ProtocolPluginError blockedOnMainThread(const std::string& operation);
+    // The application quit while the operation waited for the framework: "ZentraError", -4.
+    static ProtocolPluginError applicationQuit(const std::string& operation);
 
     const std::string& domain() const { return fDomain; }
     std::int64_t code() const { return fCode; }

@@ -5,6 +5,7 @@
 #include "FileBrowser/WindowsFileNameRestrictions.h"
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
@@ -15,7 +16,6 @@
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMenu>
-#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QTableView>
@@ -146,8 +146,10 @@ bool FileStorageManagerViewController::isDownloadAllowed() const {
     return fIsDownloadAllowed;
 }
 
+// Transfers wait for the framework for as long as they last: never on threads of the global pool, which the
+// windows' painting needs.
 template <typename Work> void FileStorageManagerViewController::runOffMainThread(Work work) {
-    QThreadPool::globalInstance()->start(std::move(work));
+    FrameworkCalls::start(std::move(work));
 }
 
 std::shared_ptr<FileStorage> FileStorageManagerViewController::storageOrLog() const {

@@ -31,8 +31,8 @@ class INotificationManager;
 class IViewerManager;
 
 // The remote file browser's view: a table of one remote folder's entries, navigation between folders, transfers and
-// edits. Storage calls block, so each runs on the thread pool and brings its outcome back to the main thread; the
-// controller's state is touched on the main thread only.
+// edits. Storage calls block, so each runs on a thread of the framework calls (FrameworkCalls) and brings its outcome
+// back to the main thread; the controller's state is touched on the main thread only.
 class FileStorageManagerViewController : public IFileStorageManagerViewController,
                                          public std::enable_shared_from_this<FileStorageManagerViewController> {
 public:

@@ -62,6 +62,8 @@ public:
     virtual std::tuple<bool, bool, bool> getMainWindowState() = 0;
     virtual std::vector<DeviceEntity> getWebcamDevices() = 0;
     virtual bool isWebcamEnabled() = 0;
+    // The name of the webcam attached now, whoever attached it; absent when none is or it has a blank name.
+    virtual std::optional<std::string> getAttachedWebcamName() = 0;
     virtual bool isWebcamAvailable() = 0;
     virtual bool isMicrophoneEnabled() = 0;
     virtual bool isMicrophoneAvailable() = 0;

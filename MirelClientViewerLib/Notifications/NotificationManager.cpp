@@ -3,10 +3,9 @@
 #include "Interfaces/IPopupWindowController.h"
 #include "Interfaces/IViewerManager.h"
 #include "Notifications/ViewerUtility.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Plugins/ProtocolPluginError.h"
 #include "Threading/MainThread.h"
-
-#include <QThreadPool>
 
 #include <fmt/format.h>
 
@@ -339,8 +338,10 @@ void NotificationManager::runPrintTask(std::function<void(Printer&, const std::w
     if (!printer) {
         return;
     }
-    QThreadPool::globalInstance()->start([printer = std::move(printer), weakSelf = weak_from_this(),
-                                          task = std::move(task)] { task(*printer, weakSelf); });
+    // The printer waits for the framework: not on a thread of the global pool, which the windows' painting needs.
+    FrameworkCalls::start([printer = std::move(printer), weakSelf = weak_from_this(), task = std::move(task)] {
+        task(*printer, weakSelf);
+    });
 }
 
 namespace {

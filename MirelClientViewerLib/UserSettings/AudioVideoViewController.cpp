@@ -66,11 +66,12 @@ void AudioVideoViewController::refreshAudioVideoState() {
     webcamSwitch->setEnabled(webcamAvailable);
     videoDevicesPopupButton->setEnabled(webcamAvailable);
     microphoneSwitch->setChecked(viewer->isMicrophoneEnabled());
-    const bool webcamAttached = viewer->isWebcamEnabled();
-    webcamSwitch->setChecked(webcamAttached);
-    if (webcamAttached && !fActiveWebcam) {
-        // Attached before this page chose one: the viewer re-attaches the remembered webcam at session start.
-        fActiveWebcam = viewer->getWebcamNameFromSettings();
+    // The webcam may have been attached elsewhere (the toolbar, the session's start): the viewer's answer is the one
+    // that counts, whatever this page chose or the settings hold.
+    const auto attached = viewer->getAttachedWebcamName();
+    webcamSwitch->setChecked(attached.has_value());
+    if (attached) {
+        fActiveWebcam = attached;
     }
     reloadWebcamDevices();
 }
@@ -198,7 +199,9 @@ void AudioVideoViewController::onRememberAVSettingsToggled() {
     const bool webcam = webcamSwitch->isChecked();
     viewer->updateViewerUserSetting(ViewerUserSetting::microphoneEnabled(microphoneSwitch->isChecked()));
     viewer->updateViewerUserSetting(ViewerUserSetting::webcamEnabled(webcam));
-    viewer->updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(webcam ? fActiveWebcam.value_or("") : ""));
+    // The webcam attached now, not the one this page last saw: it may have changed since outside the page.
+    viewer->updateViewerUserSetting(
+        ViewerUserSetting::lastActiveWebcamName(webcam ? viewer->getAttachedWebcamName().value_or("") : ""));
 }
 
 } // namespace skyloom

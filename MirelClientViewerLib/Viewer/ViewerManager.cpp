@@ -1162,9 +1162,13 @@ std::vector<DeviceEntity> ViewerManager::getWebcamDevices() {
 }
 
 bool ViewerManager::isWebcamEnabled() {
+    return getAttachedWebcamName().has_value();
+}
+
+std::optional<std::string> ViewerManager::getAttachedWebcamName() {
     const auto plugin = avPluginIn({ProtocolState::streaming});
-    const auto name = plugin ? plugin->getAttachedWebcamName() : std::nullopt;
-    return !isNilOrBlank(name);
+    auto name = plugin ? plugin->getAttachedWebcamName() : std::nullopt;
+    return isNilOrBlank(name) ? std::nullopt : name;
 }
 
 bool ViewerManager::isWebcamAvailable() {

@@ -171,6 +171,7 @@ public:
     std::tuple<bool, bool, bool> getMainWindowState() override;
     std::vector<DeviceEntity> getWebcamDevices() override;
     bool isWebcamEnabled() override;
+    std::optional<std::string> getAttachedWebcamName() override;
     bool isWebcamAvailable() override;
     bool isMicrophoneEnabled() override;
     bool isMicrophoneAvailable() override;

@@ -165,7 +165,8 @@ std::optional<QString> ZentraCocoaFilestorage::downloadName(const QString& remot
         return std::nullopt;
     }
     const auto& name = parts.last();
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(u'\0'))) {
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(u'\0')) ||
+        !ZentraCocoaIncomingFile::fitsLocalFileSystem(name)) {
         return std::nullopt;
     }
     return name;

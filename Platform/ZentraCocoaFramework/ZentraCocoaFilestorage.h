@@ -55,7 +55,8 @@ public:
     QString downloadFolder() const;
     void setDownloadFolder(const QString& folder);
 
-    // The local name of a download: the last part of the remote path; absent when no usable name remains.
+    // The local name of a download: the last part of the remote path; absent when no usable name remains, or when
+    // it is longer than a local file system can hold.
     static std::optional<QString> downloadName(const QString& remotePath);
 
     QStringList handledMessageTypes() const override;

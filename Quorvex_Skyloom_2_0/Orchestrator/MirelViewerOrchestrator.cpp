@@ -669,16 +669,39 @@ void MirelViewerOrchestrator::showLogonForm(ISkyloomClientManager& clientManager
             logger,
             "Received requestDisplayLogonFormMessage with no logon type enabled, using password logon as default");
     }
-    const auto users = form.__isset.userNames ? form.userNames : std::vector<std::string>{};
-    if (const auto windowManager = clientManager.skyloomClientWindowManager()) {
-        performOnMainThread([windowManager, type, users] { windowManager->showLogonWindow(type, users); });
+    LogonFormShowing showing{type, form.__isset.userNames ? form.userNames : std::vector<std::string>{},
+                             TranslationLabels::localize(clientManager.isImageBuilder()
+                                                             ? "SwitchUserTransitionMessage"
+                                                             : "FleetLoginTransitionMessage")};
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(fMutex);
+        fState.userControlState = UserControlState::LoggedOut;
+        generation = ++fLogonFormGeneration;
+    }
+    performOnMainThread([weakSelf = weak_from_this(), windowManager = clientManager.skyloomClientWindowManager(),
+                         showing = std::move(showing), generation] {
+        if (const auto self = weakSelf.lock()) {
+            self->showLogonFormIfNewest(windowManager, showing, generation);
+        }
+    });
+}
+
+// Showing a form rebuilds windows, toolbars and menus on the main thread; a newer form replaces what an older one
+// would show, so of a burst of notices only the newest does that work.
+void MirelViewerOrchestrator::showLogonFormIfNewest(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
+                                                    const LogonFormShowing& showing, std::uint64_t generation) {
+    {
+        std::lock_guard lock(fMutex);
+        if (generation != fLogonFormGeneration) {
+            return;
+        }
+    }
+    if (windowManager) {
+        windowManager->showLogonWindow(showing.type, showing.users);
     }
     _mirelViewer->setAllToolBarItemsEnabled(false);
-    setUserControlState(UserControlState::LoggedOut);
-    showTransitionView(true,
-                       TranslationLabels::localize(clientManager.isImageBuilder() ? "SwitchUserTransitionMessage"
-                                                                                  : "FleetLoginTransitionMessage"),
-                       false);
+    showTransitionView(true, showing.transitionText, false);
 }
 
 // Only a logon this client asked for moves the user on to streaming.

@@ -2,6 +2,7 @@
 
 #include "Core/IMirelViewerOrchestrator.h"
 #include "Core/UserControlState.h"
+#include "Core/UserLoginType.h"
 #include "DataChannel/IDataChannelNotificationDelegate.h"
 #include "DataChannel/IQuaselDataChannelService.h"
 #include "Interfaces/MirelViewer.h"
@@ -12,13 +13,17 @@
 
 #include "QuaselDataChannelMessages_types.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skyloom {
+
+class ISkyloomClientWindowManager;
 
 // Joins the viewer, the session data channel and the client manager: the
 // application reaches the viewer through it, the viewer reports every session
@@ -30,8 +35,8 @@ namespace skyloom {
 // thread first. The readiness sequence, the switch-user request and the
 // regional-settings chain run as tasks on the shared thread pool, each holding
 // the orchestrator until it ends. fMutex guards the client manager, the pending
-// launch, the two channel flags and the logon state; it is never held while
-// another object is called.
+// launch, the two channel flags, the logon state and the number of the newest
+// logon form; it is never held while another object is called.
 class MirelViewerOrchestrator : public IMirelViewerOrchestrator,
                                 public MirelViewerDelegate,
                                 public IDataChannelNotificationDelegate,
@@ -125,6 +130,12 @@ private:
         bool isCustomChannelOpen;
         bool isDisplayChannelReady;
     };
+    // What a logon-form notice shows once the main thread gets to it.
+    struct LogonFormShowing {
+        UserLoginType type;
+        std::vector<std::string> users;
+        std::string transitionText;
+    };
     // The log lines and the spinner's label key of a load-status notice.
     struct LoadStatusTexts {
         const char* skipped;
@@ -145,6 +156,8 @@ private:
     void runSetPersistedRegionalSettingsOnInstance();
     void emitFallbackMetrics(const ViewerConnectEvent& event);
     void showLogonForm(ISkyloomClientManager& clientManager, const quasel::RequestDisplayLogonFormMessage& form);
+    void showLogonFormIfNewest(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
+                               const LogonFormShowing& showing, std::uint64_t generation);
     void handleLoadStatus(const LoadStatusTexts& texts, bool pending, bool success, int statusValue);
     void handleLogonResult(const std::optional<quasel::LogonResultMessage>& result);
     void showTransitionView(bool isVisible, const std::string& text, bool showProgress);
@@ -160,6 +173,8 @@ private:
 
     mutable std::mutex fMutex;
     State fState;
+    // Counts the logon-form notices; only the newest one's form is shown. Guarded by fMutex.
+    std::uint64_t fLogonFormGeneration = 0;
 };
 
 } // namespace skyloom

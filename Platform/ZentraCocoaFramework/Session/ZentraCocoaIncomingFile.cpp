@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <climits>
 #include <limits>
 
 namespace zentra {
@@ -46,17 +47,27 @@ std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::prepare() const {
     return std::nullopt;
 }
 
-bool ZentraCocoaIncomingFile::moveToFreeName(const QString& temporaryPath) {
+bool ZentraCocoaIncomingFile::fitsLocalFileSystem(const QString& name) {
+    return QFile::encodeName(name).size() <= NAME_MAX;
+}
+
+std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::moveToFreeName(const QString& temporaryPath) {
     const QDir folder(fFolder);
     for (int number = 0; number <= kMaxNumberedNames; ++number) {
-        const auto candidate = folder.filePath(number == 0 ? fName : numberedName(fName, number));
+        const auto name = number == 0 ? fName : numberedName(fName, number);
+        // Numbered names only grow: once one is too long for the file system, no later one fits either.
+        if (!fitsLocalFileSystem(name)) {
+            return localFailure(
+                QStringLiteral("%1 is taken and no numbered name for it fits the local file system").arg(fName));
+        }
+        const auto candidate = folder.filePath(name);
         // QFile::rename never replaces an existing file, so a name taken meanwhile just moves on to the next.
         if (!isTaken(candidate) && QFile::rename(temporaryPath, candidate)) {
             fFinalPath = candidate;
-            return true;
+            return std::nullopt;
         }
     }
-    return false;
+    return localFailure(QStringLiteral("%1 cannot be written").arg(finalPath()));
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaIncomingFile::write(const ZentraCocoaBinaryMessage& chunk) {
@@ -99,9 +110,11 @@ std::variant<QString, ZentraCocoaError> ZentraCocoaIncomingFile::finish(quint64 
     const bool flushed = fFile->flush();
     fFile->close();
     fFile.reset();
-    if (!flushed || !moveToFreeName(temporaryPath)) {
+    auto error = flushed ? moveToFreeName(temporaryPath)
+                         : std::optional(localFailure(QStringLiteral("%1 cannot be written").arg(finalPath())));
+    if (error) {
         QFile::remove(temporaryPath);
-        return localFailure(QStringLiteral("%1 cannot be written").arg(finalPath()));
+        return *error;
     }
     return finalPath();
 }

@@ -45,9 +45,14 @@ public:
     // Where the file was put once finished; before that, where it would go if its name is free.
     QString finalPath() const;
 
+    // Whether a local file system can hold the name: at most NAME_MAX bytes in the encoding of file names. A remote
+    // system may allow longer names (counted in characters, not bytes).
+    static bool fitsLocalFileSystem(const QString& name);
+
 private:
     std::optional<ZentraCocoaError> open();
-    bool moveToFreeName(const QString& temporaryPath);
+    // None when moved, else why not.
+    std::optional<ZentraCocoaError> moveToFreeName(const QString& temporaryPath);
 
     const QString fFolder;
     const QString fName;

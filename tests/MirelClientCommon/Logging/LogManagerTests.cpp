@@ -1,12 +1,15 @@
+#include "Logging/LogLineFormat.h"
 #include "Logging/LogManager.h"
 #include "Logging/LogWriteQueue.h"
 #include "TestSupport/TemporaryFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace skyloom {
@@ -117,6 +120,52 @@ TEST_F(LogManagerTests, PlainFileInTheWayFallsBackToTheHomeFolder) {
     EXPECT_NE(contentOf("zentra.log").find("> written anyway"), std::string::npos);
     EXPECT_EQ(test::readFile(fHome.file("logs/zentra")), "a plain file");
     EXPECT_EQ(test::readFile(fHome.file("other/kept.txt")), "already there");
+}
+
+// Messages carry text from peers: it must neither start lines of its own nor fill the files with one line.
+TEST_F(LogManagerTests, EachMessageStaysOneBoundedLineInTheFileAndOnTheConsole) {
+    start();
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const std::string aBlock(LogLineFormat::kMaxMessageBytes - 2, 'a');
+    const std::vector<Case> cases{
+        {"id-1\n2026-01-01 00:00:00.000 [Severe] [main] forged",
+         "id-1\\n2026-01-01 00:00:00.000 [Severe] [main] forged"},
+        {"a\rb\tc\x1b[31md\x7f\x01", "a\\rb\\tc\\x1b[31md\\x7f\\x01"},
+        {"plain text with \u00e9 and \\n as typed", "plain text with \u00e9 and \\n as typed"},
+        // With the opening "<", the limit falls inside the two bytes of the letter: the whole letter goes, and the
+        // closing ">" is counted among the bytes left out.
+        {aBlock + "\u00e9" + std::string(4 * 1024 * 1024, 'z'),
+         aBlock + " ... (" + std::to_string(3 + 4 * 1024 * 1024) + " more bytes left out)"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& entry : cases) {
+        LOG_INFO(LogManager::defaultLogger(), "<{}>", entry.message);
+    }
+    LOG_INFO(LogManager::defaultLogger(), "{}", "a chunk of standard error ends with its own line break\n");
+    LogWriteQueue::shared().waitUntilIdle();
+    const auto console = testing::internal::GetCapturedStdout();
+    const auto file = contentOf("logs/client/skyloom-client-manager.log");
+
+    for (const auto& written : {file, console}) {
+        EXPECT_THAT(written, testing::HasSubstr("> a chunk of standard error ends with its own line break\n"));
+        std::vector<std::string> messages;
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);) {
+            if (const auto at = line.find(" > <"); at != std::string::npos) {
+                messages.push_back(line.substr(at + 4));
+            } else {
+                EXPECT_THAT(line, testing::Not(testing::HasSubstr("forged")));
+            }
+        }
+        ASSERT_EQ(messages.size(), cases.size()) << written.substr(0, 2000);
+        for (std::size_t index = 0; index < cases.size(); ++index) {
+            const auto expected = index + 1 < cases.size() ? cases[index].written + ">" : cases[index].written;
+            EXPECT_EQ(messages[index], expected) << index;
+        }
+    }
 }
 
 TEST_F(LogManagerTests, ConcurrentFirstRequestsShareOneLoggerAndOneFile) {

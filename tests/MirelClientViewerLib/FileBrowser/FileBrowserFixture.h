@@ -30,8 +30,8 @@ public:
     MOCK_METHOD(void, showAlert, (const std::string&, const std::string&), (override));
 };
 
-// A storage that holds back the listings of chosen folders until they are let go, so that listings can be made to
-// answer in another order than they were asked.
+// A storage that holds back the listings of chosen folders and the downloads of chosen files until they are let go,
+// so that listings can be made to answer in another order than they were asked and transfers can be kept under way.
 class GatedStorage : public FileStorage {
 public:
     explicit GatedStorage(std::shared_ptr<FileStorage> inner) : fInner(std::move(inner)) {}
@@ -49,13 +49,12 @@ public:
     }
 
     std::vector<Item> listFolder(const std::optional<std::string>& path) override {
-        std::unique_lock lock(fMutex);
-        fChanged.wait(lock, [&] { return !fHeld.contains(path.value_or("")); });
-        lock.unlock();
+        waitWhileHeld(path.value_or(""));
         return fInner->listFolder(path);
     }
     void createFolder(const std::string& path) override { fInner->createFolder(path); }
     std::string downloadFile(const Item& item, ProgressHandler progressHandler) override {
+        waitWhileHeld(item.path().toStdString());
         return fInner->downloadFile(item, std::move(progressHandler));
     }
     void deleteFile(const Item& item) override { fInner->deleteFile(item); }
@@ -66,6 +65,11 @@ public:
     }
 
 private:
+    void waitWhileHeld(const std::string& path) {
+        std::unique_lock lock(fMutex);
+        fChanged.wait(lock, [&] { return !fHeld.contains(path); });
+    }
+
     std::shared_ptr<FileStorage> fInner;
     std::mutex fMutex;
     std::condition_variable fChanged;

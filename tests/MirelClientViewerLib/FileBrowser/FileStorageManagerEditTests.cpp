@@ -1,9 +1,16 @@
 #include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
 
+#include "Plugins/FrameworkCalls.h"
+
 #include <QItemSelectionModel>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMetaObject>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace skyloom::test {
 namespace {
@@ -71,6 +78,40 @@ TEST_F(FileStorageManagerEditTest, RenamingAFileAndAFolderMovesThemInTheStorage)
     ASSERT_TRUE(waitUntil([&] { return shown("Final"); }));
     EXPECT_TRUE(std::filesystem::is_directory(remote.file("Home Folder/Final")));
     EXPECT_FALSE(remoteExists("Home Folder/Drafts"));
+}
+
+// A storage call waits for a framework call queued to the main thread; once the event loop has stopped, that call
+// never runs. Quitting ends every such wait at once instead of holding the exit for the time-out.
+TEST_F(FileStorageManagerEditTest, StorageCallsWaitingWhenTheApplicationQuitsFailAtOnce) {
+    writeFile(local.file("new.txt"), "new");
+    std::set<std::string> refused;
+    ON_CALL(*viewer, showInfoNotification("Error", testing::_))
+        .WillByDefault([&](const std::string&, const std::string& message) { refused.insert(message); });
+
+    // From here until the quit, the main thread runs none of the framework calls that these queue.
+    selectOnly("report.txt");
+    controller->renameAction();
+    controller->nameEditEnded("Home Folder/report.txt", "summary.txt");
+    controller->deleteFile(ProtocolStorageItem("Home Folder/Drafts", "", ProtocolStorageItemType::Directory, {}, 0));
+    controller->downloadFile(ProtocolStorageItem("Home Folder/report.txt", "", ProtocolStorageItemType::File, {}, 7));
+    controller->uploadFiles({local.file("new.txt").string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (FrameworkCalls::waitingCount() < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(FrameworkCalls::waitingCount(), 4u);
+
+    const auto quitting = std::chrono::steady_clock::now();
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(FrameworkCalls::waitingCount(), 0u);
+    const auto failedJobs = [&] {
+        return std::count_if(fileJobs.begin(), fileJobs.end(),
+                             [](const auto& job) { return job->fileState() == ProtocolFileState::failed; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 2 && failedJobs() == 2; }, 10000));
+    EXPECT_EQ(refused, (std::set<std::string>{"Could not rename file: report.txt",
+                                              "Error while calling delete for item: Home Folder/Drafts"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(10));
 }
 
 TEST_F(FileStorageManagerEditTest, NamesThatCannotBeUsedAreNotSent) {

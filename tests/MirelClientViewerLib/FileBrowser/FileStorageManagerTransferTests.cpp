@@ -1,6 +1,10 @@
 #include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace skyloom::test {
 namespace {
@@ -236,6 +240,27 @@ TEST_F(FileStorageManagerTransferTest, DownloadsFollowThePermissionTheWindowHold
     controller->downloadFile(shown("report.txt"));
     QTest::qWait(150);
     EXPECT_THAT(fileJobs, IsEmpty()) << "a session without downloads refuses them";
+}
+
+// Every download waits for the framework for as long as it lasts. More of them at once than Qt's global pool has
+// threads must still leave that pool free: the windows' painting needs it.
+TEST_F(FileStorageManagerTransferTest, DownloadsUnderWayLeaveTheGlobalThreadPoolFree) {
+    const int count = QThreadPool::globalInstance()->maxThreadCount() + 1;
+    storage->hold("Home Folder/report.txt");
+    for (int started = 0; started < count; ++started) {
+        controller->downloadFile(shown("report.txt"));
+    }
+    auto painted = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([painted] { *painted = true; });
+    EXPECT_TRUE(waitUntil([&] { return painted->load(); }, 3000)) << count << " downloads hold the global pool";
+
+    storage->release("Home Folder/report.txt");
+    const auto completed = [&] {
+        return std::count_if(fileJobs.begin(), fileJobs.end(),
+                             [](const auto& job) { return job->fileState() == ProtocolFileState::completed; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return completed() == count; }));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.path()), {}), count);
 }
 
 TEST_F(FileStorageManagerTransferTest, ADeletionRemovesTheEntryAndAFailedOneTellsTheUser) {

@@ -104,6 +104,7 @@ public:
     MOCK_METHOD(MainWindowState, getMainWindowState, (), (override));
     MOCK_METHOD(std::vector<DeviceEntity>, getWebcamDevices, (), (override));
     MOCK_METHOD(bool, isWebcamEnabled, (), (override));
+    MOCK_METHOD(std::optional<std::string>, getAttachedWebcamName, (), (override));
     MOCK_METHOD(bool, isWebcamAvailable, (), (override));
     MOCK_METHOD(bool, isMicrophoneEnabled, (), (override));
     MOCK_METHOD(bool, isMicrophoneAvailable, (), (override));

@@ -31,6 +31,14 @@ struct SessionViewer : test::FakeSettingsViewer {
         ON_CALL(*viewer, isWebcamAvailable()).WillByDefault(Return(true));
         ON_CALL(*viewer, isMicrophoneEnabled()).WillByDefault([this] { return microphone; });
         ON_CALL(*viewer, isWebcamEnabled()).WillByDefault([this] { return !attached.empty(); });
+        ON_CALL(*viewer, getAttachedWebcamName()).WillByDefault([this]() -> std::optional<std::string> {
+            for (const auto& device : devices) {
+                if (device.id() == attached) {
+                    return device.name();
+                }
+            }
+            return std::nullopt;
+        });
         ON_CALL(*viewer, getWebcamDevices()).WillByDefault([this] { return devices; });
         ON_CALL(*viewer, enableMicrophone()).WillByDefault([this] { microphone = true; });
         ON_CALL(*viewer, disableMicrophone()).WillByDefault([this] { microphone = false; });
@@ -123,6 +131,49 @@ TEST(AudioVideoViewControllerTests, RememberingOnWithAnAttachedWebcamReportsItsN
     auto* popup = test::control<QComboBox>(page.view(), "videoDevicesPopupButton");
     EXPECT_EQ(popup->currentText(), "Front camera");
     EXPECT_EQ(popup->itemData(0, Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+// The streaming toolbar attaches the first webcam without this page, and with remembering off nothing of that is
+// stored: the webcam attached now is the one the page marks and the one stored once remembering is turned on.
+TEST(AudioVideoViewControllerTests, AWebcamAttachedOutsideThePageIsTheOneMarkedAndRemembered) {
+    const struct {
+        const char* name;
+        std::function<void(SessionViewer&, AudioVideoViewController&)> before;
+    } cases[] = {
+        {"the settings name another webcam",
+         [](SessionViewer& fake, AudioVideoViewController&) {
+             fake.configuration->viewerUserSettings->LastActiveWebcamName = "Desk camera";
+             ON_CALL(*fake.viewer, getWebcamNameFromSettings()).WillByDefault(Return("Desk camera"));
+         }},
+        {"the page chose another webcam before",
+         [](SessionViewer&, AudioVideoViewController& page) {
+             test::pickTitle(test::control<QComboBox>(page.view(), "videoDevicesPopupButton"), "Desk camera");
+             page.webcamDeviceSelected();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionViewer fake;
+        // The page refreshes on a webcam change only while its settings window shows it.
+        QWidget window;
+        AudioVideoViewController page(fake.viewer);
+        page.view()->setParent(&window);
+        window.show();
+        c.before(fake, page);
+
+        fake.attached = "7";
+        page.refreshIfVisible();
+        fake.reported.clear();
+        test::control<QCheckBox>(page.view(), "switchRemeberAVSettings")->setChecked(true);
+        page.onRememberAVSettingsToggled();
+        EXPECT_EQ(describe(fake.reported), "0=true;1=false;2=true;3=Front camera;");
+
+        page.refreshIfVisible();
+        auto* popup = test::control<QComboBox>(page.view(), "videoDevicesPopupButton");
+        EXPECT_EQ(popup->currentText(), "Front camera");
+        EXPECT_EQ(popup->itemData(0, Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(popup->itemData(1, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    }
 }
 
 TEST(AudioVideoViewControllerTests, WithTheRememberFeatureOffTheSwitchIsDisabledAndRememberingIsTurnedOff) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -302,6 +304,38 @@ TEST_F(ZentraCocoaRemoteStorage, DownloadNeverReplacesAnExistingFileAndSaysWhere
     EXPECT_EQ(entriesOf(downloads.path()), (QStringList{"report (1).txt", "report (2).txt", "report.txt"}));
 }
 
+// A name of the longest length the file system holds leaves no room for a number: a second download of it fails at
+// once with one error, instead of trying every numbered name and failing (and being reported) each time.
+TEST_F(ZentraCocoaRemoteStorage, ATakenNameWithNoRoomForANumberFailsOnce) {
+    const std::string longest = std::string(NAME_MAX - 4, 'n') + ".txt";
+    writeFile(storage.file("Home Folder/" + longest), "remote");
+    writeFile(downloads.file(longest), "mine");
+
+    testing::internal::CaptureStderr();
+    QString failure;
+    Completion done;
+    files->downloadFile(
+        fileItem(QString::fromStdString("Home Folder/" + longest)),
+        [handler = done.handler(), &failure](const std::optional<zentra::ZentraCocoaError>& error, const QString&) {
+            if (error) {
+                failure = error->localizedDescription();
+            }
+            handler(error);
+        },
+        nullptr);
+    EXPECT_TRUE(done.wait());
+    EXPECT_TRUE(drainWorker());
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(done.count(), 1u);
+    EXPECT_EQ(done.errorCode(), code(ZentraCocoaErrorCode::LocalFileFailed));
+    EXPECT_EQ(failure,
+              QString::fromStdString(longest + " is taken and no numbered name for it fits the local file system"));
+    EXPECT_LT(reported.size(), 2000u) << reported.substr(0, 2000);
+    EXPECT_EQ(readFile(downloads.file(longest)), "mine");
+    EXPECT_EQ(entriesOf(downloads.path()), QStringList{QString::fromStdString(longest)}) << "nothing left behind";
+}
+
 TEST(ZentraCocoaFilestorage, DownloadNameIsTheBaseNameWithoutSeparators) {
     const std::vector<std::pair<QString, std::optional<QString>>> cases{
         {"Home Folder/report.txt", "report.txt"},
@@ -312,6 +346,11 @@ TEST(ZentraCocoaFilestorage, DownloadNameIsTheBaseNameWithoutSeparators) {
         {"a/..", std::nullopt},
         {".", std::nullopt},
         {"..\\..", std::nullopt},
+        // A remote system may count a name's length in characters; here it is bytes.
+        {"a/" + QString(NAME_MAX, u'n'), QString(NAME_MAX, u'n')},
+        {"a/" + QString(NAME_MAX + 1, u'n'), std::nullopt},
+        {"a/" + QString(NAME_MAX / 2, QChar(0xE9)), QString(NAME_MAX / 2, QChar(0xE9))},
+        {"a/" + QString(NAME_MAX / 2 + 1, QChar(0xE9)), std::nullopt},
     };
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(ZentraCocoaFilestorage::downloadName(path), name) << path.toStdString();

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace skyloom {
@@ -204,6 +206,38 @@ TEST_F(OrchestratorWithSimulatedInstance, TheLogonFormOpensTheLogonWindowAndHold
         EXPECT_EQ(transition(), "shown, " + TranslationLabels::localize(row.transitionKey) + ", no progress");
         EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::LoggedOut);
     }
+}
+
+// Showing a logon form rebuilds windows, toolbars and menus on the main thread. Notices that arrive while the main
+// thread is busy are shown once, as the newest of them asks, not once each.
+TEST_F(OrchestratorWithSimulatedInstance, ABurstOfLogonFormsIsShownOnceAsTheNewestAsks) {
+    startSession(std::nullopt);
+    fViewer->setAllToolBarItemsEnabled(true);
+    runMainThreadEvents();
+    fClientManager->log.clear();
+
+    constexpr int kBurst = 1000;
+    // Handed over on a thread of their own, as the connection does, while the main thread runs nothing.
+    std::thread channel([this] {
+        for (int sent = 0; sent < kBurst; ++sent) {
+            const auto notice =
+                Notices::logonForm(true, false, std::vector<std::string>{"user" + std::to_string(sent)});
+            fOrchestrator->onReceivedCustomChannelMessage({"quasel", "QuaselMessageChannel"},
+                                                          simulator::QuaselThriftCodec::encode(notice).toStdString());
+        }
+    });
+    channel.join();
+    EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::LoggedOut);
+    runMainThreadEvents();
+
+    const auto calls = fClientManager->log.calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("window.showLogonWindow("); }),
+              1);
+    EXPECT_THAT(calls, Contains("window.showLogonWindow(Password, [user" + std::to_string(kBurst - 1) + "])"));
+    EXPECT_EQ(fClientManager->log.count("menu.setViewerMenuItemsEnabled(false)"), 1u);
+    EXPECT_FALSE(toolbarEnabled());
+    EXPECT_EQ(transition(), "shown, " + label("FleetLoginTransitionMessage") + ", no progress");
 }
 
 TEST_F(OrchestratorWithSimulatedInstance, OnlyTheResultOfTheClientsOwnLogonLetsTheUserIn) {

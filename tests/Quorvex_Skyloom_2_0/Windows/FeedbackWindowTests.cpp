@@ -153,9 +153,9 @@ TEST_F(FeedbackWindowTest, FailuresOfEveryKindAreLoggedCountedAndKeepTheEntries)
     };
     const Case cases[] = {
         {"no stack name", signedIn(fPortal.url("/portal/"), false), fService, 200,
-         "sendFeedbackAsync failed: An unexpected validation error occurred.\nstackName", 0},
+         "sendFeedbackAsync failed: An unexpected validation error occurred.\\nstackName", 0},
         {"no feedback service", signedIn(fPortal.url("/portal/")), nullptr, 200,
-         "sendFeedbackAsync failed: An unexpected validation error occurred.\nskyloomFeedbackService", 0},
+         "sendFeedbackAsync failed: An unexpected validation error occurred.\\nskyloomFeedbackService", 0},
         {"portal refuses", signedIn(fPortal.url("/portal/")), fService, 500, "StatusCode: 500", 1},
         {"unknown failure", signedIn(fPortal.url("/portal/")), std::make_shared<UnexpectedFailureService>(), 200,
          "sendFeedbackAsync failed: socket closed", 0},

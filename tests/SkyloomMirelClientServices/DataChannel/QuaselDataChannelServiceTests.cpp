@@ -12,6 +12,7 @@
 
 #include <future>
 #include <regex>
+#include <sstream>
 
 namespace skyloom {
 namespace {
@@ -236,6 +237,22 @@ TEST_F(QuaselDataChannelServiceTimeoutTests, ReplyWithAnUnknownRequestIdWakesNob
                                               "Could not received server response since request TimeOut");
     EXPECT_THAT(fLog.text(),
                 HasSubstr("No WaitEvent for requestId: 00000000-0000-0000-0000-000000000000 found to be signaled"));
+}
+
+// The request id of a reply is the instance's text: logged, it stays inside its own line and within bounds.
+TEST_F(QuaselDataChannelServiceTimeoutTests, ARequestIdFromTheInstanceCannotForgeOrFloodLogLines) {
+    const std::string forged = "x\n2026-01-01 00:00:00.000 [Severe] [main] [Forged.cpp:1] forged > forged line";
+    const std::string flood(4 * 1024 * 1024, 'f');
+    fChannel->deliver(test::switchWindowReply(forged));
+    fChannel->deliver(test::switchWindowReply(flood));
+
+    const auto log = fLog.text();
+    EXPECT_THAT(log, HasSubstr("No WaitEvent for requestId: x\\n2026-01-01 00:00:00.000 [Severe]"));
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("2026-01-01")) << line;
+        EXPECT_LT(line.size(), 9u * 1024u) << line.substr(0, 200);
+    }
 }
 
 TEST_F(QuaselDataChannelServiceTimeoutTests, OnlyTheDataChannelIsDecoded) {

@@ -175,7 +175,7 @@ TEST_F(SkyloomSessionServiceTests, CreatingInAnyCaseGivesAPollingResponseWithout
     EXPECT_TRUE(fParser->calls().empty());
     // The trace line shows the session with its connection secrets hidden.
     const auto log = fPortal.log.text();
-    EXPECT_THAT(log, HasSubstr("launchUserSession received session:\n"));
+    EXPECT_THAT(log, HasSubstr("launchUserSession received session:\\n{"));
     EXPECT_THAT(log, Not(HasSubstr("tok-secret")));
 }
 
@@ -290,7 +290,7 @@ TEST_F(SkyloomSessionServiceTests, DescribeAndEnd) {
               "ACTIVE");
     EXPECT_EQ(fService.endUserSession({endpoint(), token(), {}}).endSessionModel().redirectURL,
               "https://bye.skyloom.test");
-    EXPECT_THAT(fPortal.log.text(), HasSubstr("describeUserSession received session:\n"));
+    EXPECT_THAT(fPortal.log.text(), HasSubstr("describeUserSession received session:\\n{"));
     EXPECT_THAT(fPortal.log.text(), Not(HasSubstr("tok-secret")));
 
     fPortal.answerRoutes({{"GET /api/session/s-1", {200, ""}}, {"DELETE /api/session", {200, ""}}});
