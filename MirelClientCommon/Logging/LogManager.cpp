@@ -50,6 +50,9 @@ void LogManager::initialize(const std::string& defaultLabel, const std::map<std:
         s.labelFolders = labelFolders;
         s.level = logLevel;
         s.initialized = true;
+        // Loggers asked for from now on write where this initialization says; those already handed out keep
+        // their files.
+        s.loggerCache.clear();
     }
     std::cout << "Logger initialized" << std::endl;
 }

@@ -124,13 +124,8 @@ void AudioVideoViewController::microphoneSwitchToggled() {
         LOG_INFO(logger, "Disabling microphone for streaming session");
         viewer->disableMicrophone();
     }
-    const bool reached = viewer->isMicrophoneEnabled();
-    microphoneSwitch->setChecked(reached);
-    viewer->updateViewerUserSetting(ViewerUserSetting::microphoneEnabled(reached));
-    // The viewer stores the microphone only while both remembering and its feature are on.
-    if (isRememberFeatureOn(*viewer) && viewer->isRememberAVSettingsEnabled()) {
-        LOG_INFO(logger, "MicrophoneEnabled saved as {} in user settings", reached ? "true" : "false");
-    }
+    // The switch completes later: the viewer stores the state it reaches when the instance reports it, and the
+    // page's refresh then shows it.
 }
 
 bool AudioVideoViewController::attach(IViewerManager& viewer, const DeviceEntity& device) {

@@ -10,14 +10,13 @@
 #include "Screens/ScreenProvider.h"
 #include "Viewer/ViewerConnectionTexts.h"
 #include "Viewer/ViewerLayoutWaits.h"
+#include "Viewer/ViewerSessionSnapshot.h"
 
 #include <QPointF>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,23 +32,29 @@ class ViewerAdapterDelegates;
 // error, keeps the display layout in step with the windows and reports every
 // connection, channel and streaming event to its delegate.
 //
-// Threads:
-// - start() blocks its caller until the session start has run: call it off
-//   the main thread. Its window steps run on the main thread, waited for.
-// - The adapter reports states, layouts and A/V changes on the main thread,
-//   channel traffic and key combinations on the framework's thread; every
-//   handler that touches a window hops to the main thread first.
-// - fMutex guards the session fields (client info, configuration, adapter,
-//   the adapter's callback set, the delegate, the idle-warning card); it is
-//   never held across a call
-//   out of this class. The mode flags are atomics. The layout-wait generation,
-//   the multi-monitor counter and the side-window flag belong to the main
-//   thread.
-// - The automatic reconnect runs on a thread of its own, one at a time.
+// Threads: the main thread owns the whole session state (delegate, client
+// info, configuration, adapter, the start in progress, the automatic
+// reconnect, the modes and the layout waits). Calls from other threads hop
+// there: commands are queued or, where the caller needs their outcome, waited
+// for by that (worker) caller; a session start is a chain of main-thread steps
+// whose only off-thread step is the adapter's blocking connect, and its
+// outcome reaches the caller through a callback (start() waits for it on the
+// caller's worker). The waits of the automatic reconnect are timers on the
+// main loop. Other threads read the delegate, the client info, the
+// configuration and the adapter from a snapshot that the main thread
+// publishes after each change.
 //
 // Ownership: made by create() (or MirelViewerFactory) and held by its owner
 // through a shared pointer; the adapter, the windows and the managers hold it
 // weakly.
+//
+// The code is split by concern: ViewerManager.cpp (the session fields and
+// stopping), ViewerManagerStart.cpp (the session start),
+// ViewerManagerConnection.cpp (connection states and the automatic
+// reconnect), ViewerManagerLayout.cpp (display layout and resolutions),
+// ViewerManagerDevices.cpp (microphone, webcam, keys, channels, toolbar),
+// ViewerManagerSideWindows.cpp (side windows and notices) and
+// ViewerManagerFullscreen.cpp (full screen and monitors).
 class ViewerManager : public IViewerManager, public std::enable_shared_from_this<ViewerManager> {
 public:
     // The content size of a new main streaming window, in points.
@@ -193,38 +198,65 @@ public:
     void refreshToolbar() override;
     bool isRememberAVSettingsEnabled() override;
 
+    // The session start as a chain of main-thread steps; `done` hears its outcome on the main thread. From any
+    // thread. start() is this, waited for on the caller's worker.
+    void startAsync(std::shared_ptr<ViewerClientInfo> client, std::shared_ptr<ViewerConfiguration> config,
+                    bool isReconnect, std::function<void(ViewerCommandResult)> done);
+
 private:
-    // The session fields, read together under the mutex.
+    // The error of a session start that failed, absent when it succeeded.
+    using StartOutcome = std::function<void(std::optional<std::string> error)>;
+
+    // An automatic reconnect under way. `id` tells its timers and attempts from those of an earlier one.
+    struct AutoReconnect {
+        std::uint64_t id = 0;
+        std::shared_ptr<const ViewerDisconnectEvent> event;
+        std::shared_ptr<ViewerClientInfo> client;
+        unsigned limit = 1;
+        unsigned failures = 0;
+        // The attempt's session start has not returned yet.
+        bool attemptRunning = false;
+        // The attempt's connection ended while its session start was still running.
+        bool attemptDropped = false;
+    };
+
+    // The session fields: the main thread's own, the published snapshot elsewhere.
     std::shared_ptr<ViewerClientInfo> clientInfo() const;
     std::shared_ptr<ViewerConfiguration> viewerConfig() const;
     std::shared_ptr<ProtocolAdapter> protocolAdapter() const;
+    // Main thread, after each change of a session field.
+    void publishSession();
+    // Runs the block on the main thread and lets a worker caller wait for it; at once when already there.
+    static void runOnMainThreadForCaller(const std::function<void()>& block);
 
-    // ---- Session start ----
-    // Claims the start when none runs; false when one already does.
-    bool claimSessionStart();
-    // Starts a session the caller has claimed; throws what the start threw.
-    void runClaimedSessionStart(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect);
-    // The start the automatic reconnect uses: a start already under way counts as done.
-    void startSession(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect);
+    // ---- Session start (main thread) ----
+    void beginStart(const std::shared_ptr<ViewerClientInfo>& client, const std::shared_ptr<ViewerConfiguration>& config,
+                    bool isReconnect, std::function<void(ViewerCommandResult)> done);
+    // Starts a session; `finished` hears its outcome, at once when it fails before the connect.
+    void startSession(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect, StartOutcome finished);
+    void openSession(const std::shared_ptr<ProtocolAdapter>& adapter, std::uint64_t epoch, StartOutcome finished);
+    void afterSessionOpened(std::uint64_t epoch, const std::optional<std::string>& error, StartOutcome finished);
+    void finishSessionStart(std::uint64_t epoch, const std::optional<std::string>& error, const StartOutcome& finished);
     void closePreviousSession();
     void createProtocolAdapter(const ViewerClientInfo& client);
     std::shared_ptr<IStreamingWindowController> showMainWindow();
-    void startStreaming(const std::shared_ptr<ProtocolAdapter>& adapter, bool isMainWindow,
-                        const std::weak_ptr<IStreamingWindowController>& window);
-    void requestFirstLayout();
+    // The error of the first layout request, absent when it was sent.
+    std::optional<std::string> requestFirstLayout();
     ViewerCommandResult failStart(const std::string& reason);
     void configureSideWindows(const std::shared_ptr<ViewerConfiguration>& config, bool isReconnect);
 
-    // ---- Stopping ----
+    // ---- Stopping (main thread) ----
     void closeSideWindows();
+    // Ends what the session still had under way: a start in progress and an automatic reconnect.
+    void abandonSessionWork();
     void stopStreaming(bool endSession, bool shouldNavigateHome);
     void closeWindowsAndStopStreaming(bool endSession, bool shouldNavigateHome);
-    // The client info and configuration go; the delegate hears that the viewer stopped.
+    // The client info and configuration go and the adapter is no longer listened to; the delegate hears that the
+    // viewer stopped, the last it hears of the session.
     void forgetSession();
-    // Asks the user on the main thread; false when declined.
     bool confirmEndSession();
 
-    // ---- Connection states ----
+    // ---- Connection states (main thread) ----
     void handleStateChange(const ProtocolStateChange& change);
     void onConnected(const ProtocolStateChange& change);
     void onStreaming(const ProtocolStateChange& change);
@@ -239,17 +271,21 @@ private:
     void exitFullscreenMode();
     void exitFullscreenModeIgnoringErrors();
 
-    // ---- Automatic reconnect ----
+    // ---- Automatic reconnect (main thread) ----
     void gotoAutoReconnectMode(const std::shared_ptr<const ViewerDisconnectEvent>& event);
-    void runAutoReconnect(const std::shared_ptr<const ViewerDisconnectEvent>& event);
+    void scheduleReconnectAttempt();
+    void runReconnectAttempt(std::uint64_t id);
+    void onReconnectAttemptFinished(std::uint64_t id, const std::optional<std::string>& error);
+    void onReconnectAttemptFailed(const std::string& error);
     void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event);
     void exitAutoReconnectMode();
 
-    // ---- Display layout ----
+    // ---- Display layout (main thread) ----
     void updateStreamingMode(bool isBestQuality);
     void updateKeyboardPreferences(bool asAltKey, bool asCtrlKey);
     bool applyDisplayMode(bool bestQuality);
     void updateTransitionText(const std::string& text, bool showProgress);
+    void beginLayoutRequest(const std::string& shown);
     // Ends the layout request of that generation after `wait`, unless a newer request began meanwhile.
     void scheduleLayoutWait(std::chrono::milliseconds wait, std::uint64_t generation);
     void receiveLayoutTimerCallback(std::uint64_t generation);
@@ -259,6 +295,8 @@ private:
     // The adapter's A/V plug-in when the adapter is in one of the states; null otherwise.
     std::shared_ptr<AVPlugin> avPluginIn(std::initializer_list<ProtocolState> states) const;
     bool enableMicrophoneNow();
+    // Main thread: stores the state a switch of the user reached.
+    void afterAudioStateChange(ProtocolAVState state);
     void afterAVStateChange(ProtocolAVState state);
     void reportShortcut(ViewerShortcutType type, const std::string& key);
     void updateToolbarRelativeMouseMode();
@@ -268,16 +306,18 @@ private:
     // On the main thread: shows a side window and logs whether it opened.
     void showSideWindow(std::function<bool(ViewerManager&)> show, const char* shownText, const char* failedText);
     void closeSessionAlertWindow();
+    void handleIdleWarning(std::optional<std::chrono::system_clock::time_point> date);
     std::shared_ptr<const ViewerInfoJobItem> makeInfoJobItem(const std::string& title, const std::string& message,
                                                              std::optional<bool> showTimer,
                                                              std::optional<std::int64_t> timerSeconds) const;
 
-    // ---- Full screen ----
+    // ---- Full screen (main thread) ----
+    ViewerCommandResult changeStreamingWindowState(ViewerStreamingWindowStateAction action);
     // Throws ViewerError; refuses fewer than two screens while windowed.
     void toggleFullscreenMultipleMonitors(std::vector<std::shared_ptr<ScreenEntity>> screens);
     void enterMultiMonitorFullscreen(const std::vector<std::shared_ptr<ScreenEntity>>& screens);
-    // Main thread. Runs the change at once with a fixed resolution, passing its error on. With the automatic one
-    // it first covers the windows with the transition view and runs the change after the pause, logging its error.
+    // Runs the change at once with a fixed resolution, passing its error on. With the automatic one it first covers
+    // the windows with the transition view and runs the change after the pause, logging its error.
     void runFullscreenChange(const char* operation, std::function<void(ViewerManager&)> change);
     // Keeps the windows alive until the current event has been handled: a window may be closed from within its own
     // callback.
@@ -286,46 +326,50 @@ private:
     std::string translate(const ViewerText& text) const;
     bool isHighDpiModeFeatureOn() const;
 
-    const LoggerPtr logger = LogManager::defaultLogger();
-    const std::shared_ptr<IProtocolAdapterFactory> protocolAdapterFactory;
-    const std::shared_ptr<IWindowControllerFactory> windowControllerFactory;
-    const std::shared_ptr<IDisplayLayoutManager> displayLayoutManager;
-    const std::shared_ptr<INotificationManager> notificationManager;
-    const std::shared_ptr<IPopupWindowController> fviewerPopupController;
-    const std::shared_ptr<ISessionAlertWindowController> fviewerAlertController;
+    const LoggerPtr fLogger = LogManager::defaultLogger();
+    const std::shared_ptr<IProtocolAdapterFactory> fProtocolAdapterFactory;
+    const std::shared_ptr<IWindowControllerFactory> fWindowControllerFactory;
+    const std::shared_ptr<IDisplayLayoutManager> fDisplayLayoutManager;
+    const std::shared_ptr<INotificationManager> fNotificationManager;
+    const std::shared_ptr<IPopupWindowController> fViewerPopupController;
+    const std::shared_ptr<ISessionAlertWindowController> fViewerAlertController;
     const ViewerLayoutWaits fLayoutWaits;
     const std::shared_ptr<const ScreenProvider> fScreenProvider;
     // Content sizes of the file browser and the settings window, in points.
-    const ViewerSize fileManagerWindowSize{800, 600};
-    const ViewerSize userSettingsWindowSize{705, 520};
+    const ViewerSize fFileManagerWindowSize{800, 600};
+    const ViewerSize fUserSettingsWindowSize{705, 520};
 
     std::shared_ptr<IFileStorageManagerWindowController> fFileStorageManagerWindowController;
     std::shared_ptr<IUserSettingsWindowController> fUserSettingsWindowController;
     std::shared_ptr<IStreamingPerformanceWindowController> fStreamingPerformanceWindowController;
     std::shared_ptr<ISelectedMonitorsWindowController> fSelectedMonitorsWindowController;
 
-    mutable std::mutex fMutex;
+    // Everything below belongs to the main thread.
+    ViewerSessionSnapshot fSnapshot;
     std::weak_ptr<MirelViewerDelegate> fDelegate;
     std::shared_ptr<ViewerClientInfo> fClientInfo;
     std::shared_ptr<ViewerConfiguration> fViewerConfig;
     std::shared_ptr<ProtocolAdapter> fProtocolAdapter;
     std::shared_ptr<ViewerAdapterDelegates> fAdapterDelegates;
     // The card of the last idle warning that carried a disconnect time.
-    std::shared_ptr<const ViewerInfoJobItem> idleDisconnectInfoJobItem;
+    std::shared_ptr<const ViewerInfoJobItem> fIdleDisconnectInfoJobItem;
 
-    std::atomic<bool> fStartSessionInProgress{false};
-    std::atomic<bool> fIsInAutoReconnectMode{false};
-    std::atomic<bool> fAutoReconnectRunning{false};
-    std::atomic<bool> fIsInStreamingMode{false};
-    std::atomic<bool> fIsHighDpiModeEnabled{false};
+    // Grows with each stop and each session start: a step of a start that an earlier one began ends there.
+    std::uint64_t fSessionEpoch = 0;
+    bool fStartSessionInProgress = false;
+    std::optional<AutoReconnect> fAutoReconnect;
+    std::uint64_t fAutoReconnectCount = 0;
+    bool fIsInStreamingMode = false;
+    bool fIsHighDpiModeEnabled = false;
+    // The toolbar or the settings page switched the microphone; the state it reaches is stored.
+    bool fMicrophoneSwitchPending = false;
 
-    // Main thread only.
     std::uint64_t fLayoutRequestGeneration = 0;
     int fMultiMonitorsScreenCounter = 0;
-    bool areWindowControllersConfigured = false;
+    bool fAreWindowControllersConfigured = false;
     // The main window's place before full screen on several monitors began, in screen coordinates.
-    QPointF savedOrigin{0, 0};
-    ViewerSize savedContentSize{800, 600};
+    QPointF fSavedOrigin{0, 0};
+    ViewerSize fSavedContentSize{800, 600};
     // A full-screen change waits for its pause; further toggles are refused meanwhile.
     bool fFullscreenChangePending = false;
 };

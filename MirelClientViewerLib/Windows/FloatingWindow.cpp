@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace skyloom {
 
@@ -34,15 +35,16 @@ void FloatingWindow::setContent(QWidget* content) {
     }
 }
 
+// Held above the other window through its native window only, never as its child: the streaming window it stands
+// over may be destroyed (full screen on several monitors and back, a new session's main window) while this window
+// lives on.
 void FloatingWindow::attachTo(QWidget* parentWindow) {
-    if (parentWidget() == parentWindow) {
-        return;
+    QWidget* above = parentWindow ? parentWindow->window() : nullptr;
+    if (above) {
+        above->winId();
     }
-    const bool wasVisible = isVisible();
-    setParent(parentWindow, kFlags);
-    if (wasVisible) {
-        show();
-    }
+    winId();
+    windowHandle()->setTransientParent(above ? above->windowHandle() : nullptr);
 }
 
 void FloatingWindow::mousePressEvent(QMouseEvent* event) {

@@ -408,8 +408,7 @@ void StreamingWindowController::toggleMicrophone(IViewerManager& viewerManager) 
     } else {
         viewerManager.enableMicrophone();
     }
-    // The state the microphone reached, which a failed switch leaves unchanged.
-    viewerManager.updateViewerUserSetting(ViewerUserSetting::microphoneEnabled(viewerManager.isMicrophoneEnabled()));
+    // The switch completes later: the viewer stores the state it reaches when the instance reports it.
 }
 
 void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {

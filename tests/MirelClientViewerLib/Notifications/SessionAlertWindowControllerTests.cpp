@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <QWindow>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,7 +69,7 @@ TEST(SessionAlertWindowControllerTests, ACountdownShowsNThenCountsToZeroAndClose
     EXPECT_CALL(*f.viewer, centerOnStreamingWindow(f.controller->getWindow(), false))
         .WillOnce([](QWidget* window, bool) { window->show(); });
     f.controller->showSessionAlertWindow(alert("", true, 3));
-    EXPECT_EQ(f.controller->getWindow()->parentWidget(), &f.streamingWindow);
+    EXPECT_EQ(f.controller->getWindow()->windowHandle()->transientParent(), f.streamingWindow.windowHandle());
     EXPECT_TRUE(f.controller->getWindow()->isVisible());
     EXPECT_EQ(f.text(), "Your session ends in 0:03");
     EXPECT_EQ(f.shown(), "Your session ends in 0:03");

@@ -84,12 +84,13 @@ TEST(AudioVideoViewControllerTests, ControlsActOnTheSessionAndReportWhatItReache
              page.webcamDeviceSelected();
          },
          "9", "3=Desk camera;"},
-        {"microphone on", true,
+        // The viewer stores the state the switch reaches, once the instance has reported it.
+        {"microphone on switches and reports nothing itself", true,
          [](auto& page, QWidget* view) {
              test::control<QCheckBox>(view, "microphoneSwitch")->setChecked(true);
              page.microphoneSwitchToggled();
          },
-         "", "1=true;"},
+         "", ""},
         {"remember on reports the switches as they stand", true,
          [](auto& page, QWidget* view) {
              test::control<QCheckBox>(view, "microphoneSwitch")->setChecked(true);

@@ -4,6 +4,10 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
+
 namespace skyloom::test {
 namespace {
 
@@ -27,6 +31,37 @@ protected:
         return config;
     }
 
+    // Records what the application hears of the session, in order; the adapter's thread reports failed connects.
+    void recordSessionEvents() {
+        const auto record = [this](const char* what) {
+            std::lock_guard lock(fHeardMutex);
+            fHeard.emplace_back(what);
+        };
+        ON_CALL(*delegate, onProtocolDisconnected(_)).WillByDefault([record](const auto&) { record("disconnected"); });
+        ON_CALL(*delegate, onStreamingStopped(_, _)).WillByDefault([record](bool, bool) {
+            record("streamingStopped");
+        });
+        ON_CALL(*delegate, onViewerStopped()).WillByDefault([record] { record("viewerStopped"); });
+        ON_CALL(*delegate, onStreamingStarted()).WillByDefault([record] { record("streamingStarted"); });
+        ON_CALL(*delegate, onViewerStarted()).WillByDefault([record] { record("viewerStarted"); });
+    }
+    std::vector<std::string> heard() const {
+        std::lock_guard lock(fHeardMutex);
+        return fHeard;
+    }
+    long heardCount(const std::string& what) const {
+        const auto all = heard();
+        return std::count(all.begin(), all.end(), what);
+    }
+    void forgetHeard() {
+        std::lock_guard lock(fHeardMutex);
+        fHeard.clear();
+    }
+    // Lets the main loop run for a while, so that what would still come has the time to come.
+    static void runEventsFor(int milliseconds) {
+        waitUntil([] { return false; }, milliseconds);
+    }
+
     int logCount(const std::string& text) const {
         const auto all = log.text();
         int count = 0;
@@ -35,6 +70,10 @@ protected:
         }
         return count;
     }
+
+private:
+    mutable std::mutex fHeardMutex;
+    std::vector<std::string> fHeard;
 };
 
 TEST_F(ViewerConnectionStates, EveryDisconnectReasonIsClassifiedAndShownWithItsText) {
@@ -200,6 +239,83 @@ TEST_F(ViewerConnectionStates, WithoutRememberedSettingsTheViewerRestoresNothing
     startStreaming(config);
     EXPECT_EQ(logCount("rememberUserSettingsFeature is disabled, hence return from updateAudioVideoFromSettings"), 1);
     EXPECT_EQ(logCount("is enabled in user settings, hence it turned to active"), 0);
+}
+
+// The reconnect ends with the session: after the stop no attempt makes a further adapter or window, and the stop is
+// the last the application hears.
+TEST_F(ViewerConnectionStates, StoppingWhileTheReconnectRetriesEndsItAndTheStopIsHeardLast) {
+    struct Way {
+        const char* what;
+        std::function<void()> stop;
+        std::string heardLast;
+    };
+    const std::vector<Way> ways{
+        {"the application stops the viewer", [this] { viewer->stop(false); }, "viewerStopped"},
+        {"the user closes the main streaming window", [this] { mainWindow()->window()->close(); }, "streamingStopped"},
+    };
+    recordSessionEvents();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        harness.server().failNextConnects(0, 0, "");
+        startStreaming(autoReconnect(true, 200));
+        const auto before = adapterFactory->adapterCount();
+        harness.server().failNextConnects(100000, 5, "refused");
+        harness.server().disconnectSessions(4);
+        ASSERT_TRUE(waitUntil([&] { return adapterFactory->adapterCount() >= before + 3; }));
+        forgetHeard();
+
+        way.stop();
+        const auto atStop = adapterFactory->adapterCount();
+        runEventsFor(1500);
+        EXPECT_EQ(adapterFactory->adapterCount(), atStop);
+        for (const auto& window : layoutManager->windowControllers()) {
+            EXPECT_FALSE(window->isVisible());
+        }
+        EXPECT_EQ(heardCount("disconnected"), 0);
+        ASSERT_FALSE(heard().empty());
+        EXPECT_EQ(heard().back(), way.heardLast);
+    }
+}
+
+// The connection of the reconnect's own attempt ends with a transport error as soon as the instance has accepted
+// it: the reconnect tries again (or, out of attempts, reports the disconnect once); it never ends as a success with
+// no connection left.
+TEST_F(ViewerConnectionStates, ADropDuringTheReconnectsOwnAttemptIsReconnectedOrReportedOnce) {
+    for (const std::uint8_t maxTry : {std::uint8_t{3}, std::uint8_t{1}}) {
+        SCOPED_TRACE(testing::Message() << "maxTry " << int(maxTry));
+        recordSessionEvents();
+        startStreaming(autoReconnect(true, maxTry));
+        forgetHeard();
+        int accepted = 0;
+        const auto dropFirstAttempt = QObject::connect(
+            &harness.server(), &simulator::StreamingInstanceServer::sessionAccepted, &harness.server(),
+            [&](const QString&) {
+                if (++accepted == 1) {
+                    harness.server().disconnectSessions(4);
+                }
+            },
+            Qt::QueuedConnection);
+        harness.server().disconnectSessions(4);
+
+        const auto reconnected = [&] {
+            const auto adapter = viewer->getProtocolAdapter();
+            return adapter && adapter->state() == ProtocolState::streaming &&
+                   harness.server().establishedSessionCount() == 1;
+        };
+        ASSERT_TRUE(waitUntil([&] { return accepted >= 1 && (reconnected() || heardCount("disconnected") > 0); }));
+        runEventsFor(1000);
+        QObject::disconnect(dropFirstAttempt);
+        if (heardCount("disconnected") == 0) {
+            EXPECT_TRUE(reconnected());
+        } else {
+            EXPECT_EQ(heardCount("disconnected"), 1);
+            EXPECT_FALSE(reconnected());
+        }
+        if (maxTry == 3) {
+            EXPECT_TRUE(reconnected());
+        }
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "MirelClientViewerLib/Support/MockNotificationManager.h"
+
+#include "Notifications/NotificationBoxViewControllerFactory.h"
 #include "Views/StreamingTransitionView.h"
+#include "Windows/PopupWindowController.h"
 
 #include <QSignalSpy>
 #include <QWindow>
@@ -205,6 +209,38 @@ TEST_F(ViewerFullscreen, TheViewerNeverMovesAFullScreenWindowAndFollowsWhenSomet
         EXPECT_EQ(layoutManager->getFullScreenMode(), FullScreenMode::windowed);
         EXPECT_FALSE(reportedStates.back().isFullscreen);
     }
+}
+
+// The popup and the session alert stand over the streaming window without belonging to it: the windows of full
+// screen on several monitors, and the main window made anew after it, come and go while the two stay usable.
+TEST_F(ViewerFullscreen, ThePopupAndTheSessionAlertOutliveTheWindowsTheyWereShownOver) {
+    screens->setScreens({{"Main", {0, 0, 800, 800}, 1.0}, {"Right", {800, 0, 640, 480}, 1.0}});
+    auto cards = std::make_shared<NiceMock<MockNotificationManager>>();
+    auto notices = std::make_shared<PopupWindowController>();
+    notices->configure(viewer, cards, std::make_shared<NotificationBoxViewControllerFactory>());
+    const auto showBoth = [&] {
+        notices->show();
+        viewer->showSessionAlertWindow(std::make_shared<ViewerInfoJobItem>(
+            "alert-1", "Title", "Message", std::nullopt, std::nullopt, std::chrono::system_clock::now()));
+        return waitUntil([&] {
+            return notices->getWindow() && notices->getWindow()->isVisible() && alert->getWindow() &&
+                   alert->getWindow()->isVisible();
+        });
+    };
+    startStreaming();
+    const auto firstMain = mainWindow();
+    ASSERT_TRUE(showBoth());
+
+    viewer->toggleFullscreenAllMonitors();
+    ASSERT_TRUE(waitUntil([&] { return settled(2, true) && viewer->isInMultiMonitorMode(); }));
+    ASSERT_TRUE(showBoth());
+    viewer->toggleFullscreenAllMonitors();
+    ASSERT_TRUE(waitUntil([&] { return settled(1, false) && !viewer->isInMultiMonitorMode(); }));
+    ASSERT_NE(mainWindow(), firstMain);
+
+    ASSERT_TRUE(showBoth());
+    EXPECT_EQ(notices->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());
+    EXPECT_EQ(alert->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());
 }
 
 } // namespace

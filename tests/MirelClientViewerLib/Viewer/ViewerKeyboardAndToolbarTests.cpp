@@ -1,6 +1,13 @@
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
+
+#include "UserSettings/AudioVideoViewController.h"
+
+#include <QCheckBox>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace skyloom::test {
 namespace {
@@ -87,6 +94,46 @@ TEST_F(ViewerKeyboardAndToolbar, RegionalSettingsAndToolbarItemsFollowTheViewer)
     EXPECT_CALL(*delegate, onMirelViewerBusy(true));
     viewer->setAllToolBarItemsEnabled(false);
     ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+}
+
+// The instance switches the microphone a moment after it is asked; what the user's setting keeps is the state it
+// reached, for the toolbar's toggle as for the settings page's switch.
+TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceReached) {
+    auto config = configuration();
+    config->viewerUserSettings->RememberAVSettingsForEachSession = true;
+    config->viewerUserSettings->MicrophoneEnabled = false;
+    startStreaming(config);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isMicrophoneAvailable(); }));
+    AudioVideoViewController page(viewer);
+    page.view()->show();
+    auto* pageSwitch = test::control<QCheckBox>(page.view(), "microphoneSwitch");
+    struct Case {
+        const char* what;
+        std::function<void()> toggle;
+    };
+    const Case cases[] = {
+        {"toolbar",
+         [&] {
+             mainWindow()->handleToolbarAction(ViewerToolbarAction::microphone);
+         }},
+        {"settings page",
+         [&] {
+             pageSwitch->click();
+             // The switch shows what the user asked for until the instance has answered.
+             EXPECT_EQ(pageSwitch->isChecked(), config->viewerUserSettings->MicrophoneEnabled == false);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (on ? " on" : " off"));
+            c.toggle();
+            EXPECT_TRUE(waitUntil([&] {
+                return viewer->isMicrophoneEnabled() == on && config->viewerUserSettings->MicrophoneEnabled == on;
+            }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(config->viewerUserSettings->MicrophoneEnabled, on);
+        }
+    }
 }
 
 } // namespace

@@ -83,6 +83,12 @@ public:
         std::lock_guard lock(fMutex);
         return fAdapters.size();
     }
+    // The adapters made so far that something still holds.
+    std::size_t liveAdapterCount() const {
+        std::lock_guard lock(fMutex);
+        return std::count_if(fAdapters.begin(), fAdapters.end(),
+                             [](const auto& adapter) { return !adapter.expired(); });
+    }
     std::shared_ptr<InspectableAdapter> lastAdapter() const {
         std::lock_guard lock(fMutex);
         return fAdapters.empty() ? nullptr : fAdapters.back().lock();

@@ -89,7 +89,7 @@ TEST_F(ViewerSideWindows, AnIdleWarningCountsDownInTheAlertAndOnItsCardUntilItIs
     ASSERT_NE(alertBox(), nullptr);
     EXPECT_TRUE(alertBox()->isCountingDown());
     EXPECT_NE(alertBox()->messageTextField()->text().indexOf("Time until disconnection:"), -1);
-    EXPECT_EQ(alert->getWindow()->parentWidget(), mainWindow()->window());
+    EXPECT_EQ(alert->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());
 
     // The user became active: the warning's card goes from the list and the popup, and the alert closes.
     EXPECT_CALL(*popup, removeNotification(warning->id()));
@@ -157,7 +157,7 @@ TEST_F(ViewerSideWindows, SideWindowsOpenAboveTheStreamingWindowAndCloseInTheirO
         EXPECT_EQ(window->windowHandle()->transientParent(), streaming);
     }
     EXPECT_TRUE(alertShown());
-    EXPECT_EQ(alert->getWindow()->parentWidget(), mainWindow()->window());
+    EXPECT_EQ(alert->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());
     // The simulated instance speaks over a WebSocket.
     const auto labels = performance->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "WS / TCP"; }));

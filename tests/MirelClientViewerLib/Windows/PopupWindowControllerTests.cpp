@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QWindow>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -65,7 +67,7 @@ TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTh
     EXPECT_CALL(*f.viewer, centerOnStreamingWindow(f.popup->getWindow(), false));
     EXPECT_CALL(*f.manager, onNotificationShown());
     f.popup->show();
-    EXPECT_EQ(f.popup->getWindow()->parentWidget(), &streamingWindow);
+    EXPECT_EQ(f.popup->getWindow()->windowHandle()->transientParent(), streamingWindow.windowHandle());
     EXPECT_TRUE(f.popup->getWindow()->windowFlags() & Qt::FramelessWindowHint);
 }
 

@@ -149,27 +149,15 @@ TEST_F(StreamingWindowControllerTest, FullscreenCommandsThatThrowAreOnlyLogged) 
     EXPECT_NO_THROW(controller->handleToolbarAction(A::toggleFullscreenAllMonitors));
 }
 
-TEST_F(StreamingWindowControllerTest, MicrophoneToggleRecordsTheStateReached) {
-    struct Case {
-        bool enabledBefore;
-        bool switchWorks;
-        bool recorded;
-    };
-    for (const auto& testCase :
-         {Case{false, true, true}, Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
-        // Named copies: the lambdas below capture them, which a structured binding does not allow everywhere.
-        const bool enabledBefore = testCase.enabledBefore;
-        const bool switchWorks = testCase.switchWorks;
-        const bool recorded = testCase.recorded;
-        SCOPED_TRACE(testing::Message() << "enabled " << enabledBefore << ", switch works " << switchWorks);
+// The switch completes later; the viewer stores the state it reaches, so the toggle stores nothing itself.
+TEST_F(StreamingWindowControllerTest, MicrophoneToggleSwitchesAndLeavesStoringToTheViewer) {
+    for (const bool enabledBefore : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "enabled " << enabledBefore);
         auto mic = std::make_shared<NiceMock<MockViewerManager>>();
-        bool enabled = enabledBefore;
-        ON_CALL(*mic, isMicrophoneEnabled()).WillByDefault(Invoke([&] { return enabled; }));
-        ON_CALL(*mic, enableMicrophone()).WillByDefault(Invoke([&] { enabled = enabled || switchWorks; }));
-        ON_CALL(*mic, disableMicrophone()).WillByDefault(Invoke([&] { enabled = enabled && !switchWorks; }));
-        EXPECT_CALL(*mic, updateViewerUserSetting(testing::Truly([&](const ViewerUserSetting& s) {
-            return isSetting(s, ViewerUserSetting::Kind::microphoneEnabled) && s.boolValue() == recorded;
-        })));
+        ON_CALL(*mic, isMicrophoneEnabled()).WillByDefault(Return(enabledBefore));
+        EXPECT_CALL(*mic, enableMicrophone()).Times(enabledBefore ? 0 : 1);
+        EXPECT_CALL(*mic, disableMicrophone()).Times(enabledBefore ? 1 : 0);
+        EXPECT_CALL(*mic, updateViewerUserSetting(_)).Times(0);
         make(mic)->handleToolbarAction(A::microphone);
         testing::Mock::VerifyAndClearExpectations(mic.get());
     }

@@ -1,0 +1,330 @@
+#include "Viewer/ViewerManager.h"
+
+#include "Models/ViewerError.h"
+#include "Threading/MainThread.h"
+#include "Utilities/StringExtensions.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace skyloom {
+
+namespace texts = viewer_connection_texts;
+
+// ---- Connection states ----
+
+void ViewerManager::onProtocolStateChanged(const std::shared_ptr<ProtocolStateChange>& stateChange) {
+    if (!stateChange) {
+        return;
+    }
+    performOnMainThread([weakSelf = weak_from_this(), stateChange] {
+        if (const auto self = weakSelf.lock()) {
+            self->handleStateChange(*stateChange);
+        }
+    });
+}
+
+void ViewerManager::handleStateChange(const ProtocolStateChange& change) {
+    const auto newState = change.getNewState();
+    LOG_INFO(fLogger, "ViewerManager::onProtocolStateChanged ** {}  ->  {} **", description(change.getOldState()),
+             description(newState));
+    switch (newState) {
+    case ProtocolState::connecting:
+        showText(fAutoReconnect ? texts::reconnecting() : texts::connecting(), true, true);
+        break;
+    case ProtocolState::connected:
+        onConnected(change);
+        break;
+    case ProtocolState::streaming:
+        onStreaming(change);
+        break;
+    case ProtocolState::disconnecting:
+        showText(texts::disconnecting(), true, true);
+        break;
+    case ProtocolState::disconnected:
+        if (!onDisconnected(change)) {
+            return;
+        }
+        break;
+    }
+    const bool isStreaming = newState == ProtocolState::streaming;
+    fIsInStreamingMode = isStreaming;
+    setAllToolBarItemsEnabled(isStreaming);
+}
+
+void ViewerManager::onConnected(const ProtocolStateChange& change) {
+    exitAutoReconnectMode();
+    showText(texts::connected(), true, true);
+    if (change.getOldState() == ProtocolState::disconnected) {
+        return;
+    }
+    if (const auto delegate = fDelegate.lock()) {
+        delegate->onProtocolConnected(std::make_shared<ViewerConnectEvent>(
+            true, change.getTransport(), change.isFallback(), change.getRetriesBeforeFallback(), ""));
+    }
+    refreshToolbar();
+}
+
+void ViewerManager::onStreaming(const ProtocolStateChange& change) {
+    exitAutoReconnectMode();
+    updateTransitionView(false, "", false);
+    if (change.getOldState() == ProtocolState::streaming) {
+        return;
+    }
+    if (const auto delegate = fDelegate.lock()) {
+        delegate->onStreamingStarted();
+    }
+    refreshToolbar();
+    updateAudioVideoFromSettings();
+}
+
+// While an automatic reconnect runs, every end of its attempt's connection is that attempt's failure, whatever its
+// reason: the reconnect reports the disconnect that started it once it gives up.
+bool ViewerManager::onDisconnected(const ProtocolStateChange& change) {
+    if (change.getOldState() == ProtocolState::disconnected) {
+        return true;
+    }
+    showText(texts::disconnected(), true, true);
+    refreshToolbar();
+    const auto event = makeDisconnectEvent(change);
+    if (fAutoReconnect || (event->reason() == ViewerDisconnectReason::TransportError && isAutoReconnectFeatureOn())) {
+        gotoAutoReconnectMode(event);
+        return false;
+    }
+    if (event->reason() == ViewerDisconnectReason::IdleTimeoutExpired) {
+        closeSideWindows();
+        exitFullscreenModeIgnoringErrors();
+    } else {
+        fDisplayLayoutManager->closeAllWindows(true);
+    }
+    fNotificationManager->clearAllNotifications();
+    if (const auto delegate = fDelegate.lock()) {
+        delegate->onProtocolDisconnected(event);
+    }
+    showFinalText(event->reason());
+    return true;
+}
+
+std::shared_ptr<const ViewerDisconnectEvent>
+ViewerManager::makeDisconnectEvent(const ProtocolStateChange& change) const {
+    const auto reason = change.getDisconnectReason();
+    if (!reason) {
+        LOG_WARNING(fLogger, "Protocol disconnect reason is nil!");
+        return std::make_shared<ViewerDisconnectEvent>(ViewerDisconnectOrigin::system, change.getTransport(),
+                                                       ViewerDisconnectReason::ServerError, 0, "");
+    }
+    const auto classification = texts::classify(reason->getReasonCode());
+    LOG_INFO(
+        fLogger,
+        "ViewerManager received disconnect event (ProtocolDisconnectReason: {}, mapped ViewerDisconnectReason: {})",
+        reason->getReasonDescription(), description(classification.reason));
+    return std::make_shared<ViewerDisconnectEvent>(classification.origin, change.getTransport(), classification.reason,
+                                                   reason->getReasonCodeRawValue(), reason->getReasonDescription());
+}
+
+bool ViewerManager::isAutoReconnectFeatureOn() const {
+    return fViewerConfig && fViewerConfig->viewerFeatureConfiguration &&
+           fViewerConfig->viewerFeatureConfiguration->autoReconnectFeature;
+}
+
+void ViewerManager::showText(const ViewerText& text, bool isVisible, bool showProgress) {
+    updateTransitionView(isVisible, translate(text), showProgress);
+}
+
+void ViewerManager::showFinalText(ViewerDisconnectReason reason) {
+    showText(texts::finalText(reason), true, false);
+}
+
+// On the adapter's thread: the application hears a failed connect attempt from there.
+void ViewerManager::onProtocolEvent(const std::shared_ptr<ProtocolEventNotification>& notification) {
+    if (!notification) {
+        return;
+    }
+    LOG_DEBUG(fLogger,
+              "ViewerManager::onProtocolEvent called (event: {}, transport: {}, fallback: {}, retriesBeforeFallback: "
+              "{}, errorMsg: {})",
+              description(notification->getEvent()), notification->getTransport(), notification->isFallback(),
+              notification->getRetriesBeforeFallback(), notification->getErrorMsg());
+    if (notification->getEvent() != ProtocolEvent::connectAttemptFailed) {
+        return;
+    }
+    if (const auto delegate = mirelViewerDelegate()) {
+        delegate->onProtocolConnectFailed(std::make_shared<ViewerConnectEvent>(
+            false, notification->getTransport(), notification->isFallback(), notification->getRetriesBeforeFallback(),
+            notification->getErrorMsg()));
+    }
+}
+
+// The microphone and webcam the user had on, when remembering settings is on.
+void ViewerManager::updateAudioVideoFromSettings() {
+    const auto config = fViewerConfig;
+    if (!config || !config->viewerUserSettings) {
+        LOG_ERROR(fLogger, "Cannot updateAudioVideoFromSettings since viewerConfig.viewerUserSettings is nil");
+        return;
+    }
+    if (!config->viewerFeatureConfiguration || !config->viewerFeatureConfiguration->rememberUserSettingsFeature) {
+        LOG_DEBUG(fLogger, "rememberUserSettingsFeature is disabled, hence return from updateAudioVideoFromSettings");
+        return;
+    }
+    const auto& settings = *config->viewerUserSettings;
+    if (settings.MicrophoneEnabled) {
+        if (enableMicrophoneNow()) {
+            LOG_INFO(
+                fLogger,
+                "Microphone is enabled in user settings, hence it turned to active when streaming session started");
+        } else {
+            LOG_WARNING(fLogger, "Enabling microphone failed when streaming session started");
+        }
+    }
+    const auto webcamName = trimmed(settings.LastActiveWebcamName);
+    if (!settings.WebcamEnabled || webcamName.empty()) {
+        return;
+    }
+    const auto devices = getWebcamDevices();
+    const auto device =
+        std::find_if(devices.begin(), devices.end(), [&](const DeviceEntity& d) { return d.name() == webcamName; });
+    if (device == devices.end()) {
+        return;
+    }
+    if (attachWebcam(device->id())) {
+        LOG_INFO(fLogger,
+                 "Webcam: {} is enabled in user settings, hence it turned to active when streaming session started",
+                 webcamName);
+    } else {
+        LOG_WARNING(fLogger, "Enabling Webcam: {} failed when streaming session started", webcamName);
+    }
+}
+
+void ViewerManager::exitFullscreenMode() {
+    const auto mainWindow = fDisplayLayoutManager->mainWindowController();
+    if (!mainWindow) {
+        throw ViewerError::error("main window controller is nil");
+    }
+    if (fDisplayLayoutManager->getFullScreenMode() == FullScreenMode::windowed) {
+        return;
+    }
+    fDisplayLayoutManager->closeAllWindowsExceptMain();
+    if (mainWindow->isFullscreen()) {
+        mainWindow->exitFullscreen();
+    }
+}
+
+void ViewerManager::exitFullscreenModeIgnoringErrors() {
+    try {
+        exitFullscreenMode();
+    } catch (const std::exception& error) {
+        LOG_DEBUG(fLogger, "exitFullscreenMode failed: {}", error.what());
+    }
+}
+
+// ---- Automatic reconnect ----
+
+// A disconnect while a reconnect runs is the end of its own attempt's connection: that attempt failed, which its
+// session start's return decides on, so the reconnect tries again or gives up and never drops it. Between attempts
+// it is a late report of an attempt already counted.
+void ViewerManager::gotoAutoReconnectMode(const std::shared_ptr<const ViewerDisconnectEvent>& event) {
+    LOG_DEBUG(fLogger, "gotoAutoReconnectMode called (reason: {})", description(event->reason()));
+    if (fAutoReconnect) {
+        if (fAutoReconnect->attemptRunning) {
+            fAutoReconnect->attemptDropped = true;
+        }
+        return;
+    }
+    exitFullscreenModeIgnoringErrors();
+    fDisplayLayoutManager->setAllToolBarItemsEnabled(false);
+    const unsigned limit = fViewerConfig && fViewerConfig->viewerFeatureConfiguration
+                               ? fViewerConfig->viewerFeatureConfiguration->autoReconnectMaxTry
+                               : 1;
+    LOG_INFO(fLogger, "AutoReconnect Started (maxTry: {}", limit);
+    if (!fClientInfo) {
+        exitAutoReconnectMode();
+        return;
+    }
+    fAutoReconnect = AutoReconnect{++fAutoReconnectCount, event, fClientInfo, limit};
+    if (limit == 0) {
+        LOG_INFO(fLogger, "All AutoReconnect attempts failed");
+        onAutoReconnectFailed(event);
+        exitAutoReconnectMode();
+        return;
+    }
+    scheduleReconnectAttempt();
+}
+
+// The next attempt runs from the main loop, after what the failed one still had queued.
+void ViewerManager::scheduleReconnectAttempt() {
+    QTimer::singleShot(0, qApp, [weakSelf = weak_from_this(), id = fAutoReconnect->id] {
+        if (const auto self = weakSelf.lock()) {
+            self->runReconnectAttempt(id);
+        }
+    });
+}
+
+void ViewerManager::runReconnectAttempt(std::uint64_t id) {
+    if (!fAutoReconnect || fAutoReconnect->id != id) {
+        return;
+    }
+    // A start already under way makes the connection that the reconnect would make.
+    if (fStartSessionInProgress) {
+        LOG_DEBUG(fLogger, "startSession is already in progress, ignore a new start session");
+        exitAutoReconnectMode();
+        return;
+    }
+    fAutoReconnect->attemptRunning = true;
+    fAutoReconnect->attemptDropped = false;
+    // A copy: the attempt may end, and the reconnect with it, before startSession returns.
+    const auto client = fAutoReconnect->client;
+    startSession(client, true, [weakSelf = weak_from_this(), id](const std::optional<std::string>& error) {
+        if (const auto self = weakSelf.lock()) {
+            self->onReconnectAttemptFinished(id, error);
+        }
+    });
+}
+
+// A start that returned is a success only while its connection lasts; the connection's own Connected change ends
+// the mode.
+void ViewerManager::onReconnectAttemptFinished(std::uint64_t id, const std::optional<std::string>& error) {
+    if (!fAutoReconnect || fAutoReconnect->id != id) {
+        return;
+    }
+    fAutoReconnect->attemptRunning = false;
+    if (error) {
+        onReconnectAttemptFailed(*error);
+    } else if (fAutoReconnect->attemptDropped) {
+        onReconnectAttemptFailed("The connection of the attempt ended");
+    } else {
+        exitAutoReconnectMode();
+    }
+}
+
+void ViewerManager::onReconnectAttemptFailed(const std::string& error) {
+    LOG_INFO(fLogger, "AutoReconnect failed. error: {}", error);
+    if (++fAutoReconnect->failures < fAutoReconnect->limit) {
+        scheduleReconnectAttempt();
+        return;
+    }
+    LOG_INFO(fLogger, "All AutoReconnect attempts failed");
+    const auto event = fAutoReconnect->event;
+    onAutoReconnectFailed(event);
+    exitAutoReconnectMode();
+}
+
+// The main streaming window stays: the application's reconnect offer finds it visible.
+void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event) {
+    LOG_DEBUG(fLogger, "onAutoReconnectFailed(reason: {}) called", description(event->reason()));
+    showFinalText(event->reason());
+    closeSideWindows();
+    fNotificationManager->clearAllNotifications();
+    if (const auto delegate = fDelegate.lock()) {
+        delegate->onProtocolDisconnected(event);
+    }
+}
+
+void ViewerManager::exitAutoReconnectMode() {
+    LOG_DEBUG(fLogger, "exitAutoReconnectMode called");
+    fAutoReconnect.reset();
+    fDisplayLayoutManager->setAllToolBarItemsEnabled(true);
+}
+
+} // namespace skyloom
