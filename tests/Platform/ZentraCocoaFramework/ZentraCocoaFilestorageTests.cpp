@@ -328,7 +328,7 @@ TEST_F(ZentraCocoaRemoteStorage, ATakenNameWithNoRoomForANumberFailsOnce) {
     const auto reported = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(done.count(), 1u);
-    EXPECT_EQ(done.errorCode(), code(ZentraCocoaErrorCode::LocalFileFailed));
+    EXPECT_EQ(done.errorCode(), errorCode(ZentraCocoaErrorCode::LocalFileFailed));
     EXPECT_EQ(failure,
               QString::fromStdString(longest + " is taken and no numbered name for it fits the local file system"));
     EXPECT_LT(reported.size(), 2000u) << reported.substr(0, 2000);

@@ -237,7 +237,7 @@ TEST_F(OrchestratorWithSimulatedInstance, ABurstOfLogonFormsIsShownOnceAsTheNewe
     EXPECT_THAT(calls, Contains("window.showLogonWindow(Password, [user" + std::to_string(kBurst - 1) + "])"));
     EXPECT_EQ(fClientManager->log.count("menu.setViewerMenuItemsEnabled(false)"), 1u);
     EXPECT_FALSE(toolbarEnabled());
-    EXPECT_EQ(transition(), "shown, " + label("FleetLoginTransitionMessage") + ", no progress");
+    EXPECT_EQ(transition(), "shown, " + TranslationLabels::localize("FleetLoginTransitionMessage") + ", no progress");
 }
 
 TEST_F(OrchestratorWithSimulatedInstance, OnlyTheResultOfTheClientsOwnLogonLetsTheUserIn) {
