@@ -179,9 +179,13 @@ void MirelViewerOrchestrator::startStreaming(std::shared_ptr<ViewerClientInfo> c
     }
     _mirelViewer->setMirelViewerDelegate(weak_from_this());
     {
+        // A start makes a new connection whose channels are not ready yet, also when it replaces a session whose
+        // disconnect the viewer no longer reports.
         std::lock_guard lock(fMutex);
         fState.appIdToUse = applicationId;
         fState.launchParamsToUse = launchParams;
+        fState.isCustomChannelOpen = false;
+        fState.isDisplayChannelReady = false;
     }
     const auto result = _mirelViewer->start(std::move(client), std::move(config), isReconnect);
     if (result.success) {
