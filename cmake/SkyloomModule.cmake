@@ -114,9 +114,18 @@ endfunction()
 
 # One test executable per module folder under tests/, each test case run as its
 # own CTest test with the offscreen platform.
+# SOURCES names the sources instead of the whole folder, EXCLUDE leaves files of the folder out, and SERIAL runs
+# each test alone: for tests that measure how long something takes, which other tests loading the machine distort.
 function(skyloom_add_tests name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    cmake_parse_arguments(ARG "SERIAL" "" "DEPS;SOURCES;EXCLUDE" ${ARGN})
+    if(ARG_SOURCES)
+        set(sources ${ARG_SOURCES})
+    else()
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    endif()
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
     if(NOT sources)
         return()
     endif()
@@ -126,8 +135,12 @@ function(skyloom_add_tests name)
     target_link_libraries(${name} PRIVATE SkyloomTestMain ${ARG_DEPS} GTest::gmock)
     skyloom_unity_build(${name})
     skyloom_precompile_headers(${name})
+    set(serial "")
+    if(ARG_SERIAL)
+        set(serial RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${serial})
 endfunction()
