@@ -294,7 +294,13 @@ void AppLaunchViewController::arrivalFailed(bool reconnect, std::exception_ptr e
     currentUserContext()->setIsAppLaunchStreamingInProgress(false);
     hideLoadingPage();
     if (reconnect) {
-        stopStreamingThen([this, error] { goToErrorPage(error); });
+        // The main window was put away while the session streamed; the page the user is sent to must be seen.
+        stopStreamingThen([this, error] {
+            if (const auto window = windowController()) {
+                window->restoreWindow();
+            }
+            goToErrorPage(error);
+        });
         return;
     }
     goToErrorPage(error);

@@ -211,6 +211,19 @@ TEST_P(CatalogReconnectTest, AFailedArrivalStopsStreamingOnlyForABooleanReconnec
               std::string::npos);
 }
 
+// A reconnect that fails comes back from a session whose main window was put away: the error page is shown in a
+// window the user can see.
+TEST_F(CatalogPageTest, AFailedReconnectShowsTheErrorPageInAVisibleWindow) {
+    fPortal.setCatalogs("{}", 500);
+    fWindow->minimizeWindow();
+    ASSERT_FALSE(fWindow->isWindowVisible());
+
+    arrive({NavParam("reconnect", true)});
+
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_TRUE(fWindow->isWindowVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Params, CatalogReconnectTest,
                          testing::Values(ReconnectCase{"None", {}, false},
                                          ReconnectCase{"BooleanTrue", {NavParam("reconnect", true)}, true},
