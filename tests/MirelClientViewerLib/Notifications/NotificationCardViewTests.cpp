@@ -101,7 +101,7 @@ TEST(NotificationCardViewTests, RemoteNamesInTitleAndMessageAreShownAsTheyAre) {
     const std::string names[] = {R"(<img src="https://tracker.example/pixel.png">)", "<b>Q3</b> & co.pdf"};
     for (const auto& name : names) {
         for (const bool countdown : {false, true}) {
-            Fixture f;
+            NotificationCardFixture f;
             auto c = card(NotificationCategory::alert, NotificationType::error);
             c.title = name;
             c.message = "Could not download " + name;
