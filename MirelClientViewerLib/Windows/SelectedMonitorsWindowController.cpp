@@ -156,15 +156,20 @@ void SelectedMonitorsWindowController::addMonitors() {
     for (const auto& screen : screens) {
         totalWidth += screen->screenFrame.width;
     }
-    double tallest = 0;
+    // The screens' vertical extent (y grows upwards): the buttons keep the
+    // screens' heights against one another, so a screen aligned at the top
+    // with a taller one is drawn aligned at the top.
+    double lowest = screens.front()->screenFrame.y;
+    double highest = lowest;
     for (const auto& screen : screens) {
-        tallest = std::max(tallest, screen->screenFrame.height);
+        lowest = std::min(lowest, screen->screenFrame.y);
+        highest = std::max(highest, screen->screenFrame.y + screen->screenFrame.height);
     }
     const double boxWidth = fScreensBox->width();
     double scale = totalWidth == 0 ? 1.0 : (boxWidth - 10 * count - 20) / totalWidth;
-    // A tall screen must not reach out of the box's top.
-    if (tallest > 0) {
-        scale = std::min(scale, (fScreensBox->height() - kButtonsBottom - 10) / tallest);
+    // The highest screen must not reach out of the box's top.
+    if (highest > lowest) {
+        scale = std::min(scale, (fScreensBox->height() - kButtonsBottom - 10) / (highest - lowest));
     }
     if (scale <= 0) {
         LOG_ERROR(logger, "{} screens do not fit the monitor picker (scale {}); no monitor buttons shown.",
@@ -176,7 +181,9 @@ void SelectedMonitorsWindowController::addMonitors() {
         const auto& frame = screens[i]->screenFrame;
         const int width = int(scale * frame.width);
         const int height = int(scale * frame.height);
-        const QRect geometry(int(x), fScreensBox->height() - kButtonsBottom - height, width, height);
+        // The lowest screen's bottom edge stands kButtonsBottom above the box's bottom.
+        const int raised = int(scale * (frame.y - lowest));
+        const QRect geometry(int(x), fScreensBox->height() - kButtonsBottom - raised - height, width, height);
         auto* button = new MonitorButton(std::uint32_t(i + 1), screens[i]->screenName, i, geometry, fScreensBox);
         connect(button, &QPushButton::toggled, button, [button] { button->updateBorder(); });
         button->show();

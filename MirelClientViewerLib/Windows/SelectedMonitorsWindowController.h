@@ -28,7 +28,7 @@ class SelectedMonitorsWindowController : public QObject, public ISelectedMonitor
 public:
     static constexpr int kScreensBoxWidth = 600;
     static constexpr int kScreensBoxHeight = 330;
-    // The buttons' bottom edges stand this far above the bottom of the box.
+    // The bottom edge of the lowest screen's button stands this far above the bottom of the box.
     static constexpr int kButtonsBottom = 110;
 
     explicit SelectedMonitorsWindowController(std::shared_ptr<const ScreenProvider> screenProvider = nullptr);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,7 @@ constexpr QPointF kShadowOffset{5.0, 5.0};
 CollectionViewItemBase::CollectionViewItemBase(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CollectionViewItemBase::addShadowLayer(QWidget* view) {
@@ -69,6 +71,21 @@ void CollectionViewItemBase::mousePressEvent(QMouseEvent* event) {
 void CollectionViewItemBase::mouseDoubleClickEvent(QMouseEvent* event) {
     // Counted by mousePressEvent; the base would hand it on as one more press.
     event->accept();
+}
+
+void CollectionViewItemBase::keyPressEvent(QKeyEvent* event) {
+    const auto key = event->key();
+    const bool activates = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!activates || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        // Arrows and the rest go on to the grid.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key would launch again and again.
+    if (!event->isAutoRepeat() && clickActionHandler) {
+        clickActionHandler();
+    }
 }
 
 } // namespace skyloom

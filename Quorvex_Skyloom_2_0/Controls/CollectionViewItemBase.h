@@ -9,7 +9,8 @@
 namespace skyloom {
 
 // The base of the catalog's and the application list's tiles: a widget with
-// rounded corners that reports a single click to its click handler and can
+// rounded corners that reports a single click, or Return, Enter or Space while
+// it has the keyboard focus, to its click handler and can
 // give a view of the tile a soft drop shadow (tiles show it while the pointer
 // is over them: enterEvent and leaveEvent are theirs to extend). Main thread only.
 class CollectionViewItemBase : public QWidget {
@@ -20,7 +21,8 @@ public:
 
     explicit CollectionViewItemBase(QWidget* parent = nullptr);
 
-    // Called for the first click of a click sequence, after the widget's own handling.
+    // Called for the first click of a click sequence, after the widget's own
+    // handling, and for Return, Enter or Space (not held down) with the focus.
     std::function<void()> clickActionHandler;
 
     // Gives the view a drop shadow in the tile shadow colour, offset 5 right
@@ -36,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QWidget> fShadowView;

@@ -20,7 +20,7 @@ public:
     currentLanguage(const std::filesystem::path& storeFile = UserDefaults::standardFile());
 
     // Stores the code and writes it to disk; true when a language can be
-    // read back afterwards, which is then also written to standard output.
+    // read back afterwards. Writes nothing to standard output or the log.
     static bool setLanguage(const std::string& code,
                             const std::filesystem::path& storeFile = UserDefaults::standardFile());
 };

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace skyloom {
@@ -88,6 +89,8 @@ void ClientOptionWindowController::makeWindow() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     fWindow->setFixedWidth(kWindowWidth);
     fEventRouter = std::make_unique<EventRouter>(*this);
+    // Escape leaves the window as its close button does, keeping the start URL typed so far.
+    new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), [this] { closeWindow(); });
 
     const auto label = [this](bool wrapped = false) {
         auto* made = new QLabel(fWindow.get());

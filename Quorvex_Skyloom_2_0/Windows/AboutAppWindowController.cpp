@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QShortcut>
 #include <QIcon>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -63,6 +64,7 @@ void AboutAppWindowController::makeWindow() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     fWindow->setWindowTitle(QString::fromStdString(TranslationLabels(TranslationLabels::AboutSkyloom).localized()));
     fWindow->setFixedSize(kAboutWindowSize);
+    new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), &QWidget::close);
 
     fImgSkyloom = new QLabel(fWindow.get());
     fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(96, 96)));

@@ -242,6 +242,10 @@ void FeedbackWindowController::starClicked(QToolButton* sender) {
         fSelectedRatingOverall = rating;
     }
     updateStars(rowOf(tag), rating);
+    enableSubmitWhenRated();
+}
+
+void FeedbackWindowController::enableSubmitWhenRated() {
     fSubmitButton->setEnabled(fSelectedRatingOverall >= 1 && fSelectedRatingSessionLoadTime >= 1);
 }
 
@@ -345,9 +349,11 @@ void FeedbackWindowController::onSubmitClicked() {
 }
 
 // Every failure, whatever its type, is logged and counted; the window keeps
-// the ratings and the text so the user can send again.
+// the ratings and the text so the user can send again. The window may have
+// closed (and forgotten the ratings) while the request ran, so Send comes back
+// only when both rows are still rated.
 void FeedbackWindowController::submissionFinished(std::exception_ptr failure) {
-    runOnMainThread([this] { fSubmitButton->setEnabled(true); });
+    runOnMainThread([this] { enableSubmitWhenRated(); });
     if (!failure) {
         Metrics::emitSuccess(MetricNames::userFeedbackSubmitSuccess, {});
         runOnMainThread([this] { closeWindow(); });

@@ -73,6 +73,8 @@ private:
     void mouseExited(int tag);
     // The Return key in the free text: submits when allowed; never a line break.
     void returnPressed();
+    // Send is allowed exactly when both rows are rated.
+    void enableSubmitWhenRated();
     void submissionFinished(std::exception_ptr failure);
 
     LoggerPtr logger;

@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ QWidget* ThirdPartyNoticesWindowController::getWindow() {
         fWindow->setWindowTitle(
             QString::fromStdString(TranslationLabels(TranslationLabels::ThirdPartyNotices).localized()));
         fWindow->resize(kNoticesWindowSize);
+        new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), &QWidget::close);
         fTxtThirdPartyNotices = new QPlainTextEdit(fWindow.get());
         auto* layout = new QVBoxLayout(fWindow.get());
         layout->setContentsMargins(12, 12, 12, 12);

@@ -21,6 +21,12 @@ CatalogApplicaionsDataSource::CatalogApplicaionsDataSource(IAppLaunchViewControl
                          [](QWidget* parent) { return new AppItemView(parent); }),
       fCatalogApplications(std::move(catalogApplications)), iconLoader(std::move(iconLoader)) {}
 
+void CatalogApplicaionsDataSource::setCatalogApplications(CatalogEntity::Applications applications) {
+    fCatalogApplications = std::move(applications);
+    // The menu does not wait for the icons: an application without one is listed by name.
+    publishMenu(fCatalogApplications);
+}
+
 int CatalogApplicaionsDataSource::numberOfItems(const TileCollectionView&) const {
     return static_cast<int>(fCatalogApplications.size());
 }
@@ -83,6 +89,10 @@ void CatalogApplicaionsDataSource::applyImage(AppItemView* tile, std::uint64_t c
         tile->imgViewApp()->setAccessibleDescription(localized(TranslationLabels::Application));
     }
     applications[index]->setIconImage(image);
+    publishMenu(applications);
+}
+
+void CatalogApplicaionsDataSource::publishMenu(const CatalogEntity::Applications& applications) const {
     std::vector<CatalogApplicationEntity> menuEntries;
     for (const auto& application : applications) {
         menuEntries.push_back(*application);

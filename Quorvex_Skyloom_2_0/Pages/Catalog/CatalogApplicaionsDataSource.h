@@ -13,7 +13,8 @@ namespace skyloom {
 class AppItemView;
 
 // Fills the application grid with one tile an application, in the order of
-// the list the page sets; a click on a tile launches that application. Each
+// the list the page sets; a click on a tile launches that application. The
+// applications menu lists the applications as soon as the list is set. Each
 // configuration of a tile starts a download of the application's https icon;
 // the icon is stored in the application entity, rebuilds the applications
 // menu and shows on the tile unless the tile was configured again meanwhile.
@@ -30,10 +31,8 @@ public:
                                  std::string appItemIdentifier, std::shared_ptr<AppIconLoader> iconLoader);
 
     const CatalogEntity::Applications& catalogApplications() const { return fCatalogApplications; }
-    // The page reloads the grid after setting the list.
-    void setCatalogApplications(CatalogEntity::Applications applications) {
-        fCatalogApplications = std::move(applications);
-    }
+    // Rebuilds the applications menu; the page reloads the grid after setting the list.
+    void setCatalogApplications(CatalogEntity::Applications applications);
 
     int numberOfItems(const TileCollectionView& view) const override;
     CollectionViewItemBase* itemForIndex(TileCollectionView& view, int index) override;
@@ -45,6 +44,7 @@ private:
     void configureImage(AppItemView& tile, const CatalogEntity::Applications& applications, std::size_t index);
     void applyImage(AppItemView* tile, std::uint64_t configuration, const QImage& image,
                     const CatalogEntity::Applications& applications, std::size_t index);
+    void publishMenu(const CatalogEntity::Applications& applications) const;
 
     CatalogEntity::Applications fCatalogApplications;
     std::shared_ptr<AppIconLoader> iconLoader;

@@ -105,6 +105,16 @@ void CatalogTileView::leaveEvent(QEvent* event) {
     applyFill();
 }
 
+void CatalogTileView::focusInEvent(QFocusEvent* event) {
+    CollectionViewItemBase::focusInEvent(event);
+    applyFill();
+}
+
+void CatalogTileView::focusOutEvent(QFocusEvent* event) {
+    CollectionViewItemBase::focusOutEvent(event);
+    applyFill();
+}
+
 void CatalogTileView::resizeEvent(QResizeEvent* event) {
     CollectionViewItemBase::resizeEvent(event);
     fContainerBox->setGeometry(rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin));
@@ -113,10 +123,11 @@ void CatalogTileView::resizeEvent(QResizeEvent* event) {
 
 void CatalogTileView::paintEvent(QPaintEvent*) {}
 
-// The control background normally; the selected-control colour under the pointer.
+// The control background normally; the selected-control colour under the
+// pointer or with the keyboard focus.
 void CatalogTileView::applyFill() {
     const auto& colors = palette();
-    const auto fill = fHighlighted ? colors.color(QPalette::Highlight).lighter(180) : colors.color(QPalette::Base);
+    const auto fill = isHighlighted() ? colors.color(QPalette::Highlight).lighter(180) : colors.color(QPalette::Base);
     const auto border = colors.color(QPalette::Mid);
     fContainerBox->setStyleSheet(QStringLiteral("QFrame#containerBox { background: %1; border: 1px solid %2; "
                                                 "border-radius: %3px; }")

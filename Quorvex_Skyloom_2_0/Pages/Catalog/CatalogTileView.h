@@ -11,7 +11,8 @@ namespace skyloom {
 
 // The look shared by the catalog and application tiles: a rounded box with
 // an image above a name of up to two lines. The box takes the selected-control
-// colour and a drop shadow while the pointer is over the tile. Main thread only.
+// colour and a drop shadow while the pointer is over the tile, and the colour
+// alone while the tile has the keyboard focus. Main thread only.
 class CatalogTileView : public CollectionViewItemBase {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
     // in full as the tile's tool tip.
     void setName(const QString& name);
     const QString& name() const { return fName; }
-    bool isHighlighted() const { return fHighlighted; }
+    // Drawn in the selected-control colour: under the pointer or with the focus.
+    bool isHighlighted() const { return fHighlighted || hasFocus(); }
 
 protected:
     QLabel* imageView() const { return fImageView; }
@@ -36,6 +38,8 @@ protected:
 
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The box draws the tile; the margin around it holds the shadow.
     void paintEvent(QPaintEvent* event) override;

@@ -4,8 +4,12 @@
 #include "Pages/Catalog/ICollectionViewDataSource.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +31,8 @@ TileCollectionView::TileCollectionView(QWidget* parent) : QScrollArea(parent) {
     content->setAutoFillBackground(false);
     setWidget(content);
     viewport()->setAutoFillBackground(false);
+    // The tiles take the focus; the grid itself would be an empty stop of the Tab chain.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TileCollectionView::registerItem(const std::string& identifier, ItemFactory factory) {
@@ -84,6 +90,7 @@ void TileCollectionView::reloadData() {
             }
         }
         if (tile) {
+            tile->installEventFilter(this);
             tile->resize(fDataSource->sizeForItem(*this, index));
             tile->show();
         }
@@ -95,6 +102,94 @@ void TileCollectionView::reloadData() {
     }
     fVisibleCount = count;
     layoutItems();
+    chainFocus();
+}
+
+// Tab follows the tiles in index order, whichever tiles were made when.
+void TileCollectionView::chainFocus() {
+    QWidget* previous = nullptr;
+    for (int index = 0; index < fVisibleCount; ++index) {
+        auto* tile = fSlots[static_cast<std::size_t>(index)].item;
+        if (!tile) {
+            continue;
+        }
+        if (previous) {
+            QWidget::setTabOrder(previous, tile);
+        }
+        previous = tile;
+    }
+}
+
+bool TileCollectionView::eventFilter(QObject* watched, QEvent* event) {
+    auto* tile = qobject_cast<CollectionViewItemBase*>(watched);
+    if (!tile || tile->parentWidget() != widget()) {
+        return QScrollArea::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        ensureWidgetVisible(tile, 0, 0);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const auto key = keyEvent->key();
+        const bool isArrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        if (isArrow && (keyEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (auto* next = neighbour(tile, key)) {
+                next->setFocus(Qt::OtherFocusReason);
+            }
+            // At the edge the focus stays; the grid does not scroll away from it.
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// Left and right step through the indexes; up and down go to the row above or
+// below, to the tile whose middle is nearest to the middle of `from`.
+CollectionViewItemBase* TileCollectionView::neighbour(const CollectionViewItemBase* from, int key) const {
+    int at = -1;
+    for (int index = 0; index < fVisibleCount; ++index) {
+        if (fSlots[static_cast<std::size_t>(index)].item == from) {
+            at = index;
+        }
+    }
+    if (at < 0) {
+        return nullptr;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Left ? -1 : 1;
+        for (int index = at + step; index >= 0 && index < fVisibleCount; index += step) {
+            if (auto* tile = fSlots[static_cast<std::size_t>(index)].item) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+    const bool down = key == Qt::Key_Down;
+    const int fromTop = from->y();
+    const int fromMiddle = from->geometry().center().x();
+    std::optional<int> rowTop;
+    for (int index = 0; index < fVisibleCount; ++index) {
+        const auto* tile = fSlots[static_cast<std::size_t>(index)].item;
+        if (!tile || (down ? tile->y() <= fromTop : tile->y() >= fromTop)) {
+            continue;
+        }
+        if (!rowTop || (down ? tile->y() < *rowTop : tile->y() > *rowTop)) {
+            rowTop = tile->y();
+        }
+    }
+    CollectionViewItemBase* nearest = nullptr;
+    int nearestDistance = std::numeric_limits<int>::max();
+    for (int index = 0; rowTop && index < fVisibleCount; ++index) {
+        auto* tile = fSlots[static_cast<std::size_t>(index)].item;
+        if (!tile || tile->y() != *rowTop) {
+            continue;
+        }
+        const int distance = std::abs(tile->geometry().center().x() - fromMiddle);
+        if (distance < nearestDistance) {
+            nearest = tile;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
 }
 
 // The viewport narrows when the scroll bar appears: the rows follow.

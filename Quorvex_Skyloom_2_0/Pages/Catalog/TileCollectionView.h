@@ -17,7 +17,9 @@ class ICollectionViewDataSource;
 // says how many tiles there are, configures each one and gives its size. A
 // reload keeps the tiles it made and hands the tile at each index to the data
 // source again, so a tile may show another entry after a reload; tiles beyond
-// the new count are hidden and kept for later. Main thread only.
+// the new count are hidden and kept for later. The tiles take the keyboard
+// focus in index order (Tab); the arrow keys move it to the neighbouring tile,
+// and the grid scrolls to the tile that has it. Main thread only.
 class TileCollectionView : public QScrollArea {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Slot {
@@ -53,6 +56,9 @@ private:
     };
 
     void layoutItems();
+    void chainFocus();
+    // The tile that an arrow key leads to from `from`, if any.
+    CollectionViewItemBase* neighbour(const CollectionViewItemBase* from, int key) const;
 
     ICollectionViewDataSource* fDataSource = nullptr;
     std::map<std::string, ItemFactory> fFactories;

@@ -5,6 +5,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,10 +48,10 @@ TEST_F(SelectedMonitorsWindow, ButtonsStandInOneRowScaledToTheBox) {
     EXPECT_EQ(second->x(), 10 + int(scale * 1920) + 10);
     EXPECT_EQ(first->width(), int(scale * 1920));
     EXPECT_EQ(second->height(), int(scale * 900));
-    // Both bottom edges 110 above the box's bottom.
+    // The taller screen's bottom edge 110 above the box's bottom; the two screens' tops are aligned.
     const int boxHeight = picker.screensBox()->height();
     EXPECT_EQ(boxHeight - (first->y() + int(first->height())), 110);
-    EXPECT_EQ(boxHeight - (second->y() + int(second->height())), 110);
+    EXPECT_NEAR(second->y(), first->y(), 1);
     EXPECT_EQ(first->text(), "1");
     EXPECT_EQ(second->toolTip(), "Narrow");
 
@@ -71,6 +74,36 @@ TEST_F(SelectedMonitorsWindow, ButtonsStandInOneRowScaledToTheBox) {
     picker.windowWillClose();
     picker.windowDidBecomeKey();
     EXPECT_TRUE(picker.getSelectedScreens().empty());
+}
+
+TEST_F(SelectedMonitorsWindow, ButtonsKeepTheScreensVerticalAlignment) {
+    enum class Edge { top, middle, bottom };
+    struct Case {
+        const char* name;
+        // The smaller screen's top, in desktop coordinates (y down), beside a 1920 x 1080 screen at 0, 0.
+        double smallerTop;
+        Edge aligned;
+    };
+    const Case cases[] = {
+        {"top-aligned", 0, Edge::top},
+        {"centred", 28, Edge::middle},
+        {"bottom-aligned", 56, Edge::bottom},
+    };
+    for (const auto& testCase : cases) {
+        pick({{"Wide", {0, 0, 1920, 1080}, 1.0}, {"Square", {1920, testCase.smallerTop, 1280, 1024}, 1.0}}, {});
+        ASSERT_EQ(picker.monitors().size(), 2u) << testCase.name;
+        const auto* wide = picker.monitors()[0];
+        const auto* square = picker.monitors()[1];
+        const auto edge = [&](const QPushButton* button) {
+            const auto geometry = button->geometry();
+            return testCase.aligned == Edge::top      ? geometry.top()
+                   : testCase.aligned == Edge::bottom ? geometry.top() + geometry.height()
+                                                      : geometry.top() + geometry.height() / 2;
+        };
+        EXPECT_NEAR(edge(square), edge(wide), 1) << testCase.name;
+        EXPECT_LT(square->height(), wide->height()) << testCase.name;
+        EXPECT_GE(std::min(wide->y(), square->y()), 0) << "inside the box: " << testCase.name;
+    }
 }
 
 TEST_F(SelectedMonitorsWindow, AdjacencyNeedsASharedEdgeOfPositiveLength) {

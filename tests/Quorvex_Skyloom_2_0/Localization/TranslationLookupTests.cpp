@@ -75,7 +75,7 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
     EXPECT_EQ(LocalizationUtility::currentLanguage(storeFile), std::nullopt) << "no en fall-back here";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(LocalizationUtility::setLanguage("fr", storeFile));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Langauge changed successfully changed to fr\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a switch prints nothing";
     EXPECT_EQ(LocalizationUtility::currentLanguage(storeFile), "fr");
     EXPECT_EQ(labels("Ok", "Ok"), "D'accord");
 }

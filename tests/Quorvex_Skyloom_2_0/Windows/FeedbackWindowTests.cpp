@@ -15,12 +15,14 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 namespace skyloom {
@@ -181,6 +183,36 @@ TEST_F(FeedbackWindowTest, FailuresOfEveryKindAreLoggedCountedAndKeepTheEntries)
         fController.closeWindow();
     }
     EXPECT_EQ(fLog.text().find("csrf-secret"), std::string::npos);
+}
+
+TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisabled) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    bool answered = false;
+    // A failed assertion must not leave the server's thread waiting for ever.
+    const auto answerOnExit = qScopeGuard([&] {
+        if (!answered) {
+            release.set_value();
+        }
+    });
+    fPortal.respondWith([released](const httplib::Request&, httplib::Response& response) {
+        released.wait();
+        response.status = 500;
+    });
+    fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
+    fController.show();
+    rate(4, 4);
+    fController.submitButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
+    fController.closeWindow();
+    release.set_value();
+    answered = true;
+    ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
+    QCoreApplication::processEvents();
+
+    fController.show();
+    EXPECT_EQ(fController.selectedRatingOverall(), 0);
+    EXPECT_FALSE(fController.submitButton()->isEnabled()) << "nothing is rated on the window shown again";
 }
 
 TEST_F(FeedbackWindowTest, TurningToAnotherWindowClosesAndForgetsTheEntries) {

@@ -611,6 +611,111 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     EXPECT_FALSE(tile->isHighlighted());
 }
 
+TEST_F(CatalogPageTest, TheApplicationsMenuListsTheApplicationsBeforeAnyIconArrives) {
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad"), applicationJson("calc")}}));
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_FALSE(fMenu->menus.empty());
+    EXPECT_EQ(fMenu->menus.back(), (std::vector<std::string>{"calc", "notepad"}));
+}
+
+// ---- Keyboard ----
+
+// The catalog page shown in an active window, for keys to reach its tiles.
+class CatalogKeyboardTest : public CatalogPageTest {
+protected:
+    void showGrid(const std::vector<std::vector<std::string>>& catalogs) {
+        fPortal.setCatalogs(catalogsJson(catalogs));
+        arrive();
+        ASSERT_TRUE(waitForGrid());
+        auto* window = fWindow->window();
+        window->resize(560, 640);
+        window->show();
+        QApplication::setActiveWindow(window);
+        drainMainThread();
+    }
+
+    CollectionViewItemBase* applicationTile(int index) const { return fPage->applicationsView()->item(index); }
+    int focusedApplication() const {
+        for (int index = 0; index < fPage->applicationsView()->numberOfItems(); ++index) {
+            if (applicationTile(index)->hasFocus()) {
+                return index;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(CatalogKeyboardTest, TabAndTheArrowsWalkTheApplicationTiles) {
+    showGrid({{applicationJson("a"), applicationJson("b"), applicationJson("c"), applicationJson("d"),
+               applicationJson("e"), applicationJson("f"), applicationJson("g")}});
+    auto* grid = fPage->applicationsView();
+    ASSERT_EQ(grid->numberOfItems(), 7);
+    // The second row starts at the first tile whose top is below the first tile's.
+    int perRow = 1;
+    while (perRow < grid->numberOfItems() && applicationTile(perRow)->y() == applicationTile(0)->y()) {
+        ++perRow;
+    }
+    ASSERT_GT(perRow, 1);
+    ASSERT_LT(perRow, 7) << "the window holds more than one row";
+
+    applicationTile(0)->setFocus();
+    ASSERT_EQ(focusedApplication(), 0);
+    auto* tile = dynamic_cast<CatalogTileView*>(applicationTile(0));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->isHighlighted()) << "the focused tile is drawn lit";
+
+    struct Step {
+        Qt::Key key;
+        int expected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, 1},  {Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Down, 1 + perRow}, {Qt::Key_Up, 1},
+        {Qt::Key_Left, 0}, {Qt::Key_Left, 0},  {Qt::Key_Up, 0},   {Qt::Key_Right, 1},
+    };
+    for (const auto& step : steps) {
+        auto* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, step.key);
+        EXPECT_EQ(focusedApplication(), step.expected) << "after key " << step.key;
+    }
+    EXPECT_FALSE(tile->isHighlighted()) << "the tile that lost the focus is drawn plain again";
+}
+
+TEST_F(CatalogKeyboardTest, ReturnEnterAndSpaceLaunchTheFocusedApplication) {
+    showGrid({{applicationJson("notepad"), applicationJson("calc")}});
+    UserSessionModel running;
+    running.instanceStatus = "ACTIVE";
+    fWith.context->updateUserSession("", false, false, "", std::nullopt, {}, "", false, running, std::nullopt);
+    std::atomic<int> launches = 0;
+    EXPECT_CALL(*fWith.clientManager, launchAppAsync("notepad", std::optional<std::string>()))
+        .Times(3)
+        .WillRepeatedly([&](auto, auto) { ++launches; });
+
+    auto* tile = applicationTile(1);
+    tile->setFocus();
+    int expected = 0;
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+                                         std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}}) {
+        QTest::keyClick(tile, key, modifiers);
+        ++expected;
+        ASSERT_TRUE(waitFor([&] { return launches == expected; })) << "key " << key;
+    }
+    QTest::keyClick(tile, Qt::Key_Return, Qt::ControlModifier);
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(launches, 3) << "a key with a modifier is not a launch";
+}
+
+TEST_F(CatalogKeyboardTest, ReturnOnACatalogTileShowsItsApplications) {
+    showGrid({{applicationJson("writer")}, {applicationJson("paint"), applicationJson("draw")}});
+    auto* catalogTile = fPage->catalogsView()->item(1);
+    catalogTile->setFocus();
+    QTest::keyClick(catalogTile, Qt::Key_Return);
+    EXPECT_EQ(tileNames(fPage->applicationsView()), (std::vector<std::string>{"draw", "paint"}));
+}
+
 TEST_F(CatalogPageTest, LeavingThePageEmptiesTheApplicationsMenu) {
     fPortal.setCatalogs(catalogsJson({{applicationJson("alpha")}}));
     arrive();
