@@ -2,11 +2,10 @@
 
 #include "Configuration/ProtocolConfigurationBuilder.h"
 #include "Models/ViewerError.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
 #include "Viewer/ViewerAdapterDelegates.h"
-
-#include <QThreadPool>
 
 #include <exception>
 #include <future>
@@ -179,25 +178,26 @@ void ViewerManager::startSession(const std::shared_ptr<ViewerClientInfo>& client
 }
 
 // The adapter's connect blocks until it succeeded or finally failed, so it waits on a worker; what follows runs on
-// the main thread again. A stop meanwhile closes the adapter's session, which ends the wait.
+// the main thread again. A stop meanwhile closes the adapter's session, which ends the wait. The worker is not one of
+// Qt's shared pool: the application's worker that asked for the start waits there for this very outcome, and on a
+// two-core machine that pool has only two threads.
 void ViewerManager::openSession(const std::shared_ptr<ProtocolAdapter>& adapter, std::uint64_t epoch,
                                 StartOutcome finished) {
-    QThreadPool::globalInstance()->start(
-        [weakSelf = weak_from_this(), adapter, epoch, finished = std::move(finished)]() mutable {
-            std::optional<std::string> error;
-            try {
-                adapter->openSessionAsync();
-            } catch (const std::exception& failure) {
-                error = failure.what();
-            }
-            // The adapter owns framework objects of the main thread: it is released there.
-            performOnMainThread(
-                [weakSelf, adapter = std::move(adapter), epoch, error, finished = std::move(finished)]() mutable {
-                    if (const auto self = weakSelf.lock()) {
-                        self->afterSessionOpened(epoch, error, std::move(finished));
-                    }
-                });
-        });
+    FrameworkCalls::start([weakSelf = weak_from_this(), adapter, epoch, finished = std::move(finished)]() mutable {
+        std::optional<std::string> error;
+        try {
+            adapter->openSessionAsync();
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        // The adapter owns framework objects of the main thread: it is released there.
+        performOnMainThread(
+            [weakSelf, adapter = std::move(adapter), epoch, error, finished = std::move(finished)]() mutable {
+                if (const auto self = weakSelf.lock()) {
+                    self->afterSessionOpened(epoch, error, std::move(finished));
+                }
+            });
+    });
 }
 
 void ViewerManager::afterSessionOpened(std::uint64_t epoch, const std::optional<std::string>& error,
