@@ -14,7 +14,7 @@ struct ViewerStreamingWindowState {
     bool isFullscreen = false;
     bool isMultiMonitorMode = false;
     bool isMinimized = false;
-    ViewerSize size;
+    ViewerSize size{};
     std::int64_t windowLevel = 0;
 
     // "{isVisible: false,  isFullscreen: false, ..., size: (0.0, 0.0)}"; the

@@ -30,7 +30,7 @@ public:
         std::string webSocketUrl;
         std::string connectionToken;
         // Stops the session's own instance; none when the session leads to a shared one.
-        std::function<void()> stop;
+        std::function<void()> stop{};
     };
     using InstanceStarter = std::function<InstanceConnection()>;
 
