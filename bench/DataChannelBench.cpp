@@ -6,6 +6,7 @@
 #include "Metrics/MetricLogPublisher.h"
 #include "Metrics/MetricService.h"
 #include "Metrics/Metrics.h"
+#include "Metrics/QueuedMetricPublisher.h"
 #include "Support/BenchInstance.h"
 #include "Support/BenchThread.h"
 #include "TestSupport/TemporaryFolder.h"
@@ -103,8 +104,9 @@ struct DataChannel {
         LogManager::setHomeDirectory(logs.path());
         LogManager::initialize("skyloom-client-manager",
                                {{"skyloom-client-manager", "logs/client"}, {"metrics", "metrics"}}, LogLevel::Info);
-        Metrics::bootstrap(
-            std::make_shared<MetricService>(std::make_shared<NoDimensions>(), std::make_shared<MetricLogPublisher>()));
+        Metrics::bootstrap(std::make_shared<MetricService>(
+            std::make_shared<NoDimensions>(),
+            std::make_shared<QueuedMetricPublisher>(std::make_shared<MetricLogPublisher>())));
         instance = std::make_unique<BenchInstance>();
         viewer = std::make_shared<BenchViewer>();
         viewer->service = service = std::make_shared<QuaselDataChannelService>();

@@ -2,11 +2,8 @@
 
 #include "Logging/LogLineSink.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 namespace skyloom {
 
@@ -22,106 +19,19 @@ LogWriteQueue& LogWriteQueue::shared() {
 }
 
 LogWriteQueue::LogWriteQueue(std::size_t capacity, std::chrono::milliseconds flushInterval)
-    : fCapacity(std::max<std::size_t>(capacity, 1)), fBatchThreshold(std::max<std::size_t>(fCapacity / 8, 1)),
-      fFlushInterval(flushInterval) {
-    fPending.reserve(fCapacity);
-    fWorker = std::thread([this] { run(); });
-}
+    : fQueue(capacity, flushInterval, "log-writer", &LogWriteQueue::writeBatch) {}
 
-LogWriteQueue::~LogWriteQueue() {
-    {
-        std::lock_guard lock(fMutex);
-        fStopping = true;
-    }
-    fWake.notify_one();
-    fWorker.join();
-}
-
-// The writer is woken only when it has to act: for the first line after it
-// went idle, and while it waits for its timer, for an urgent line or a full
-// enough batch. Every other line costs the caller no system call.
 void LogWriteQueue::write(LogLineSink& sink, std::string_view line, bool urgent) {
-    std::unique_lock lock(fMutex);
-    while (fPendingCount >= fCapacity) {
-        ++fRoomWaiters;
-        if (fState != WriterState::Busy) {
-            fState = WriterState::Busy;
-            fWake.notify_one();
-        }
-        fRoom.wait(lock);
-        --fRoomWaiters;
-    }
-    if (fPendingCount == fPending.size()) {
-        fPending.emplace_back();
-    }
-    auto& slot = fPending[fPendingCount++];
-    slot.sink = &sink;
-    slot.text.assign(line);
-    ++fQueued;
-    fUrgent = fUrgent || urgent;
-    const bool wake =
-        fState == WriterState::Idle || (fState == WriterState::Timed && (urgent || fPendingCount >= fBatchThreshold));
-    if (wake) {
-        fState = WriterState::Busy;
-    }
-    lock.unlock();
-    if (wake) {
-        fWake.notify_one();
-    }
+    fQueue.push(
+        [&](Line& slot) {
+            slot.sink = &sink;
+            slot.text.assign(line);
+        },
+        urgent);
 }
 
 void LogWriteQueue::waitUntilIdle() {
-    std::unique_lock lock(fMutex);
-    const auto target = fQueued;
-    if (fWrittenOut >= target) {
-        return;
-    }
-    ++fIdleWaiters;
-    if (fState != WriterState::Busy) {
-        fState = WriterState::Busy;
-        fWake.notify_one();
-    }
-    fWritten.wait(lock, [this, target] { return fWrittenOut >= target; });
-    --fIdleWaiters;
-}
-
-bool LogWriteQueue::batchDue() const {
-    return fUrgent || fStopping || fIdleWaiters > 0 || fRoomWaiters > 0 || fPendingCount >= fBatchThreshold;
-}
-
-void LogWriteQueue::run() {
-    pthread_setname_np(pthread_self(), "log-writer");
-    std::vector<Line> batch;
-    batch.reserve(fCapacity);
-    std::unique_lock lock(fMutex);
-    for (;;) {
-        if (fPendingCount == 0) {
-            if (fStopping) {
-                return;
-            }
-            fState = WriterState::Idle;
-            fWake.wait(lock, [this] { return fPendingCount > 0 || fStopping; });
-        }
-        if (!batchDue()) {
-            fState = WriterState::Timed;
-            fWake.wait_for(lock, fFlushInterval, [this] { return batchDue(); });
-        }
-        fState = WriterState::Busy;
-        batch.swap(fPending);
-        const auto count = std::exchange(fPendingCount, 0);
-        fUrgent = false;
-        const auto upTo = fQueued;
-        if (fRoomWaiters > 0) {
-            fRoom.notify_all();
-        }
-        lock.unlock();
-        writeBatch(batch, count);
-        lock.lock();
-        fWrittenOut = upTo;
-        if (fIdleWaiters > 0) {
-            fWritten.notify_all();
-        }
-    }
+    fQueue.waitUntilIdle();
 }
 
 // A line that cannot be written is skipped; the writer itself never stops, so

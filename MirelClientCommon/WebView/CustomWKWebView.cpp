@@ -103,6 +103,13 @@ void CustomWKWebView::bootstrap() {
     setCustomUserAgent(std::string(defaultUserAgent));
     page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     cookieCache = WebCookieCache::forProfile(page()->profile());
+    // A page nobody can see runs no timers and draws nothing, so that it costs no CPU behind a streaming session. It
+    // is only frozen, never discarded: shown again, it is the page the user left.
+    connect(page(), &QWebEnginePage::recommendedStateChanged, page(), [page = page()](auto recommended) {
+        page->setLifecycleState(recommended == QWebEnginePage::LifecycleState::Active
+                                    ? QWebEnginePage::LifecycleState::Active
+                                    : QWebEnginePage::LifecycleState::Frozen);
+    });
     installScriptBridge();
     LOG_DEBUG(logger, "CustomWKWebView initialized userAgent: {}", page()->profile()->httpUserAgent().toStdString());
 }

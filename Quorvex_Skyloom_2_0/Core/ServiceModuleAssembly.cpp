@@ -13,6 +13,7 @@
 #include "Language/LanguageService.h"
 #include "Metrics/MetricLogPublisher.h"
 #include "Metrics/MetricService.h"
+#include "Metrics/QueuedMetricPublisher.h"
 #include "Saml/ExternalSAMLService.h"
 #include "Session/SkyloomEndpointParser.h"
 #include "Session/SkyloomSessionService.h"
@@ -43,7 +44,12 @@ void ServiceModuleAssembly::assemble(di::Container& container) {
     registerComponent<IQuaselDataChannelService, QuaselDataChannelService>(container, ObjectScope::container);
     registerComponent<ICommonDimensionProvider, AppMetricDimensionsProvider, ISkyloomClientIdProvider,
                       CurrentUserContext>(container, ObjectScope::graph);
-    registerComponent<IMetricPublisher, MetricLogPublisher>(container, ObjectScope::graph);
+    // Datums are written to the metrics log off the emitting thread.
+    container.registerType<IMetricPublisher>(
+        [](di::Resolver&) -> std::shared_ptr<IMetricPublisher> {
+            return std::make_shared<QueuedMetricPublisher>(std::make_shared<MetricLogPublisher>());
+        },
+        ObjectScope::graph);
     registerComponent<IMetricService, MetricService, ICommonDimensionProvider, IMetricPublisher>(container,
                                                                                                  ObjectScope::graph);
     registerComponent<IUrlOpener, DesktopUrlOpener>(container, ObjectScope::graph);

@@ -168,6 +168,10 @@ void StreamingInstanceServer::setAnswering(bool answering) {
     }
 }
 
+void StreamingInstanceServer::setFrameInterval(int milliseconds) {
+    fFrameIntervalMs = milliseconds;
+}
+
 void StreamingInstanceServer::setSmartcardStatus(quint32 status) {
     fSmartcardStatus = status;
     LOG_INFO(logger, "Smart-card status {}", status);
@@ -387,7 +391,7 @@ void StreamingInstanceServer::onChannelMessage(StreamingInstanceSession* session
 void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
     auto* display =
         new StreamingInstanceDisplay(session, {{fOptions.maxHeadWidth, fOptions.maxHeadHeight, fOptions.maxHeads},
-                                               fOptions.frameIntervalMs,
+                                               fFrameIntervalMs,
                                                fOptions.wholePictureChanges});
     connect(display, &StreamingInstanceDisplay::layoutAnswered, this, &StreamingInstanceServer::layoutAnswered);
     connect(display, &StreamingInstanceDisplay::keyEventReceived, this, &StreamingInstanceServer::keyEventReceived);

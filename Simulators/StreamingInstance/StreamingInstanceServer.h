@@ -65,6 +65,8 @@ public:
     // While off, sessions leave every request of the client (display, devices, storage, printing) unanswered, as a
     // stalled instance would; the connection itself stands.
     void setAnswering(bool answering);
+    // How often sessions that start from now on draw each head anew (0: as often as the client takes them).
+    void setFrameInterval(int milliseconds);
     void setSmartcardStatus(quint32 status);
     // Statuses 0..6 offered to every session from now on.
     void setAudioStatus(quint32 recording, quint32 playback);
@@ -133,6 +135,7 @@ private:
     bool fHoldGreetings = false;
     bool fHoldChannels = false;
     bool fAnswering = true;
+    int fFrameIntervalMs = fOptions.frameIntervalMs;
     std::optional<quint32> fSmartcardStatus;
     StreamingInstanceDeviceOffer fDeviceOffer;
     std::shared_ptr<const StreamingInstanceSandbox> fSandbox;

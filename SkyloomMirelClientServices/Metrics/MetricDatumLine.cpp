@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -208,7 +209,26 @@ void write(const MetricDatum& datum, Writer& out) {
     out.close();
 }
 
+bool metricNumbersFinite(const std::optional<std::vector<double>>& values) {
+    return !values || std::all_of(values->begin(), values->end(), [](double value) { return std::isfinite(value); });
+}
+
+bool metricNumberFinite(const std::optional<double>& value) {
+    return !value || std::isfinite(*value);
+}
+
 } // namespace
+
+void MetricDatumLine::requireWritable(const MetricDatum& datum) {
+    const auto& statistics = datum.statisticValues;
+    const bool finite =
+        metricNumbersFinite(datum.counts) && metricNumbersFinite(datum.values) && metricNumberFinite(datum.value) &&
+        (!statistics || (metricNumberFinite(statistics->maximum) && metricNumberFinite(statistics->minimum) &&
+                         metricNumberFinite(statistics->sampleCount) && metricNumberFinite(statistics->sum)));
+    if (!finite) {
+        throw JsonSerializationError::encodeFailed(json_detail::printedDescription(datum));
+    }
+}
 
 bool MetricDatumLine::append(const MetricDatum& datum, std::string& line) {
     const auto start = line.size();

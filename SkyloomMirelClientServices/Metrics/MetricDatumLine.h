@@ -15,6 +15,9 @@ public:
     // was, when a text is not UTF-8; a number that is not finite fails with
     // JsonSerializationError, as encoding the datum does.
     static bool append(const WatchtrelClientTypes::MetricDatum& datum, std::string& line);
+    // Fails exactly as `append` would for a number that is not finite, without
+    // writing anything: a datum that passes can be written later, elsewhere.
+    static void requireWritable(const WatchtrelClientTypes::MetricDatum& datum);
 };
 
 } // namespace skyloom

@@ -4,6 +4,7 @@
 #include "Display/ZentraCocoaInputNames.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaWireProtocol.h"
+#include "ZentraCocoa.h"
 #include "ZentraCocoaDisplay.h"
 #include "ZentraCocoaKeyboard.h"
 #include "ZentraCocoaPointer.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zentra {
 
@@ -79,6 +81,7 @@ void ZentraCocoaHeadView::headChanged(const QRegion& region) {
     if (size.isEmpty()) {
         return;
     }
+    fPictureArrived = true;
     const auto scaleX = picture.width() / size.width();
     const auto scaleY = picture.height() / size.height();
     QRegion widgetRegion;
@@ -103,6 +106,13 @@ void ZentraCocoaHeadView::paint(const QRegion& region) {
         painter.fillRect(rect, Qt::black);
     }
     fFrame->paint(painter, picture, region, ZentraCocoaFrameDecoder::pool());
+    // Until then the user looks at a black head; the first-frame benchmark waits for this line.
+    if (fPictureArrived && !std::exchange(fPicturePainted, true)) {
+        ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("Head %1 painted its first picture (%2x%3)")
+                                                        .arg(fHeadIndex)
+                                                        .arg(pictureSize().width())
+                                                        .arg(pictureSize().height()));
+    }
 }
 
 QSize ZentraCocoaHeadView::pictureSize() const {

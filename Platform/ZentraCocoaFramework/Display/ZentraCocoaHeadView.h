@@ -57,6 +57,9 @@ private:
     std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
     const Qt::FocusPolicy fFocusPolicy;
     const bool fMouseTracking;
+    // Whether the instance has drawn into the head since the view came, and whether that picture has been painted.
+    bool fPictureArrived = false;
+    bool fPicturePainted = false;
     bool fRightFromControl = false;
     QSet<int> fLocalKeys;
 };

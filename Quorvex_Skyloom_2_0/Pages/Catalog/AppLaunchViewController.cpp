@@ -277,6 +277,8 @@ void AppLaunchViewController::showCatalogsOrError(bool reconnect) {
         return !catalog.getApplications().empty();
     });
     if (anyApplication) {
+        // The moment start-up ends for a user who picks from the catalog: the start-up benchmark waits for it.
+        LOG_INFO(logger, "The catalog page shows {} catalogs", fCatalogs.size());
         return;
     }
     LOG_ERROR(logger, "There is no application available in Application Catalog, hence showing error to user.");

@@ -233,5 +233,23 @@ TEST_F(CustomWKWebViewTests, FailedLoadAndScriptsLeaveNoSecretInTheLogs) {
     }
 }
 
+// Hidden, the page is frozen (no timers, no drawing), never discarded: shown again, it is the same page at once.
+TEST_F(CustomWKWebViewTests, AHiddenPageIsFrozenAndComesBackWhenShown) {
+    const auto view = makeView();
+    view->resize(400, 300);
+    view->show();
+    view->load(QUrl(QString::fromStdString(url("localhost", "/portal"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fLoads.empty(); }, waitMs));
+    ASSERT_EQ(view->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+
+    view->hide();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->page()->lifecycleState() == QWebEnginePage::LifecycleState::Frozen; }, waitMs));
+    view->show();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->page()->lifecycleState() == QWebEnginePage::LifecycleState::Active; }, waitMs));
+    EXPECT_EQ(fLoads.size(), 1U) << "the page was loaded again";
+}
+
 } // namespace
 } // namespace skyloom

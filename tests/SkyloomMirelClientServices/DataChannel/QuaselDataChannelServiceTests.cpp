@@ -3,6 +3,7 @@
 #include "Errors/ServiceError.h"
 #include "Metrics/MetricService.h"
 #include "Metrics/Metrics.h"
+#include "Metrics/QueuedMetricPublisher.h"
 #include "SkyloomMirelClientServices/DataChannel/LoopbackChannel.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
 #include "TestSupport/CapturedLog.h"
@@ -357,6 +358,39 @@ TEST_F(QuaselDataChannelServiceTests, EveryExchangeIsCountedUnderItsMessageType)
                                         "QuaselDataChannel.Logon.success=0", "QuaselDataChannel.Logon.error=1"}))
         << "a request without a sender is not counted";
     EXPECT_EQ(fMetrics->published().front().metricName, "QuaselDataChannel.LaunchApp.time");
+}
+
+// The request's metrics are queued: a publisher that does not move holds up no request, and once it moves the
+// metrics of every request arrive in the order they were taken.
+TEST_F(QuaselDataChannelServiceTests, AStalledMetricPublisherHoldsUpNoRequest) {
+    const auto stalled = std::make_shared<test::GatedPublisher>();
+    const auto queue = std::make_shared<QueuedMetricPublisher>(stalled);
+    Metrics::bootstrap(std::make_shared<MetricService>(
+        std::make_shared<test::FixedDimensionProvider>(WatchtrelClientTypes::Dimensions{}), queue));
+    fChannel->onSend([&](const quasel::ClientMessage& sent) {
+        fChannel->deliver(sent.messageType == quasel::ClientMessageType::LaunchApp
+                              ? test::launchAppReply(sent.requestId)
+                              : test::switchWindowReply(sent.requestId));
+    });
+
+    auto requests = start([&] {
+        fService.launchAppAsync({});
+        stalled->waitForArrivals(1);
+        return fService.switchWindowAsync({});
+    });
+    ASSERT_EQ(requests.wait_for(10s), std::future_status::ready) << "a request waited for the metric publisher";
+    EXPECT_TRUE(requests.get());
+
+    stalled->open();
+    queue->waitUntilPublished();
+    std::vector<std::string> names;
+    for (const auto& datum : stalled->published()) {
+        names.push_back(datum.metricName.value_or(""));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "QuaselDataChannel.LaunchApp.time", "QuaselDataChannel.LaunchApp.success",
+                         "QuaselDataChannel.LaunchApp.error", "QuaselDataChannel.SwitchWindow.time",
+                         "QuaselDataChannel.SwitchWindow.success", "QuaselDataChannel.SwitchWindow.error"}));
 }
 
 TEST_F(QuaselDataChannelServiceTests, StorageCredentialsAreAlsoCountedByStorageType) {

@@ -7,6 +7,7 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "Utilities/JsonSerializationError.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,6 +37,40 @@ public:
 private:
     mutable std::mutex fMutex;
     std::vector<WatchtrelClientTypes::MetricDatum> fPublished;
+};
+
+// Records datums like RecordingPublisher, but holds every publishing thread
+// until it is opened.
+class GatedPublisher : public RecordingPublisher {
+public:
+    void publish(const WatchtrelClientTypes::MetricDatum& metric) override {
+        {
+            std::unique_lock lock(fGateMutex);
+            ++fArrived;
+            fArrival.notify_all();
+            fOpened.wait(lock, [this] { return fOpen; });
+        }
+        RecordingPublisher::publish(metric);
+    }
+
+    void open() {
+        std::lock_guard lock(fGateMutex);
+        fOpen = true;
+        fOpened.notify_all();
+    }
+
+    // Waits until a publishing thread has reached the gate `count` times.
+    void waitForArrivals(std::size_t count) {
+        std::unique_lock lock(fGateMutex);
+        fArrival.wait(lock, [&] { return fArrived >= count; });
+    }
+
+private:
+    std::mutex fGateMutex;
+    std::condition_variable fOpened;
+    std::condition_variable fArrival;
+    std::size_t fArrived = 0;
+    bool fOpen = false;
 };
 
 class FixedDimensionProvider : public ICommonDimensionProvider {

@@ -1,0 +1,43 @@
+// The floor of the client's start-up and memory: a bare Qt Widgets program that shows a web view with a local page,
+// the least a program hosting the portal page can do. It prints "shown <ms since the epoch>" once the page has
+// loaded in the shown window, and then stays until its standard input closes.
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    const auto pagePath = folder.filePath(QStringLiteral("page.html"));
+    QFile page(pagePath);
+    page.open(QIODevice::WriteOnly);
+    page.write("<!DOCTYPE html><html><head><title>Floor</title></head>"
+               "<body><h1>Applications</h1><ul><li>Notepad</li><li>Terminal</li></ul></body></html>");
+    page.close();
+
+    QWebEngineView view;
+    view.resize(1024, 768);
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [](bool) {
+        std::printf("shown %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
+    });
+    view.show();
+    view.load(QUrl::fromLocalFile(pagePath));
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QApplication::quit();
+        }
+    });
+    return QApplication::exec();
+}
