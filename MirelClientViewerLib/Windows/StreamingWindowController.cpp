@@ -3,6 +3,7 @@
 #include "Toolbar/ViewerToolbar.h"
 #include "Windows/MenuBarHosts.h"
 
+#include <QLayout>
 #include <QScreen>
 #include <QUuid>
 
@@ -52,7 +53,11 @@ void StreamingWindowController::loadWindow() {
 
     auto* viewerToolbar = new ViewerToolbar(kToolbarIdentifier, screenProvider(), mainWindow);
     viewerToolbar->configure(weak_from_this(), weak_from_this());
-    mainWindow->setWindowTitle(QString());
+    // Named after the streamed application, so that it can be told from the client's own window; without a name it
+    // keeps the client's.
+    const auto viewerManager = viewer();
+    mainWindow->setWindowTitle(viewerManager ? QString::fromStdString(viewerManager->getStreamedApplicationName())
+                                             : QString());
     mainWindow->addToolBar(Qt::TopToolBarArea, viewerToolbar);
     mainWindow->setContextMenuPolicy(Qt::NoContextMenu);
     fCurrentScalingFactor = scaleFactor();
@@ -153,13 +158,20 @@ void StreamingWindowController::notifyResolutionChange(const ViewerSize& size) {
     }
 }
 
+// A full-screen window covers its screen, less the bars it keeps above its content (menu bar, toolbar). Those bars
+// are measured in the window itself rather than as the screen's height less the content's: a window that has just
+// been asked to go full screen (every window of a multi-monitor set, whose head is asked for at once) still has its
+// windowed size, and the remote head would be as tall as the screen while its view is not.
 double StreamingWindowController::getScreenHeightInset() const {
+    QWidget* mainWindow = window();
     const QWidget* content = contentView();
-    const auto screenFrame = windowScreenFrame();
-    if (content == nullptr || !screenFrame) {
+    if (mainWindow == nullptr || content == nullptr || !windowScreenFrame()) {
         return 0.0;
     }
-    return screenFrame->height - content->height();
+    if (QLayout* layout = mainWindow->layout()) {
+        layout->activate();
+    }
+    return mainWindow->height() - content->height();
 }
 
 void StreamingWindowController::enterFullscreen(const ScreenEntity& screen) {

@@ -121,7 +121,8 @@ TEST_F(StreamingWindowControllerTest, ToolbarActionsReachTheirViewerCalls) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
         auto strict = std::make_shared<StrictMock<MockViewerManager>>();
         auto delegate = std::make_shared<StrictMock<MockMirelViewerDelegate>>();
-        // What the toolbar reads to draw itself; nothing else may be called.
+        // What the window and its toolbar read to draw themselves; nothing else may be called.
+        EXPECT_CALL(*strict, getStreamedApplicationName()).Times(AnyNumber());
         EXPECT_CALL(*strict, getViewerConfiguration()).Times(AnyNumber());
         EXPECT_CALL(*strict, mirelViewerDelegate()).Times(AnyNumber()).WillRepeatedly(Return(delegate));
         EXPECT_CALL(*delegate, onTranslationRequest(_, _, _))
@@ -277,6 +278,29 @@ TEST_F(StreamingWindowControllerTest, CurrentScreenIsTheFirstLocalScreenOverlapp
 
     screens->setScreens({{"Far", {5000, 0, 800, 600}, 1.0}});
     EXPECT_EQ(controller->currentScreen(), ScreenEntity::empty());
+}
+
+TEST_F(StreamingWindowControllerTest, TheWindowIsNamedAfterTheStreamedApplication) {
+    ON_CALL(*viewer, getStreamedApplicationName()).WillByDefault(Return("Text Editor"));
+    EXPECT_EQ(make()->window()->windowTitle(), "Text Editor");
+}
+
+// A window of a multi-monitor set is made at its screen's size and put full screen at once; its head is asked for
+// before the window manager has resized it. The bars it reports must be those it keeps once full screen, or the
+// remote head is as tall as the screen while the view is not.
+TEST_F(StreamingWindowControllerTest, AWindowAskedToGoFullScreenReportsTheBarsItKeepsOverItsContent) {
+    int entered = 0;
+    ON_CALL(*viewer, onWindowEnteredFullscreen(_)).WillByDefault(Invoke([&](auto) { ++entered; }));
+    auto controller = std::make_shared<StreamingWindowController>(screens);
+    controller->configure(QPointF(0, 0), false, viewer, std::make_shared<StreamingViewController>(), {800, 800});
+
+    controller->enterFullscreen(*screens->makeScreenEntities().front());
+    const double askedInset = controller->getScreenHeightInset();
+    ASSERT_TRUE(test::waitUntil([&] { return entered == 1; }));
+
+    EXPECT_GT(askedInset, 0);
+    EXPECT_EQ(askedInset, 800 - controller->getContentSize().height);
+    EXPECT_EQ(controller->getScreenHeightInset(), askedInset);
 }
 
 TEST_F(StreamingWindowControllerTest, TheWindowCarriesTheStreamingViewAndItsTransitionView) {
