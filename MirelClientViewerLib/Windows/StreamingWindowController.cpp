@@ -2,6 +2,7 @@
 
 #include "Toolbar/ViewerToolbar.h"
 #include "Windows/MenuBarHosts.h"
+#include "Windows/ScreenFit.h"
 
 #include <QLayout>
 #include <QScreen>
@@ -80,9 +81,11 @@ void StreamingWindowController::loadWindow() {
 }
 
 void StreamingWindowController::show() {
+    keepOnScreen();
     WindowControllerBase::show();
     if (!fActivated && fInitialFrameOrigin) {
         moveFrameOrigin(*fInitialFrameOrigin);
+        keepOnScreen();
     }
 }
 
@@ -265,6 +268,8 @@ void StreamingWindowController::centerWindow(QWidget* other) {
         QRect frame = other->frameGeometry();
         frame.moveCenter(mainWindow->frameGeometry().center());
         other->move(frame.topLeft());
+        // Centred on a window that reaches past a screen's edge, it would reach past it too.
+        ScreenFit::keepOnScreen(other, freeScreenAreas());
     }
     other->show();
     other->raise();
@@ -472,10 +477,7 @@ void StreamingWindowController::restoreWindowLocation(std::optional<QPointF> ori
     if (!origin || !size) {
         return;
     }
-    const QSizeF chrome =
-        QSizeF(mainWindow->frameGeometry().size()) - QSizeF(contentView() ? contentView()->size() : QSize());
-    const QPointF place = onExistingScreen(*origin, *size + chrome);
-    moveFrameOrigin(place);
+    moveFrameOrigin(*origin);
     std::optional<ViewerSize> shown;
     if (fSavedIsAdaptiveDisplayLayout) {
         if (updateStreamingViewSize(true, {size->width(), size->height()})) {
@@ -487,31 +489,15 @@ void StreamingWindowController::restoreWindowLocation(std::optional<QPointF> ori
         }
     }
     if (!shown) {
+        keepOnScreen();
         return;
     }
     setContentSize(*size);
-    moveFrameOrigin(place);
-    LOG_INFO(logger, "Streaming Window Location Restored {{ origin:{}, contentSize:{} }}", describe(place),
-             shown->description());
-}
-
-QPointF StreamingWindowController::onExistingScreen(const QPointF& origin, const QSizeF& frameSize) const {
-    const ViewerRect frame{origin.x(), origin.y(), frameSize.width(), frameSize.height()};
-    const auto screens = screenProvider()->makeScreenEntities();
-    for (const auto& screen : screens) {
-        if (screen->screenFrame.intersects(frame)) {
-            return origin;
-        }
-    }
-    const auto primary = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return s->screenIsPrimary; });
-    if (primary == screens.end()) {
-        return origin;
-    }
-    const ViewerRect& area = (*primary)->screenFrame;
-    const double x = std::max(area.minX(), std::min(origin.x(), area.maxX() - frameSize.width()));
-    const double y = std::max(area.minY(), std::min(origin.y(), area.maxY() - frameSize.height()));
-    LOG_INFO(logger, "Windowed place {} lies on no screen, moved to {}", describe(origin), describe(QPointF(x, y)));
-    return {x, y};
+    moveFrameOrigin(*origin);
+    // The saved place may lie on a screen that is gone or has shrunk.
+    keepOnScreen();
+    LOG_INFO(logger, "Streaming Window Location Restored {{ origin:{}, contentSize:{} }}",
+             describe(QPointF(frameInScreenSpace().x, frameInScreenSpace().y)), shown->description());
 }
 
 void StreamingWindowController::onWindowActivated() {

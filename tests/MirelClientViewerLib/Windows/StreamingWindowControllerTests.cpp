@@ -448,6 +448,11 @@ TEST_F(StreamingWindowControllerTest, ARestoredPlaceOnAScreenThatIsGoneMovesOnto
     controller->restoreWindowLocation(QPointF(1500, 30), QSizeF(640, 400));
     EXPECT_EQ(controller->getWindowFrame().x, 800 - frameWidth);
     EXPECT_EQ(controller->getWindowFrame().y, 30);
+    // A place whose top lies above the screen's top edge (the lower-left corner is given, y up): the window comes
+    // down until its title bar and toolbar can be reached.
+    controller->restoreWindowLocation(QPointF(20, 500), QSizeF(640, 400));
+    EXPECT_EQ(controller->getWindowFrame().x, 20);
+    EXPECT_EQ(controller->getWindowFrame().y, 800 - frameHeight);
     controller->restoreWindowLocation(QPointF(-2000, 4000), QSizeF(640, 400));
     EXPECT_EQ(controller->getWindowFrame().x, 0);
     EXPECT_EQ(controller->getWindowFrame().y, 800 - frameHeight);
