@@ -58,6 +58,8 @@ public:
     virtual void disableMicrophone() = 0;
     // The configuration given to start; null before the first start and after a stop.
     virtual std::shared_ptr<ViewerConfiguration> getViewerConfiguration() = 0;
+    // The name of the application the session streams (the client info's), empty when it is not known.
+    virtual std::string getStreamedApplicationName() = 0;
     // Visible, full screen, minimised.
     virtual std::tuple<bool, bool, bool> getMainWindowState() = 0;
     virtual std::vector<DeviceEntity> getWebcamDevices() = 0;

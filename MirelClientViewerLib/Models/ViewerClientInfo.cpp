@@ -17,8 +17,8 @@ template <class T> std::string joined(const std::vector<T>& items) {
 } // namespace
 
 std::string ViewerClientInfo::description() const {
-    return "{ clientName: " + clientName + ", host: " + host + ", port: " + std::to_string(port) +
-           ", webPort: " + std::to_string(webPort) +
+    return "{ clientName: " + clientName + ", applicationName: " + applicationName + ", host: " + host +
+           ", port: " + std::to_string(port) + ", webPort: " + std::to_string(webPort) +
            ", isImageScalingEnabled: " + (isImageScalingEnabled ? "true" : "false") +
            ", proxy: " + (proxy ? proxy->description() : "nil") + ", webUrlPath: " + textOrNil(webUrlPath) +
            ", transport: " + transport + ", sessionID: " + sessionID + ", authToken: xxx" +

@@ -19,6 +19,8 @@ namespace skyloom {
 class ViewerClientInfo {
 public:
     std::string clientName;
+    // The streamed application's name as the user knows it, which names the streaming windows; empty when unknown.
+    std::string applicationName;
     std::string host;
     // QUIC (UDP) port of the instance.
     std::uint16_t port = 0;

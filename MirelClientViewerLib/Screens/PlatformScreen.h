@@ -13,6 +13,12 @@ struct PlatformScreen {
     std::string name;
     ViewerRect geometry;
     double devicePixelRatio = 1.0;
+    // The part of the geometry that windows may use (without the desktop's panels); empty means all of it.
+    ViewerRect availableGeometry{};
+
+    const ViewerRect& freeArea() const {
+        return availableGeometry.width > 0 && availableGeometry.height > 0 ? availableGeometry : geometry;
+    }
 };
 
 } // namespace skyloom

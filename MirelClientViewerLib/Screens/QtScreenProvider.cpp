@@ -21,12 +21,14 @@ std::optional<PlatformScreen> QtScreenProvider::primaryScreen() const {
     return platformScreen(*primary);
 }
 
+ViewerRect QtScreenProvider::toViewerRect(const QRect& rect) {
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
+}
+
 PlatformScreen QtScreenProvider::platformScreen(const QScreen& screen) {
-    const QRect geometry = screen.geometry();
-    return {screen.name().toStdString(),
-            {static_cast<double>(geometry.x()), static_cast<double>(geometry.y()),
-             static_cast<double>(geometry.width()), static_cast<double>(geometry.height())},
-            screen.devicePixelRatio()};
+    return {screen.name().toStdString(), toViewerRect(screen.geometry()), screen.devicePixelRatio(),
+            toViewerRect(screen.availableGeometry())};
 }
 
 } // namespace skyloom

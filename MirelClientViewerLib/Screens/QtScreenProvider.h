@@ -2,6 +2,7 @@
 
 #include "Screens/ScreenProvider.h"
 
+class QRect;
 class QScreen;
 
 namespace skyloom {
@@ -12,8 +13,10 @@ public:
     std::vector<PlatformScreen> platformScreens() const override;
     std::optional<PlatformScreen> primaryScreen() const override;
 
-    // The name, geometry and device-pixel ratio of one screen.
+    // The name, geometry, device-pixel ratio and free area of one screen.
     static PlatformScreen platformScreen(const QScreen& screen);
+    // A windowing-system rectangle as a ViewerRect, unchanged.
+    static ViewerRect toViewerRect(const QRect& rect);
 };
 
 } // namespace skyloom

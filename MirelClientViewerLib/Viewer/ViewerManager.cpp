@@ -91,6 +91,11 @@ std::shared_ptr<ViewerConfiguration> ViewerManager::getViewerConfiguration() {
     return viewerConfig();
 }
 
+std::string ViewerManager::getStreamedApplicationName() {
+    const auto client = clientInfo();
+    return client ? client->applicationName : std::string();
+}
+
 std::shared_ptr<ProtocolAdapter> ViewerManager::getProtocolAdapter() {
     auto adapter = protocolAdapter();
     if (!adapter) {

@@ -173,6 +173,7 @@ public:
     void enableMicrophone() override;
     void disableMicrophone() override;
     std::shared_ptr<ViewerConfiguration> getViewerConfiguration() override;
+    std::string getStreamedApplicationName() override;
     std::tuple<bool, bool, bool> getMainWindowState() override;
     std::vector<DeviceEntity> getWebcamDevices() override;
     bool isWebcamEnabled() override;

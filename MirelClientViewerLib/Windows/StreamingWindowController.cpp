@@ -2,7 +2,9 @@
 
 #include "Toolbar/ViewerToolbar.h"
 #include "Windows/MenuBarHosts.h"
+#include "Windows/ScreenFit.h"
 
+#include <QLayout>
 #include <QScreen>
 #include <QUuid>
 
@@ -52,7 +54,11 @@ void StreamingWindowController::loadWindow() {
 
     auto* viewerToolbar = new ViewerToolbar(kToolbarIdentifier, screenProvider(), mainWindow);
     viewerToolbar->configure(weak_from_this(), weak_from_this());
-    mainWindow->setWindowTitle(QString());
+    // Named after the streamed application, so that it can be told from the client's own window; without a name it
+    // keeps the client's.
+    const auto viewerManager = viewer();
+    mainWindow->setWindowTitle(viewerManager ? QString::fromStdString(viewerManager->getStreamedApplicationName())
+                                             : QString());
     mainWindow->addToolBar(Qt::TopToolBarArea, viewerToolbar);
     mainWindow->setContextMenuPolicy(Qt::NoContextMenu);
     fCurrentScalingFactor = scaleFactor();
@@ -75,9 +81,11 @@ void StreamingWindowController::loadWindow() {
 }
 
 void StreamingWindowController::show() {
+    keepOnScreen();
     WindowControllerBase::show();
     if (!fActivated && fInitialFrameOrigin) {
         moveFrameOrigin(*fInitialFrameOrigin);
+        keepOnScreen();
     }
 }
 
@@ -153,13 +161,20 @@ void StreamingWindowController::notifyResolutionChange(const ViewerSize& size) {
     }
 }
 
+// A full-screen window covers its screen, less the bars it keeps above its content (menu bar, toolbar). Those bars
+// are measured in the window itself rather than as the screen's height less the content's: a window that has just
+// been asked to go full screen (every window of a multi-monitor set, whose head is asked for at once) still has its
+// windowed size, and the remote head would be as tall as the screen while its view is not.
 double StreamingWindowController::getScreenHeightInset() const {
+    QWidget* mainWindow = window();
     const QWidget* content = contentView();
-    const auto screenFrame = windowScreenFrame();
-    if (content == nullptr || !screenFrame) {
+    if (mainWindow == nullptr || content == nullptr || !windowScreenFrame()) {
         return 0.0;
     }
-    return screenFrame->height - content->height();
+    if (QLayout* layout = mainWindow->layout()) {
+        layout->activate();
+    }
+    return mainWindow->height() - content->height();
 }
 
 void StreamingWindowController::enterFullscreen(const ScreenEntity& screen) {
@@ -253,6 +268,8 @@ void StreamingWindowController::centerWindow(QWidget* other) {
         QRect frame = other->frameGeometry();
         frame.moveCenter(mainWindow->frameGeometry().center());
         other->move(frame.topLeft());
+        // Centred on a window that reaches past a screen's edge, it would reach past it too.
+        ScreenFit::keepOnScreen(other, freeScreenAreas());
     }
     other->show();
     other->raise();
@@ -460,10 +477,7 @@ void StreamingWindowController::restoreWindowLocation(std::optional<QPointF> ori
     if (!origin || !size) {
         return;
     }
-    const QSizeF chrome =
-        QSizeF(mainWindow->frameGeometry().size()) - QSizeF(contentView() ? contentView()->size() : QSize());
-    const QPointF place = onExistingScreen(*origin, *size + chrome);
-    moveFrameOrigin(place);
+    moveFrameOrigin(*origin);
     std::optional<ViewerSize> shown;
     if (fSavedIsAdaptiveDisplayLayout) {
         if (updateStreamingViewSize(true, {size->width(), size->height()})) {
@@ -475,31 +489,15 @@ void StreamingWindowController::restoreWindowLocation(std::optional<QPointF> ori
         }
     }
     if (!shown) {
+        keepOnScreen();
         return;
     }
     setContentSize(*size);
-    moveFrameOrigin(place);
-    LOG_INFO(logger, "Streaming Window Location Restored {{ origin:{}, contentSize:{} }}", describe(place),
-             shown->description());
-}
-
-QPointF StreamingWindowController::onExistingScreen(const QPointF& origin, const QSizeF& frameSize) const {
-    const ViewerRect frame{origin.x(), origin.y(), frameSize.width(), frameSize.height()};
-    const auto screens = screenProvider()->makeScreenEntities();
-    for (const auto& screen : screens) {
-        if (screen->screenFrame.intersects(frame)) {
-            return origin;
-        }
-    }
-    const auto primary = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return s->screenIsPrimary; });
-    if (primary == screens.end()) {
-        return origin;
-    }
-    const ViewerRect& area = (*primary)->screenFrame;
-    const double x = std::max(area.minX(), std::min(origin.x(), area.maxX() - frameSize.width()));
-    const double y = std::max(area.minY(), std::min(origin.y(), area.maxY() - frameSize.height()));
-    LOG_INFO(logger, "Windowed place {} lies on no screen, moved to {}", describe(origin), describe(QPointF(x, y)));
-    return {x, y};
+    moveFrameOrigin(*origin);
+    // The saved place may lie on a screen that is gone or has shrunk.
+    keepOnScreen();
+    LOG_INFO(logger, "Streaming Window Location Restored {{ origin:{}, contentSize:{} }}",
+             describe(QPointF(frameInScreenSpace().x, frameInScreenSpace().y)), shown->description());
 }
 
 void StreamingWindowController::onWindowActivated() {

@@ -27,9 +27,9 @@ class ViewerToolbar;
 //
 // Made by the viewer's window factory, always in a std::shared_ptr (the
 // callbacks to the viewer pass that pointer); the window is made by
-// configure(). The viewer is held weakly: it owns its windows. A restored
-// windowed place that lies on no current screen any more is moved onto the
-// primary screen. Main thread only.
+// configure(). The viewer is held weakly: it owns its windows. A shown or
+// restored windowed frame is kept inside the free area of a screen. Main
+// thread only.
 class StreamingWindowController : public WindowControllerBase,
                                   public IStreamingWindowController,
                                   public IViewerToolbarController,
@@ -138,8 +138,6 @@ private:
     std::shared_ptr<IViewerManager> viewer() const { return fViewerManager.lock(); }
     void toggleMicrophone(IViewerManager& viewer);
     void toggleWebcam(IViewerManager& viewer);
-    // The origin moved onto the primary screen when a frame there would lie on no current screen.
-    QPointF onExistingScreen(const QPointF& origin, const QSizeF& frameSize) const;
 
     std::string fSavedScreenName;
     std::optional<QPointF> fInitialFrameOrigin;

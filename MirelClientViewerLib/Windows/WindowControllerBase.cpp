@@ -1,6 +1,7 @@
 #include "Windows/WindowControllerBase.h"
 
 #include "Screens/QtScreenProvider.h"
+#include "Windows/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -9,16 +10,9 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace skyloom {
-
-namespace {
-
-ViewerRect toViewerRect(const QRect& rect) {
-    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
-            static_cast<double>(rect.height())};
-}
-
-} // namespace
 
 WindowControllerBase::WindowControllerBase(std::shared_ptr<const ScreenProvider> screenProvider)
     : fScreenProvider(screenProvider ? std::move(screenProvider) : std::make_shared<QtScreenProvider>()) {
@@ -67,10 +61,11 @@ ScreenRotation WindowControllerBase::rotation() const {
         return ScreenRotation::Degree0;
     }
     if (isFullscreen()) {
-        return screenRotationForFrame(toViewerRect(fWindow->screen()->geometry()));
+        return screenRotationForFrame(QtScreenProvider::toViewerRect(fWindow->screen()->geometry()));
     }
     const QWidget* content = contentView();
-    return content ? screenRotationForFrame(toViewerRect(content->geometry())) : ScreenRotation::Degree0;
+    return content ? screenRotationForFrame(QtScreenProvider::toViewerRect(content->geometry()))
+                   : ScreenRotation::Degree0;
 }
 
 std::optional<ViewerRect> WindowControllerBase::windowScreenFrame() const {
@@ -129,6 +124,7 @@ void WindowControllerBase::center() {
     QRect frame = fWindow->frameGeometry();
     frame.moveCenter(fWindow->screen()->availableGeometry().center());
     fWindow->move(frame.topLeft());
+    keepOnScreen();
 }
 
 void WindowControllerBase::bringToFront() {
@@ -231,7 +227,8 @@ QWidget* WindowControllerBase::contentView() const {
 }
 
 ViewerRect WindowControllerBase::frameInScreenSpace() const {
-    return fWindow ? fScreenProvider->toScreenFrame(toViewerRect(fWindow->frameGeometry())) : ViewerRect{};
+    return fWindow ? fScreenProvider->toScreenFrame(QtScreenProvider::toViewerRect(fWindow->frameGeometry()))
+                   : ViewerRect{};
 }
 
 // A full-screen window stays where and as large as it is: moving or resizing it would silently end its full screen.
@@ -257,6 +254,29 @@ void WindowControllerBase::setContentSize(const QSizeF& size) {
     const QSize chrome = fWindow->size() - content->size();
     GeometryChange change(*this);
     fWindow->resize(size.toSize() + chrome);
+}
+
+void WindowControllerBase::keepOnScreen() {
+    if (!fWindow || fWindow->isFullScreen()) {
+        return;
+    }
+    // The controller's own change, as when it gives the content a size: whoever asks for a layout next reads it.
+    GeometryChange change(*this);
+    ScreenFit::keepOnScreen(fWindow, freeScreenAreas());
+}
+
+std::vector<QRect> WindowControllerBase::freeScreenAreas() const {
+    auto screens = fScreenProvider->platformScreens();
+    if (const auto primary = fScreenProvider->primaryScreen()) {
+        std::stable_partition(screens.begin(), screens.end(),
+                              [&](const PlatformScreen& screen) { return screen.name == primary->name; });
+    }
+    std::vector<QRect> areas;
+    for (const auto& screen : screens) {
+        const ViewerRect& area = screen.freeArea();
+        areas.push_back(QRectF(area.x, area.y, area.width, area.height).toRect());
+    }
+    return areas;
 }
 
 bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace skyloom {
 
@@ -121,6 +122,10 @@ protected:
     void moveFrameOrigin(const QPointF& origin);
     // Resizes the window so that its content gets that size; nothing for a full-screen window.
     void setContentSize(const QSizeF& size);
+    // Moves the window, shrinking it where it must, into the free area of a screen; nothing in full screen.
+    void keepOnScreen();
+    // The free areas of the screens in windowing-system coordinates, the primary screen's first.
+    std::vector<QRect> freeScreenAreas() const;
     // The frame of the window's screen in the ScreenEntity system; none without a window or screen.
     std::optional<ViewerRect> windowScreenFrame() const;
 

@@ -93,6 +93,23 @@ std::vector<std::string> displayTexts(const SettingMap& map) {
     return texts;
 }
 
+// The name a user knows the launched application by: its catalog entry's display name, else the id it was launched
+// with (the portal's own pages launch applications the client's catalogs may not list).
+std::string launchedApplicationDisplayName(const std::vector<CatalogEntity>& catalogs,
+                                           const std::optional<std::string>& appId) {
+    if (!appId || appId->empty()) {
+        return {};
+    }
+    for (const auto& catalog : catalogs) {
+        for (const auto& application : catalog.getApplications()) {
+            if (application && (application->appName() == *appId || application->appId() == *appId)) {
+                return application->displayName();
+            }
+        }
+    }
+    return *appId;
+}
+
 } // namespace
 
 SkyloomClientManager::SkyloomClientManager(
@@ -305,6 +322,7 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
         throw ApplicationError::error(TranslationErrorMessages::UnexpectedValidationErrorOccured);
     }
     auto client = createViewerClientInfo(*preSessionData);
+    client->applicationName = launchedApplicationDisplayName(currentUserContext->catalogs(), appId);
     client->customChannels = {ViewerCustomChannel{K::dataChannelNamespace, K::dataChannelName}};
 
     const auto category = std::make_shared<const SkyloomUserSettingCategory>(

@@ -1,5 +1,7 @@
 #include "Controls/WindowPlacement.h"
 
+#include "Windows/ScreenFit.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -22,6 +24,8 @@ void centerOnScreen(QWidget* window) {
     auto frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+    // A window taller or wider than the free area would have its title bar centred off the screen.
+    ScreenFit::keepOnScreen(window);
 }
 
 BackgroundDragFilter::BackgroundDragFilter(QWidget* window) : QObject(window), fWindow(window) {

@@ -13,7 +13,7 @@ namespace skyloom {
 // A frame as log lines show it: "{{x, y}, {width, height}}".
 std::string describeFrame(const QRect& frame);
 
-// Centres a top-level window on the primary screen's available area.
+// Centres a top-level window on the primary screen's available area, inside it.
 void centerOnScreen(QWidget* window);
 
 // Lets the user move a frameless or fixed window by dragging any empty area

@@ -6,6 +6,7 @@
 
 #include "TypeKey.h"
 #include "Windows/MenuBarHosts.h"
+#include "Windows/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -186,6 +187,7 @@ void NavigationWindowController::fitWindowToPage() {
     auto frame = fWindow->frameGeometry();
     frame.moveCenter(centre);
     fWindow->move(frame.topLeft());
+    ScreenFit::keepOnScreen(fWindow.get());
 }
 
 void NavigationWindowController::centerWindow() {
@@ -196,7 +198,10 @@ void NavigationWindowController::goBack() {
     navigator()->goBack();
 }
 
+// Whatever happened to the window while it was hidden (pages of other sizes, screens that went), it comes back
+// inside a screen's free area.
 void NavigationWindowController::showWindow() {
+    ScreenFit::keepOnScreen(fWindow.get());
     fWindow->show();
     fWindow->raise();
     fWindow->activateWindow();

@@ -101,6 +101,7 @@ public:
     MOCK_METHOD(void, enableMicrophone, (), (override));
     MOCK_METHOD(void, disableMicrophone, (), (override));
     MOCK_METHOD(std::shared_ptr<ViewerConfiguration>, getViewerConfiguration, (), (override));
+    MOCK_METHOD(std::string, getStreamedApplicationName, (), (override));
     MOCK_METHOD(MainWindowState, getMainWindowState, (), (override));
     MOCK_METHOD(std::vector<DeviceEntity>, getWebcamDevices, (), (override));
     MOCK_METHOD(bool, isWebcamEnabled, (), (override));

@@ -121,7 +121,8 @@ TEST_F(StreamingWindowControllerTest, ToolbarActionsReachTheirViewerCalls) {
         SCOPED_TRACE(std::string(rawValue(c.action)));
         auto strict = std::make_shared<StrictMock<MockViewerManager>>();
         auto delegate = std::make_shared<StrictMock<MockMirelViewerDelegate>>();
-        // What the toolbar reads to draw itself; nothing else may be called.
+        // What the window and its toolbar read to draw themselves; nothing else may be called.
+        EXPECT_CALL(*strict, getStreamedApplicationName()).Times(AnyNumber());
         EXPECT_CALL(*strict, getViewerConfiguration()).Times(AnyNumber());
         EXPECT_CALL(*strict, mirelViewerDelegate()).Times(AnyNumber()).WillRepeatedly(Return(delegate));
         EXPECT_CALL(*delegate, onTranslationRequest(_, _, _))
@@ -279,6 +280,29 @@ TEST_F(StreamingWindowControllerTest, CurrentScreenIsTheFirstLocalScreenOverlapp
     EXPECT_EQ(controller->currentScreen(), ScreenEntity::empty());
 }
 
+TEST_F(StreamingWindowControllerTest, TheWindowIsNamedAfterTheStreamedApplication) {
+    ON_CALL(*viewer, getStreamedApplicationName()).WillByDefault(Return("Text Editor"));
+    EXPECT_EQ(make()->window()->windowTitle(), "Text Editor");
+}
+
+// A window of a multi-monitor set is made at its screen's size and put full screen at once; its head is asked for
+// before the window manager has resized it. The bars it reports must be those it keeps once full screen, or the
+// remote head is as tall as the screen while the view is not.
+TEST_F(StreamingWindowControllerTest, AWindowAskedToGoFullScreenReportsTheBarsItKeepsOverItsContent) {
+    int entered = 0;
+    ON_CALL(*viewer, onWindowEnteredFullscreen(_)).WillByDefault(Invoke([&](auto) { ++entered; }));
+    auto controller = std::make_shared<StreamingWindowController>(screens);
+    controller->configure(QPointF(0, 0), false, viewer, std::make_shared<StreamingViewController>(), {800, 800});
+
+    controller->enterFullscreen(*screens->makeScreenEntities().front());
+    const double askedInset = controller->getScreenHeightInset();
+    ASSERT_TRUE(test::waitUntil([&] { return entered == 1; }));
+
+    EXPECT_GT(askedInset, 0);
+    EXPECT_EQ(askedInset, 800 - controller->getContentSize().height);
+    EXPECT_EQ(controller->getScreenHeightInset(), askedInset);
+}
+
 TEST_F(StreamingWindowControllerTest, TheWindowCarriesTheStreamingViewAndItsTransitionView) {
     const auto controller = make(viewer, true, QPointF(40, 60));
     controller->show();
@@ -424,6 +448,11 @@ TEST_F(StreamingWindowControllerTest, ARestoredPlaceOnAScreenThatIsGoneMovesOnto
     controller->restoreWindowLocation(QPointF(1500, 30), QSizeF(640, 400));
     EXPECT_EQ(controller->getWindowFrame().x, 800 - frameWidth);
     EXPECT_EQ(controller->getWindowFrame().y, 30);
+    // A place whose top lies above the screen's top edge (the lower-left corner is given, y up): the window comes
+    // down until its title bar and toolbar can be reached.
+    controller->restoreWindowLocation(QPointF(20, 500), QSizeF(640, 400));
+    EXPECT_EQ(controller->getWindowFrame().x, 20);
+    EXPECT_EQ(controller->getWindowFrame().y, 800 - frameHeight);
     controller->restoreWindowLocation(QPointF(-2000, 4000), QSizeF(640, 400));
     EXPECT_EQ(controller->getWindowFrame().x, 0);
     EXPECT_EQ(controller->getWindowFrame().y, 800 - frameHeight);

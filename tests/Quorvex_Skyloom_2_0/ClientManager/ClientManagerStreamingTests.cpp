@@ -99,12 +99,17 @@ TEST_F(ClientManagerTest, AStartBuildsTheClientInfoAndCategoryAndArmsTheTimersOn
     signIn();
     launchSession(TransportType::UDP);
     fContext->setAppId("notepad");
+    fContext->setCatalogs({CatalogEntity(
+        1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {std::make_shared<CatalogApplicationEntity>("notepad", " Text Editor ", "", "", "", "", false)})});
     onWorker([&] { fManager->startStreaming("notepad"); });
     settle();
 
     const auto client = fViewer->startedClient;
     ASSERT_TRUE(client);
     EXPECT_EQ(client->clientName, "SkyloomMirelClient");
+    // The streaming window is named after the application as the catalog showed it.
+    EXPECT_EQ(client->applicationName, "Text Editor");
     EXPECT_EQ(client->host, "instance.skyloom.test");
     EXPECT_EQ(client->port, 8443);
     EXPECT_EQ(client->webPort, 443);

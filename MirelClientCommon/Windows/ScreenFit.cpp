@@ -1,0 +1,88 @@
+#include "Windows/ScreenFit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace skyloom {
+
+namespace {
+
+long long overlapArea(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+}
+
+// How far apart two rectangles are: 0 when they touch or overlap.
+long long gapBetween(const QRect& a, const QRect& b) {
+    const long long dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
+    const long long dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return dx * dx + dy * dy;
+}
+
+const QRect& bestArea(const QRect& frame, const std::vector<QRect>& areas) {
+    const QRect* best = &areas.front();
+    long long bestOverlap = -1;
+    long long bestGap = std::numeric_limits<long long>::max();
+    for (const auto& area : areas) {
+        const long long overlap = overlapArea(frame, area);
+        const long long gap = overlap > 0 ? 0 : gapBetween(frame, area);
+        if (overlap > bestOverlap || (overlap == 0 && bestOverlap == 0 && gap < bestGap)) {
+            best = &area;
+            bestOverlap = overlap;
+            bestGap = gap;
+        }
+    }
+    return *best;
+}
+
+// The start of a span of the given length inside [low, low + room): moved as little as possible; a span too long
+// for the room starts at low, so that a window's top and left edges (its title bar and menus) stay reachable.
+int placedWithin(int start, int length, int low, int room) {
+    return std::max(low, std::min(start, low + room - length));
+}
+
+} // namespace
+
+QRect ScreenFit::fitted(const QRect& frame, const std::vector<QRect>& areas) {
+    if (areas.empty() || std::any_of(areas.begin(), areas.end(), [&](const QRect& a) { return a.contains(frame); })) {
+        return frame;
+    }
+    const QRect& area = bestArea(frame, areas);
+    const QSize size = frame.size().boundedTo(area.size());
+    return {placedWithin(frame.x(), size.width(), area.x(), area.width()),
+            placedWithin(frame.y(), size.height(), area.y(), area.height()), size.width(), size.height()};
+}
+
+std::vector<QRect> ScreenFit::availableAreas() {
+    std::vector<QRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        areas.push_back(primary->availableGeometry());
+    }
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) {
+            areas.push_back(screen->availableGeometry());
+        }
+    }
+    return areas;
+}
+
+void ScreenFit::keepOnScreen(QWidget* window, const std::vector<QRect>& areas) {
+    if (window == nullptr || window->isFullScreen() || window->isMaximized()) {
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    const QRect target = fitted(frame, areas);
+    if (target == frame) {
+        return;
+    }
+    if (target.size() != frame.size()) {
+        window->resize(window->size() - (frame.size() - target.size()));
+    }
+    window->move(target.topLeft());
+}
+
+} // namespace skyloom
