@@ -24,13 +24,13 @@ class ClientRun {
 public:
     struct Setup {
         // The application the portal launches at once; empty: the catalog is shown and the client waits there.
-        std::string launchApp;
+        std::string launchApp{};
         // How often the instance draws each head anew.
         int frameIntervalMs = 100;
         // The signed-in user's settings category as the client logs it ("account:stack:user"): the streaming
         // window then asks for a fixed 1920x1080 head, stored as that user's display resolution. Empty: the
         // window's own size.
-        std::string fullHdUserCategory;
+        std::string fullHdUserCategory{};
     };
 
     // The user's settings category of the line the client logs when it starts streaming ("account:stack:user").
