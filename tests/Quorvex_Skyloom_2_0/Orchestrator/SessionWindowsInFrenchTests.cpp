@@ -1,0 +1,54 @@
+#include "SimulatedInstanceSession.h"
+
+#include "Localization/LocalizationUtility.h"
+#include "TestSupport/ScopedConfigHome.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <gmock/gmock.h>
+
+namespace skyloom {
+namespace {
+
+using SessionWindowsInFrench = test::SimulatedInstanceSession;
+using testing::IsSupersetOf;
+
+// Every label and button text of the visible top-level window with this title.
+std::vector<std::string> frenchWindowTexts(const QString& title) {
+    std::vector<std::string> texts;
+    for (auto* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowTitle() != title) {
+            continue;
+        }
+        for (auto* label : window->findChildren<QLabel*>()) {
+            texts.push_back(label->text().toStdString());
+        }
+        for (auto* button : window->findChildren<QAbstractButton*>()) {
+            texts.push_back(button->text().trimmed().toStdString());
+        }
+    }
+    return texts;
+}
+
+// With French chosen, the windows of a session speak French through the
+// viewer's translation requests: the settings window's sidebar and page
+// bodies, and the performance window.
+TEST_F(SessionWindowsInFrench, TheSettingsAndPerformanceWindowsShowTheChosenLanguage) {
+    test::ScopedConfigHome configHome;
+    ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
+    startSession(std::nullopt);
+
+    fViewer->showUserSettingsUI();
+    settle();
+    EXPECT_THAT(frenchWindowTexts(QStringLiteral("Paramètres")),
+                IsSupersetOf({"Général", "Affichage", "Langue et région", "Audio et vidéo", "Clavier", "Apparence"}));
+
+    fViewer->showPerformanceWindow();
+    settle();
+    EXPECT_THAT(frenchWindowTexts(QStringLiteral("Performances de diffusion")),
+                IsSupersetOf({"Protocole", "Fréquence d'images", "Latence du réseau", "Fermer"}));
+}
+
+} // namespace
+} // namespace skyloom
