@@ -4,6 +4,7 @@
 #include "TestSupport/ScopedConfigHome.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 
 #include <gmock/gmock.h>
@@ -43,6 +44,22 @@ TEST_F(SessionWindowsInFrench, TheSettingsAndPerformanceWindowsShowTheChosenLang
     settle();
     EXPECT_THAT(frenchWindowTexts(QStringLiteral("Paramètres")),
                 IsSupersetOf({"Général", "Affichage", "Langue et région", "Audio et vidéo", "Clavier", "Apparence"}));
+    // The display page, opened from the sidebar, names the automatic resolution in French too.
+    QComboBox* resolutions = nullptr;
+    for (auto* window : QApplication::topLevelWidgets()) {
+        for (auto* button : window->findChildren<QAbstractButton*>()) {
+            if (window->isVisible() && button->text().trimmed() == QStringLiteral("Affichage")) {
+                button->click();
+            }
+        }
+        settle();
+        if (auto* popup = window->findChild<QComboBox*>(QStringLiteral("displayResolutionPopup"))) {
+            resolutions = popup;
+        }
+    }
+    ASSERT_NE(resolutions, nullptr);
+    ASSERT_GT(resolutions->count(), 0);
+    EXPECT_EQ(resolutions->itemText(0), "Adapter automatiquement");
 
     fViewer->showPerformanceWindow();
     settle();
