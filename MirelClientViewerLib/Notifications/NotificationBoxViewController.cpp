@@ -85,6 +85,8 @@ void NotificationBoxViewController::applyTexts() {
 
 void NotificationBoxViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The viewer may get its translating delegate after the box was made, and the language may have changed.
+    applyTexts();
     reloadNotificationCards();
 }
 

@@ -1,11 +1,13 @@
 #include "SimulatedInstanceSession.h"
 
 #include "Localization/LocalizationUtility.h"
+#include "Notifications/NotificationBoxViewController.h"
 #include "TestSupport/ScopedConfigHome.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gmock/gmock.h>
 
@@ -34,8 +36,8 @@ std::vector<std::string> frenchWindowTexts(const QString& title) {
 
 // With French chosen, the windows of a session speak French through the
 // viewer's translation requests: the settings window's sidebar and page
-// bodies, and the performance window.
-TEST_F(SessionWindowsInFrench, TheSettingsAndPerformanceWindowsShowTheChosenLanguage) {
+// bodies, the notifications panel and the performance window.
+TEST_F(SessionWindowsInFrench, TheSettingsNotificationsAndPerformanceWindowsShowTheChosenLanguage) {
     test::ScopedConfigHome configHome;
     ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
     startSession(std::nullopt);
@@ -60,6 +62,17 @@ TEST_F(SessionWindowsInFrench, TheSettingsAndPerformanceWindowsShowTheChosenLang
     ASSERT_NE(resolutions, nullptr);
     ASSERT_GT(resolutions->count(), 0);
     EXPECT_EQ(resolutions->itemText(0), "Adapter automatiquement");
+
+    // The notifications panel, whose box was made before the session's delegate was known.
+    fViewer->showNotificationWindow();
+    settle();
+    std::vector<std::string> panelTexts;
+    for (auto* widget : QApplication::allWidgets()) {
+        if (auto* box = qobject_cast<NotificationBoxViewController*>(widget); box && box->isVisible()) {
+            panelTexts.push_back(box->clearAllButton()->text().toStdString());
+        }
+    }
+    EXPECT_THAT(panelTexts, testing::ElementsAre("Tout effacer"));
 
     fViewer->showPerformanceWindow();
     settle();
