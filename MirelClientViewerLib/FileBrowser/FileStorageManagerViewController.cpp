@@ -9,6 +9,7 @@
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
+#include "Viewer/ViewerTranslation.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -94,14 +95,15 @@ FileStorageManagerViewController::FileStorageManagerViewController(
                      [this] { nameEditClosed(); });
 }
 
-std::string FileStorageManagerViewController::translate(const std::string& key) const {
-    auto viewer = fViewerManager.lock();
-    auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
-    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, key, key) : key;
+std::string FileStorageManagerViewController::translate(const std::string& key, const std::string& defaultText) const {
+    return viewerTranslation(fViewerManager.lock(), ViewerTranslateType::label, key,
+                             defaultText.empty() ? key : defaultText);
 }
 
 void FileStorageManagerViewController::localizeColumnTitles() {
     fModel->setColumnTitle(FileStorageTableModel::PathColumn, QString::fromStdString(translate("Path")));
+    fModel->setColumnTitle(FileStorageTableModel::DateColumn,
+                           QString::fromStdString(translate("DateModified", "Date Modified")));
     fModel->setColumnTitle(FileStorageTableModel::SizeColumn, QString::fromStdString(translate("Size")));
 }
 

@@ -35,6 +35,8 @@ public:
     virtual void removeAllNotifications() = 0;
     virtual void updateNotification(const std::string& id, const NotificationCard& card) = 0;
     virtual void updateNotificationProgress(const std::string& id, double progress) = 0;
+    // A label of the popup and its notifications in the user's language, or the English default.
+    virtual std::string translate(const std::string& key, const std::string& defaultText) const = 0;
 };
 
 } // namespace skyloom

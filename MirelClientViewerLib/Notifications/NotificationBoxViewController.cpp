@@ -19,22 +19,21 @@ NotificationBoxViewController::NotificationBoxViewController(std::shared_ptr<ICo
                                                              std::shared_ptr<IViewerUtility> viewerUtility,
                                                              QWidget* parent)
     : QWidget(parent), fTimerFactory(std::move(timerFactory)), viewerUtility(std::move(viewerUtility)),
-      fClearAllButton(new QPushButton(QStringLiteral("Clear all"), this)), fCloseButton(new QToolButton(this)),
-      fScrollView(new QScrollArea(this)), fStack(new QWidget), fStackLayout(new QVBoxLayout(fStack)),
-      fPlaceholder(new QLabel(QStringLiteral("No notifications"), fStack)) {
+      fClearAllButton(new QPushButton(this)), fCloseButton(new QToolButton(this)), fScrollView(new QScrollArea(this)),
+      fStack(new QWidget), fStackLayout(new QVBoxLayout(fStack)), fPlaceholder(new QLabel(fStack)),
+      fTitle(new QLabel(this)) {
     setObjectName("notificationBox");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#notificationBox { background-color: palette(window); "
                                  "border: 1px solid palette(mid); border-radius: 10px; }"));
 
-    auto* title = new QLabel(QStringLiteral("Notifications"), this);
-    QFont titleFont = title->font();
+    QFont titleFont = fTitle->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-    title->setFont(titleFont);
+    fTitle->setFont(titleFont);
     fCloseButton->setText(QString(QChar(0x2715)));
     fCloseButton->setAutoRaise(true);
-    fCloseButton->setToolTip(QStringLiteral("Close"));
+    applyTexts();
 
     fPlaceholder->setAlignment(Qt::AlignCenter);
     fPlaceholder->setMinimumHeight(300);
@@ -49,7 +48,7 @@ NotificationBoxViewController::NotificationBoxViewController(std::shared_ptr<ICo
     fScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(title, 1);
+    header->addWidget(fTitle, 1);
     header->addWidget(fClearAllButton);
     header->addWidget(fCloseButton);
     auto* layout = new QVBoxLayout(this);
@@ -69,15 +68,32 @@ void NotificationBoxViewController::configure(std::weak_ptr<IPopupWindowControll
                                               std::weak_ptr<INotificationManager> manager) {
     delegate = std::move(popup);
     notificationManager = std::move(manager);
+    applyTexts();
+}
+
+std::string NotificationBoxViewController::translate(const std::string& key, const std::string& defaultText) const {
+    const auto popup = delegate.lock();
+    return popup ? popup->translate(key, defaultText) : defaultText;
+}
+
+void NotificationBoxViewController::applyTexts() {
+    fTitle->setText(QString::fromStdString(translate("Notifications", "Notifications")));
+    fClearAllButton->setText(QString::fromStdString(translate("NotificationsClearAll", "Clear all")));
+    fCloseButton->setToolTip(QString::fromStdString(translate("Close", "Close")));
+    fPlaceholder->setText(QString::fromStdString(translate("NotificationsNone", "No notifications")));
 }
 
 void NotificationBoxViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The viewer may get its translating delegate after the box was made, and the language may have changed.
+    applyTexts();
     reloadNotificationCards();
 }
 
 NotificationCardView* NotificationBoxViewController::makeCardView(const NotificationCard& card) {
-    auto* view = new NotificationCardView(fTimerFactory, fStack);
+    auto* view = new NotificationCardView(
+        fTimerFactory, [this](const std::string& key, const std::string& text) { return translate(key, text); },
+        fStack);
     view->configure(card);
     view->setDelegate(this);
     return view;

@@ -62,6 +62,9 @@ private:
     void onClearAllButtonClicked();
     void onCloseButtonClicked();
     void updatePlaceholder();
+    // A label in the user's language, through the popup; the English default without one.
+    std::string translate(const std::string& key, const std::string& defaultText) const;
+    void applyTexts();
 
     LoggerPtr logger = LogManager::defaultLogger();
     std::shared_ptr<ICountdownTimerFactory> fTimerFactory;
@@ -75,6 +78,7 @@ private:
     QWidget* fStack;
     QVBoxLayout* fStackLayout;
     QLabel* fPlaceholder;
+    QLabel* fTitle;
 };
 
 } // namespace skyloom

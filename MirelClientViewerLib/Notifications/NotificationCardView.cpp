@@ -8,11 +8,13 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <map>
 
 namespace skyloom {
 
@@ -21,7 +23,16 @@ namespace {
 constexpr int kCardIconSize = 28;
 // The bar counts tenths of a percent so that fractions show.
 constexpr int kProgressSteps = 1000;
-const QString kChooseAction = QStringLiteral("Choose an action");
+// The translation key of each action's title; the action's raw value is its English default.
+const std::map<NotificationActionType, std::string> kNotificationActionTranslationKeys{
+    {NotificationActionType::openFile, "NotificationActionOpenFile"},
+    {NotificationActionType::openInFolder, "NotificationActionOpenInFolder"},
+    {NotificationActionType::dismiss, "NotificationActionDismiss"},
+    {NotificationActionType::download, "NotificationActionDownload"},
+    {NotificationActionType::preview, "NotificationActionPreview"},
+    {NotificationActionType::print, "NotificationActionPrint"},
+    {NotificationActionType::discard, "NotificationActionDiscard"},
+};
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -33,8 +44,9 @@ QString percentText(double value) {
 
 } // namespace
 
-NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory, QWidget* parent)
-    : QFrame(parent), fTimerFactory(std::move(timerFactory)), fCardBox(new QFrame(this)),
+NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory,
+                                           ViewerLabelLookup lookup, QWidget* parent)
+    : QFrame(parent), fTranslate(std::move(lookup)), fTimerFactory(std::move(timerFactory)), fCardBox(new QFrame(this)),
       fImageLabel(new QLabel(fCardBox)), fTitleLabel(new QLabel(fCardBox)), fTimestampLabel(new QLabel(fCardBox)),
       fCloseButton(new QToolButton(fCardBox)), fMessageLabel(new QLabel(fCardBox)),
       fProgressBar(new QProgressBar(fCardBox)), fProgressLabel(new QLabel(fCardBox)),
@@ -57,7 +69,7 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     fTimestampLabel->setForegroundRole(QPalette::PlaceholderText);
     fCloseButton->setText(QString(QChar(0x2715)));
     fCloseButton->setAutoRaise(true);
-    fCloseButton->setToolTip(QStringLiteral("Dismiss"));
+    fCloseButton->setToolTip(qt(translate("NotificationDismiss", "Dismiss")));
     fMessageLabel->setWordWrap(true);
     fMessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fProgressBar->setRange(0, kProgressSteps);
@@ -65,7 +77,7 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     fProgressBar->setFixedHeight(8);
     fProgressLabel->setMinimumWidth(fProgressLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
     fProgressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    fActionDropdown->addItem(kChooseAction);
+    fActionDropdown->addItem(qt(translate("NotificationChooseAction", "Choose an action")));
     fActionDropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* heading = new QHBoxLayout;
@@ -96,6 +108,16 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
 
 NotificationCardView::~NotificationCardView() = default;
 
+std::string NotificationCardView::translate(const std::string& key, const std::string& defaultText) const {
+    return fTranslate ? fTranslate(key, defaultText) : defaultText;
+}
+
+std::string NotificationCardView::actionTitle(NotificationActionType action) const {
+    const std::string text(rawValue(action));
+    const auto key = kNotificationActionTranslationKeys.find(action);
+    return key == kNotificationActionTranslationKeys.end() ? text : translate(key->second, text);
+}
+
 void NotificationCardView::setBoxColors(const QColor& fill, const QColor& border) {
     fCardBox->setStyleSheet(QStringLiteral("QFrame#cardBox { background-color: %1; border: 1px solid %2; "
                                            "border-radius: 8px; }")
@@ -105,7 +127,8 @@ void NotificationCardView::setBoxColors(const QColor& fill, const QColor& border
 void NotificationCardView::configure(const NotificationCard& card) {
     fTitleLabel->setText(qt(card.title));
     fMessageLabel->setText(qt(card.message));
-    fTimestampLabel->setText(qt(relativeTimeText(card.timestamp, std::chrono::system_clock::now())));
+    fTimestampLabel->setText(
+        qt(relativeTimeText(card.timestamp, std::chrono::system_clock::now(), QLocale(), fTranslate)));
     fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kCardIconSize));
     fProgressBar->hide();
     fProgressLabel->hide();
@@ -119,7 +142,7 @@ void NotificationCardView::configure(const NotificationCard& card) {
     case NotificationCategory::flashbar:
         fActionDropdown->show();
         for (const auto action : card.actions) {
-            fActionDropdown->addItem(qt(std::string(rawValue(action))), static_cast<int>(action));
+            fActionDropdown->addItem(qt(actionTitle(action)), static_cast<int>(action));
         }
         break;
     case NotificationCategory::alert:

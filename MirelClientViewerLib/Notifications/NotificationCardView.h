@@ -4,6 +4,7 @@
 #include "Notifications/ICountdownTimerFactory.h"
 #include "Notifications/NotificationCard.h"
 #include "Notifications/NotificationCardViewDelegate.h"
+#include "Viewer/ViewerTranslation.h"
 
 #include <QFrame>
 
@@ -23,7 +24,9 @@ class NotificationCardView : public QFrame {
     Q_OBJECT
 
 public:
-    explicit NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory, QWidget* parent = nullptr);
+    // `lookup` gives the card's own labels (actions, how long ago) in the user's language.
+    explicit NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory, ViewerLabelLookup lookup = {},
+                                  QWidget* parent = nullptr);
     ~NotificationCardView() override;
 
     void configure(const NotificationCard& card);
@@ -55,12 +58,15 @@ public:
     QLabel* progressLabel() const { return fProgressLabel; }
 
 private:
+    std::string translate(const std::string& key, const std::string& defaultText) const;
+    std::string actionTitle(NotificationActionType action) const;
     void closeButtonClicked();
     void onActionChosen(int index);
     void report(NotificationActionType action);
     void setBoxColors(const QColor& fill, const QColor& border);
 
     LoggerPtr logger = LogManager::defaultLogger();
+    ViewerLabelLookup fTranslate;
     std::shared_ptr<ICountdownTimerFactory> fTimerFactory;
     QFrame* fCardBox;
     QLabel* fImageLabel;

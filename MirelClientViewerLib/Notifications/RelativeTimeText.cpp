@@ -2,63 +2,69 @@
 
 #include <QDateTime>
 
-#include <fmt/format.h>
-
 #include <chrono>
 
 namespace skyloom {
 
 namespace {
 
-QDateTime toLocal(JobItem::Timestamp time) {
+QDateTime relativeTimeLocal(JobItem::Timestamp time) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
-std::string formatted(const QDateTime& date, const char* format) {
-    return date.toString(QString::fromLatin1(format)).toStdString();
-}
-
-std::string ago(std::int64_t count, const char* unit) {
-    return fmt::format("{} {}{} ago", count, unit, count > 1 ? "s" : "");
+// "%1" in the text becomes the count.
+std::string withCount(const std::string& text, std::int64_t count) {
+    return QString::fromStdString(text).arg(count).toStdString();
 }
 
 } // namespace
 
-std::string relativeTimeText(JobItem::Timestamp date, JobItem::Timestamp now) {
+std::string relativeTimeText(JobItem::Timestamp date, JobItem::Timestamp now, const QLocale& locale,
+                             const ViewerLabelLookup& lookup) {
+    const auto translate = [&lookup](const std::string& key, const std::string& text) {
+        return lookup ? lookup(key, text) : text;
+    };
+    const auto formatted = [&locale](const QDateTime& moment, const std::string& pattern) {
+        return locale.toString(moment, QString::fromStdString(pattern)).toStdString();
+    };
     using namespace std::chrono;
     const auto elapsed = duration_cast<seconds>(now - date).count();
     if (elapsed < 0) {
-        return "Invalid date";
+        return translate("RelativeTimeInvalidDate", "Invalid date");
     }
     const auto days = elapsed / 86400;
     const auto hours = elapsed % 86400 / 3600;
     const auto minutes = elapsed % 3600 / 60;
-    const auto local = toLocal(date);
+    const auto local = relativeTimeLocal(date);
+    const auto timeOfDay = translate("RelativeTimeTimeFormat", "h:mm AP");
     if (days >= 7) {
-        return formatted(local, "MMM d, yyyy, h:mm AP");
+        return formatted(local, translate("RelativeTimeDateFormat", "MMM d, yyyy, h:mm AP"));
     }
+    const auto weekday = translate("RelativeTimeWeekdayFormat", "dddd, h:mm AP");
     if (days >= 2) {
-        return formatted(local, "dddd, h:mm AP");
+        return formatted(local, weekday);
     }
     if (days == 1 || hours >= 12) {
         const auto day = local.date();
-        const auto today = toLocal(now).date();
+        const auto today = relativeTimeLocal(now).date();
         if (day == today) {
-            return "Today, " + formatted(local, "h:mm AP");
+            return translate("RelativeTimeToday", "Today") + ", " + formatted(local, timeOfDay);
         }
         if (day == today.addDays(-1)) {
-            return "Yesterday, " + formatted(local, "h:mm AP");
+            return translate("RelativeTimeYesterday", "Yesterday") + ", " + formatted(local, timeOfDay);
         }
-        return formatted(local, "dddd, h:mm AP");
+        return formatted(local, weekday);
     }
     if (hours >= 1) {
-        return ago(hours, "hour");
+        return hours == 1 ? translate("RelativeTimeOneHourAgo", "1 hour ago")
+                          : withCount(translate("RelativeTimeHoursAgo", "%1 hours ago"), hours);
     }
     if (minutes >= 1) {
-        return ago(minutes, "minute");
+        return minutes == 1 ? translate("RelativeTimeOneMinuteAgo", "1 minute ago")
+                            : withCount(translate("RelativeTimeMinutesAgo", "%1 minutes ago"), minutes);
     }
-    return "Just now";
+    return translate("RelativeTimeJustNow", "Just now");
 }
 
 } // namespace skyloom

@@ -111,8 +111,10 @@ void DisplaySettingsViewController::updateDisplayResolutions() {
         const QSignalBlocker blocker(displayResolutionPopup);
         displayResolutionPopup->clear();
         for (const auto& resolution : fSupportedDisplayProfiles) {
-            settings_controls::addPopupItem(displayResolutionPopup, resolution.name(),
-                                            static_cast<int>(resolution.tag()));
+            // Fixed sizes read the same in every language; the automatic choice is a phrase.
+            const auto name =
+                resolution.isAutomatic() ? translate("AdaptAutomatically", resolution.name()) : resolution.name();
+            settings_controls::addPopupItem(displayResolutionPopup, name, static_cast<int>(resolution.tag()));
         }
     }
     settings_controls::selectTag(displayResolutionPopup, static_cast<int>(viewer->getCurrentDisplayResolution().tag()));

@@ -5,6 +5,7 @@
 #include "Notifications/INotificationBoxViewControllerFactory.h"
 #include "Notifications/NotificationBoxViewController.h"
 #include "Threading/MainThread.h"
+#include "Viewer/ViewerTranslation.h"
 #include "Windows/FloatingWindow.h"
 
 #include <QMessageBox>
@@ -101,10 +102,8 @@ void PopupWindowController::updateNotificationProgress(const std::string& id, do
     }
 }
 
-std::string PopupWindowController::translate(const char* label) const {
-    auto viewer = viewerManager.lock();
-    auto delegate = viewer ? viewer->mirelViewerDelegate() : nullptr;
-    return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, label, label) : label;
+std::string PopupWindowController::translate(const std::string& key, const std::string& defaultText) const {
+    return viewerTranslation(viewerManager.lock(), ViewerTranslateType::label, key, defaultText);
 }
 
 bool PopupWindowController::showConfirmAlert(const std::string& title, const std::string& message) {
@@ -129,8 +128,9 @@ bool PopupWindowController::askConfirmation(const std::string& message) {
         fConfirmAlert->removeButton(button);
         button->deleteLater();
     }
-    auto* yes = fConfirmAlert->addButton(QString::fromStdString(translate(YesLabel)), QMessageBox::AcceptRole);
-    fConfirmAlert->addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
+    auto* yes =
+        fConfirmAlert->addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
+    fConfirmAlert->addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     fConfirmAlert->setDefaultButton(yes);
     fConfirmAlert->exec();
     return fConfirmAlert->clickedButton() == yes;

@@ -38,13 +38,13 @@ public:
     void removeAllNotifications() override;
     void updateNotification(const std::string& id, const NotificationCard& card) override;
     void updateNotificationProgress(const std::string& id, double progress) override;
+    std::string translate(const std::string& key, const std::string& defaultText) const override;
 
     // The kept confirmation, for tests that answer it; null before the first question.
     QMessageBox* confirmAlert() const { return fConfirmAlert.get(); }
 
 private:
     NotificationBoxViewController* box() const;
-    std::string translate(const char* label) const;
     bool askConfirmation(const std::string& message);
 
     LoggerPtr logger = LogManager::defaultLogger();

@@ -34,24 +34,28 @@ QWidget* SelectedMonitorsWindowController::window() {
 
 void SelectedMonitorsWindowController::windowDidLoad() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Dialog);
-    fWindow->setWindowTitle(QStringLiteral("Select Monitors"));
+    const auto text = [this](const std::string& key, const std::string& defaultText) {
+        return QString::fromStdString(translate(key, defaultText));
+    };
+    fWindow->setWindowTitle(text("SelectMonitorsWindowTitle", "Select Monitors"));
     auto* layout = new QVBoxLayout(fWindow.get());
     layout->setContentsMargins(20, 16, 20, 16);
-    fLblWindowTitle = new QLabel(QStringLiteral("Full Screen on Selected Monitors"));
+    fLblWindowTitle = new QLabel(text("SelectMonitorsTitle", "Full Screen on Selected Monitors"));
     QFont titleFont = fLblWindowTitle->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     fLblWindowTitle->setFont(titleFont);
-    fLblDescription = new QLabel(QStringLiteral("Select the adjacent monitors on which the session goes full screen."));
+    fLblDescription = new QLabel(
+        text("SelectMonitorsDescription", "Select the adjacent monitors on which the session goes full screen."));
     fLblDescription->setWordWrap(true);
     fScreensBox = new QFrame;
     fScreensBox->setFrameShape(QFrame::StyledPanel);
     fScreensBox->setFixedSize(kScreensBoxWidth, kScreensBoxHeight);
     fLblErrorMessage = new QLabel;
     fLblErrorMessage->setStyleSheet(QStringLiteral("color: #c62828;"));
-    fBtnApply = new QPushButton(QStringLiteral("Apply"));
+    fBtnApply = new QPushButton(text("Apply", "Apply"));
     fBtnApply->setDefault(true);
-    fBtnClose = new QPushButton(QStringLiteral("Close"));
+    fBtnClose = new QPushButton(text("Close", "Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(fLblErrorMessage, 1);
     buttons->addWidget(fBtnClose);
@@ -67,7 +71,7 @@ void SelectedMonitorsWindowController::windowDidLoad() {
     fLblWindowTitle->setAccessibleName(fLblWindowTitle->text());
     fLblDescription->setAccessibleName(fLblDescription->text());
     fBtnApply->setAccessibleName(fBtnApply->text());
-    fBtnClose->setAccessibleName(QString::fromStdString(translate("Close", "Close")));
+    fBtnClose->setAccessibleName(fBtnClose->text());
     showErrorMessage("");
 }
 
@@ -245,7 +249,7 @@ void SelectedMonitorsWindowController::onApply() {
     LOG_DEBUG(logger, "User select apply for the selected monitors: {}", names);
     if (selected.size() < 2) {
         LOG_DEBUG(logger, "Selected monitors need to be more than one");
-        showErrorMessage("You need to select more than one monitor");
+        showErrorMessage(translate("SelectMonitorsTooFew", "You need to select more than one monitor"));
         return;
     }
     const auto viewer = fViewerManager.lock();
@@ -262,7 +266,7 @@ void SelectedMonitorsWindowController::onApply() {
     });
     if (!adjacent) {
         LOG_DEBUG(logger, "Selected screens: {} were not adjacent", names);
-        showErrorMessage("Selected Screens need to be adjacent");
+        showErrorMessage(translate("SelectMonitorsNotAdjacent", "Selected Screens need to be adjacent"));
         return;
     }
     closeWindow();

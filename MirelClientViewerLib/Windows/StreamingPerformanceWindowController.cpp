@@ -2,6 +2,7 @@
 
 #include "Interfaces/IViewerManager.h"
 #include "Threading/MainThread.h"
+#include "Viewer/ViewerTranslation.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -95,17 +96,22 @@ QWidget* StreamingPerformanceWindowController::window() {
     return fWindow.get();
 }
 
+QString StreamingPerformanceWindowController::translate(const std::string& key, const std::string& defaultText) const {
+    return QString::fromStdString(
+        viewerTranslation(viewerManager.lock(), ViewerTranslateType::label, key, defaultText));
+}
+
 void StreamingPerformanceWindowController::windowDidLoad() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QWidget* w = fWindow.get();
-    w->setWindowTitle(QStringLiteral("Streaming Performance"));
+    w->setWindowTitle(translate("StreamingPerformanceTitle", "Streaming Performance"));
     w->setMinimumWidth(440);
 
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(10);
 
-    auto* lblPerformanceTitle = makeLabel(QStringLiteral("Streaming Performance"), w, true);
+    auto* lblPerformanceTitle = makeLabel(translate("StreamingPerformanceTitle", "Streaming Performance"), w, true);
     QFont titleFont = lblPerformanceTitle->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     lblPerformanceTitle->setFont(titleFont);
@@ -114,31 +120,38 @@ void StreamingPerformanceWindowController::windowDidLoad() {
     auto* protocol = new QGridLayout;
     protocol->setHorizontalSpacing(16);
     protocol->setColumnStretch(0, 1);
-    protocol->addWidget(makeLabel(QStringLiteral("Protocol"), w, true), 0, 0);
-    protocol->addWidget(
-        makeLabel(QStringLiteral("The transport that carries the session's picture and input."), w, false, true), 1, 0);
+    protocol->addWidget(makeLabel(translate("StreamingPerformanceProtocol", "Protocol"), w, true), 0, 0);
+    protocol->addWidget(makeLabel(translate("StreamingPerformanceProtocolDescription",
+                                            "The transport that carries the session's picture and input."),
+                                  w, false, true),
+                        1, 0);
     fTransportState = makeValue(w);
     protocol->addWidget(fTransportState, 0, 1, 2, 1);
     layout->addLayout(protocol);
 
     layout->addWidget(makeSeparator(w));
-    layout->addWidget(makeLabel(QStringLiteral("Streaming metrics"), w, true));
-    layout->addWidget(
-        makeLabel(QStringLiteral("Measured on this computer and refreshed every second."), w, false, true));
+    layout->addWidget(makeLabel(translate("StreamingPerformanceMetrics", "Streaming metrics"), w, true));
+    layout->addWidget(makeLabel(
+        translate("StreamingPerformanceMetricsDescription", "Measured on this computer and refreshed every second."), w,
+        false, true));
 
     auto* metrics = new QGridLayout;
     metrics->setHorizontalSpacing(16);
     metrics->setVerticalSpacing(4);
     metrics->setColumnStretch(0, 1);
-    metrics->addWidget(makeLabel(QStringLiteral("Frame rate"), w, true), 0, 0);
-    metrics->addWidget(makeLabel(QStringLiteral("Pictures of the session received per second."), w, false, true), 1, 0);
+    metrics->addWidget(makeLabel(translate("StreamingPerformanceFrameRate", "Frame rate"), w, true), 0, 0);
+    metrics->addWidget(
+        makeLabel(translate("StreamingPerformanceFrameRateDescription", "Pictures of the session received per second."),
+                  w, false, true),
+        1, 0);
     fFrameRate = makeValue(w);
     metrics->addWidget(fFrameRate, 0, 1, 2, 1);
     metrics->setRowMinimumHeight(2, 8);
-    metrics->addWidget(makeLabel(QStringLiteral("Network latency"), w, true), 3, 0);
-    metrics->addWidget(
-        makeLabel(QStringLiteral("Time for data to travel between this computer and the session."), w, false, true), 4,
-        0);
+    metrics->addWidget(makeLabel(translate("StreamingPerformanceLatency", "Network latency"), w, true), 3, 0);
+    metrics->addWidget(makeLabel(translate("StreamingPerformanceLatencyDescription",
+                                           "Time for data to travel between this computer and the session."),
+                                 w, false, true),
+                       4, 0);
     fNetworkLatency = makeValue(w);
     metrics->addWidget(fNetworkLatency, 3, 1, 2, 1);
     layout->addLayout(metrics);
@@ -146,7 +159,7 @@ void StreamingPerformanceWindowController::windowDidLoad() {
     layout->addSpacing(6);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    fBtnClose = new QPushButton(QStringLiteral("Close"), w);
+    fBtnClose = new QPushButton(translate("Close", "Close"), w);
     fBtnClose->setAccessibleName(fBtnClose->text());
     fBtnClose->setDefault(true);
     buttons->addWidget(fBtnClose);

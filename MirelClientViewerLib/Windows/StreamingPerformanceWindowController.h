@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A label in the user's language, through the viewer; the English default without one.
+    QString translate(const std::string& key, const std::string& defaultText) const;
     void windowDidLoad();
     void stopTimer();
 

@@ -9,6 +9,7 @@
 #include "Core/SkyloomCommandLine.h"
 #include "Deployment/DeploymentConfiguration.h"
 #include "Gateway/GatewayTransportConfiguration.h"
+#include "Localization/LocalizationUtility.h"
 #include "Metrics/IMetricService.h"
 #include "Metrics/MetricNames.h"
 #include "Metrics/Metrics.h"
@@ -16,6 +17,7 @@
 #include "Utilities/UserDefaults.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
+#include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QtGlobal>
@@ -132,8 +134,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::checkSystemLanguage() {
     const auto language = UserDefaults(fEnvironment.userDefaultsFile).stringValue(K::languageKey);
+    // Dates and numbers that the windows format follow the interface language.
+    QLocale::setDefault(QLocale(QString::fromStdString(language.value_or(LocalizationUtility::fallbackLanguage()))));
     if (!language) {
         LOG_WARNING(logger, "Language code is nil when application starts, hence default language code will be used.");
+        LOG_INFO(logger, "The desktop's language decides the interface language: {}",
+                 LocalizationUtility::fallbackLanguage());
         return;
     }
     LOG_INFO(logger, "Language code is: {} when application starts", *language);

@@ -4,6 +4,7 @@
 #include "Localization/TranslationLookup.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,13 +12,19 @@ namespace skyloom {
 
 // What the error page shows. Title, description and return action are fixed
 // when it is made; the codes and the troubleshooting flag may be set later.
+// A title or description that comes from the translation tables is kept as
+// its lookup, so a page already showing it follows a change of language.
 // Handed to the error page as a shared object; main thread.
 class ErrorViewModel {
 public:
-    ErrorViewModel(std::string errorTitle, std::string errorDescription, ReturnAction errorReturnAction);
+    // A text looked up again, in the user's language, each time it is read.
+    using LocalizedText = std::function<std::string()>;
 
-    const std::string& errorTitle() const { return fErrorTitle; }
-    const std::string& errorDescription() const { return fErrorDescription; }
+    ErrorViewModel(std::string errorTitle, std::string errorDescription, ReturnAction errorReturnAction);
+    ErrorViewModel(LocalizedText errorTitle, LocalizedText errorDescription, ReturnAction errorReturnAction);
+
+    std::string errorTitle() const { return fErrorTitle(); }
+    std::string errorDescription() const { return fErrorDescription(); }
     ReturnAction errorReturnAction() const { return fErrorReturnAction; }
 
     std::optional<std::string> errorCode;
@@ -34,8 +41,8 @@ public:
                                              const TranslationLookup& lookup = TranslationLookup::standard());
 
 private:
-    std::string fErrorTitle;
-    std::string fErrorDescription;
+    LocalizedText fErrorTitle;
+    LocalizedText fErrorDescription;
     ReturnAction fErrorReturnAction;
 };
 

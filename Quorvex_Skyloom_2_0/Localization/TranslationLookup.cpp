@@ -30,7 +30,8 @@ const TranslationLookup& TranslationLookup::standard() {
 
 std::string TranslationLookup::localize(const std::string& tableName, const std::string& key,
                                         const std::string& defaultValue) const {
-    const auto language = LocalizationUtility::currentLanguage(fStoreFile).value_or(K::defaultLanguage);
+    const auto language =
+        LocalizationUtility::languageInUse(fStoreFile.empty() ? UserDefaults::standardFile() : fStoreFile);
     if (!isPlainLanguageCode(language)) {
         return defaultValue;
     }

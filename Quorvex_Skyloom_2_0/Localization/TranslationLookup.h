@@ -14,16 +14,17 @@ namespace skyloom {
 // The tables sit in one "<code>.lproj" folder per language under the resource
 // root, one file "<table name>.table" per table (see TranslationTable). A
 // language without a folder gets the caller's default for every key: there is
-// no fall-back to English. A stored code that is not a plain language code
+// no fall-back to English. With no language stored, the desktop's language is
+// used when the client offers it, else English. A stored code that is not a plain language code
 // (letters, digits, "-" and "_") counts as a language without a folder, so a
 // stored text can never point the lookup at another resource.
 // Immutable: any thread.
 class TranslationLookup {
 public:
-    // The application's built-in resources and the application's store;
-    // tests hand in folders and stores of their own.
-    explicit TranslationLookup(std::string resourceRoot = ":/",
-                               std::filesystem::path storeFile = UserDefaults::standardFile());
+    // The application's built-in resources and a store; an empty store file
+    // stands for the application's standard store, found at each lookup.
+    // Tests hand in folders and stores of their own.
+    explicit TranslationLookup(std::string resourceRoot = ":/", std::filesystem::path storeFile = {});
 
     // The process's lookup over the built-in resources and the standard store.
     static const TranslationLookup& standard();
@@ -31,8 +32,6 @@ public:
     // The translated text; the default when the language has no folder, the
     // table no entry for the key, or the entry equals the key exactly.
     std::string localize(const std::string& tableName, const std::string& key, const std::string& defaultValue) const;
-
-    const std::filesystem::path& storeFile() const { return fStoreFile; }
 
 private:
     std::string fResourceRoot;

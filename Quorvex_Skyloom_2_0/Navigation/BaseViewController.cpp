@@ -102,8 +102,8 @@ void BaseViewController::navigateToErrorPage(const std::exception& error) {
     }
     LOG_ERROR(logger, "Application error happened, navigating to error page. error: {}.", error.what());
     navigateToErrorPage(std::make_shared<ErrorViewModel>(
-        TranslationLabels(TranslationLabels::ApplicationError).localized(),
-        TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized(),
+        [] { return TranslationLabels(TranslationLabels::ApplicationError).localized(); },
+        [] { return TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized(); },
         ReturnAction::navigateHome));
 }
 

@@ -78,11 +78,12 @@ void ErrorPageViewController::viewDidLoad() {
     fBtnReturn = PageChrome::primaryButton(this);
     fBtnTroubleShoot = PageChrome::linkButton(this);
     fLanguageMenu = new QComboBox(this);
+    // Each language is listed in itself; the client manager is told its English name.
     for (const auto& language : languageService->getSupportedLanguages()) {
-        fLanguageMenu->addItem(QString::fromStdString(language.name()));
+        fLanguageMenu->addItem(QString::fromStdString(language.ownName()), QString::fromStdString(language.name()));
     }
     if (const auto current = languageService->getLanguageByCode(uiUtility()->getLanguage())) {
-        fLanguageMenu->setCurrentText(QString::fromStdString(current->name()));
+        fLanguageMenu->setCurrentIndex(fLanguageMenu->findData(QString::fromStdString(current->name())));
     }
 
     auto* buttons = new QHBoxLayout;
@@ -120,6 +121,7 @@ void ErrorPageViewController::updateLocalizedTexts(const std::string&) {
     fChrome->setLocalizedTexts();
     fBtnReturn->setText(localized(TranslationLabels::ReturnToConnect));
     fBtnTroubleShoot->setText(localized(TranslationLabels::TroubleshootThisIssue));
+    showErrorTexts();
 }
 
 void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params) {
@@ -132,22 +134,32 @@ void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params)
         clearErrorModel();
         return;
     }
-    showErrorModel(**model);
+    showErrorModel(*model);
 }
 
-void ErrorPageViewController::showErrorModel(const ErrorViewModel& model) {
-    fLblErrorTitle->setText(QString::fromStdString(trimmed(model.errorTitle())));
-    fLblErrorDescription->setText(QString::fromStdString(trimmed(model.errorDescription())));
-    fLblErrorCode->setText(codeLine(model));
-    fReturnAction = model.errorReturnAction();
-    fIsTroubleshootEnabled = model.errorTroubleshootingEnabled;
-    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
+void ErrorPageViewController::showErrorModel(std::shared_ptr<ErrorViewModel> model) {
+    fShownModel = std::move(model);
+    fLblErrorCode->setText(codeLine(*fShownModel));
+    fLblErrorCode->setAccessibleName(fLblErrorCode->text());
+    fReturnAction = fShownModel->errorReturnAction();
+    fIsTroubleshootEnabled = fShownModel->errorTroubleshootingEnabled;
+    showErrorTexts();
+}
+
+void ErrorPageViewController::showErrorTexts() {
+    if (!fShownModel) {
+        return;
+    }
+    fLblErrorTitle->setText(QString::fromStdString(trimmed(fShownModel->errorTitle())));
+    fLblErrorDescription->setText(QString::fromStdString(trimmed(fShownModel->errorDescription())));
+    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data()}) {
         label->setAccessibleName(label->text());
     }
 }
 
 // A showing without a model leaves nothing of the previous error on the page.
 void ErrorPageViewController::clearErrorModel() {
+    fShownModel.reset();
     for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
         label->clear();
         label->setAccessibleName({});
@@ -191,13 +203,14 @@ void ErrorPageViewController::onTermsPressed() {
 }
 
 void ErrorPageViewController::onLanguageChanged() {
-    const auto oldTitle = selectedLanguageItem ? fLanguageMenu->itemText(*selectedLanguageItem) : QString();
+    const auto oldTitle = selectedLanguageItem ? fLanguageMenu->itemData(*selectedLanguageItem).toString() : QString();
     const int selected = fLanguageMenu->currentIndex();
     if (selected < 0 || selectedLanguageItem == selected) {
         return;
     }
     selectedLanguageItem = selected;
-    skyloomClientManager()->changeLanguage(oldTitle.toStdString(), fLanguageMenu->itemText(selected).toStdString());
+    skyloomClientManager()->changeLanguage(oldTitle.toStdString(),
+                                           fLanguageMenu->itemData(selected).toString().toStdString());
 }
 
 } // namespace skyloom

@@ -55,7 +55,9 @@ public:
 private:
     void viewDidLoad();
     void setAccessibilityLabels();
-    void showErrorModel(const ErrorViewModel& model);
+    void showErrorModel(std::shared_ptr<ErrorViewModel> model);
+    // Title and description of the shown model, read again in the current language.
+    void showErrorTexts();
     void clearErrorModel();
 
     std::shared_ptr<ILanguageService> languageService;
@@ -71,6 +73,7 @@ private:
     std::string fTroubleshootingUrl;
     bool fIsTroubleshootEnabled = true;
     ReturnAction fReturnAction = ReturnAction::navigateHome;
+    std::shared_ptr<ErrorViewModel> fShownModel;
 };
 
 } // namespace skyloom

@@ -63,7 +63,14 @@ private:
 };
 
 std::shared_ptr<ErrorViewModel> errorModel(TranslationLabels title, const std::string& description) {
-    return std::make_shared<ErrorViewModel>(title.localized(), description, ReturnAction::navigateHome);
+    return std::make_shared<ErrorViewModel>([title] { return title.localized(); },
+                                            [description] { return description; }, ReturnAction::navigateHome);
+}
+
+std::shared_ptr<ErrorViewModel> errorModel(TranslationLabels title, TranslationErrorMessages description) {
+    return std::make_shared<ErrorViewModel>([title] { return title.localized(); },
+                                            [description] { return description.localized(); },
+                                            ReturnAction::navigateHome);
 }
 
 bool isBadRequestPage(const std::string& html) {
@@ -114,7 +121,9 @@ PreSessionViewController::PreSessionViewController(
 
 // The web view goes first, while the page is whole: its page answers the
 // scripts still under way as it goes, and those answers find the page left.
-CustomWKWebView* PreSessionViewController::webView() const { return fWebView; }
+CustomWKWebView* PreSessionViewController::webView() const {
+    return fWebView;
+}
 
 PreSessionViewController::~PreSessionViewController() {
     fShowing = false;
@@ -191,8 +200,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url navigation param is invalid");
         laterInThisVisit([this] {
             navigateToErrorPage(
-                errorModel(TranslationLabels::NavigationError,
-                           TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized()));
+                errorModel(TranslationLabels::NavigationError, TranslationErrorMessages::UnexpectedErrorOccured));
         });
         return;
     }
@@ -203,8 +211,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url is invalid");
         laterInThisVisit([this] {
             navigateToErrorPage(
-                errorModel(TranslationLabels::ValidationError,
-                           TranslationErrorMessages(TranslationErrorMessages::InvalidApplicationStartUrl).localized()));
+                errorModel(TranslationLabels::ValidationError, TranslationErrorMessages::InvalidApplicationStartUrl));
         });
         return;
     }
@@ -335,9 +342,8 @@ void PreSessionViewController::quaselJsTimerCallback() {
                   "QuaselPortal javascript callback(onStartStreaming/onStartCatalog) did not happen within timeout "
                   "period: {:.1f} seconds.",
                   quaselJsTimerIntervalInSeconds);
-        navigateToErrorPage(
-            errorModel(TranslationLabels::LoadingApplicationUrlFailed,
-                       TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized()));
+        navigateToErrorPage(errorModel(TranslationLabels::LoadingApplicationUrlFailed,
+                                       TranslationErrorMessages::UnexpectedErrorOccured));
     }
 }
 

@@ -26,7 +26,9 @@ namespace {
 constexpr int kStartUrlContentWidth = 520;
 
 std::shared_ptr<ErrorViewModel> startUrlErrorModel(TranslationLabels title, TranslationErrorMessages description) {
-    return std::make_shared<ErrorViewModel>(title.localized(), description.localized(), ReturnAction::navigateHome);
+    return std::make_shared<ErrorViewModel>([title] { return title.localized(); },
+                                            [description] { return description.localized(); },
+                                            ReturnAction::navigateHome);
 }
 
 } // namespace

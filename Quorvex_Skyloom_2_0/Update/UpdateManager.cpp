@@ -19,7 +19,8 @@ namespace skyloom {
 
 namespace {
 
-constexpr const char* kFeedFolder = "/installers/mac/";
+// The Linux installers sit beside the other platforms' under /installers/<platform>/<region>/.
+constexpr const char* kFeedFolder = "/installers/linux/";
 constexpr const char* kFeedFile = "/appcast.xml";
 constexpr const char* kGlobalRegion = "global";
 constexpr const char* kRetryTimerName = "globalUpdateFeedRetry";

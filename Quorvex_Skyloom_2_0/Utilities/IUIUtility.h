@@ -11,7 +11,7 @@ class IUIUtility {
 public:
     virtual ~IUIUtility() = default;
 
-    // The stored UI language, else "en".
+    // The stored UI language, else the desktop's when offered, else "en".
     virtual std::string getLanguage() const = 0;
     virtual bool setLanguage(const std::string& code) = 0;
     // Opens the URL only when its scheme is https; true when the desktop took it.

@@ -1,7 +1,8 @@
 #include "Utilities/UIUtility.h"
 
-#include "Constants/K.h"
 #include "Localization/LocalizationUtility.h"
+
+#include <QLocale>
 
 namespace skyloom {
 
@@ -21,11 +22,16 @@ UIUtility::UIUtility(std::shared_ptr<IUrlOpener> urlOpener, std::filesystem::pat
     : fUrlOpener(std::move(urlOpener)), fStoreFile(std::move(storeFile)) {}
 
 std::string UIUtility::getLanguage() const {
-    return LocalizationUtility::currentLanguage(fStoreFile).value_or(K::defaultLanguage);
+    return LocalizationUtility::languageInUse(fStoreFile);
 }
 
 bool UIUtility::setLanguage(const std::string& code) {
-    return LocalizationUtility::setLanguage(code, fStoreFile);
+    if (!LocalizationUtility::setLanguage(code, fStoreFile)) {
+        return false;
+    }
+    // Dates and numbers that the windows format follow the interface language.
+    QLocale::setDefault(QLocale(QString::fromStdString(code)));
+    return true;
 }
 
 bool UIUtility::openHttpsUrl(const QUrl& url) {

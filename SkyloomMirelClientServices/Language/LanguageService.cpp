@@ -16,8 +16,8 @@ std::string lookupKey(const std::string& text) {
 } // namespace
 
 LanguageService::LanguageService()
-    : logger(LogManager::defaultLogger()), codeLanguageMap{{"en", LanguageEntity("en", "English")},
-                                                           {"fr", LanguageEntity("fr", "French")}} {}
+    : logger(LogManager::defaultLogger()), codeLanguageMap{{"en", LanguageEntity("en", "English", "English")},
+                                                           {"fr", LanguageEntity("fr", "French", "Français")}} {}
 
 std::vector<LanguageEntity> LanguageService::getSupportedLanguages() const {
     std::vector<LanguageEntity> languages;

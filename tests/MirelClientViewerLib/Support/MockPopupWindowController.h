@@ -9,6 +9,11 @@ namespace skyloom {
 
 class MockPopupWindowController : public IPopupWindowController {
 public:
+    // Without an expectation a label keeps its English default.
+    MockPopupWindowController() {
+        ON_CALL(*this, translate).WillByDefault([](const std::string&, const std::string& text) { return text; });
+    }
+
     MOCK_METHOD(void, configure,
                 (std::weak_ptr<IViewerManager>, std::weak_ptr<INotificationManager>,
                  std::shared_ptr<INotificationBoxViewControllerFactory>),
@@ -22,6 +27,7 @@ public:
     MOCK_METHOD(void, removeAllNotifications, (), (override));
     MOCK_METHOD(void, updateNotification, (const std::string&, const NotificationCard&), (override));
     MOCK_METHOD(void, updateNotificationProgress, (const std::string&, double), (override));
+    MOCK_METHOD(std::string, translate, (const std::string&, const std::string&), (const, override));
 };
 
 } // namespace skyloom

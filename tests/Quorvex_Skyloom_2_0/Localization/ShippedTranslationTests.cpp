@@ -6,11 +6,15 @@
 #include "Utilities/ApplicationResources.h"
 
 #include "Language/LanguageService.h"
+#include "Quorvex_Skyloom_2_0/Localization/TranslationKeyScanner.h"
 #include "TestSupport/CapturedLog.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
 
 namespace skyloom {
 namespace {
@@ -50,19 +54,30 @@ TEST(ShippedTranslationTests, EveryOfferedLanguageHasEveryKey) {
     EXPECT_EQ(log.text().find("Skipped"), std::string::npos) << "the shipped tables parse without a skipped line";
 }
 
-TEST(ShippedTranslationTests, OnlyTheKeysOfTheEnumerationsAndTheStatusFamilyAreShipped) {
+// A shipped entry is a key of the enumerations, a key the sources hand to a
+// lookup (the viewer's keys), or one of the two families built at run time. A
+// stray entry is dead text, or a key whose lookup the source scan cannot see.
+TEST(ShippedTranslationTests, OnlyKeysTheClientLooksUpAreShipped) {
+    test::TranslationKeyScanner scanner;
+    scanner.addTree(SKYLOOM_SOURCE_DIR, test::TranslationKeyScanner::productFolders());
+    std::set<std::pair<std::string, std::string>> used;
+    for (const auto& use : scanner.scan()) {
+        used.emplace(use.table, use.key);
+    }
     for (const auto* language : {"en", "fr"}) {
         const auto labels = shippedTable(language, "LocalizableLabels");
         for (const auto& [key, text] : labels.entries()) {
-            EXPECT_TRUE(TranslationLabels::fromText(key)) << language << " labels: stray key " << key;
+            EXPECT_TRUE(TranslationLabels::fromText(key) || used.count({"LocalizableLabels", key}) != 0)
+                << language << " labels: stray key " << key;
         }
         const auto messages = shippedTable(language, "LocalizableMessages");
         for (const auto& [key, text] : messages.entries()) {
-            EXPECT_TRUE(TranslationMessages::fromText(key)) << language << " messages: stray key " << key;
+            EXPECT_TRUE(TranslationMessages::fromText(key) || used.count({"LocalizableMessages", key}) != 0)
+                << language << " messages: stray key " << key;
         }
         const auto errors = shippedTable(language, "LocalizableErrorMessages");
         for (const auto& [key, text] : errors.entries()) {
-            EXPECT_TRUE(TranslationErrorMessages::fromText(key) ||
+            EXPECT_TRUE(TranslationErrorMessages::fromText(key) || used.count({"LocalizableErrorMessages", key}) != 0 ||
                         key.rfind("QuaselPortalLaunchUserSessionApi_", 0) == 0 ||
                         key.rfind("QuaselDataChannelErrorCode_", 0) == 0)
                 << language << " error messages: stray key " << key;

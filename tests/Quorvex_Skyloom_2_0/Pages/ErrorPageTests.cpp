@@ -3,8 +3,10 @@
 #include "Errors/ApplicationError.h"
 #include "Errors/ErrorViewModel.h"
 #include "Errors/QuaselPortalApiError.h"
+#include "Localization/LocalizationUtility.h"
 #include "Localization/TranslationLabels.h"
 #include "Quorvex_Skyloom_2_0/Pages/PageFixture.h"
+#include "TestSupport/ScopedConfigHome.h"
 
 namespace skyloom {
 namespace {
@@ -91,20 +93,39 @@ TEST_F(ErrorPageTest, ReturnGoesBackOrHomeAsTheModelSays) {
     EXPECT_EQ(fNavigator->currentViewController(), fHome);
 }
 
-TEST_F(ErrorPageTest, TheLanguageMenuReportsOnlyAChangedChoice) {
+TEST_F(ErrorPageTest, TheLanguageMenuNamesEachLanguageInItselfAndReportsOnlyAChangedChoice) {
     showError(model("Failed", ReturnAction::navigateHome));
     auto* menu = fErrorPage->languageMenu();
-    ASSERT_GE(menu->count(), 2);
-    const auto first = menu->itemText(0).toStdString();
-    const auto second = menu->itemText(1).toStdString();
+    ASSERT_EQ(menu->count(), 2);
+    EXPECT_EQ(menu->itemText(0), "English");
+    EXPECT_EQ(menu->itemText(1), "Français");
     testing::InSequence order;
-    EXPECT_CALL(*fWith.clientManager, changeLanguage("", first));
-    EXPECT_CALL(*fWith.clientManager, changeLanguage(first, second));
+    // The client manager finds a language by its English name.
+    EXPECT_CALL(*fWith.clientManager, changeLanguage("", "English"));
+    EXPECT_CALL(*fWith.clientManager, changeLanguage("English", "French"));
 
     for (int index : {0, 0, 1}) {
         menu->setCurrentIndex(index);
         emit menu->activated(index);
     }
+}
+
+// An error page already showing follows a switch of language: its title and
+// description are looked up again, not kept as the texts of the old language.
+TEST_F(ErrorPageTest, AnErrorAlreadyShownFollowsALanguageSwitch) {
+    test::ScopedConfigHome configHome;
+    fNavigator->navigate("/application-url", {});
+    fHome->navigateToErrorPage(QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session", "", 403));
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Failed to reserve a session");
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "You are not allowed to start this session.");
+
+    ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
+    fNavigator->updateLocalizedTexts("fr");
+
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Impossible de réserver une session");
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "Vous n'êtes pas autorisé à démarrer cette session.");
+    EXPECT_EQ(fErrorPage->lblErrorTitle()->accessibleName(), fErrorPage->lblErrorTitle()->text());
+    EXPECT_EQ(fErrorPage->btnReturn()->text(), "Retour à la connexion");
 }
 
 TEST_F(ErrorPageTest, PagesTurnErrorsIntoTheirErrorPage) {

@@ -6,7 +6,7 @@ namespace skyloom {
 namespace {
 
 constexpr const char* kServiceUrl = "https://portal-beta.skyloom.test/start";
-constexpr const char* kSavedUrl = "https://idp.example/start";
+constexpr const char* kStartPageSavedUrl = "https://idp.example/start";
 
 class StartAppUrlPageTest : public test::PageFixture {
 protected:
@@ -41,11 +41,11 @@ TEST_F(StartAppUrlPageTest, ConnectIsOfferedForServiceUrlsAndTheSavedStartUrl) {
         {std::nullopt, "  https://portal-beta.skyloom.test/start ", false},
         {std::nullopt, "http://portal-beta.skyloom.test/start", false},
         {std::nullopt, "https://idp.example/start", false},
-        {kSavedUrl, "HTTPS://IDP.EXAMPLE/START", true},
-        {kSavedUrl, "https://idp.example/other", false},
+        {kStartPageSavedUrl, "HTTPS://IDP.EXAMPLE/START", true},
+        {kStartPageSavedUrl, "https://idp.example/other", false},
         {"http://idp.example/start", "http://idp.example/start", true},
         {"not a url", "not a url", false},
-        {kSavedUrl, "", false},
+        {kStartPageSavedUrl, "", false},
     };
     for (const auto& testCase : cases) {
         saveStartUrl(testCase.saved.value_or(""));
@@ -69,8 +69,8 @@ TEST_F(StartAppUrlPageTest, AServiceUrlOpensThePortalPageTrimmedAfterClearingThe
 }
 
 TEST_F(StartAppUrlPageTest, TheSavedHttpsStartUrlOpensInTheBrowserInWhateverCase) {
-    auto page = openPage(kSavedUrl);
-    EXPECT_EQ(page->txtAppUrl()->text(), kSavedUrl);
+    auto page = openPage(kStartPageSavedUrl);
+    EXPECT_EQ(page->txtAppUrl()->text(), kStartPageSavedUrl);
     EXPECT_TRUE(page->btnConnect()->isEnabled());
 
     type(*page, "HTTPS://IDP.EXAMPLE/START");

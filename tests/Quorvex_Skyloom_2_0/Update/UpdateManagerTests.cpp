@@ -82,12 +82,12 @@ TEST_F(UpdateManagerTest, ChoosesTheFeedByBetaFlagAndStoredRegion) {
         bool expectedGlobalFlag;
     };
     const std::vector<Case> cases = {
-        {"beta ignores the region", true, "region-a", "/installers/mac/global/appcast.xml", false},
-        {"regional", false, "eu-central-1", "/installers/mac/eu-central-1/appcast.xml", false},
-        {"no region", false, std::nullopt, "/installers/mac/global/appcast.xml", true},
-        {"path in the region", false, "../../other", "/installers/mac/global/appcast.xml", true},
-        {"query in the region", false, "a?x=1#y", "/installers/mac/global/appcast.xml", true},
-        {"empty region", false, "", "/installers/mac/global/appcast.xml", true},
+        {"beta ignores the region", true, "region-a", "/installers/linux/global/appcast.xml", false},
+        {"regional", false, "eu-central-1", "/installers/linux/eu-central-1/appcast.xml", false},
+        {"no region", false, std::nullopt, "/installers/linux/global/appcast.xml", true},
+        {"path in the region", false, "../../other", "/installers/linux/global/appcast.xml", true},
+        {"query in the region", false, "a?x=1#y", "/installers/linux/global/appcast.xml", true},
+        {"empty region", false, "", "/installers/linux/global/appcast.xml", true},
     };
     for (const auto& c : cases) {
         const auto manager = makeManager();
@@ -98,7 +98,7 @@ TEST_F(UpdateManagerTest, ChoosesTheFeedByBetaFlagAndStoredRegion) {
     }
     EXPECT_TRUE(logHas("Using beta feed URL: https://"));
     EXPECT_TRUE(logHas("Using regional feed URL: https://127.0.0.1:" + std::to_string(fProduction.port()) +
-                       "/installers/mac/eu-central-1/appcast.xml"));
+                       "/installers/linux/eu-central-1/appcast.xml"));
     EXPECT_TRUE(logHas("The stored region is not a region name; the global feed is used."));
     EXPECT_FALSE(logHas("other")) << "a refused region never reaches the log or a path";
 }
@@ -109,7 +109,7 @@ TEST_F(UpdateManagerTest, FallsBackOnceToTheGlobalFeedAfterSixtySeconds) {
     manager->configureUpdater(false);
     manager->checkForUpdatesInBackground();
     ASSERT_TRUE(waitForLog("No new update was found."));
-    EXPECT_EQ(pathsOf(fProduction), std::vector<std::string>{"/installers/mac/region-a/appcast.xml"});
+    EXPECT_EQ(pathsOf(fProduction), std::vector<std::string>{"/installers/linux/region-a/appcast.xml"});
     ASSERT_EQ(fTimers->running().size(), 1u);
     const auto retry = fTimers->running().front();
     EXPECT_EQ(retry->interval, 60);
@@ -119,8 +119,8 @@ TEST_F(UpdateManagerTest, FallsBackOnceToTheGlobalFeedAfterSixtySeconds) {
     retry->fire();
     ASSERT_TRUE(test::waitUntil([&] { return countInLog("No new update was found.") == 2; }));
     ASSERT_TRUE(waitForLog("Already using global feed, no further fallback possible."));
-    EXPECT_EQ(pathsOf(fProduction),
-              (std::vector<std::string>{"/installers/mac/region-a/appcast.xml", "/installers/mac/global/appcast.xml"}));
+    EXPECT_EQ(pathsOf(fProduction), (std::vector<std::string>{"/installers/linux/region-a/appcast.xml",
+                                                              "/installers/linux/global/appcast.xml"}));
     EXPECT_TRUE(fTimers->running().empty());
     EXPECT_EQ(fMetrics->outcomes(), (std::vector<test::RecordingMetricService::Outcome>{
                                         {"UpdateAppAvailableRegional", false}, {"UpdateAppAvailableGlobal", false}}));
@@ -141,8 +141,8 @@ TEST_F(UpdateManagerTest, AFailedRegionalFeedAlsoFallsBackAndABetaRetryReadsTheB
     ASSERT_TRUE(test::waitUntil([&] { return fTimers->running().size() == 2; }));
     fTimers->running().back()->fire();
     ASSERT_TRUE(test::waitUntil([&] { return fBeta.requests().size() == 2; }));
-    EXPECT_EQ(pathsOf(fBeta),
-              (std::vector<std::string>{"/installers/mac/global/appcast.xml", "/installers/mac/global/appcast.xml"}));
+    EXPECT_EQ(pathsOf(fBeta), (std::vector<std::string>{"/installers/linux/global/appcast.xml",
+                                                        "/installers/linux/global/appcast.xml"}));
 }
 
 TEST_F(UpdateManagerTest, AnUpdateTheUserPutsOffIsCountedAndNotRetried) {
@@ -167,7 +167,7 @@ TEST_F(UpdateManagerTest, WithoutARegionTheGlobalFeedIsReadFirstAndNothingIsLeft
     ASSERT_TRUE(waitForLog("Already using global feed, no further fallback possible."));
     const auto log = fLog.text();
     EXPECT_LT(log.find("Using global feed URL: "), log.find("Switching to global feed URL"));
-    EXPECT_EQ(pathsOf(fProduction), std::vector<std::string>{"/installers/mac/global/appcast.xml"});
+    EXPECT_EQ(pathsOf(fProduction), std::vector<std::string>{"/installers/linux/global/appcast.xml"});
     EXPECT_TRUE(fTimers->timers.empty());
 }
 

@@ -23,6 +23,8 @@ TEST(LanguageServiceTests, FindsLanguagesByTrimmedCodeOrNameInAnyCase) {
     const auto languages = service.getSupportedLanguages();
     ASSERT_EQ(languages.size(), 2u);
     EXPECT_EQ(service.getLanguageByCode("fr")->name(), "French");
+    EXPECT_EQ(service.getLanguageByCode("fr")->ownName(), "Français") << "a language list names it in itself";
+    EXPECT_EQ(service.getLanguageByName("Français"), std::nullopt) << "looked up by its English name only";
 }
 
 } // namespace
