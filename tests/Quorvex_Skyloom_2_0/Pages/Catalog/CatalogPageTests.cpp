@@ -672,6 +672,28 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     EXPECT_FALSE(tile->isHighlighted());
 }
 
+// A click on a tile is the tile's: the page never sees the press, which on an empty area moves the window.
+TEST_F(CatalogPageTest, AClickOnATileDoesNotReachThePage) {
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } counter;
+    fPage->applicationsBox()->installEventFilter(&counter);
+    fPage->installEventFilter(&counter);
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitFor([this] { return fPortal.count(fPortal.launchPath()) == 1; }));
+    EXPECT_EQ(counter.presses, 0);
+    QTest::mouseClick(fPage->applicationsBox(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_GE(counter.presses, 1) << "a press on the page's own area still reaches it";
+}
+
 TEST_F(CatalogPageTest, TheApplicationsMenuListsTheApplicationsBeforeAnyIconArrives) {
     fPortal.setCatalogs(catalogsJson({{applicationJson("notepad"), applicationJson("calc")}}));
     arrive();
