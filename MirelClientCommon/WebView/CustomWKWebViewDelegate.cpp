@@ -48,10 +48,9 @@ void CustomWKWebViewDelegate::didFinish() {
 void CustomWKWebViewDelegate::didFail(const QWebEngineLoadingInfo& info) {
     const auto url = urlText();
     const auto description = info.errorString().toStdString();
-    if (info.isErrorPage()) {
-        LOG_DEBUG(logger, "webview could not load Url: {} with error: {}", redactedUrl(url), description);
-        return;
-    }
+    // A load that never reached the page (a refused connection, an unknown
+    // host, a refused certificate) is reported as well: whoever waits for the
+    // page learns at once that it will not come.
     LOG_ERROR(logger, "webview didFail for Url: {} with error: {}", redactedUrl(url), description);
     if (const auto handler = webView.urlLoadedHandler()) {
         handler(url, CustomWKWebViewUrlLoadResult(false, description));

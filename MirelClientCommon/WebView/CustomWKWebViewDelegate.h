@@ -12,10 +12,9 @@ namespace skyloom {
 class CustomWKWebView;
 
 // Follows the page loads of one web view: logs them and reports each finished
-// load, and each load that fails once its document was committed, to the web
-// view's load handler. A load that fails before that (the engine then shows
-// its own error page: no connection, no name, a refused certificate) is not
-// reported.
+// load and each failed one to the web view's load handler, also a load that
+// fails before its document was committed (the engine then shows its own error
+// page: no connection, no name, a refused certificate).
 //
 // Invalid server certificates are refused, which is the engine's default when
 // no one accepts the error, except a certificate that an authority the

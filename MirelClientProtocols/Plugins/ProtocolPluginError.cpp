@@ -27,6 +27,11 @@ ProtocolPluginError ProtocolPluginError::applicationQuit(const std::string& oper
     return ProtocolPluginError(kPluginDomain, -4, operation + " was ended because the application quit.");
 }
 
+bool ProtocolPluginError::isRemoteFileFailure() const {
+    return fDomain == kFrameworkDomain &&
+           fCode == static_cast<std::int64_t>(zentra::ZentraCocoaErrorCode::RemoteFileFailed);
+}
+
 std::string ProtocolPluginError::description() const {
     return fmt::format("{} {}: {}", fDomain, fCode, what());
 }

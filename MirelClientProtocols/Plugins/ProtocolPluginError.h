@@ -30,6 +30,8 @@ public:
     const std::string& domain() const { return fDomain; }
     std::int64_t code() const { return fCode; }
     std::string localizedDescription() const { return what(); }
+    // The instance itself could not carry out the file operation (rather than the connection or this client).
+    bool isRemoteFileFailure() const;
     // "<domain> <code>: <localized description>", for log lines.
     std::string description() const;
 

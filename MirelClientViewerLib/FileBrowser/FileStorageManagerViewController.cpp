@@ -6,6 +6,7 @@
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
 #include "Plugins/FrameworkCalls.h"
+#include "Plugins/ProtocolPluginError.h"
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
@@ -13,10 +14,12 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMenu>
+#include <QShortcut>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QTableView>
@@ -34,6 +37,24 @@ std::string newId() {
 }
 
 const char* const kNoStorage = "Error: viewerManager or fileStorage not initialized";
+
+// The instance could not list the storage's root: it serves no storage to this session.
+bool isStorageNotServed(const std::string& path, std::exception_ptr failure) {
+    if (!path.empty()) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProtocolPluginError& error) {
+        return error.isRemoteFileFailure();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string fileBrowserTextWith(const std::string& text, const std::string& value) {
+    return replacingOccurrences(text, "{0}", value);
+}
 
 } // namespace
 
@@ -89,6 +110,19 @@ FileStorageManagerViewController::FileStorageManagerViewController(
             fContextMenu->popup(fTableView->viewport()->mapToGlobal(position));
         }
     });
+    // The keys of a file manager for the context menu's Rename and Delete, while the list has the focus (not
+    // while a name is typed); each acts only when the menu would offer its item for the selection.
+    const auto addKey = [this](QKeySequence key, QAction* item, void (FileStorageManagerViewController::*action)()) {
+        auto* shortcut = new QShortcut(key, fTableView);
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, fView, [this, item, action] {
+            if (contextMenuNeedsUpdate() && item->isVisible()) {
+                (this->*action)();
+            }
+        });
+    };
+    addKey(QKeySequence(Qt::Key_F2), fRenameMenuItem, &FileStorageManagerViewController::renameAction);
+    addKey(QKeySequence::Delete, fDeleteMenuItem, &FileStorageManagerViewController::deleteFileAction);
     fModel->setNameEditedHandler(
         [this](const std::string& path, const std::string& name) { nameEditEnded(path, name); });
     QObject::connect(fTableView->itemDelegate(), &QAbstractItemDelegate::closeEditor, fView,
@@ -96,8 +130,12 @@ FileStorageManagerViewController::FileStorageManagerViewController(
 }
 
 std::string FileStorageManagerViewController::translate(const std::string& key, const std::string& defaultText) const {
-    return viewerTranslation(fViewerManager.lock(), ViewerTranslateType::label, key,
-                             defaultText.empty() ? key : defaultText);
+    return translate(ViewerTranslateType::label, key, defaultText.empty() ? key : defaultText);
+}
+
+std::string FileStorageManagerViewController::translate(ViewerTranslateType type, const std::string& key,
+                                                        const std::string& defaultText) const {
+    return viewerTranslation(fViewerManager.lock(), type, key, defaultText);
 }
 
 void FileStorageManagerViewController::localizeColumnTitles() {
@@ -184,7 +222,7 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
                 return;
             }
             if (failure) {
-                self->reportListingFailure(path, describeFailure(failure));
+                self->reportListingFailure(path, failure);
             } else if (generation == self->fListingGeneration) {
                 self->applyListing(path, sameFolder, items);
             } else {
@@ -203,14 +241,26 @@ void FileStorageManagerViewController::applyListing(const std::string& path, boo
     }
 }
 
-void FileStorageManagerViewController::reportListingFailure(const std::string& path, const std::string& description) {
-    LOG_ERROR(logger, "Error while calling listFolder for path: {} with Error: {}", path, description);
+void FileStorageManagerViewController::reportListingFailure(const std::string& path, std::exception_ptr failure) {
+    LOG_ERROR(logger, "Error while calling listFolder for path: {} with Error: {}", path, describeFailure(failure));
+    if (isStorageNotServed(path, failure)) {
+        // Said in the window, where the files would be, however often the root is asked for.
+        if (auto window = fWindowDelegate.lock()) {
+            window->showMessage(translate(ViewerTranslateType::message, "FileBrowserNoStorage",
+                                          "This session has no file storage, so no files can be moved to or "
+                                          "from it. Ask your administrator if you need one."));
+        }
+        return;
+    }
     if (!fNotificationManager) {
         return;
     }
-    fNotificationManager->addInfoJob(
-        std::make_shared<ViewerInfoJobItem>(newId(), "Error", "Error while calling listFolder for path: " + path,
-                                            std::nullopt, std::nullopt, std::chrono::system_clock::now()));
+    const auto message =
+        fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserFolderNotListed",
+                                      "The folder \"{0}\" could not be opened. Use Reload to try again."),
+                            path.empty() ? "/" : path);
+    fNotificationManager->addInfoJob(std::make_shared<ViewerInfoJobItem>(
+        newId(), translate("Error"), message, std::nullopt, std::nullopt, std::chrono::system_clock::now()));
 }
 
 void FileStorageManagerViewController::updateStorageItems(const std::vector<FileStorage::Item>& items) {
@@ -346,12 +396,12 @@ std::string FileStorageManagerViewController::formatDate(ProtocolStorageItem::Ti
 
 void FileStorageManagerViewController::reportFileJob(bool isNew, const std::string& id, const std::string& fileName,
                                                      ProtocolFileType type, ProtocolFileState state, float progress,
-                                                     const std::string& localFilePath) {
+                                                     const std::string& localFilePath, std::size_t fileCount) {
     if (!fNotificationManager) {
         return;
     }
     auto item = std::make_shared<FileJobItem>(id, fileName, type, state, std::chrono::system_clock::now(), progress,
-                                              localFilePath);
+                                              localFilePath, fileCount);
     if (isNew) {
         fNotificationManager->addFileJob(item);
     } else {
@@ -460,12 +510,15 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
         return;
     }
     const auto id = newId();
-    const auto fileName = "(" + std::to_string(localPaths.size()) + ") files";
+    // One file is named; a batch of several is counted.
+    const auto count = localPaths.size();
+    const auto fileName = count == 1 ? QFileInfo(QString::fromStdString(localPaths.front())).fileName().toStdString()
+                                     : std::to_string(count) + " files";
     const auto destination = fCurrentFolder;
-    reportFileJob(true, id, fileName, ProtocolFileType::upload, ProtocolFileState::started, 0);
+    reportFileJob(true, id, fileName, ProtocolFileType::upload, ProtocolFileState::started, 0, {}, count);
     auto weakSelf = weak_from_this();
     // The running sum of the bytes sent; the storage calls the handler of one batch one report at a time.
-    auto progress = [weakSelf, id, fileName, sent = std::make_shared<std::uint64_t>(0),
+    auto progress = [weakSelf, id, fileName, count, sent = std::make_shared<std::uint64_t>(0),
                      logger = logger](std::uint64_t bytes, std::uint64_t total) {
         if (total == 0) {
             LOG_WARNING(logger, "Received fileSize less than equal to zero for uploaded files");
@@ -474,35 +527,35 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
         *sent += bytes;
         const auto percent = percentage(*sent, total);
         LOG_DEBUG(logger, "Uploaded {} bytes out of {} bytes. Progress: {:.1f}", *sent, total, percent);
-        performOnMainThread([weakSelf, id, fileName, percent] {
+        performOnMainThread([weakSelf, id, fileName, count, percent] {
             if (auto self = weakSelf.lock()) {
                 self->reportFileJob(false, id, fileName, ProtocolFileType::upload, ProtocolFileState::inProgress,
-                                    percent);
+                                    percent, {}, count);
             }
         });
     };
-    runOffMainThread(
-        [weakSelf, storage, localPaths, destination, id, fileName, progress = std::move(progress), logger = logger] {
-            bool failed = false;
-            try {
-                storage->uploadFiles(localPaths, destination, progress);
-            } catch (...) {
-                failed = true;
-                LOG_ERROR(logger, "Error while calling uploading files. Error: {}",
-                          describeFailure(std::current_exception()));
+    runOffMainThread([weakSelf, storage, localPaths, destination, id, fileName, count, progress = std::move(progress),
+                      logger = logger] {
+        bool failed = false;
+        try {
+            storage->uploadFiles(localPaths, destination, progress);
+        } catch (...) {
+            failed = true;
+            LOG_ERROR(logger, "Error while calling uploading files. Error: {}",
+                      describeFailure(std::current_exception()));
+        }
+        performOnMainThread([weakSelf, id, fileName, count, failed] {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
             }
-            performOnMainThread([weakSelf, id, fileName, failed] {
-                auto self = weakSelf.lock();
-                if (!self) {
-                    return;
-                }
-                self->reportFileJob(false, id, fileName, ProtocolFileType::upload,
-                                    failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0);
-                if (!failed) {
-                    self->navigateToFolder(self->fCurrentFolder);
-                }
-            });
+            self->reportFileJob(false, id, fileName, ProtocolFileType::upload,
+                                failed ? ProtocolFileState::failed : ProtocolFileState::completed, 0, {}, count);
+            if (!failed) {
+                self->navigateToFolder(self->fCurrentFolder);
+            }
         });
+    });
 }
 
 void FileStorageManagerViewController::showOpenPanel() {
@@ -828,7 +881,10 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
         }
         if (WindowsFileNameRestrictions::isInvalidName(name)) {
             if (auto window = fWindowDelegate.lock()) {
-                window->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
+                window->showAlert(
+                    translate(ViewerTranslateType::label, "FileBrowserInvalidFileName", "Invalid file name"),
+                    invalidNameMessage(name, translate(ViewerTranslateType::message, "FileBrowserRenameAgain",
+                                                       "Rename it again with another name.")));
             }
             return;
         }
@@ -839,15 +895,39 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
         fPendingNewFolderPath.reset();
         auto folderName = name;
         if (WindowsFileNameRestrictions::isInvalidName(name)) {
-            if (auto window = fWindowDelegate.lock()) {
-                window->showAlert("Invalid folder name", "InvalidArgument: Enter a new folder name");
-            }
             folderName = getNewFolderName(fCurrentFolder);
+            if (auto window = fWindowDelegate.lock()) {
+                window->showAlert(
+                    translate(ViewerTranslateType::label, "FileBrowserInvalidFolderName", "Invalid folder name"),
+                    invalidNameMessage(name, fileBrowserTextWith(translate(ViewerTranslateType::message,
+                                                                           "FileBrowserFolderMadeWithDefaultName",
+                                                                           "The folder was created as \"{0}\" instead; "
+                                                                           "rename it to choose another name."),
+                                                                 folderName)));
+            }
         } else if (isBlank(name)) {
             folderName = getNewFolderName(fCurrentFolder);
         }
         createFolder(folderName);
     }
+}
+
+std::string FileStorageManagerViewController::invalidNameMessage(const std::string& name,
+                                                                 const std::string& next) const {
+    if (!WindowsFileNameRestrictions::containsInvalidCharacter(name)) {
+        return fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserNameNotUsable",
+                                             "\"{0}\" cannot be used as a name on the remote computer."),
+                                   name) +
+               "\n" + next;
+    }
+    std::string characters;
+    for (const auto character : WindowsFileNameRestrictions::invalidCharacters()) {
+        characters += (characters.empty() ? "" : " ") + std::string(character);
+    }
+    return fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserNameCharacters",
+                                         "A name cannot contain any of these characters: {0}"),
+                               characters) +
+           "\n" + next;
 }
 
 void FileStorageManagerViewController::nameEditClosed() {

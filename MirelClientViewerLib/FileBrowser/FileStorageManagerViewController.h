@@ -4,6 +4,7 @@
 #include "FileBrowser/FileStorageTableModel.h"
 #include "FileBrowser/IFileStorageManagerViewController.h"
 #include "Logging/LogManager.h"
+#include "Models/ViewerTranslateType.h"
 #include "Jobs/ProtocolFileState.h"
 #include "Jobs/ProtocolFileType.h"
 #include "Plugins/FileStorage.h"
@@ -15,6 +16,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,20 +127,24 @@ public:
 private:
     std::shared_ptr<FileStorage> storageOrLog() const;
     void applyListing(const std::string& path, bool sameFolder, std::vector<FileStorage::Item> items);
-    void reportListingFailure(const std::string& path, const std::string& description);
+    void reportListingFailure(const std::string& path, std::exception_ptr failure);
+    // What the alert says when a name the user typed cannot be used: why, then what happened or what to do next.
+    std::string invalidNameMessage(const std::string& name, const std::string& next) const;
     void updateStorageItems(const std::vector<FileStorage::Item>& items);
     void reloadTable();
     void makeContextMenu();
     void localizeColumnTitles();
     // A label in the user's language; without a translation, the default (the key itself when none is given).
     std::string translate(const std::string& key, const std::string& defaultText = {}) const;
+    std::string translate(ViewerTranslateType type, const std::string& key, const std::string& defaultText) const;
     std::vector<ProtocolStorageItem> selectedItems() const;
     void startEditingName(int row);
     void renameItem(const ProtocolStorageItem& item, const std::string& name);
     void createFolder(const std::string& name);
     bool isUploadAllowed() const;
     void reportFileJob(bool isNew, const std::string& id, const std::string& fileName, ProtocolFileType type,
-                       ProtocolFileState state, float progress, const std::string& localFilePath = {});
+                       ProtocolFileState state, float progress, const std::string& localFilePath = {},
+                       std::size_t fileCount = 1);
     template <typename Work> void runOffMainThread(Work work);
 
     LoggerPtr logger = LogManager::defaultLogger();

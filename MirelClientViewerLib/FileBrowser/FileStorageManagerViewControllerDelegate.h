@@ -15,6 +15,8 @@ public:
     virtual void setDeleteToolbarItemEnabled(bool enabled) = 0;
     virtual void setActionsPopupToolbarItemEnabled(bool enabled) = 0;
     virtual void showAlert(const std::string& title, const std::string& msg) = 0;
+    // Shows the text in place of the browser, as when file transfer is off.
+    virtual void showMessage(const std::string& message) = 0;
 };
 
 } // namespace skyloom

@@ -79,6 +79,7 @@ void FileStorageManagerWindowController::windowDidLoad() {
     fMessagePage->setAutoFillBackground(true);
     fMessagePage->setBackgroundRole(QPalette::Base);
     fMessageLabel = new QLabel(fMessagePage);
+    fMessageLabel->setTextFormat(Qt::PlainText);
     fMessageLabel->setAlignment(Qt::AlignCenter);
     fMessageLabel->setWordWrap(true);
     auto* messageLayout = new QVBoxLayout(fMessagePage);
@@ -325,7 +326,12 @@ void FileStorageManagerWindowController::showAlert(const std::string& title, con
     }
     auto* alert = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(title),
                                   QMessageBox::NoButton, fWindow.get());
+    alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(QString::fromStdString(msg));
+    // The box guesses the informative text's format; a remote name that looks like markup must show as typed.
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+    }
     alert->addButton(QString::fromStdString(translate(OkLabel)), QMessageBox::AcceptRole);
     // Wide enough that the message does not wrap after every other word.
     if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
@@ -336,6 +342,11 @@ void FileStorageManagerWindowController::showAlert(const std::string& title, con
     alert->setAttribute(Qt::WA_DeleteOnClose);
     fAlert = alert;
     alert->open();
+}
+
+void FileStorageManagerWindowController::showMessage(const std::string& message) {
+    LOG_INFO(logger, "The file browser shows: {}", message);
+    updateMessageViewController(message);
 }
 
 void FileStorageManagerWindowController::uploadFileAction() {

@@ -28,7 +28,8 @@ class IViewerManager;
 // The remote file browser's window: a toolbar (back, forward, reload, delete, an actions menu and a search field)
 // over the browser's view, or over a page that says file transfer is off when the session allows neither upload nor
 // download. The actions menu offers what applies to the folder shown and the selection; it is worked out again
-// before it opens and whenever the folder changes. Alerts are window-modal message boxes. Main thread only.
+// before it opens and whenever the folder changes. Alerts are window-modal message boxes. Texts that may hold remote
+// names are shown as plain text. Main thread only.
 class FileStorageManagerWindowController : public QObject,
                                            public IFileStorageManagerWindowController,
                                            public FileStorageManagerViewControllerDelegate,
@@ -68,6 +69,7 @@ public:
     void setDeleteToolbarItemEnabled(bool enabled) override;
     void setActionsPopupToolbarItemEnabled(bool enabled) override;
     void showAlert(const std::string& title, const std::string& msg) override;
+    void showMessage(const std::string& message) override;
 
     // Shows or hides the actions menu's items for the folder shown and the selection.
     void menuNeedsUpdate();

@@ -17,6 +17,11 @@ std::string verbOf(const FileJobItem& job) {
     return job.fileType() == ProtocolFileType::download ? "download" : "upload";
 }
 
+// What the transfer moved: "file <name>", or "<n> files" for a batch of several.
+std::string fileJobSubject(const FileJobItem& job) {
+    return job.fileCount() > 1 ? std::to_string(job.fileCount()) + " files" : "file " + job.fileName();
+}
+
 // The shortest text that reads back as the same value, always with a fractional part: 42 gives "42.0".
 std::string progressText(float progress) {
     auto text = fmt::format("{}", progress);
@@ -61,13 +66,13 @@ NotificationCard completedFileCard(const FileJobItem& job) {
                    NotificationActionType::dismiss};
     }
     return fileCard(job, NotificationType::success, NotificationCategory::flashbar, "File " + verb + "ed successfully",
-                    "File " + verb + " successful for file " + job.fileName(), std::move(actions));
+                    "File " + verb + " successful for " + fileJobSubject(job), std::move(actions));
 }
 
 NotificationCard failedFileCard(const FileJobItem& job) {
     const auto verb = verbOf(job);
     return fileCard(job, NotificationType::error, NotificationCategory::alert, "File " + verb + " failed",
-                    "File " + verb + " failed for file " + job.fileName(), {NotificationActionType::dismiss});
+                    "File " + verb + " failed for " + fileJobSubject(job), {NotificationActionType::dismiss});
 }
 
 NotificationCard fileJobCard(const FileJobItem& job) {
@@ -75,10 +80,10 @@ NotificationCard fileJobCard(const FileJobItem& job) {
     switch (job.fileState()) {
     case ProtocolFileState::started:
         return fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
-                        "File " + verb + " started for file " + job.fileName(), {});
+                        "File " + verb + " started for " + fileJobSubject(job), {});
     case ProtocolFileState::inProgress: {
         auto card = fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
-                             "File " + verb + " in progress for file " + job.fileName() +
+                             "File " + verb + " in progress for " + fileJobSubject(job) +
                                  ". Progress: " + progressText(job.progress()),
                              {});
         card.progressValue = job.progress();

@@ -58,6 +58,9 @@ void CollectionViewItemBase::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
+    // The item took the click: handed on, it would reach the page, which moves the window with a press on its
+    // empty areas, and the window would follow the pointer after the click.
+    event->accept();
     // A press soon after the last one continues a click sequence (a double
     // or triple click): only the sequence's first click acts.
     const auto interval = static_cast<quint64>(QApplication::doubleClickInterval());

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace skyloom {
@@ -59,11 +60,21 @@ TransitionView::TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactor
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(fProgressIndicator, 1);
     progressRow->addWidget(fProgressPercentage);
+    fCancelButton = new QPushButton(fOverlayBox);
+    fCancelButton->setObjectName(QStringLiteral("overlayCancelButton"));
+    fCancelButton->hide();
+    connect(fCancelButton, &QPushButton::clicked, this, [this] {
+        // The handler may hide the overlay, which drops it: run a copy.
+        if (auto onCancel = fOnCancel) {
+            onCancel();
+        }
+    });
     auto* boxLayout = new QVBoxLayout(fOverlayBox);
     boxLayout->setContentsMargins(24, 18, 24, 18);
     boxLayout->setSpacing(14);
     boxLayout->addWidget(fTxtProgressTitle, 1);
     boxLayout->addLayout(progressRow);
+    boxLayout->addWidget(fCancelButton, 0, Qt::AlignCenter);
 
     configureProgressIndicator(false);
     if (parent != nullptr) {
@@ -82,6 +93,7 @@ bool TransitionView::isOverlayShown() const {
 
 void TransitionView::hideOverlay() {
     stopTimer();
+    hideCancelButton();
     fOverlayBox->hide();
     stopAnimation();
     fProgressIndicator->setValue(0);
@@ -97,6 +109,7 @@ void TransitionView::hideOverlay() {
 void TransitionView::startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText) {
     // A count still running from an earlier start ends here; the new one starts at 0.
     stopTimer();
+    hideCancelButton();
     fProgressWarningText = progressTimeoutWarningText;
     fOverlayBox->show();
     updateMouseTransparency();
@@ -116,6 +129,21 @@ void TransitionView::startProgress(bool showProgressPercentage, const std::strin
 
 void TransitionView::setTitle(const std::string& title) {
     fTxtProgressTitle->setText(QString::fromStdString(title));
+}
+
+void TransitionView::showCancelButton(const std::string& title, std::function<void()> onCancel) {
+    fOnCancel = std::move(onCancel);
+    fCancelButton->setText(QString::fromStdString(title));
+    fCancelButton->show();
+    placeOverlayBox();
+}
+
+void TransitionView::hideCancelButton() {
+    fOnCancel = nullptr;
+    if (!fCancelButton->isHidden()) {
+        fCancelButton->hide();
+        placeOverlayBox();
+    }
 }
 
 void TransitionView::showProgress(bool show) {
@@ -203,7 +231,18 @@ void TransitionView::resizeEvent(QResizeEvent* event) {
         QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
     const QSize blue(area.width() / 2, 6);
     fLoadingBlueImage->setGeometry(QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
-    const QSize box(std::min(kBoxWidth, area.width()), std::min(kBoxHeight, area.height()));
+    placeOverlayBox();
+}
+
+// Centred; taller than usual when the box holds its Cancel button.
+void TransitionView::placeOverlayBox() {
+    const auto area = rect();
+    const int width = std::min(kBoxWidth, area.width());
+    int height = kBoxHeight;
+    if (!fCancelButton->isHidden()) {
+        height += fCancelButton->sizeHint().height() + fOverlayBox->layout()->spacing();
+    }
+    const QSize box(width, std::min(height, area.height()));
     fOverlayBox->setGeometry(QRect(area.center() - QPoint(box.width() / 2, box.height() / 2), box));
 }
 

@@ -7,19 +7,22 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace skyloom {
 
 // The loading overlay that a page lays over itself while it waits: a box with
 // a title, a progress bar and a percentage that advances once a second over
 // two minutes; when that span runs out, the bar turns into a busy indicator
-// and the title into the warning text, if one was given.
+// and the title into the warning text, if one was given. A wait that may
+// last minutes can offer a Cancel button under the bar.
 //
 // The overlay keeps its view over the page; hiding it hides the box, and a
 // view without its box lets the mouse through to the page. Hiding it or
@@ -43,6 +46,10 @@ public:
     void hideOverlay();
     void startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText);
     void setTitle(const std::string& title);
+    // Shows a button with the title under the bar; a click runs onCancel.
+    // Hiding the overlay or starting it again takes the button away.
+    void showCancelButton(const std::string& title, std::function<void()> onCancel);
+    void hideCancelButton();
     void showProgress(bool show);
     void setProgressValue(double value);
     // The full-screen look (images instead of the box); pages use false.
@@ -60,6 +67,7 @@ public:
     QLabel* txtProgressTitle() const { return fTxtProgressTitle; }
     QLabel* progressPercentage() const { return fProgressPercentage; }
     QFrame* overlayBox() const { return fOverlayBox; }
+    QPushButton* cancelButton() const { return fCancelButton; }
     // A bar that shows no value but a busy animation.
     bool isIndeterminate() const { return fIndeterminate; }
     bool isAnimating() const { return fAnimating; }
@@ -75,6 +83,7 @@ private:
     void applyIndicatorRange();
     void stopTimer();
     void updateMouseTransparency();
+    void placeOverlayBox();
 
     LoggerPtr logger;
     std::shared_ptr<ISkyloomTimerFactory> fTimerFactory;
@@ -85,6 +94,8 @@ private:
     QFrame* fOverlayBox;
     QLabel* fProgressPercentage;
     QLabel* fSkyloomLogo;
+    QPushButton* fCancelButton;
+    std::function<void()> fOnCancel;
     double fElapsedTime = 0;
     std::shared_ptr<ISkyloomTimer> timer;
     std::string fProgressWarningText;

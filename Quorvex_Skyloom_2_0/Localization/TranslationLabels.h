@@ -74,6 +74,9 @@
     X(FileManager)                                  \
     X(Path)                                         \
     X(Size)                                         \
+    X(Error)                                        \
+    X(FileBrowserInvalidFileName)                   \
+    X(FileBrowserInvalidFolderName)                 \
     X(UserSettings_Language)                        \
     X(UserSettings_Display)                         \
     X(UserSettings_AudioVideo)                      \

@@ -39,7 +39,14 @@
     X(DisconnectedDueToSessionIdleTimeout)                   \
     X(DisconnectedDueToNetworkUnavailability)                \
     X(DisconnectedDueToInternalSystemError)                  \
-    X(ExitRelativeMouseModeMessage)
+    X(ExitRelativeMouseModeMessage)                          \
+    /* Texts of the remote file browser */                   \
+    X(FileBrowserNoStorage)                                  \
+    X(FileBrowserFolderNotListed)                            \
+    X(FileBrowserNameCharacters)                             \
+    X(FileBrowserNameNotUsable)                              \
+    X(FileBrowserRenameAgain)                                \
+    X(FileBrowserFolderMadeWithDefaultName)
 // clang-format on
 
 namespace skyloom {

@@ -1,8 +1,11 @@
 #include "Session/ZentraCocoaIncomingFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <limits>
@@ -28,6 +31,25 @@ bool isTaken(const QString& path) {
 }
 
 constexpr int kMaxNumberedNames = 9999;
+
+// The process's file-creation mask. Read from the kernel's status of the process, because umask() can only be read
+// by setting it, which would change it for a moment for every thread; the usual 022 when the status does not say.
+mode_t incomingFileUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    // The kernel's files report no size: read them whole rather than line by line up to their end.
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const auto& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const auto mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) {
+                    return static_cast<mode_t>(mask & 0777);
+                }
+            }
+        }
+    }
+    return 022;
+}
 
 } // namespace
 
@@ -107,7 +129,9 @@ std::variant<QString, ZentraCocoaError> ZentraCocoaIncomingFile::finish(quint64 
     }
     const auto temporaryPath = fFile->fileName();
     fFile->setAutoRemove(false);
-    const bool flushed = fFile->flush();
+    // The temporary file is private to the user; the download gets the mode any new file of the user's gets, as a
+    // browser's download does.
+    const bool flushed = fFile->flush() && ::fchmod(fFile->handle(), 0666 & ~incomingFileUmask()) == 0;
     fFile->close();
     fFile.reset();
     auto error = flushed ? moveToFreeName(temporaryPath)

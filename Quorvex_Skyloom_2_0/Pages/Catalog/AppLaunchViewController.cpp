@@ -187,7 +187,7 @@ void AppLaunchViewController::voidReservation() {
     if (!fReservation) {
         return;
     }
-    LOG_INFO(logger, "The catalog page was left while a session was being reserved; it will not be streamed");
+    LOG_INFO(logger, "The session being reserved is voided; it will not be streamed");
     fReservation.reset();
     if (fPolling.timer) {
         fPolling.timer->invalidate();
@@ -196,6 +196,17 @@ void AppLaunchViewController::voidReservation() {
     fIsSessionPollingInProgress = false;
     currentUserContext()->setIsAppLaunchStreamingInProgress(false);
     hideLoadingPage();
+}
+
+// The user gave up waiting for the on-demand instance: the reservation is voided
+// as when the page is left, and whatever it still had under way (a poll, the
+// launch of the instance that became active) counts for nothing, so the
+// catalog is shown again and waits for a click.
+void AppLaunchViewController::cancelOnDemandWait() {
+    LOG_INFO(logger, "The user cancelled the wait for the on-demand instance");
+    voidReservation();
+    ++fArrival;
+    showCatalogsOrError(false);
 }
 
 bool AppLaunchViewController::isStale(std::uint64_t arrival) const {
@@ -538,6 +549,14 @@ void AppLaunchViewController::initSessionPolling(const UserSessionModel& session
     fPolling.applicationId = applicationId;
     fPolling.reservation = fArrival;
     LOG_INFO(logger, "Start On-Demand session polling.");
+    if (auto* overlay = transitionView()) {
+        QPointer<AppLaunchViewController> guard = this;
+        overlay->showCancelButton(TranslationLabels(TranslationLabels::Cancel).localized(), [guard] {
+            if (guard) {
+                guard->cancelOnDemandWait();
+            }
+        });
+    }
     showRemainingPollingTime();
     QPointer<AppLaunchViewController> guard = this;
     fPolling.timer =
@@ -628,6 +647,10 @@ void AppLaunchViewController::instanceBecameActive() {
                 return;
             }
             fReservation.reset();
+            // The session is being handed to streaming: it can no longer be called off here.
+            if (auto* overlay = transitionView()) {
+                overlay->hideCancelButton();
+            }
             preSessionHandoff(*outcome.value, [this] { stopSessionPolling(false); });
         });
 }
@@ -656,9 +679,11 @@ void AppLaunchViewController::stopSessionPolling(bool isError) {
 // ran out, its warning) and at most how long the page goes on waiting.
 void AppLaunchViewController::showRemainingPollingTime() {
     const auto& limits = fPolling.limits;
-    // The poll after the last allowed one gives up.
-    const auto remaining =
-        std::max<std::int64_t>(0, (limits.maxRetries + 1 - fCurrentOnDemandPollingCount) * limits.intervalSeconds);
+    // The poll after the last allowed one gives up, which may come up to two
+    // intervals after the portal's limit; the user is never promised more
+    // than that limit.
+    const auto remaining = std::clamp<std::int64_t>(
+        (limits.maxRetries + 1 - fCurrentOnDemandPollingCount) * limits.intervalSeconds, 0, limits.timeoutSeconds);
     const auto clock = QStringLiteral("%1:%2").arg(remaining / 60).arg(remaining % 60, 2, 10, QLatin1Char('0'));
     const auto* overlay = transitionView();
     const bool progressRanOut = overlay && !overlay->hasTimer() && !isBlank(overlay->progressWarningText());

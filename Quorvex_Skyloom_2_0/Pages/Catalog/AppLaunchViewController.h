@@ -37,8 +37,9 @@ class ISkyloomTimer;
 // reconnects to the user's existing session, or shows the catalogs and the
 // applications of the first one and waits for a click. Launching reserves a
 // session; while an on-demand instance is being made the page polls the
-// portal on a timer, showing in the overlay how long it will wait at most,
-// and hands the active session to the client manager to stream.
+// portal on a timer, showing in the overlay how long it will wait at most
+// (with a Cancel that returns to the catalog), and hands the active session to
+// the client manager to stream.
 //
 // Everything runs on the main thread; the portal and the client manager's
 // blocking calls run on workers and come back to it. A newer arrival, or
@@ -125,6 +126,8 @@ private:
     // Ends a reservation not yet handed to streaming: its polling stops, the
     // launch guard and the overlay are cleared, and its results are dropped.
     void voidReservation();
+    // The overlay's Cancel during the wait for an on-demand instance.
+    void cancelOnDemandWait();
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
     // Stops streaming without ending the user session or navigating, on a
     // worker, then runs `next` on the main thread.

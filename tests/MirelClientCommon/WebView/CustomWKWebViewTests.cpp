@@ -186,7 +186,9 @@ TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) 
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
     EXPECT_FALSE(*finished);
-    EXPECT_TRUE(fLoads.empty());
+    // Reported as a failed load, so that no one waits for the page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fLoads.empty(); }, waitMs));
+    EXPECT_FALSE(fLoads.front().second);
     EXPECT_TRUE(fAction->calls.empty());
     EXPECT_NE(fLog.text().find("webview refused the certificate of localhost"), std::string::npos);
 }
@@ -221,9 +223,12 @@ TEST_F(CustomWKWebViewTests, FailedLoadAndScriptsLeaveNoSecretInTheLogs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
     EXPECT_FALSE(*finished);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return fLog.text().find("load Url: " + closedUrl + "?xxx#xxx with error: ") != std::string::npos; },
+        [&] { return fLog.text().find("for Url: " + closedUrl + "?xxx#xxx with error: ") != std::string::npos; },
         waitMs))
         << fLog.text();
+    // A refused connection is reported as a failed load at once.
+    ASSERT_EQ(fLoads.size(), 1u);
+    EXPECT_FALSE(fLoads.front().second);
     EXPECT_EQ(evaluate(*view, "'script-s3cret'.length").html, "13");
     view->executeJavaScript("void 'other-script-s3cret'");
 

@@ -28,6 +28,7 @@ public:
     MOCK_METHOD(void, setDeleteToolbarItemEnabled, (bool), (override));
     MOCK_METHOD(void, setActionsPopupToolbarItemEnabled, (bool), (override));
     MOCK_METHOD(void, showAlert, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, showMessage, (const std::string&), (override));
 };
 
 // A storage that holds back the listings of chosen folders and the downloads of chosen files until they are let go,

@@ -114,16 +114,23 @@ TEST_F(FileStorageManagerEditTest, StorageCallsWaitingWhenTheApplicationQuitsFai
     EXPECT_LT(std::chrono::steady_clock::now() - quitting, std::chrono::seconds(10));
 }
 
+// The alert says why the name cannot be used (which characters, or which name) and what to do.
 TEST_F(FileStorageManagerEditTest, NamesThatCannotBeUsedAreNotSent) {
+    const std::string characters = "A name cannot contain any of these characters: < > : \" / \\ | ? *\n";
+    const std::string again = "Rename it again with another name.";
     const struct {
         const char* name;
-        bool alert;
-    } table[] = {{"CON", true},  {"a:b", true}, {"..", true},         {"x/y", true},
-                 {"   ", false}, {"", false},   {"report.txt", false}};
+        std::string alert;
+    } table[] = {{"CON", "\"CON\" cannot be used as a name on the remote computer.\n" + again},
+                 {"a:b", characters + again},
+                 {"..", "\"..\" cannot be used as a name on the remote computer.\n" + again},
+                 {"x/y", characters + again},
+                 {"   ", ""},
+                 {"", ""},
+                 {"report.txt", ""}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        EXPECT_CALL(*window, showAlert("Invalid file name", "InvalidArgument: Enter a new file name"))
-            .Times(row.alert ? 1 : 0);
+        EXPECT_CALL(*window, showAlert("Invalid file name", row.alert)).Times(row.alert.empty() ? 0 : 1);
         selectOnly("report.txt");
         controller->renameAction();
         controller->nameEditEnded("Home Folder/report.txt", row.name);
@@ -184,7 +191,10 @@ TEST_F(FileStorageManagerEditTest, ANewFolderIsTypedIntoARowOnTopAndMadeWithItsF
     typeName("");
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::is_directory(remote.file("Home Folder/New Folder")); }));
 
-    EXPECT_CALL(*window, showAlert("Invalid folder name", "InvalidArgument: Enter a new folder name"));
+    EXPECT_CALL(*window, showAlert("Invalid folder name",
+                                   "A name cannot contain any of these characters: < > : \" / \\ | ? *\n"
+                                   "The folder was created as \"New Folder 2\" instead; rename it to choose another "
+                                   "name."));
     // The placeholder row already shows the name; the proposal counts what the storage listed.
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(controller->storageItems().begin(), controller->storageItems().end(),

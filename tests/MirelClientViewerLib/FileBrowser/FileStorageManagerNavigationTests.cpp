@@ -90,7 +90,7 @@ TEST_F(FileStorageManagerNavigationTest, AFailedListingKeepsTheFolderAndAddsOneE
     ASSERT_TRUE(waitUntil([&] { return !infoJobs.empty(); }));
     ASSERT_EQ(infoJobs.size(), 1u);
     EXPECT_EQ(infoJobs[0]->title(), "Error");
-    EXPECT_EQ(infoJobs[0]->message(), "Error while calling listFolder for path: a/missing");
+    EXPECT_EQ(infoJobs[0]->message(), "The folder \"a/missing\" could not be opened. Use Reload to try again.");
     EXPECT_EQ(controller->currentFolder(), "a/b");
     EXPECT_THAT(shownNames(), ElementsAre("deep.txt"));
 }

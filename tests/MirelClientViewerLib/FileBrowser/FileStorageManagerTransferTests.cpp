@@ -105,7 +105,8 @@ TEST(FileStorageProgressTest, DownloadsReportBytesSoFarAndUploadsAddUpTheirPiece
     controller->uploadFiles({"/local/a.bin", "/local/b.bin"});
     ASSERT_TRUE(waitUntil(ended));
     EXPECT_THAT(progress(), testing::ElementsAre(10, 40, 100));
-    EXPECT_EQ(jobs.front()->fileName(), "(2) files");
+    EXPECT_EQ(jobs.front()->fileName(), "2 files");
+    EXPECT_EQ(jobs.front()->fileCount(), 2u);
 }
 
 TEST(FileStoragePercentageTest, WholePerCentRoundedDownAndNeverAboveAHundred) {
@@ -168,10 +169,21 @@ TEST_F(FileStorageManagerTransferTest, AnUploadIsOneBatchJobAndListsTheFolderAga
     controller->uploadFiles({local.file("one.txt").string(), local.file("two.txt").string()});
     ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
     EXPECT_EQ(fileJobs.back()->fileState(), ProtocolFileState::completed);
-    EXPECT_EQ(fileJobs.front()->fileName(), "(2) files");
+    EXPECT_EQ(fileJobs.front()->fileName(), "2 files");
     EXPECT_EQ(fileJobs[fileJobs.size() - 2]->progress(), 100);
     EXPECT_EQ(readFile(remote.file("Home Folder/one.txt")), "first");
     ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 4; })) << "the folder is listed again";
+    for (const auto& job : fileJobs) {
+        EXPECT_EQ(job->fileCount(), 2u);
+    }
+
+    // One file is named, not counted.
+    fileJobs.clear();
+    writeFile(local.file("three.txt"), "third");
+    controller->uploadFiles({local.file("three.txt").string()});
+    ASSERT_TRUE(waitUntil([&] { return transferEnded(); }));
+    EXPECT_EQ(fileJobs.back()->fileName(), "three.txt");
+    EXPECT_EQ(fileJobs.back()->fileCount(), 1u);
 }
 
 TEST_F(FileStorageManagerTransferTest, AFailedUploadEndsItsJobAsFailedAndKeepsTheRows) {

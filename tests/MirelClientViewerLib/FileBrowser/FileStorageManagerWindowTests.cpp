@@ -160,6 +160,42 @@ TEST_F(FileStorageManagerWindowTest, AlertsAreWindowModalAndEndWithTheWindow) {
     EXPECT_FALSE(browser->window()->isVisible());
 }
 
+// An instance that serves no storage fails the root's listing, which the window asks for twice when it first shows;
+// the window says once, where the files would be, that the session has none, and no error card is made.
+TEST_F(FileStorageManagerWindowTest, ASessionWithoutStorageIsToldSoInTheWindow) {
+    ConnectedInstance bare;
+    ASSERT_TRUE(bare.connect());
+    ON_CALL(*viewer, getFileStorage()).WillByDefault(testing::Return(std::make_shared<ZentraFileStorage>(bare.client)));
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+
+    ASSERT_TRUE(waitUntil([&] { return browser->pages()->currentWidget() != controller->view(); }));
+    ASSERT_TRUE(drainWorker());
+    QTest::qWait(100);
+    EXPECT_EQ(browser->pages()->currentWidget(), browser->messageLabel()->parentWidget());
+    EXPECT_EQ(browser->messageLabel()->text().toStdString(),
+              "This session has no file storage, so no files can be moved to or from it. Ask your administrator if "
+              "you need one.");
+    EXPECT_TRUE(infoJobs.empty()) << infoJobs.front()->message();
+}
+
+// Texts that may hold a remote name or a name the user typed are never read as markup.
+TEST_F(FileStorageManagerWindowTest, TheMessageAndAlertTextsArePlainText) {
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    const std::string name = "<b>bold</b><img src=\"file:///etc/x.png\">";
+    browser->showAlert("Invalid file name " + name, "\"" + name + "\" cannot be used as a name.");
+    ASSERT_TRUE(browser->alert());
+    EXPECT_EQ(browser->alert()->textFormat(), Qt::PlainText);
+    for (auto* label : browser->alert()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>"))) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(browser->messageLabel()->textFormat(), Qt::PlainText);
+    browser->close();
+}
+
 TEST(FileStorageManagerFactoryTest, TheViewersFactoryMakesTheWindowAndItsBrowser) {
     WindowControllerFactory factory;
     auto window = factory.createFileStorageManagerWindowController();

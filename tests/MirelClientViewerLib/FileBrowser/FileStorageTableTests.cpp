@@ -3,9 +3,11 @@
 #include "FileBrowser/WindowsFileNameRestrictions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,54 @@ TEST_F(FileStorageTableTest, DoubleClickOpensAFolderOrDownloadsAFile) {
     select({"Inner"});
     controller->tableViewDoubleClick();
     ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder/Inner"; }));
+}
+
+// F2 and Delete reach the list's Rename and Delete while the list has the focus, and only where the menu would offer
+// them.
+TEST_F(FileStorageTableTest, F2RenamesAndDeleteDeletesTheSelectionFromTheKeyboard) {
+    // The view lists the root when it is first asked for.
+    auto* view = controller->view();
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder().empty(); }));
+    ASSERT_TRUE(showFolder("Home Folder"));
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    auto* table = controller->tableView();
+    table->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+
+    select({"a.txt"});
+    QTest::keyClick(table, Qt::Key_F2);
+    EXPECT_EQ(controller->pendingRenamePath(), "Home Folder/a.txt");
+    // Escape gives the rename up and hands the keys back to the list.
+    ASSERT_NE(QApplication::focusWidget(), table) << "the name is being typed";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == table; }));
+    EXPECT_FALSE(controller->pendingRenamePath());
+
+    select({"a.txt", "Inner"});
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_FALSE(controller->pendingRenamePath()) << "no rename for two rows";
+
+    select({"b.txt"});
+    QTest::keyClick(table, Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return !remoteExists("Home Folder/b.txt"); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 3; }));
+    EXPECT_TRUE(remoteExists("Home Folder/a.txt"));
+    EXPECT_TRUE(remoteExists("Home Folder/Inner")) << "a folder in the selection is not deleted";
+
+    // Nothing is renamed or deleted in the read-only root.
+    writeFile(remote.file("top.txt"), "top");
+    ASSERT_TRUE(showFolder(""));
+    table->setFocus();
+    select({"top.txt"});
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(table, Qt::Key_Delete);
+    QTest::qWait(150);
+    EXPECT_FALSE(controller->pendingRenamePath());
+    EXPECT_TRUE(remoteExists("top.txt"));
+    view->hide();
 }
 
 TEST_F(FileStorageTableTest, DeletingSelectedFilesListsTheFolderOnceTheyAreGone) {

@@ -142,6 +142,29 @@ TEST(NotificationManagerTests, EachJobStateGivesItsCard) {
     }
 }
 
+// An upload of several files speaks of them as several; one file is named.
+TEST(NotificationManagerTests, ABatchUploadCountsItsFiles) {
+    using S = ProtocolFileState;
+    const struct {
+        S state;
+        std::size_t count;
+        std::string message;
+    } cases[] = {
+        {S::started, 3, "File upload started for 3 files"},
+        {S::inProgress, 3, "File upload in progress for 3 files. Progress: 0.0"},
+        {S::completed, 3, "File upload successful for 3 files"},
+        {S::failed, 2, "File upload failed for 2 files"},
+        {S::completed, 1, "File upload successful for file report.pdf"},
+    };
+    for (const auto& c : cases) {
+        NotificationManagerFixture f;
+        f.manager->addFileJob(std::make_shared<FileJobItem>("file-1", c.count == 1 ? "report.pdf" : "several",
+                                                            ProtocolFileType::upload, c.state, kTime, 0.0f, "",
+                                                            c.count));
+        EXPECT_EQ(f.onlyCard().message, c.message);
+    }
+}
+
 TEST(NotificationManagerTests, PrintAndInformationCards) {
     NotificationManagerFixture f;
     f.manager->addPrintJob(std::make_shared<PrintJobItem>("print-1", kTime));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 
 #include <numeric>
@@ -302,6 +304,26 @@ TEST_F(ZentraCocoaRemoteStorage, DownloadNeverReplacesAnExistingFileAndSaysWhere
     EXPECT_EQ(readFile(downloads.file("report.txt")), "my own notes");
     EXPECT_EQ(readFile(downloads.file("report (1).txt")), "older copy");
     EXPECT_EQ(entriesOf(downloads.path()), (QStringList{"report (1).txt", "report (2).txt", "report.txt"}));
+}
+
+// A download is readable as any new file of the user's is: its mode follows the user's file-creation mask.
+TEST_F(ZentraCocoaRemoteStorage, ADownloadGetsTheModeTheUsersMaskGivesNewFiles) {
+    const struct {
+        mode_t mask;
+        mode_t mode;
+    } table[] = {{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.mask);
+        const auto previous = ::umask(row.mask);
+        auto savedAs = std::make_shared<QString>();
+        const auto failure =
+            run([&](auto done) { download(fileItem("Home Folder/report.txt"), done, nullptr, savedAs); });
+        ::umask(previous);
+        ASSERT_EQ(failure, std::nullopt);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(*savedAs).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, row.mode);
+    }
 }
 
 // A name of the longest length the file system holds leaves no room for a number: a second download of it fails at

@@ -2,7 +2,10 @@
 
 #include "Controls/TransitionView.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTimer>
+#include <QUrl>
 
 namespace skyloom {
 namespace {
@@ -67,6 +70,28 @@ TEST_F(PreSessionPageTest, ALoadThatIsNeverReportedEndsWhenTheLoadTimerFires) {
                     errorText(TranslationErrorMessages::LoadingApplicationUrlTimeout));
     EXPECT_FALSE(overlayShown());
     EXPECT_TRUE(logHas("Timed out without getting notified by the webkit browser.")) << fLog.allFilesText();
+}
+
+// A portal that refuses the connection is reported at once, not when the load
+// timer gives up a minute later.
+TEST_F(PreSessionPageTest, APortalThatRefusesTheConnectionEndsOnTheErrorPageAtOnce) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const auto port = closed.serverPort();
+    closed.close();
+    auto url = QUrl(QString::fromStdString(fPortal.portalUrl()));
+    url.setPort(port);
+    openPortal(url.toString().toStdString());
+    ASSERT_NE(runningTimer("PreSessionLoadUrlTimer"), nullptr);
+
+    ASSERT_TRUE(waitForRoute("/error-page")) << "the load timer was never fired";
+    const auto model = shownErrorModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->errorTitle(), label(TranslationLabels::LoadingApplicationUrlFailed));
+    EXPECT_FALSE(model->errorDescription().empty());
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(runningTimer("PreSessionLoadUrlTimer"), nullptr);
+    EXPECT_TRUE(fPortal.requests().empty());
 }
 
 // An HTTP error is a failed load, reported with the web engine's text; a page

@@ -12,9 +12,11 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include <atomic>
+#include <map>
 
 namespace skyloom::test {
 
@@ -303,17 +305,23 @@ protected:
     }
 };
 
+// The polls go on up to two intervals past the portal's limit; the time shown
+// never promises more than the limit.
 TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsTheTimeLeft) {
     startPolling(polling(10000, 600));
     fPortal.queueDescribe({LoopbackPortal::session("CREATING")});
     EXPECT_EQ(pollingTimer()->interval, 10.0);
     EXPECT_TRUE(pollingTimer()->repeats);
-    EXPECT_NE(overlayTitle().find("Up to 10:20 remaining"), std::string::npos) << overlayTitle();
+    EXPECT_NE(overlayTitle().find("Up to 10:00 remaining"), std::string::npos) << overlayTitle();
 
-    poll();
-    EXPECT_NE(overlayTitle().find("Up to 10:10 remaining"), std::string::npos) << overlayTitle();
-    for (int count = 2; count <= 61; ++count) {
+    const std::map<int, std::string> shownAfterPoll{{1, "10:00"}, {2, "10:00"}, {3, "9:50"},
+                                                    {30, "5:20"}, {60, "0:20"}, {61, "0:10"}};
+    for (int count = 1; count <= 61; ++count) {
         poll();
+        if (const auto shown = shownAfterPoll.find(count); shown != shownAfterPoll.end()) {
+            EXPECT_NE(overlayTitle().find("Up to " + shown->second + " remaining"), std::string::npos)
+                << "after poll " << count << ": " << overlayTitle();
+        }
     }
     EXPECT_TRUE(fPage->isSessionPollingInProgress());
     EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
@@ -465,6 +473,59 @@ INSTANTIATE_TEST_SUITE_P(Reservations, CatalogVoidedReservationTest,
                                          VoidedReservation{"PollingThenNewerArrival", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Cancelling the wait for an on-demand instance ----
+
+struct CancelledWait {
+    const char* name;
+    // The call the portal has not answered when Cancel is pressed: a poll, or
+    // the launch that follows the poll that found the instance active.
+    bool activating;
+};
+
+void PrintTo(const CancelledWait& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogCancelledWaitTest : public CatalogPollingTest, public testing::WithParamInterface<CancelledWait> {};
+
+TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation) {
+    const auto& entry = GetParam();
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+    startPolling(polling(5000, 300), {LoopbackPortal::session("ACTIVE")});
+    fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
+    fPortal.hold(entry.activating ? fPortal.launchPath() : fPortal.describePath());
+    pollingTimer()->fire();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+
+    auto* cancel = fPage->transitionView()->cancelButton();
+    ASSERT_TRUE(overlayShown());
+    ASSERT_FALSE(cancel->isHidden()) << "a wait of minutes offers Cancel";
+    EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"notepad"});
+    EXPECT_FALSE(fPage->isSessionPollingInProgress());
+    EXPECT_FALSE(pollingTimer()->running);
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    fPortal.release();
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_FALSE(overlayShown()) << "the voided reservation's answer changes nothing";
+    EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
+    testing::Mock::VerifyAndClearExpectations(fWith.clientManager.get());
+
+    // The user can launch again.
+    const int launches = fPortal.count(fPortal.launchPath());
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitFor([&] { return fPortal.count(fPortal.launchPath()) == launches + 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CatalogCancelledWaitTest,
+                         testing::Values(CancelledWait{"WhilePolling", false}, CancelledWait{"WhileActivating", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Launching from a tile ----
 
 TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) {
@@ -609,6 +670,28 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     EXPECT_EQ(tile->shadowView(), nullptr);
     EXPECT_EQ(tile->containerBox()->graphicsEffect(), nullptr);
     EXPECT_FALSE(tile->isHighlighted());
+}
+
+// A click on a tile is the tile's: the page never sees the press, which on an empty area moves the window.
+TEST_F(CatalogPageTest, AClickOnATileDoesNotReachThePage) {
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } counter;
+    fPage->applicationsBox()->installEventFilter(&counter);
+    fPage->installEventFilter(&counter);
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitFor([this] { return fPortal.count(fPortal.launchPath()) == 1; }));
+    EXPECT_EQ(counter.presses, 0);
+    QTest::mouseClick(fPage->applicationsBox(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_GE(counter.presses, 1) << "a press on the page's own area still reaches it";
 }
 
 TEST_F(CatalogPageTest, TheApplicationsMenuListsTheApplicationsBeforeAnyIconArrives) {
