@@ -116,24 +116,49 @@ bool PopupWindowController::showConfirmAlert(const std::string& title, const std
     return confirmed;
 }
 
-bool PopupWindowController::askConfirmation(const std::string& message) {
+QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     if (!fConfirmAlert) {
         fConfirmAlert = std::make_unique<QMessageBox>();
-        fConfirmAlert->setIcon(QMessageBox::Critical);
         fConfirmAlert->setStyleSheet(
             QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kPopupAlertMinimumWidth));
     }
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
     fConfirmAlert->setText(QString::fromStdString(message));
+    fConfirmAlert->setWindowTitle(QString());
     for (auto* button : fConfirmAlert->buttons()) {
         fConfirmAlert->removeButton(button);
         button->deleteLater();
     }
-    auto* yes = fConfirmAlert->addButton(QString::fromStdString(translate(YesLabel)), QMessageBox::AcceptRole);
-    fConfirmAlert->addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
-    fConfirmAlert->setDefaultButton(yes);
-    fConfirmAlert->exec();
-    return fConfirmAlert->clickedButton() == yes;
+    return *fConfirmAlert;
+}
+
+bool PopupWindowController::askConfirmation(const std::string& message) {
+    auto& question = freshQuestion(message);
+    question.setIcon(QMessageBox::Critical);
+    auto* yes = question.addButton(QString::fromStdString(translate(YesLabel)), QMessageBox::AcceptRole);
+    question.addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
+    question.setDefaultButton(yes);
+    question.exec();
+    return question.clickedButton() == yes;
+}
+
+// Disconnecting is the default: it loses nothing, the session keeps running on the service.
+ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const std::string& title, const std::string& message) {
+    auto& question = freshQuestion(message);
+    question.setIcon(QMessageBox::Question);
+    question.setWindowTitle(QString::fromStdString(title));
+    auto* end = question.addButton(QString::fromStdString(translate(EndSessionLabel)), QMessageBox::DestructiveRole);
+    auto* disconnect =
+        question.addButton(QString::fromStdString(translate(DisconnectLabel)), QMessageBox::AcceptRole);
+    auto* cancel = question.addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
+    question.setDefaultButton(disconnect);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == end) {
+        return ViewerLeaveSessionChoice::endSession;
+    }
+    return question.clickedButton() == disconnect ? ViewerLeaveSessionChoice::disconnect
+                                                  : ViewerLeaveSessionChoice::cancel;
 }
 
 } // namespace skyloom
