@@ -182,7 +182,7 @@ bool ViewerManager::isSessionWindowShown() {
     return window && window->isVisible();
 }
 
-ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const std::string& title) {
+ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const ViewerLeaveSessionQuestion& question) {
     if (!isSessionWindowShown() || !fViewerPopupController) {
         return ViewerLeaveSessionChoice::noSession;
     }
@@ -191,11 +191,12 @@ ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const std::string& title
                    "Your session is still running. Do you want to end it, or disconnect and leave it running so that "
                    "you can return to it?\nSave your documents before you end your session: changes that are not "
                    "saved will be lost."});
-    return fViewerPopupController->askLeaveSession(title, message);
+    return fViewerPopupController->askLeaveSession(question, message);
 }
 
-ViewerLeaveSessionChoice ViewerManager::leaveSession(const std::string& title, bool shouldNavigateHome) {
-    const auto choice = askLeaveSession(title);
+ViewerLeaveSessionChoice ViewerManager::leaveSession(const ViewerLeaveSessionQuestion& question,
+                                                     bool shouldNavigateHome) {
+    const auto choice = askLeaveSession(question);
     if (choice == ViewerLeaveSessionChoice::endSession || choice == ViewerLeaveSessionChoice::disconnect) {
         LOG_INFO(fLogger, "Leaving the session: {}",
                  choice == ViewerLeaveSessionChoice::endSession ? "ending it" : "disconnecting");

@@ -90,7 +90,8 @@ public:
     ViewerCommandResult stop(bool shouldNavigateHome) override;
     ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
     void disconnectSession(bool endSession, bool shouldNavigateHome) override;
-    ViewerLeaveSessionChoice leaveSession(const std::string& title, bool shouldNavigateHome) override;
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
+                                          bool shouldNavigateHome) override;
 
     // ---- MirelViewer: windows, toolbar, display ----
     void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) override;
@@ -258,7 +259,7 @@ private:
     bool confirmEndSession();
     // Whether the session's main streaming window is shown.
     bool isSessionWindowShown();
-    ViewerLeaveSessionChoice askLeaveSession(const std::string& title);
+    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question);
 
     // ---- Connection states (main thread) ----
     void handleStateChange(const ProtocolStateChange& change);

@@ -88,7 +88,9 @@ bool ViewerManager::onWindowShouldClose(const std::shared_ptr<IStreamingWindowCo
     if (!window || !window->isMainWindow() || !window->shouldStopStreamingOnClose()) {
         return true;
     }
-    switch (askLeaveSession(translate({ViewerTranslateType::label, "Disconnect", "Disconnect"}))) {
+    const ViewerLeaveSessionQuestion question{"", translate({ViewerTranslateType::label, "EndSession", "End session"}),
+                                              translate({ViewerTranslateType::label, "Disconnect", "Disconnect"})};
+    switch (askLeaveSession(question)) {
     case ViewerLeaveSessionChoice::noSession:
     case ViewerLeaveSessionChoice::disconnect:
         return true;

@@ -9,6 +9,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace skyloom {
 
@@ -125,6 +126,13 @@ QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
     fConfirmAlert->setText(QString::fromStdString(message));
     fConfirmAlert->setWindowTitle(QString());
+    // A dialog of the streaming window: the desktop keeps it above that window and gives it a dialog's frame.
+    const auto viewer = viewerManager.lock();
+    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
+        fConfirmAlert->winId();
+        streamingWindow->winId();
+        fConfirmAlert->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+    }
     for (auto* button : fConfirmAlert->buttons()) {
         fConfirmAlert->removeButton(button);
         button->deleteLater();
@@ -143,13 +151,13 @@ bool PopupWindowController::askConfirmation(const std::string& message) {
 }
 
 // Disconnecting is the default: it loses nothing, the session keeps running on the service.
-ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const std::string& title, const std::string& message) {
+ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& texts,
+                                                               const std::string& message) {
     auto& question = freshQuestion(message);
     question.setIcon(QMessageBox::Question);
-    question.setWindowTitle(QString::fromStdString(title));
-    auto* end = question.addButton(QString::fromStdString(translate(EndSessionLabel)), QMessageBox::DestructiveRole);
-    auto* disconnect =
-        question.addButton(QString::fromStdString(translate(DisconnectLabel)), QMessageBox::AcceptRole);
+    question.setWindowTitle(QString::fromStdString(texts.title));
+    auto* end = question.addButton(QString::fromStdString(texts.endSessionLabel), QMessageBox::DestructiveRole);
+    auto* disconnect = question.addButton(QString::fromStdString(texts.disconnectLabel), QMessageBox::AcceptRole);
     auto* cancel = question.addButton(QString::fromStdString(translate(CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(disconnect);
     question.setEscapeButton(cancel);

@@ -23,8 +23,6 @@ class PopupWindowController : public IPopupWindowController,
 public:
     static constexpr const char* YesLabel = "Yes";
     static constexpr const char* CancelLabel = "Cancel";
-    static constexpr const char* EndSessionLabel = "EndSession";
-    static constexpr const char* DisconnectLabel = "Disconnect";
 
     PopupWindowController();
     ~PopupWindowController() override;
@@ -35,7 +33,8 @@ public:
     void show() override;
     void close() override;
     bool showConfirmAlert(const std::string& title, const std::string& message) override;
-    ViewerLeaveSessionChoice askLeaveSession(const std::string& title, const std::string& message) override;
+    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question,
+                                             const std::string& message) override;
     void reloadNotifications() override;
     void removeNotification(const std::string& id) override;
     void removeAllNotifications() override;
@@ -49,7 +48,7 @@ private:
     NotificationBoxViewController* box() const;
     std::string translate(const char* label) const;
     bool askConfirmation(const std::string& message);
-    // The kept question with the message and no buttons.
+    // The kept question with the message and no buttons, over the session's streaming window.
     QMessageBox& freshQuestion(const std::string& message);
 
     LoggerPtr logger = LogManager::defaultLogger();

@@ -509,7 +509,11 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
 // Asked before the quit, the user may also cancel it: nothing then waits for a close.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     fQuitAfterClose = quit;
-    const auto choice = viewer()->leaveSession(TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"), false);
+    const ViewerLeaveSessionQuestion question{
+        TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
+        TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
+        TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
+    const auto choice = viewer()->leaveSession(question, false);
     switch (choice) {
     case ViewerLeaveSessionChoice::noSession:
         fQuitAfterClose = nullptr;

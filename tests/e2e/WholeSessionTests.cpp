@@ -342,7 +342,7 @@ TEST_F(WholeSession, QuittingDuringASessionAsksFirstAndEndsItBeforeTheClientQuit
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(streaming()) << "a cancelled quit keeps the session";
 
-    ModalDialogUser ending(leaveSessionAnswer("EndSession"));
+    ModalDialogUser ending(leaveSessionAnswer("EndSessionAndQuit"));
     requestQuit([&] {
         EXPECT_TRUE(portalAnswered("end-session", 200)) << "the session is ended before the client quits";
         ++quits;

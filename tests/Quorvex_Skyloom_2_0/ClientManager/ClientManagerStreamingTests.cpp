@@ -351,7 +351,8 @@ TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
             portalAtQuit = portalRequests();
         });
         settle();
-        EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{"leaveSession(Quit Skyloom, stay)"});
+        EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{
+                                           "leaveSession(Quit Skyloom | End session and quit | Disconnect and quit, stay)"});
         EXPECT_EQ(quits, c.quits) << static_cast<int>(c.choice);
         EXPECT_EQ(std::vector<std::string>(portalAtQuit.begin() + std::min(portalBefore, portalAtQuit.size()),
                                            portalAtQuit.end()),

@@ -81,8 +81,8 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 135U);
-    EXPECT_EQ(TranslationMessages::keyTexts().size(), 34U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 138U);
+    EXPECT_EQ(TranslationMessages::keyTexts().size(), 36U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 17U);
 
     EXPECT_EQ(TranslationLabels::fromText("SkyloomLogo"), TranslationLabels(TranslationLabels::SkyloomLogo));

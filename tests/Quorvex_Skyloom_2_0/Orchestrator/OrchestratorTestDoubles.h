@@ -146,8 +146,10 @@ public:
     }
     // The user's answer to the leave-session question; a chosen stop is reported to the delegate as a stop is.
     ViewerLeaveSessionChoice leaveChoice = ViewerLeaveSessionChoice::noSession;
-    ViewerLeaveSessionChoice leaveSession(const std::string& title, bool shouldNavigateHome) override {
-        log.add("leaveSession(" + title + ", " + (shouldNavigateHome ? "home" : "stay") + ")");
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
+                                          bool shouldNavigateHome) override {
+        log.add("leaveSession(" + question.title + " | " + question.endSessionLabel + " | " + question.disconnectLabel +
+                ", " + (shouldNavigateHome ? "home" : "stay") + ")");
         const bool ending = leaveChoice == ViewerLeaveSessionChoice::endSession;
         if (const auto delegate = mirelViewerDelegate();
             delegate && (ending || leaveChoice == ViewerLeaveSessionChoice::disconnect)) {
