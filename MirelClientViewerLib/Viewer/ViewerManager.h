@@ -90,8 +90,7 @@ public:
     ViewerCommandResult stop(bool shouldNavigateHome) override;
     ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
     void disconnectSession(bool endSession, bool shouldNavigateHome) override;
-    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
-                                          bool shouldNavigateHome) override;
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome) override;
 
     // ---- MirelViewer: windows, toolbar, display ----
     void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) override;

@@ -152,7 +152,7 @@ bool PopupWindowController::askConfirmation(const std::string& message) {
 
 // Disconnecting is the default: it loses nothing, the session keeps running on the service.
 ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& texts,
-                                                               const std::string& message) {
+                                                                const std::string& message) {
     auto& question = freshQuestion(message);
     question.setIcon(QMessageBox::Question);
     question.setWindowTitle(QString::fromStdString(texts.title));

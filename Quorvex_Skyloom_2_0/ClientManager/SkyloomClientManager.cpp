@@ -454,12 +454,12 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
     const bool endFailed = endSession && !redirectUrl;
     auto quit = std::exchange(fQuitAfterClose, nullptr);
     if (endFailed) {
-        windowManager->showAlert(TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
-                                 TranslationMessages::localize(
-                                     "EndSessionFailed",
-                                     "Your session could not be ended on the service and may still be running. "
-                                     "Check your network connection, then sign in again and end the session."),
-                                 quit);
+        windowManager->showAlert(
+            TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
+            TranslationMessages::localize("EndSessionFailed",
+                                          "Your session could not be ended on the service and may still be running. "
+                                          "Check your network connection, then sign in again and end the session."),
+            quit);
     } else if (quit) {
         quit();
     }
@@ -509,10 +509,9 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
 // Asked before the quit, the user may also cancel it: nothing then waits for a close.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     fQuitAfterClose = quit;
-    const ViewerLeaveSessionQuestion question{
-        TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
-        TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
-        TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
+    const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
+                                              TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
+                                              TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
     const auto choice = viewer()->leaveSession(question, false);
     switch (choice) {
     case ViewerLeaveSessionChoice::noSession:

@@ -279,8 +279,8 @@ void SkyloomClientWindowManager::showAlert(const std::string& title, const std::
     auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setInformativeText(QString::fromStdString(message));
-    alert->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: %1px; }")
-                             .arg(kReconnectAlertTextWidth));
+    alert->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: %1px; }").arg(kReconnectAlertTextWidth));
     auto* ok = alert->addButton(QString::fromStdString(TranslationLabels(TranslationLabels::Ok).localized()),
                                 QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);

@@ -370,8 +370,7 @@ TEST_F(WholeSession, LeavingARunningSessionReturnsToItsCatalog) {
     EXPECT_TRUE(disconnecting.answered());
     std::shared_ptr<AppLaunchViewController> catalog;
     ASSERT_TRUE(waitUntil(
-        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); },
-        kWaitMs));
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
     EXPECT_FALSE(streaming());
     EXPECT_FALSE(portalAnswered("end-session", 200)) << "the session keeps running on the service";
     ASSERT_FALSE(catalog->catalogs().empty());

@@ -318,11 +318,7 @@ TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
     } cases[] = {
         {ViewerLeaveSessionChoice::noSession, 200, 1, {}, {}},
         {ViewerLeaveSessionChoice::cancel, 200, 0, {}, {}},
-        {ViewerLeaveSessionChoice::disconnect,
-         200,
-         1,
-         {},
-         {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
+        {ViewerLeaveSessionChoice::disconnect, 200, 1, {}, {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
         {ViewerLeaveSessionChoice::endSession,
          200,
          1,
@@ -351,8 +347,9 @@ TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
             portalAtQuit = portalRequests();
         });
         settle();
-        EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{
-                                           "leaveSession(Quit Skyloom | End session and quit | Disconnect and quit, stay)"});
+        EXPECT_EQ(
+            fViewer->log.calls(),
+            std::vector<std::string>{"leaveSession(Quit Skyloom | End session and quit | Disconnect and quit, stay)"});
         EXPECT_EQ(quits, c.quits) << static_cast<int>(c.choice);
         EXPECT_EQ(std::vector<std::string>(portalAtQuit.begin() + std::min(portalBefore, portalAtQuit.size()),
                                            portalAtQuit.end()),
