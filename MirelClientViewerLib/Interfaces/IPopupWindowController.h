@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Models/ViewerLeaveSessionChoice.h"
+#include "Models/ViewerLeaveSessionQuestion.h"
+
 #include <memory>
 #include <string>
 
@@ -30,6 +33,9 @@ public:
     virtual void close() = 0;
     // A modal question showing only the message; true when the user said yes.
     virtual bool showConfirmAlert(const std::string& title, const std::string& message) = 0;
+    // A modal question whether to end the running session, disconnect from it or stay; never noSession.
+    virtual ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question,
+                                                     const std::string& message) = 0;
     virtual void reloadNotifications() = 0;
     virtual void removeNotification(const std::string& id) = 0;
     virtual void removeAllNotifications() = 0;

@@ -4,6 +4,8 @@
 #include "Models/ViewerClientInfo.h"
 #include "Models/ViewerConfiguration.h"
 #include "Models/ViewerInfoJobItem.h"
+#include "Models/ViewerLeaveSessionChoice.h"
+#include "Models/ViewerLeaveSessionQuestion.h"
 #include "Models/ViewerShortcut.h"
 #include "Models/ViewerStreamingWindowState.h"
 #include "Models/ViewerStreamingWindowStateAction.h"
@@ -34,6 +36,11 @@ public:
                                       std::shared_ptr<ViewerConfiguration> config, bool isReconnect) = 0;
     virtual ViewerCommandResult stop(bool shouldNavigateHome) = 0;
     virtual ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) = 0;
+    // Main thread. While a session's streaming window is shown, asks whether to end the session, or to disconnect
+    // and leave it running, and stops streaming as chosen (reported as every stop is); noSession, without a
+    // question, when no session runs.
+    virtual ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
+                                                  bool shouldNavigateHome) = 0;
     virtual void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) = 0;
     virtual ViewerCommandResult updateStreamingWindowState(ViewerStreamingWindowStateAction action) = 0;
     virtual ViewerCommandResult triggerRelativeMouseMode() = 0;

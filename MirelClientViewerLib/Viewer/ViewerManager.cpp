@@ -182,6 +182,34 @@ bool ViewerManager::confirmEndSession() {
     return fViewerPopupController && fViewerPopupController->showConfirmAlert(title, message);
 }
 
+bool ViewerManager::isSessionWindowShown() {
+    const auto* window = getStreamingWindow();
+    return window && window->isVisible();
+}
+
+ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const ViewerLeaveSessionQuestion& question) {
+    if (!isSessionWindowShown() || !fViewerPopupController) {
+        return ViewerLeaveSessionChoice::noSession;
+    }
+    const auto message =
+        translate({ViewerTranslateType::message, "ConfirmLeaveSession",
+                   "Your session is still running. Do you want to end it, or disconnect and leave it running so that "
+                   "you can return to it?\nSave your documents before you end your session: changes that are not "
+                   "saved will be lost."});
+    return fViewerPopupController->askLeaveSession(question, message);
+}
+
+ViewerLeaveSessionChoice ViewerManager::leaveSession(const ViewerLeaveSessionQuestion& question,
+                                                     bool shouldNavigateHome) {
+    const auto choice = askLeaveSession(question);
+    if (choice == ViewerLeaveSessionChoice::endSession || choice == ViewerLeaveSessionChoice::disconnect) {
+        LOG_INFO(fLogger, "Leaving the session: {}",
+                 choice == ViewerLeaveSessionChoice::endSession ? "ending it" : "disconnecting");
+        closeWindowsAndStopStreaming(choice == ViewerLeaveSessionChoice::endSession, shouldNavigateHome);
+    }
+    return choice;
+}
+
 void ViewerManager::disconnectSession(bool endSession, bool shouldNavigateHome) {
     runOnMainThreadForCaller([this, endSession, shouldNavigateHome] {
         if (endSession && !confirmEndSession()) {

@@ -90,6 +90,7 @@ public:
     ViewerCommandResult stop(bool shouldNavigateHome) override;
     ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
     void disconnectSession(bool endSession, bool shouldNavigateHome) override;
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome) override;
 
     // ---- MirelViewer: windows, toolbar, display ----
     void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) override;
@@ -256,6 +257,9 @@ private:
     // viewer stopped, the last it hears of the session.
     void forgetSession();
     bool confirmEndSession();
+    // Whether the session's main streaming window is shown.
+    bool isSessionWindowShown();
+    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question);
 
     // ---- Connection states (main thread) ----
     void handleStateChange(const ProtocolStateChange& change);

@@ -4,6 +4,7 @@
 #include "Jobs/PrintJobItem.h"
 #include "Threading/MainThread.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QUuid>
@@ -81,8 +82,32 @@ ViewerManager::onWindowClosing(const std::shared_ptr<IStreamingWindowController>
     return others;
 }
 
-bool ViewerManager::onWindowShouldClose(const std::shared_ptr<IStreamingWindowController>&) {
-    return true;
+// The user closing the session's main window leaves the session: asked first, like ending it. Disconnecting lets
+// the close go on, which stops streaming; ending the session stops it once this close has been refused.
+bool ViewerManager::onWindowShouldClose(const std::shared_ptr<IStreamingWindowController>& window) {
+    if (!window || !window->isMainWindow() || !window->shouldStopStreamingOnClose()) {
+        return true;
+    }
+    const ViewerLeaveSessionQuestion question{"", translate({ViewerTranslateType::label, "EndSession", "End session"}),
+                                              translate({ViewerTranslateType::label, "Disconnect", "Disconnect"})};
+    switch (askLeaveSession(question)) {
+    case ViewerLeaveSessionChoice::noSession:
+    case ViewerLeaveSessionChoice::disconnect:
+        return true;
+    case ViewerLeaveSessionChoice::cancel:
+        return false;
+    case ViewerLeaveSessionChoice::endSession:
+        QMetaObject::invokeMethod(
+            qApp,
+            [weakSelf = weak_from_this()] {
+                if (const auto self = weakSelf.lock()) {
+                    self->closeWindowsAndStopStreaming(true, true);
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    return false;
 }
 
 std::shared_ptr<FileStorage> ViewerManager::getFileStorage() {

@@ -10,6 +10,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace skyloom {
 
@@ -115,25 +116,57 @@ bool PopupWindowController::showConfirmAlert(const std::string& title, const std
     return confirmed;
 }
 
-bool PopupWindowController::askConfirmation(const std::string& message) {
+QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     if (!fConfirmAlert) {
         fConfirmAlert = std::make_unique<QMessageBox>();
-        fConfirmAlert->setIcon(QMessageBox::Critical);
         fConfirmAlert->setStyleSheet(
             QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kPopupAlertMinimumWidth));
     }
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
     fConfirmAlert->setText(QString::fromStdString(message));
+    fConfirmAlert->setWindowTitle(QString());
+    // A dialog of the streaming window: the desktop keeps it above that window and gives it a dialog's frame.
+    const auto viewer = viewerManager.lock();
+    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
+        fConfirmAlert->winId();
+        streamingWindow->winId();
+        fConfirmAlert->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+    }
     for (auto* button : fConfirmAlert->buttons()) {
         fConfirmAlert->removeButton(button);
         button->deleteLater();
     }
-    auto* yes =
-        fConfirmAlert->addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
-    fConfirmAlert->addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
-    fConfirmAlert->setDefaultButton(yes);
-    fConfirmAlert->exec();
-    return fConfirmAlert->clickedButton() == yes;
+    return *fConfirmAlert;
+}
+
+bool PopupWindowController::askConfirmation(const std::string& message) {
+    auto& question = freshQuestion(message);
+    question.setIcon(QMessageBox::Critical);
+    auto* yes = question.addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
+    question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
+    question.setDefaultButton(yes);
+    question.exec();
+    return question.clickedButton() == yes;
+}
+
+// Disconnecting is the default: it loses nothing, the session keeps running on the service.
+ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& texts,
+                                                                const std::string& message) {
+    auto& question = freshQuestion(message);
+    question.setIcon(QMessageBox::Question);
+    question.setWindowTitle(QString::fromStdString(texts.title));
+    auto* end = question.addButton(QString::fromStdString(texts.endSessionLabel), QMessageBox::DestructiveRole);
+    auto* disconnect = question.addButton(QString::fromStdString(texts.disconnectLabel), QMessageBox::AcceptRole);
+    auto* cancel =
+        question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
+    question.setDefaultButton(disconnect);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == end) {
+        return ViewerLeaveSessionChoice::endSession;
+    }
+    return question.clickedButton() == disconnect ? ViewerLeaveSessionChoice::disconnect
+                                                  : ViewerLeaveSessionChoice::cancel;
 }
 
 } // namespace skyloom

@@ -15,9 +15,9 @@ namespace skyloom {
 class FloatingWindow;
 class NotificationBoxViewController;
 
-// The notification popup over the streaming window, hosting the notification box, and the question before the
-// session is ended. Main thread only, except the question, which any thread may ask (it runs on the main thread
-// and the caller waits).
+// The notification popup over the streaming window, hosting the notification box, the question before the
+// session is ended and the one before a running session is left. Main thread only, except the end-session
+// question, which any thread may ask (it runs on the main thread and the caller waits).
 class PopupWindowController : public IPopupWindowController,
                               public std::enable_shared_from_this<PopupWindowController> {
 public:
@@ -33,6 +33,8 @@ public:
     void show() override;
     void close() override;
     bool showConfirmAlert(const std::string& title, const std::string& message) override;
+    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question,
+                                             const std::string& message) override;
     void reloadNotifications() override;
     void removeNotification(const std::string& id) override;
     void removeAllNotifications() override;
@@ -40,12 +42,14 @@ public:
     void updateNotificationProgress(const std::string& id, double progress) override;
     std::string translate(const std::string& key, const std::string& defaultText) const override;
 
-    // The kept confirmation, for tests that answer it; null before the first question.
+    // The kept question, for tests that answer it; null before the first question.
     QMessageBox* confirmAlert() const { return fConfirmAlert.get(); }
 
 private:
     NotificationBoxViewController* box() const;
     bool askConfirmation(const std::string& message);
+    // The kept question with the message and no buttons, over the session's streaming window.
+    QMessageBox& freshQuestion(const std::string& message);
 
     LoggerPtr logger = LogManager::defaultLogger();
     std::weak_ptr<IViewerManager> viewerManager;

@@ -157,6 +157,11 @@ void AppDelegate::application(const std::vector<std::string>& urls) {
     skyloomClientManager->launchUrlFromBrowser(urls.front());
 }
 
+void AppDelegate::applicationShouldTerminate(std::function<void()> terminate) {
+    LOG_INFO(logger, "Application asked to quit");
+    skyloomClientManager->requestQuit(std::move(terminate));
+}
+
 void AppDelegate::applicationWillTerminate() {
     LOG_INFO(logger, "Application terminated");
 }

@@ -51,10 +51,13 @@ public:
     void applicationDidFinishLaunching();
     // URLs the system opens with the client; only the first is handed on.
     void application(const std::vector<std::string>& urls);
+    // The user asked to quit; `terminate` ends the application, at once or once a running session is left, never
+    // when the user cancels.
+    void applicationShouldTerminate(std::function<void()> terminate);
     void applicationWillTerminate();
     static bool applicationSupportsSecureRestorableState() { return true; }
     // Closing the last window leaves the client running: the main window's
-    // closing rules decide when it quits.
+    // close asks to quit like the Quit command does.
     static bool applicationShouldTerminateAfterLastWindowClosed() { return false; }
 
     // The folder names of the log labels, under the application's data folder.

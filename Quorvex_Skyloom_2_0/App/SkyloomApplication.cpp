@@ -1,6 +1,7 @@
 #include "App/SkyloomApplication.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -30,6 +31,7 @@ bool SkyloomApplication::handOffToRunningClient() const {
 
 void SkyloomApplication::start(AppDelegate::Environment environment) {
     fDelegate = std::make_unique<AppDelegate>(std::move(environment));
+    QCoreApplication::instance()->installEventFilter(this);
     if (!fChannel->listen()) {
         LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot reach this client: {} cannot be opened",
                     fChannel->serverPath().toStdString());
@@ -57,6 +59,23 @@ void SkyloomApplication::onLaterStart(const std::vector<std::string>& urls) {
             window->activateWindow();
         }
     }
+}
+
+// Left to Qt, a quit would try to close every window, and the main window
+// refuses its close; the delegate decides instead, on the loop's next turn
+// (the request may come from inside a menu), and the application then ends
+// without closing its windows one by one.
+bool SkyloomApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || fTerminating || !fDelegate) {
+        return false;
+    }
+    QTimer::singleShot(0, this, [this] {
+        fDelegate->applicationShouldTerminate([this] {
+            fTerminating = true;
+            QCoreApplication::exit(0);
+        });
+    });
+    return true;
 }
 
 void SkyloomApplication::terminate() {

@@ -39,6 +39,9 @@ public:
 
     Q_SIGNAL void launchingFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void finishLaunching();
     void onLaterStart(const std::vector<std::string>& urls);
@@ -46,6 +49,8 @@ private:
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;
     std::unique_ptr<AppDelegate> fDelegate;
+    // Set once the delegate let the application end; the quit then goes through.
+    bool fTerminating = false;
 };
 
 } // namespace skyloom

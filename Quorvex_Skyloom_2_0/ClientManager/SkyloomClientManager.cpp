@@ -8,6 +8,8 @@
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Navigation/NavParam.h"
+#include "Pages/Catalog/IAppLaunchViewController.h"
+#include "Pages/IPreSessionViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
@@ -416,7 +418,7 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
 }
 
 void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session) {
-    std::string redirectUrl;
+    std::optional<std::string> redirectUrl = std::string();
     if (endSession) {
         redirectUrl = endUserSession();
         if (!currentUserContext->resetSessionState(session)) {
@@ -428,12 +430,11 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
     });
 }
 
-// The portal's redirect URL, or the empty text.
-std::string SkyloomClientManager::endUserSession() {
+std::optional<std::string> SkyloomClientManager::endUserSession() {
     const auto apiEndpoint = currentUserContext->apiEndpoint();
     const auto csrfToken = currentUserContext->csrfToken();
     if (!apiEndpoint || !csrfToken) {
-        return {};
+        return std::string();
     }
     LOG_INFO(logger, "Call skyloomSessionService.endUserSession");
     try {
@@ -444,27 +445,44 @@ std::string SkyloomClientManager::endUserSession() {
         return redirectUrl;
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "skyloomSessionService.endUserSession failed: {}", error.what());
-        return {};
+        return std::nullopt;
     }
 }
 
 // The portal's redirect belongs to the ended session and opens whatever came
-// after it; the windows and the page belong to the session now current.
-void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl,
-                                       std::uint64_t session) {
+// after it; the windows and the page belong to the session now current. A
+// session the portal could not end may still run on the service, and the user
+// is told so. A quit that waited for the close comes last.
+void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
+                                       const std::optional<std::string>& redirectUrl, std::uint64_t session) {
     const auto windowManager = skyloomClientWindowManager();
     const bool stillCurrent = currentUserContext->sessionNumber() == session;
     if (stillCurrent) {
         windowManager->closeModalWindow();
         windowManager->closeSwitchUserWindow();
     }
-    if (endSession && !isBlank(redirectUrl)) {
-        LOG_INFO(logger, "Redirecting to: {} after end session", loggedUrl(redirectUrl));
-        if (const auto url = parsedUrl(redirectUrl); !url) {
+    if (endSession && redirectUrl && !isBlank(*redirectUrl)) {
+        LOG_INFO(logger, "Redirecting to: {} after end session", loggedUrl(*redirectUrl));
+        if (const auto url = parsedUrl(*redirectUrl); !url) {
             LOG_WARNING(logger, "Cannot open redirect url in system browser as it is invalid");
         } else if (!uiUtilityInUse()->openHttpOrHttpsUrl(*url)) {
-            LOG_WARNING(logger, "Could not launch url: {}", loggedUrl(redirectUrl));
+            LOG_WARNING(logger, "Could not launch url: {}", loggedUrl(*redirectUrl));
         }
+    }
+    const bool endFailed = endSession && !redirectUrl;
+    auto quit = std::exchange(fQuitAfterClose, nullptr);
+    if (endFailed) {
+        windowManager->showAlert(
+            TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
+            TranslationMessages::localize("EndSessionFailed",
+                                          "Your session could not be ended on the service and may still be running. "
+                                          "Check your network connection, then sign in again and end the session."),
+            quit);
+    } else if (quit) {
+        quit();
+    }
+    if (quit) {
+        return;
     }
     if (!stillCurrent) {
         LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
@@ -473,11 +491,65 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
     if (!shouldNavigateHome) {
         return;
     }
+    if (!endSession) {
+        returnToSessionOrigin(windowManager);
+        return;
+    }
     try {
         windowManager->navigateHome();
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "navigation after close/end session failed: {}", error.what());
     }
+}
+
+// A session left running on the service is still signed in at the portal: the
+// user goes back to the page the session was started from, the catalog or the
+// portal page, as it was left. Its applications then start a new launch rather
+// than asking the stopped session. A session started elsewhere goes home.
+void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager) {
+    const auto page = windowManager->getCurrentViewController();
+    if (!std::dynamic_pointer_cast<IAppLaunchViewController>(page) &&
+        !std::dynamic_pointer_cast<IPreSessionViewController>(page)) {
+        try {
+            windowManager->navigateHome();
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "navigation after close/end session failed: {}", error.what());
+        }
+        return;
+    }
+    LOG_INFO(logger, "Returning to the page the session was started from");
+    currentUserContext->clearUserSession();
+    currentUserContext->setIsAppLaunchStreamingInProgress(false);
+    windowManager->hideLoadingPage();
+    windowManager->showMainWindow();
+}
+
+// Asked before the quit, the user may also cancel it: nothing then waits for a close.
+void SkyloomClientManager::requestQuit(std::function<void()> quit) {
+    fQuitAfterClose = quit;
+    const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
+                                              TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
+                                              TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
+    const auto choice = viewer()->leaveSession(question, false);
+    switch (choice) {
+    case ViewerLeaveSessionChoice::noSession:
+        fQuitAfterClose = nullptr;
+        LOG_INFO(logger, "Quitting: no session is running");
+        quit();
+        return;
+    case ViewerLeaveSessionChoice::cancel:
+        fQuitAfterClose = nullptr;
+        LOG_INFO(logger, "Quit cancelled: the session goes on");
+        return;
+    case ViewerLeaveSessionChoice::endSession:
+    case ViewerLeaveSessionChoice::disconnect:
+        LOG_INFO(logger, "Quitting once the session is closed");
+        return;
+    }
+}
+
+void SkyloomClientManager::cancelLogon() {
+    mirelViewerOrchestrator->cancelLogon();
 }
 
 void SkyloomClientManager::stopStreaming(bool shouldNavigateHome) {

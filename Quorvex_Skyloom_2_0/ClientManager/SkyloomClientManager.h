@@ -21,6 +21,7 @@
 #include "Windows/ISkyloomClientWindowManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,6 +113,8 @@ public:
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
+    void requestQuit(std::function<void()> quit) override;
+    void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
     // Throws when the navigation fails.
     void navigateToPreSession(const std::string& url);
@@ -166,8 +169,11 @@ private:
     void armSessionTimers();
     // `session`: the context's session number when the close was asked for.
     void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session);
-    std::string endUserSession();
-    void finishClose(bool endSession, bool shouldNavigateHome, const std::string& redirectUrl, std::uint64_t session);
+    // The portal's redirect URL, or the empty text; none when the portal call failed.
+    std::optional<std::string> endUserSession();
+    void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
+                     std::uint64_t session);
+    void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
@@ -194,6 +200,8 @@ private:
     std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
     bool fWindowsReady = false;
     std::optional<std::string> fPendingLaunchUrl;
+    // The application's quit, waiting for the session being closed. Main thread only.
+    std::function<void()> fQuitAfterClose;
 };
 
 } // namespace skyloom

@@ -39,6 +39,8 @@ public:
     virtual void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) = 0;
     virtual std::optional<quasel::LogonResultMessage> logon(const std::string& username,
                                                             const std::string& password) = 0;
+    // The user closed the logon form: the overlay goes and the toolbar is usable again, as before the form.
+    virtual void cancelLogon() = 0;
     virtual void switchWindow(std::int64_t windowHandle, const std::string& applicationId) = 0;
     virtual std::optional<quasel::SwitchUserMessage> switchUser() = 0;
     virtual void sendCtrlAltDeleteShortcut(const ViewerShortcut& shortcut) = 0;

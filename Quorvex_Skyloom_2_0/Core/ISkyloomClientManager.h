@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ public:
     virtual ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) = 0;
     virtual void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) = 0;
     virtual void closeSession(bool endSession, bool shouldNavigateHome) = 0;
+    // Main thread. The user asked to quit: `quit` runs at once without a running session; with one, once the user
+    // chose to end it or leave it running and it is closed; never when the user cancels.
+    virtual void requestQuit(std::function<void()> quit) = 0;
+    // Main thread. The user closed the logon form: the streaming window is given back as it was before the form.
+    virtual void cancelLogon() = 0;
     // Blocking.
     virtual void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) = 0;
     // Blocking.

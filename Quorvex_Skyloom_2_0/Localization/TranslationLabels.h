@@ -44,6 +44,9 @@
     X(Profile)                                      \
     X(Disconnect)                                   \
     X(EndSession)                                   \
+    X(EndSessionFailedTitle)                        \
+    X(EndSessionAndQuit)                            \
+    X(DisconnectAndQuit)                            \
     X(SwitchUser)                                   \
     X(LearnMore)                                    \
     X(ClientLoggingTitle)                           \

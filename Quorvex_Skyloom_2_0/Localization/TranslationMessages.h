@@ -10,6 +10,8 @@
     X(ProductiveFromAnywhere)                                \
     X(DisconnectedDueToInactivity)                           \
     X(DisconnectedDueToTransportError)                       \
+    X(ConfirmLeaveSession)                                   \
+    X(EndSessionFailed)                                      \
     X(ReserveInstanceOnDemandExtendedReservationTimeMessage) \
     X(FleetLoginDescriptionSmartcard)                        \
     X(FleetLoginDescriptionPassword)                         \

@@ -22,7 +22,7 @@ public:
     virtual void navigateHome() = 0;
     // True when a page of the history was shown again.
     virtual bool goBack() = 0;
-    // Whether closing the main window on the current route quits the application.
+    // Whether closing the main window asks the application to quit: true once a page is shown.
     virtual bool canQuit() const = 0;
     virtual void updateLocalizedTexts(const std::string& language) = 0;
     virtual void hideLoadingPage() = 0;

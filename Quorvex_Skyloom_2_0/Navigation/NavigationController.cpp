@@ -56,7 +56,7 @@ bool NavigationController::goBack() {
 }
 
 bool NavigationController::canQuit() const {
-    return canQuitRouteUrls.contains(fCurrentRoute);
+    return !fCurrentRoute.empty();
 }
 
 void NavigationController::updateLocalizedTexts(const std::string& language) {

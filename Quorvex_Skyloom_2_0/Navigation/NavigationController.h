@@ -7,7 +7,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,10 @@ class INavigationWindowController;
 
 // The main window's route table, its current page and the history of the
 // pages left behind. Each history entry keeps the route it was shown under,
-// so going back restores the route and with it whether closing the window
-// quits. Routes are matched by key: trimmed, lower-cased, without the query.
-// Main thread only.
+// so going back restores the route. Once a page is shown, closing the main
+// window asks the application to quit, whatever the route: a user can always
+// quit, and the application asks first when a session is running. Routes are
+// matched by key: trimmed, lower-cased, without the query. Main thread only.
 class NavigationController : public INavigationController, public INavigationRegistrar {
 public:
     // Weak: the window controller owns this navigator.
@@ -48,8 +48,6 @@ private:
 
     void showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params);
     void setCurrentRoute(const std::string& route);
-
-    static inline const std::set<std::string> canQuitRouteUrls{"/application-url", "/error-page"};
 
     LoggerPtr logger;
     std::weak_ptr<INavigationWindowController> navigationWindowController;

@@ -249,20 +249,15 @@ void NavigationWindowController::setCloseButtonEnabled(bool enabled) {
 
 bool NavigationWindowController::windowShouldClose() {
     LOG_TRACE(logger, "NavigationWindowController windowShouldClose called");
-    return navigator()->canQuit();
+    if (navigator()->canQuit()) {
+        LOG_INFO(logger, "Main window close called which need to terminate the application");
+        fTerminateApplication();
+    }
+    return false;
 }
 
 void NavigationWindowController::windowWillClose() {
     LOG_TRACE(logger, "NavigationWindowController windowWillClose called");
-    if (fIsApplicationTerminating) {
-        return;
-    }
-    if (navigator()->canQuit()) {
-        LOG_INFO(logger, "Main window close called which need to terminate the application");
-        fIsApplicationTerminating = true;
-        fTerminateApplication();
-        return;
-    }
     LOG_INFO(logger, "Main window closed called");
 }
 

@@ -14,10 +14,11 @@
 namespace skyloom {
 
 // The main window: a fixed-size window whose central widget shows the current
-// page. Its close button is enabled only on the routes where closing quits
-// the application; elsewhere a close request is refused. closeWindow() closes
-// it without asking; the application then keeps running unless the route
-// allows quitting. Main thread only.
+// page. Once the navigator shows a page, the user's close asks the application
+// to quit and the window itself stays: the application may first ask about a
+// running session, and a quit the user cancels leaves everything as it was.
+// closeWindow() closes it without asking; the application keeps running.
+// Main thread only.
 class NavigationWindowController : public INavigationWindowController {
 public:
     // `terminateApplication` asks the application to quit; by default it
@@ -48,7 +49,6 @@ public:
     QMainWindow* window() const { return fWindow.get(); }
     QStackedWidget* pageStack() const { return fPageStack; }
     bool isCloseButtonEnabled() const { return fCloseButtonEnabled; }
-    bool isApplicationTerminating() const { return fIsApplicationTerminating; }
 
 private:
     class EventRouter;
@@ -62,7 +62,6 @@ private:
     LoggerPtr logger;
     std::shared_ptr<INavigationController> _navigator;
     std::shared_ptr<IApplicationMenuManager> _menuManger;
-    bool fIsApplicationTerminating = false;
     bool fCloseButtonEnabled = true;
     bool fHasPage = false;
     bool fClosingWithoutAsking = false;

@@ -258,6 +258,13 @@ std::optional<quasel::LogonResultMessage> MirelViewerOrchestrator::logon(const s
     return result;
 }
 
+// The overlay and the disabled toolbar came with the form (showLogonFormIfNewest) and go with it.
+void MirelViewerOrchestrator::cancelLogon() {
+    LOG_INFO(logger, "The logon form was closed; the logon is cancelled");
+    _mirelViewer->updateTransitionView(false, "", false);
+    _mirelViewer->setAllToolBarItemsEnabled(true);
+}
+
 void MirelViewerOrchestrator::switchWindow(std::int64_t windowHandle, const std::string& applicationId) {
     quasel::SwitchWindowRequest request;
     request.__set_windowHandle(windowHandle);

@@ -60,6 +60,8 @@ public:
     // Throws ServiceError when the session's custom channel is not open.
     void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) override;
     std::optional<quasel::LogonResultMessage> logon(const std::string& username, const std::string& password) override;
+    // Main thread.
+    void cancelLogon() override;
     void switchWindow(std::int64_t windowHandle, const std::string& applicationId) override;
     std::optional<quasel::SwitchUserMessage> switchUser() override;
     void sendCtrlAltDeleteShortcut(const ViewerShortcut& shortcut) override;

@@ -48,6 +48,14 @@ QWidget* FleetLoginViewController::view() {
     return this;
 }
 
+void FleetLoginViewController::onClosedByUser() {
+    if (fLoggedOn) {
+        return;
+    }
+    LOG_INFO(logger, "The logon form was closed without a logon");
+    skyloomClientManager->cancelLogon();
+}
+
 void FleetLoginViewController::setNavParams(const std::vector<NavParam>& params) {
     if (params.size() != 1) {
         LOG_ERROR(logger, "Error while setting the login parameters");
@@ -181,6 +189,7 @@ void FleetLoginViewController::logonFinished(const std::optional<quasel::LogonRe
     }
     if (result && result->success) {
         LOG_INFO(logger, "LogonMessage received and authenticated successfully, closing modal window");
+        fLoggedOn = true;
         window()->close();
         return;
     }

@@ -27,7 +27,8 @@ class ISkyloomClientManager;
 // The fleet logon form of the modal window: it names the signed-in user,
 // takes the password and sends the logon to the instance through the client
 // manager, on a worker. An accepted logon closes the window; a refused, empty
-// or failed one shows its reason and lets the user try again. The form is
+// or failed one shows its reason and lets the user try again; closing the
+// window instead cancels the logon. The form is
 // the password form whatever login type was asked for. Main thread only.
 class FleetLoginViewController : public QWidget, public IFleetLoginViewController {
 public:
@@ -37,6 +38,8 @@ public:
     void setNavParams(const std::vector<NavParam>& params) override;
     // Builds the form on first use, after the parameters were set.
     QWidget* view() override;
+    // Without a logon that succeeded, the streaming window is given back as it was before the form.
+    void onClosedByUser() override;
 
     void onLoginPressed();
     // Return in the password field.
@@ -65,6 +68,7 @@ private:
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::optional<UserLoginType> fUserLoginType;
     bool fLogonPending = false;
+    bool fLoggedOn = false;
     bool fViewLoaded = false;
     QPointer<QLabel> fErrorField;
     QPointer<QPushButton> fLoginButton;

@@ -17,6 +17,8 @@ public:
     virtual void setNavParams(const std::vector<NavParam>& params) = 0;
     // The page's own view.
     virtual QWidget* view() = 0;
+    // The user closed the window while the page was shown (not the page or the application closing it).
+    virtual void onClosedByUser() = 0;
 };
 
 } // namespace skyloom

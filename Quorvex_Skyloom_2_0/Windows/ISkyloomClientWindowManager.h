@@ -2,6 +2,7 @@
 
 #include "Core/UserLoginType.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ public:
     virtual void closeSwitchUserWindow() = 0;
     virtual void closeClientOptionWindow() = 0;
     virtual bool showReconnectAlert(const std::string& message) = 0;
+    // Tells the user something without waiting for it; `done`, when given, runs once the user dismissed it.
+    virtual void showAlert(const std::string& title, const std::string& message, std::function<void()> done) = 0;
     virtual void updateLocalizedTexts(const std::string& language) = 0;
     virtual void hideLoadingPage() = 0;
 };

@@ -5,9 +5,30 @@
 
 #include "DependencyInjectionError.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 namespace skyloom {
+
+// Tells the page shown when the user, not a call, closed the window.
+class ModalWindowController::CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(ModalWindowController& controller) : fController(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == fController.fWindow.get() && event->type() == QEvent::Close && !fController.fClosingByCall &&
+            fController.fWindow->isVisible() && fController.fCurrentPage) {
+            LOG_INFO(fController.logger, "The modal window was closed by the user");
+            const auto page = fController.fCurrentPage;
+            page->onClosedByUser();
+        }
+        return false;
+    }
+
+private:
+    ModalWindowController& fController;
+};
 
 ModalWindowController::ModalWindowController(std::shared_ptr<IDependencyResolver> dependencyResolver, int width,
                                              int height)
@@ -18,9 +39,12 @@ ModalWindowController::ModalWindowController(std::shared_ptr<IDependencyResolver
     fWindow->setFixedSize(width, height);
     auto* layout = new QVBoxLayout(fWindow.get());
     layout->setContentsMargins(0, 0, 0, 0);
+    fCloseWatcher = std::make_unique<CloseWatcher>(*this);
+    fWindow->installEventFilter(fCloseWatcher.get());
 }
 
 ModalWindowController::~ModalWindowController() {
+    fWindow->removeEventFilter(fCloseWatcher.get());
     detachContentView();
 }
 
@@ -61,7 +85,9 @@ void ModalWindowController::show(const ModalPageType& viewControllerType, const 
 }
 
 void ModalWindowController::close() {
+    fClosingByCall = true;
     fWindow->close();
+    fClosingByCall = false;
 }
 
 } // namespace skyloom

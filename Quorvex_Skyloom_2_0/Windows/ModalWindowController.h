@@ -14,7 +14,9 @@ class IDependencyResolver;
 
 // The modal window: titled, without close, minimise or resize buttons, kept
 // above the other windows of the desktop, centred at every showing. Each
-// showing resolves a new page and replaces the one shown before. Main thread only.
+// showing resolves a new page and replaces the one shown before. A window
+// manager may still let the user close it; the page shown then hears of it.
+// Main thread only.
 class ModalWindowController : public IModalWindowController {
 public:
     ModalWindowController(std::shared_ptr<IDependencyResolver> dependencyResolver, int width, int height);
@@ -28,6 +30,8 @@ public:
     const std::shared_ptr<IModalViewController>& currentPage() const { return fCurrentPage; }
 
 private:
+    class CloseWatcher;
+
     void detachContentView();
 
     LoggerPtr logger;
@@ -35,6 +39,8 @@ private:
     std::unique_ptr<QWidget> fWindow;
     // The page shown now; it owns its view, which the window only shows.
     std::shared_ptr<IModalViewController> fCurrentPage;
+    bool fClosingByCall = false;
+    std::unique_ptr<CloseWatcher> fCloseWatcher;
 };
 
 } // namespace skyloom

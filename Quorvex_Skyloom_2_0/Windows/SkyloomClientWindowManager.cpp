@@ -271,6 +271,27 @@ bool SkyloomClientWindowManager::showReconnectAlert(const std::string& message) 
     return fConfirmReconnectAlert->clickedButton() == fReconnectButton;
 }
 
+// Each alert is a window of its own that deletes itself once dismissed, so that
+// no caller waits on the main thread and a second alert never replaces the first.
+void SkyloomClientWindowManager::showAlert(const std::string& title, const std::string& message,
+                                           std::function<void()> done) {
+    LOG_INFO(logger, "Showing alert: {}", title);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setInformativeText(QString::fromStdString(message));
+    alert->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_informativelabel { min-width: %1px; }").arg(kReconnectAlertTextWidth));
+    auto* ok = alert->addButton(QString::fromStdString(TranslationLabels(TranslationLabels::Ok).localized()),
+                                QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    QObject::connect(alert, &QMessageBox::finished, [done = std::move(done)] {
+        if (done) {
+            done();
+        }
+    });
+    alert->open();
+}
+
 void SkyloomClientWindowManager::updateLocalizedTexts(const std::string& language) {
     if (fMainWindowController) {
         fMainWindowController->updateLocalizedTexts(language);

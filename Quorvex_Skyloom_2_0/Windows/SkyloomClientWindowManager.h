@@ -62,6 +62,7 @@ public:
     void closeClientOptionWindow() override;
     // Runs the alert modally; true when the user chose to reconnect.
     bool showReconnectAlert(const std::string& message) override;
+    void showAlert(const std::string& title, const std::string& message, std::function<void()> done) override;
     void updateLocalizedTexts(const std::string& language) override;
     void hideLoadingPage() override;
 

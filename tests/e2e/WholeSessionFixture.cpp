@@ -202,6 +202,16 @@ void WholeSession::triggerToolbarItem(const QString& identifier) const {
     item->trigger();
 }
 
+bool WholeSession::mainWindowShown() const {
+    const auto page = currentPage();
+    const auto* window = page && page->view() ? page->view()->window() : nullptr;
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+void WholeSession::requestQuit(std::function<void()> quit) {
+    fDelegate->applicationShouldTerminate(std::move(quit));
+}
+
 std::vector<quasel::ClientMessage> WholeSession::agentReceived() const {
     std::lock_guard lock(fMutex);
     return fAgentReceived;

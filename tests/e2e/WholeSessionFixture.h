@@ -66,6 +66,10 @@ protected:
     bool streaming() const;
     // Triggers the streaming window's toolbar item, or an item of one of its menus.
     void triggerToolbarItem(const QString& identifier) const;
+    // Whether the main window is shown, not minimised.
+    bool mainWindowShown() const;
+    // The user asks the client to quit; `quit` stands for the application's end.
+    void requestQuit(std::function<void()> quit);
 
     // ---- What the instances and the portal saw ----
     // The data-channel messages the instances' agents received, in order.

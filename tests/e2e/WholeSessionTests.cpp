@@ -5,6 +5,7 @@
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "StreamingInstanceServer.h"
 #include "TestSupport/PdfFiles.h"
@@ -144,6 +145,23 @@ bool confirm(QWidget* modal) {
         }
     }
     return false;
+}
+
+// Picks the answer of the question before a running session is left by its button's (translated) label.
+std::function<bool(QWidget*)> leaveSessionAnswer(const char* labelKey) {
+    return [label = QString::fromStdString(TranslationLabels::localize(labelKey))](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            return false;
+        }
+        for (auto* button : box->buttons()) {
+            if (button->text() == label) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    };
 }
 
 // Environment variables set for the life of the object, then removed.
@@ -307,6 +325,66 @@ TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
     ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
     EXPECT_TRUE(waitForFrames()) << "frames again";
     EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+// Quitting from a running session asks first: Cancel leaves the session streaming; ending it tells the portal before
+// the client quits.
+TEST_F(WholeSession, QuittingDuringASessionAsksFirstAndEndsItBeforeTheClientQuits) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    int quits = 0;
+    {
+        ModalDialogUser cancelling(leaveSessionAnswer("Cancel"));
+        requestQuit([&] { ++quits; });
+        EXPECT_TRUE(cancelling.answered());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(streaming()) << "a cancelled quit keeps the session";
+
+    ModalDialogUser ending(leaveSessionAnswer("EndSessionAndQuit"));
+    requestQuit([&] {
+        EXPECT_TRUE(portalAnswered("end-session", 200)) << "the session is ended before the client quits";
+        ++quits;
+    });
+    EXPECT_TRUE(ending.answered());
+    EXPECT_TRUE(waitUntil([&] { return quits == 1; }, kWaitMs));
+    EXPECT_FALSE(streaming());
+}
+
+// Leaving a session that keeps running on the service returns to the catalog it was started from, whose
+// applications start again; closing the streaming window asks first, and its Cancel keeps the session.
+TEST_F(WholeSession, LeavingARunningSessionReturnsToItsCatalog) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    {
+        ModalDialogUser cancelling(leaveSessionAnswer("Cancel"));
+        EXPECT_FALSE(streamingWindow()->close());
+        EXPECT_TRUE(cancelling.answered());
+    }
+    EXPECT_TRUE(streaming()) << "a cancelled close keeps the session";
+    EXPECT_TRUE(streamingWindow()->isVisible());
+
+    ModalDialogUser disconnecting(leaveSessionAnswer("Disconnect"));
+    streamingWindow()->close();
+    EXPECT_TRUE(disconnecting.answered());
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
+    EXPECT_FALSE(streaming());
+    EXPECT_FALSE(portalAnswered("end-session", 200)) << "the session keeps running on the service";
+    ASSERT_FALSE(catalog->catalogs().empty());
+    ASSERT_FALSE(catalog->catalogs().front().getApplications().empty());
+
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    ASSERT_TRUE(waitForFrames()) << "the catalog starts streaming again";
+    EXPECT_EQ(sessionsAccepted(), 2);
+
+    // The toolbar's Disconnect comes back to the catalog as well.
+    triggerToolbarItem("disconnect");
+    EXPECT_TRUE(waitUntil(
+        [&] { return currentPageAs<AppLaunchViewController>() != nullptr && mainWindowShown() && !streaming(); },
+        kWaitMs));
 }
 
 } // namespace

@@ -22,6 +22,8 @@ public:
     MOCK_METHOD(void, show, (), (override));
     MOCK_METHOD(void, close, (), (override));
     MOCK_METHOD(bool, showConfirmAlert, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(ViewerLeaveSessionChoice, askLeaveSession, (const ViewerLeaveSessionQuestion&, const std::string&),
+                (override));
     MOCK_METHOD(void, reloadNotifications, (), (override));
     MOCK_METHOD(void, removeNotification, (const std::string&), (override));
     MOCK_METHOD(void, removeAllNotifications, (), (override));

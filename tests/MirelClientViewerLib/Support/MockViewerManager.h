@@ -55,6 +55,7 @@ public:
                 (std::shared_ptr<ViewerClientInfo>, std::shared_ptr<ViewerConfiguration>, bool), (override));
     MOCK_METHOD(ViewerCommandResult, stop, (bool), (override));
     MOCK_METHOD(ViewerCommandResult, stopAndEndSession, (bool), (override));
+    MOCK_METHOD(ViewerLeaveSessionChoice, leaveSession, (const ViewerLeaveSessionQuestion&, bool), (override));
     MOCK_METHOD(void, centerOnStreamingWindow, (QWidget*, bool), (override));
     MOCK_METHOD(ViewerCommandResult, updateStreamingWindowState, (ViewerStreamingWindowStateAction), (override));
     MOCK_METHOD(ViewerCommandResult, triggerRelativeMouseMode, (), (override));

@@ -40,18 +40,36 @@ TEST(SkyloomApplicationTest, AColdStartUrlReachesTheClientManagerAfterTheMainWin
                                               "launchUrlFromBrowser(skyloom://launch/cold)"));
 }
 
-// Two real processes: this one runs the client's side of the socket, and the
-// client's own executable, started a second time with a URL, hands it over.
-TEST(SkyloomApplicationTest, ASecondStartHandsItsUrlToTheRunningClientAndEnds) {
-    test::CapturedLog log;
+// A client started without a URL that has finished launching.
+class RunningClientTest : public testing::Test {
+protected:
+    void SetUp() override {
+        QSignalSpy finished(&fRunning, &SkyloomApplication::launchingFinished);
+        fRunning.start(app.environment());
+        ASSERT_TRUE(finished.wait());
+        app.calls->calls.clear();
+    }
+
+    test::CapturedLog fLog;
     test::AppTestEnvironment app;
     test::TemporaryFolder runtime;
-    SkyloomApplication running({"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
-    QSignalSpy finished(&running, &SkyloomApplication::launchingFinished);
-    running.start(app.environment());
-    ASSERT_TRUE(finished.wait());
-    app.calls->calls.clear();
+    SkyloomApplication fRunning{{"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime))};
+};
 
+// Qt would end a quit by closing every window, and the main window does not close on its own; the client manager
+// decides instead, asking about a running session first.
+TEST_F(RunningClientTest, AQuitRequestGoesToTheClientManager) {
+    bool asked = false;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([&] { asked = true; });
+
+    QEvent quit(QEvent::Quit);
+    EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit)) << "taken from Qt";
+    EXPECT_TRUE(test::waitUntil([&] { return asked; }));
+}
+
+// Two real processes: this one runs the client's side of the socket, and the
+// client's own executable, started a second time with a URL, hands it over.
+TEST_F(RunningClientTest, ASecondStartHandsItsUrlToTheRunningClientAndEnds) {
     QProcess second;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));

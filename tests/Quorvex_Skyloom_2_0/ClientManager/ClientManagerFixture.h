@@ -139,6 +139,14 @@ public:
         }
     }
     void closeMainWindow() override { record("window.closeMainWindow"); }
+    void showMainWindow() override { record("window.showMainWindow"); }
+    // The user dismisses an alert at once.
+    void showAlert(const std::string& title, const std::string&, std::function<void()> done) override {
+        record("window.showAlert(" + title + ")");
+        if (done) {
+            done();
+        }
+    }
     void navigateHome() override { record("window.navigateHome"); }
     void navigate(const std::string& route, const std::vector<NavParam>& params) override {
         std::string text = "window.navigate(" + route;

@@ -306,6 +306,61 @@ TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhere
         EXPECT_THAT(fBrowser->opened, IsEmpty()) << c.body;
         EXPECT_THAT(calls(), testing::Contains("window.navigateHome")) << c.body;
         EXPECT_THAT(logText(), HasSubstr(c.logged));
+        // Only a session the portal could not end may still run on the service: the user is told.
+        EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), c.status == 500 ? 1u : 0u) << c.body;
+    }
+}
+
+// The user asks to quit: without a running session at once; with one, the chosen end or disconnect runs to its
+// close before the application quits (an end the portal refuses is reported first); Cancel changes nothing.
+TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
+    const struct {
+        ViewerLeaveSessionChoice choice;
+        int status;
+        int quits;
+        std::vector<std::string> portal;
+        std::vector<std::string> windows;
+    } cases[] = {
+        {ViewerLeaveSessionChoice::noSession, 200, 1, {}, {}},
+        {ViewerLeaveSessionChoice::cancel, 200, 0, {}, {}},
+        {ViewerLeaveSessionChoice::disconnect, 200, 1, {}, {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
+        {ViewerLeaveSessionChoice::endSession,
+         200,
+         1,
+         {"DELETE /api/session"},
+         {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
+        {ViewerLeaveSessionChoice::endSession,
+         500,
+         1,
+         {"DELETE /api/session"},
+         {"window.closeModalWindow", "window.closeSwitchUserWindow", "window.showAlert(Session not ended)"}},
+    };
+    fOrchestrator->setSkyloomClientManager(fManager);
+    fViewer->setMirelViewerDelegate(fOrchestrator);
+    for (const auto& c : cases) {
+        const auto portalBefore = portalRequests().size();
+        routes["DELETE /api/session"] = {c.status, "{}"};
+        signIn();
+        launchSession();
+        fCalls.clear();
+        fViewer->log.clear();
+        fViewer->leaveChoice = c.choice;
+        int quits = 0;
+        std::vector<std::string> portalAtQuit;
+        fManager->requestQuit([&] {
+            ++quits;
+            portalAtQuit = portalRequests();
+        });
+        settle();
+        EXPECT_EQ(
+            fViewer->log.calls(),
+            std::vector<std::string>{"leaveSession(Quit Skyloom | End session and quit | Disconnect and quit, stay)"});
+        EXPECT_EQ(quits, c.quits) << static_cast<int>(c.choice);
+        EXPECT_EQ(std::vector<std::string>(portalAtQuit.begin() + std::min(portalBefore, portalAtQuit.size()),
+                                           portalAtQuit.end()),
+                  c.portal)
+            << "the portal was asked before the quit";
+        EXPECT_EQ(withPrefix(calls(), "window."), c.windows) << static_cast<int>(c.choice);
     }
 }
 

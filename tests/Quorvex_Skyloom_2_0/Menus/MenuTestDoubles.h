@@ -71,6 +71,7 @@ public:
     MOCK_METHOD(void, closeSwitchUserWindow, (), (override));
     MOCK_METHOD(void, closeClientOptionWindow, (), (override));
     MOCK_METHOD(bool, showReconnectAlert, (const std::string&), (override));
+    MOCK_METHOD(void, showAlert, (const std::string&, const std::string&, std::function<void()>), (override));
     MOCK_METHOD(void, updateLocalizedTexts, (const std::string&), (override));
     MOCK_METHOD(void, hideLoadingPage, (), (override));
 };

@@ -52,23 +52,22 @@ protected:
     std::map<std::string, std::shared_ptr<test::JournalPage>> fPages;
 };
 
-TEST_F(NavigationTest, RoutesAreFoundByKeyButQuitOnlyOnTheExactHomeAndErrorRoutes) {
+TEST_F(NavigationTest, RoutesAreFoundByKeyAndEveryPageCanQuit) {
+    EXPECT_FALSE(fNavigator->canQuit()) << "before the first page";
     struct Case {
         const char* route;
         const char* page;
-        bool canQuit;
     };
     const Case cases[] = {
-        {"/APP-LAUNCHER?x=1", "catalog", false}, {"  /Pre-Session?x=1\n", "portal", false},
-        {"/error-page", "error", true},          {"/error-page?code=7", "error", false},
-        {"/application-url", "home", true},      {" /application-url", "home", false},
+        {"/APP-LAUNCHER?x=1", "catalog"}, {"  /Pre-Session?x=1\n", "portal"}, {"/error-page", "error"},
+        {"/error-page?code=7", "error"},  {"/application-url", "home"},       {" /application-url", "home"},
     };
     for (const auto& testCase : cases) {
         fNavigator->navigate(testCase.route, {});
         EXPECT_EQ(currentName(), testCase.page) << testCase.route;
         EXPECT_EQ(fNavigator->currentRoute(), testCase.route);
-        EXPECT_EQ(fNavigator->canQuit(), testCase.canQuit) << testCase.route;
-        EXPECT_EQ(fWindow->isCloseButtonEnabled(), testCase.canQuit) << testCase.route;
+        EXPECT_TRUE(fNavigator->canQuit()) << testCase.route;
+        EXPECT_TRUE(fWindow->isCloseButtonEnabled()) << testCase.route;
         EXPECT_EQ(fWindow->pageStack()->currentWidget(), fPages[testCase.page].get());
     }
 }
@@ -91,14 +90,13 @@ TEST_F(NavigationTest, GoingBackRestoresEachPageWithItsRouteAndCloseButton) {
     EXPECT_EQ(historyNames(), (std::vector<std::string>{"home", "portal", "catalog"}));
     EXPECT_TRUE(fNavigator->canQuit());
 
-    const std::tuple<const char*, const char*, bool> expected[] = {
-        {"catalog", "/app-launcher", false}, {"portal", "/pre-session", false}, {"home", "/application-url", true}};
-    for (const auto& [page, route, canQuit] : expected) {
+    const std::tuple<const char*, const char*> expected[] = {
+        {"catalog", "/app-launcher"}, {"portal", "/pre-session"}, {"home", "/application-url"}};
+    for (const auto& [page, route] : expected) {
         EXPECT_TRUE(fNavigator->goBack());
         EXPECT_EQ(currentName(), page);
         EXPECT_EQ(fNavigator->currentRoute(), route);
-        EXPECT_EQ(fNavigator->canQuit(), canQuit) << page;
-        EXPECT_EQ(fWindow->isCloseButtonEnabled(), canQuit) << page;
+        EXPECT_TRUE(fWindow->isCloseButtonEnabled()) << page;
     }
     fJournal->clear();
     EXPECT_FALSE(fNavigator->goBack());
@@ -131,7 +129,6 @@ TEST_F(NavigationTest, RefusedRoutesChangeNothing) {
     EXPECT_EQ(currentName(), "portal");
     EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
     EXPECT_EQ(historyNames(), std::vector<std::string>{"home"});
-    EXPECT_FALSE(fWindow->isCloseButtonEnabled());
 }
 
 TEST_F(NavigationTest, RegisteringARouteAgainReplacesItsPage) {
@@ -152,29 +149,28 @@ TEST_F(NavigationTest, ALanguageChangeReachesTheCurrentPageAndTheHistory) {
     EXPECT_EQ(*fJournal, (std::vector<std::string>{"texts home fr", "texts home fr", "texts portal fr"}));
 }
 
-TEST_F(NavigationTest, ClosingTheWindowQuitsOnlyWhereTheRouteAllowsIt) {
+// A user can always quit: closing the main window on any page asks the application, which may first ask about a
+// running session; the window stays until the application ends, so a cancelled quit leaves it as it was.
+TEST_F(NavigationTest, ClosingTheWindowAsksTheApplicationToQuitOnEveryPage) {
     fWindow->showWindow();
-    fNavigator->navigate("/pre-session", {});
-    EXPECT_FALSE(fWindow->window()->close());
-    EXPECT_TRUE(fWindow->isWindowVisible());
-    EXPECT_FALSE(fWindow->window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-
-    fWindow->closeWindow();
-    EXPECT_FALSE(fWindow->isWindowVisible());
-    EXPECT_EQ(fQuits, 0);
-    EXPECT_NE(fLog.text().find("Main window closed called"), std::string::npos);
-
-    fWindow->restoreWindow();
-    EXPECT_TRUE(fWindow->isWindowVisible());
-    fNavigator->navigate("/application-url", {});
-    EXPECT_TRUE(fWindow->window()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_TRUE(fWindow->window()->close());
-    EXPECT_EQ(fQuits, 1);
+    for (const auto* route : {"/app-launcher", "/pre-session", "/application-url", "/error-page"}) {
+        fNavigator->navigate(route, {});
+        const int before = fQuits;
+        EXPECT_TRUE(fWindow->window()->windowFlags().testFlag(Qt::WindowCloseButtonHint)) << route;
+        EXPECT_FALSE(fWindow->window()->close()) << route;
+        EXPECT_EQ(fQuits, before + 1) << route;
+        EXPECT_TRUE(fWindow->isWindowVisible()) << route;
+    }
     EXPECT_NE(fLog.text().find("Main window close called which need to terminate the application"), std::string::npos);
 
+    // The application's own close hides the window and quits nothing.
+    const int before = fQuits;
+    fWindow->closeWindow();
+    EXPECT_FALSE(fWindow->isWindowVisible());
+    EXPECT_EQ(fQuits, before);
+    EXPECT_NE(fLog.text().find("Main window closed called"), std::string::npos);
     fWindow->restoreWindow();
-    fWindow->window()->close();
-    EXPECT_EQ(fQuits, 1);
+    EXPECT_TRUE(fWindow->isWindowVisible());
 }
 
 TEST_F(NavigationTest, EveryPageIsShownAtTheFixedContentSize) {

@@ -32,6 +32,7 @@ public:
     MOCK_METHOD(ViewerCommandResult, stopStreaming, (bool, bool), (override));
     MOCK_METHOD(void, launchAppAsync, (const std::string&, const std::optional<std::string>&), (override));
     MOCK_METHOD(std::optional<quasel::LogonResultMessage>, logon, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, cancelLogon, (), (override));
     MOCK_METHOD(void, switchWindow, (std::int64_t, const std::string&), (override));
     MOCK_METHOD(std::optional<quasel::SwitchUserMessage>, switchUser, (), (override));
     MOCK_METHOD(void, sendCtrlAltDeleteShortcut, (const ViewerShortcut&), (override));

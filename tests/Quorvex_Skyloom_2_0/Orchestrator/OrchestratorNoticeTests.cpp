@@ -168,6 +168,21 @@ TEST_F(OrchestratorNoticeTest, TheAgentsOwnLogonFormAndResultCompleteAFleetLogon
     EXPECT_EQ(fViewer->log.calls().back(), "transition(hidden, , no progress)");
 }
 
+// The form put up the overlay and disabled the toolbar; closing it instead of logging on gives the window back.
+TEST_F(OrchestratorNoticeTest, ClosingTheLogonFormGivesTheStreamingWindowBack) {
+    fOrchestrator->onStreamingStarted();
+    fViewer->deliverAgentNotice("logonForm");
+    settle();
+    ASSERT_TRUE(fClientManager->log.contains("window.showLogonWindow(Password, [alice])"));
+    ASSERT_EQ(fViewer->log.calls().back(),
+              "transition(shown, " + TranslationLabels::localize("FleetLoginTransitionMessage") + ", no progress)");
+    fViewer->log.clear();
+
+    fOrchestrator->cancelLogon();
+
+    EXPECT_THAT(fViewer->log.calls(), ElementsAre("transition(hidden, , no progress)", "toolbar(enabled)"));
+}
+
 // ---- Status notices ----------------------------------------------------------------------------------
 
 TEST_F(OrchestratorNoticeTest, StatusNoticesShowTheirTransitionOrCardAndLog) {

@@ -144,6 +144,19 @@ public:
         log.add(std::string("stopAndEndSession(") + (shouldNavigateHome ? "home" : "stay") + ")");
         return commandResult;
     }
+    // The user's answer to the leave-session question; a chosen stop is reported to the delegate as a stop is.
+    ViewerLeaveSessionChoice leaveChoice = ViewerLeaveSessionChoice::noSession;
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
+                                          bool shouldNavigateHome) override {
+        log.add("leaveSession(" + question.title + " | " + question.endSessionLabel + " | " + question.disconnectLabel +
+                ", " + (shouldNavigateHome ? "home" : "stay") + ")");
+        const bool ending = leaveChoice == ViewerLeaveSessionChoice::endSession;
+        if (const auto delegate = mirelViewerDelegate();
+            delegate && (ending || leaveChoice == ViewerLeaveSessionChoice::disconnect)) {
+            delegate->onStreamingStopped(ending, shouldNavigateHome);
+        }
+        return leaveChoice;
+    }
 
     // The agent answers on the framework's thread, as the connection would.
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
@@ -327,6 +340,8 @@ public:
         log.add(std::string("closeSession(") + (endSession ? "true" : "false") + ", " +
                 (shouldNavigateHome ? "true" : "false") + ")");
     }
+    void requestQuit(std::function<void()>) override { log.add("requestQuit"); }
+    void cancelLogon() override { log.add("cancelLogon"); }
     void setIsReconnect(bool isReconnect) override {
         log.add(std::string("setIsReconnect(") + (isReconnect ? "true" : "false") + ")");
     }

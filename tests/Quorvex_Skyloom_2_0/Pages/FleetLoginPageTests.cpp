@@ -86,6 +86,18 @@ TEST_F(FleetLoginPageTest, ThePasswordFormNamesTheUserAndAnAcceptedLogonClosesIt
               std::string::npos);
 }
 
+TEST_F(FleetLoginPageTest, ClosingTheFormWithoutALogonCancelsIt) {
+    auto form = openForm();
+    EXPECT_CALL(*fWith.clientManager, cancelLogon()).Times(1);
+    form->onClosedByUser();
+    testing::Mock::VerifyAndClearExpectations(fWith.clientManager.get());
+
+    auto accepted = openForm();
+    ASSERT_TRUE(logIn(*accepted, kPassword));
+    EXPECT_CALL(*fWith.clientManager, cancelLogon()).Times(0);
+    accepted->onClosedByUser();
+}
+
 TEST_F(FleetLoginPageTest, EachRefusalShowsItsReasonAndLetsTheUserTryAgain) {
     struct Case {
         const char* name;

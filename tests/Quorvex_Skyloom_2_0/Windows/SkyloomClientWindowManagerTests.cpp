@@ -40,7 +40,9 @@ class RecordingModalPage : public QWidget, public IFleetLoginViewController {
 public:
     void setNavParams(const std::vector<NavParam>& params) override { received = params; }
     QWidget* view() override { return this; }
+    void onClosedByUser() override { ++closedByUser; }
     std::vector<NavParam> received;
+    int closedByUser = 0;
 };
 
 // The portal page's place, without a web engine.
@@ -186,6 +188,25 @@ TEST_F(WindowManagerTest, EachModalShowingResolvesANewPageWithItsOwnParameters) 
 
     fManager->closeModalWindow();
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(second->closedByUser, 0) << "the application closed it";
+}
+
+// A window manager may let the user close the modal window; the page shown then hears of it (a logon form cancels
+// its logon), but not of the application's own closing.
+TEST_F(WindowManagerTest, TheModalPageHearsWhenTheUserClosesItsWindow) {
+    fManager->setUpWindows(fWith.clientManager);
+    fManager->showFleetLoginWindow(UserLoginType::Password);
+    const auto page = std::dynamic_pointer_cast<RecordingModalPage>(modalWindow()->currentPage());
+    ASSERT_NE(page, nullptr);
+
+    EXPECT_TRUE(modalWindow()->window()->close());
+    EXPECT_EQ(page->closedByUser, 1);
+
+    fManager->showFleetLoginWindow(UserLoginType::Password);
+    const auto next = std::dynamic_pointer_cast<RecordingModalPage>(modalWindow()->currentPage());
+    fManager->closeModalWindow();
+    EXPECT_EQ(next->closedByUser, 0);
+    EXPECT_EQ(page->closedByUser, 1);
 }
 
 TEST_F(WindowManagerTest, AnImageBuilderLogonShowsTheSwitchUserWindowWithTheCurrentUsers) {

@@ -33,6 +33,8 @@ public:
     MOCK_METHOD(ViewerCommandResult, stopStreaming, (bool, bool), (override));
     MOCK_METHOD(void, reconnectOnMainThread, (ViewerDisconnectReason), (override));
     MOCK_METHOD(void, closeSession, (bool, bool), (override));
+    MOCK_METHOD(void, requestQuit, (std::function<void()>), (override));
+    MOCK_METHOD(void, cancelLogon, (), (override));
     MOCK_METHOD(void, launchAppAsync, (const std::string&, const std::optional<std::string>&), (override));
     MOCK_METHOD(std::optional<quasel::LogonResultMessage>, logon,
                 (const std::string&, const std::string&, const std::string&), (override));
@@ -97,6 +99,11 @@ public:
     void closeSwitchUserWindow() override {}
     void closeClientOptionWindow() override {}
     bool showReconnectAlert(const std::string&) override { return false; }
+    void showAlert(const std::string&, const std::string&, std::function<void()> done) override {
+        if (done) {
+            done();
+        }
+    }
     void updateLocalizedTexts(const std::string&) override {}
     void hideLoadingPage() override {}
 };
