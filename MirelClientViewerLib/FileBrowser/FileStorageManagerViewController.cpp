@@ -130,10 +130,10 @@ FileStorageManagerViewController::FileStorageManagerViewController(
 }
 
 std::string FileStorageManagerViewController::translate(const std::string& key, const std::string& defaultText) const {
-    return translate(ViewerTranslateType::label, key, defaultText.empty() ? key : defaultText);
+    return translateAs(ViewerTranslateType::label, key, defaultText.empty() ? key : defaultText);
 }
 
-std::string FileStorageManagerViewController::translate(ViewerTranslateType type, const std::string& key,
+std::string FileStorageManagerViewController::translateAs(ViewerTranslateType type, const std::string& key,
                                                         const std::string& defaultText) const {
     return viewerTranslation(fViewerManager.lock(), type, key, defaultText);
 }
@@ -246,7 +246,7 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
     if (isStorageNotServed(path, failure)) {
         // Said in the window, where the files would be, however often the root is asked for.
         if (auto window = fWindowDelegate.lock()) {
-            window->showMessage(translate(ViewerTranslateType::message, "FileBrowserNoStorage",
+            window->showMessage(translateAs(ViewerTranslateType::message, "FileBrowserNoStorage",
                                           "This session has no file storage, so no files can be moved to or "
                                           "from it. Ask your administrator if you need one."));
         }
@@ -256,7 +256,7 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
         return;
     }
     const auto message =
-        fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserFolderNotListed",
+        fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserFolderNotListed",
                                       "The folder \"{0}\" could not be opened. Use Reload to try again."),
                             path.empty() ? "/" : path);
     fNotificationManager->addInfoJob(std::make_shared<ViewerInfoJobItem>(
@@ -882,8 +882,8 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
         if (WindowsFileNameRestrictions::isInvalidName(name)) {
             if (auto window = fWindowDelegate.lock()) {
                 window->showAlert(
-                    translate(ViewerTranslateType::label, "FileBrowserInvalidFileName", "Invalid file name"),
-                    invalidNameMessage(name, translate(ViewerTranslateType::message, "FileBrowserRenameAgain",
+                    translateAs(ViewerTranslateType::label, "FileBrowserInvalidFileName", "Invalid file name"),
+                    invalidNameMessage(name, translateAs(ViewerTranslateType::message, "FileBrowserRenameAgain",
                                                        "Rename it again with another name.")));
             }
             return;
@@ -898,8 +898,8 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
             folderName = getNewFolderName(fCurrentFolder);
             if (auto window = fWindowDelegate.lock()) {
                 window->showAlert(
-                    translate(ViewerTranslateType::label, "FileBrowserInvalidFolderName", "Invalid folder name"),
-                    invalidNameMessage(name, fileBrowserTextWith(translate(ViewerTranslateType::message,
+                    translateAs(ViewerTranslateType::label, "FileBrowserInvalidFolderName", "Invalid folder name"),
+                    invalidNameMessage(name, fileBrowserTextWith(translateAs(ViewerTranslateType::message,
                                                                            "FileBrowserFolderMadeWithDefaultName",
                                                                            "The folder was created as \"{0}\" instead; "
                                                                            "rename it to choose another name."),
@@ -915,7 +915,7 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
 std::string FileStorageManagerViewController::invalidNameMessage(const std::string& name,
                                                                  const std::string& next) const {
     if (!WindowsFileNameRestrictions::containsInvalidCharacter(name)) {
-        return fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserNameNotUsable",
+        return fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserNameNotUsable",
                                              "\"{0}\" cannot be used as a name on the remote computer."),
                                    name) +
                "\n" + next;
@@ -924,7 +924,7 @@ std::string FileStorageManagerViewController::invalidNameMessage(const std::stri
     for (const auto character : WindowsFileNameRestrictions::invalidCharacters()) {
         characters += (characters.empty() ? "" : " ") + std::string(character);
     }
-    return fileBrowserTextWith(translate(ViewerTranslateType::message, "FileBrowserNameCharacters",
+    return fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserNameCharacters",
                                          "A name cannot contain any of these characters: {0}"),
                                characters) +
            "\n" + next;

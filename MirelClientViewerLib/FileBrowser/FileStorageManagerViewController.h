@@ -136,7 +136,7 @@ private:
     void localizeColumnTitles();
     // A label in the user's language; without a translation, the default (the key itself when none is given).
     std::string translate(const std::string& key, const std::string& defaultText = {}) const;
-    std::string translate(ViewerTranslateType type, const std::string& key, const std::string& defaultText) const;
+    std::string translateAs(ViewerTranslateType type, const std::string& key, const std::string& defaultText) const;
     std::vector<ProtocolStorageItem> selectedItems() const;
     void startEditingName(int row);
     void renameItem(const ProtocolStorageItem& item, const std::string& name);

@@ -14,6 +14,20 @@
 namespace skyloom::test {
 namespace {
 
+// The longest the main thread may be kept busy at once. Code built with the address sanitizer and no optimisation
+// runs several times slower, and the bound scales with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t kLongestMainThreadBlockMs = 200;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::int64_t kLongestMainThreadBlockMs = 200;
+#else
+constexpr std::int64_t kLongestMainThreadBlockMs = 50;
+#endif
+#else
+constexpr std::int64_t kLongestMainThreadBlockMs = 50;
+#endif
+
 using ::testing::_;
 using Instance = simulator::StreamingInstanceServer;
 
@@ -172,7 +186,7 @@ TEST_F(ViewerReconnectStorm, EveryDropIsReconnectedAndTheLastOneReportedOnceWith
     ASSERT_TRUE(waitOnLoop([&] { return disconnectsHeard() > 0; }, 30000));
     waitOnLoop([] { return false; }, 500);
     EXPECT_EQ(disconnectsHeard(), 1);
-    EXPECT_LT(watchdog.longestWaitMs(), 50);
+    EXPECT_LT(watchdog.longestWaitMs(), kLongestMainThreadBlockMs);
 
     // The application stops the viewer: nothing of the storm is left.
     viewer->stop(false);

@@ -101,7 +101,9 @@ TEST(ZentraCocoaSideBySide, StartedPiecesRunOnceEachThenWhatFollowsRunsOnce) {
 // threads are started beforehand by this thread, so that none of them inherits a lowered priority from the caller.
 TEST(ZentraCocoaSideBySide, HelpersOfBackgroundWorkYieldAndOthersKeepTheirPriority) {
     const int usual = ZentraCocoaBackgroundWork::niceness();
-    ASSERT_LT(usual, ZentraCocoaBackgroundWork::kNiceness);
+    if (usual >= ZentraCocoaBackgroundWork::kNiceness) {
+        GTEST_SKIP() << "the process already runs at the background niceness, so lowering it cannot be seen";
+    }
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "background caller" : "usual caller");
         QThreadPool pool;
