@@ -4,12 +4,12 @@
 #include "Logging/RotatingFileLogger.h"
 #include "Logging/RotatingFileSink.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/ThreadedWrites.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -79,17 +79,9 @@ TEST(LogWriteQueueTests, AFullQueueHoldsItsCallersAndLosesNothing) {
     }
     queue.waitUntilIdle();
 
-    std::vector<int> next(kThreads, 0);
     const auto lines = linesOf(test::readFile(folder.file("client.log")));
     ASSERT_EQ(lines.size(), std::size_t{kThreads * kEach});
-    for (const auto& line : lines) {
-        std::istringstream in(line);
-        int thread = -1;
-        int index = -1;
-        in >> thread >> index;
-        ASSERT_TRUE(thread >= 0 && thread < kThreads) << line;
-        EXPECT_EQ(index, next[thread]++) << line;
-    }
+    test::expectEachWritersRecordsInOrder(lines, kThreads);
 }
 
 // The process ends right after its last line: every line is in the file and on the console, whole.
@@ -99,14 +91,7 @@ TEST(LogWriteQueueTests, NoLineIsLostWhenTheProcessExitsRightAfterWriting) {
     // The child runs this test again from the start: it finds the parent's folder in its environment.
     static const char* kFolderVariable = "SKYLOOM_EXIT_TEST_FOLDER";
     std::optional<test::TemporaryFolder> made;
-    std::filesystem::path folder;
-    if (const char* inherited = std::getenv(kFolderVariable)) {
-        folder = inherited;
-    } else {
-        made.emplace();
-        folder = made->path();
-        setenv(kFolderVariable, folder.c_str(), 1);
-    }
+    const auto folder = test::folderSharedWithChild(kFolderVariable, made);
     const auto file = folder / "exit.log";
     const auto console = folder / "console.txt";
 

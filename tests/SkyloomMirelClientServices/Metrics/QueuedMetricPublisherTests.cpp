@@ -5,6 +5,7 @@
 #include "Metrics/Metrics.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/ThreadedWrites.h"
 #include "Utilities/JsonSerializationError.h"
 
 #include <gtest/gtest.h>
@@ -90,15 +91,7 @@ TEST(QueuedMetricPublisherTests, EverythingQueuedIsPublishedInOrderWhenTheQueueG
     }
     const auto names = queuedNames(*recorder);
     ASSERT_EQ(names.size(), std::size_t{kThreads * kEach});
-    std::vector<int> next(kThreads, 0);
-    for (const auto& name : names) {
-        std::istringstream in(name);
-        int thread = -1;
-        int index = -1;
-        in >> thread >> index;
-        ASSERT_TRUE(thread >= 0 && thread < kThreads) << name;
-        ASSERT_EQ(index, next[thread]++) << name;
-    }
+    test::expectEachWritersRecordsInOrder(names, kThreads);
 }
 
 // The process ends right after its last metric: every datum is in the metrics log, in order, byte for byte as the
@@ -109,14 +102,7 @@ TEST(QueuedMetricPublisherTests, NoMetricIsLostWhenTheProcessExitsRightAfterEmit
     // The child runs this test again from the start: it finds the parent's folder in its environment.
     static const char* kFolderVariable = "SKYLOOM_METRIC_EXIT_TEST_FOLDER";
     std::optional<test::TemporaryFolder> made;
-    std::filesystem::path folder;
-    if (const char* inherited = std::getenv(kFolderVariable)) {
-        folder = inherited;
-    } else {
-        made.emplace();
-        folder = made->path();
-        setenv(kFolderVariable, folder.c_str(), 1);
-    }
+    const auto folder = test::folderSharedWithChild(kFolderVariable, made);
 
     EXPECT_EXIT(
         {
