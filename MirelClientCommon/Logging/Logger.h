@@ -47,12 +47,14 @@ std::string sourceFile(std::string_view module, std::string_view path);
 #endif
 
 // The message is formatted only when the level passes, into a buffer on the
-// caller's stack; the call site's file name is worked out once.
+// caller's stack; the call site's file name is worked out once and never
+// destroyed, since queue threads may still log while the exit handlers run.
 #define SKY_LOG(loggerPtr, lvl, ...)                                                                                   \
     do {                                                                                                               \
         const auto& skyLogger_ = (loggerPtr);                                                                          \
         if (skyLogger_ && skyLogger_->passes(lvl)) {                                                                   \
-            static const std::string skyLogFile_ = ::skyloom::logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__);    \
+            static const std::string& skyLogFile_ =                                                                    \
+                *new std::string(::skyloom::logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__));                     \
             fmt::memory_buffer skyLogMessage_;                                                                         \
             fmt::format_to(fmt::appender(skyLogMessage_), __VA_ARGS__);                                                \
             skyLogger_->log(lvl, std::string_view(skyLogMessage_.data(), skyLogMessage_.size()), skyLogFile_,          \

@@ -12,7 +12,8 @@ void MetricLogPublisher::publish(const WatchtrelClientTypes::MetricDatum& metric
     thread_local std::string line;
     line.clear();
     MetricDatumLine::append(metric, line);
-    static const std::string file = logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__);
+    // Never destroyed: the metric queue's thread may still publish while the process's exit handlers run.
+    static const std::string& file = *new std::string(logging_detail::sourceFile(SKYLOOM_MODULE, __FILE__));
     if (metricLogger) {
         metricLogger->log(LogLevel::Info, line, file, __func__, __LINE__);
     }
