@@ -8,14 +8,26 @@ namespace {
 
 const std::string kProject = "@project";
 const std::string kFloor = "@floor";
-const std::string kHigher = "@higher";
+
+// "1080p session/peak_MiB" reads "1080p session, peak MiB", like the rows of the other benchmarks' table.
+std::string readable(std::string measure) {
+    for (auto& c : measure) {
+        c = c == '_' ? ' ' : c;
+    }
+    for (auto at = measure.find('/'); at != std::string::npos; at = measure.find('/', at)) {
+        measure.replace(at, 1, ", ");
+    }
+    for (auto at = measure.find("percent of core"); at != std::string::npos; at = measure.find("percent of core")) {
+        measure.replace(at, 15, "% of a core");
+    }
+    return measure;
+}
 
 } // namespace
 
-void report(benchmark::State& state, const std::string& label, double project, double floor, bool higherIsBetter) {
+void report(benchmark::State& state, const std::string& label, double project, double floor) {
     state.counters[label + kProject] = project;
     state.counters[label + kFloor] = floor;
-    state.counters[label + kHigher] = higherIsBetter ? 1 : 0;
 }
 
 void BenchReport::ReportRuns(const std::vector<Run>& runs) {
@@ -31,8 +43,7 @@ void BenchReport::ReportRuns(const std::vector<Run>& runs) {
             }
             const auto label = name.substr(0, name.size() - kProject.size());
             const auto floor = run.counters.find(label + kFloor);
-            const auto higher = run.counters.find(label + kHigher);
-            if (floor == run.counters.end() || higher == run.counters.end()) {
+            if (floor == run.counters.end()) {
                 continue;
             }
             auto measure = run.benchmark_name();
@@ -40,7 +51,7 @@ void BenchReport::ReportRuns(const std::vector<Run>& runs) {
             if (!label.empty()) {
                 measure += "/" + label;
             }
-            fRows.push_back({measure, counter.value, floor->second.value, higher->second.value != 0});
+            fRows.push_back({readable(measure), counter.value, floor->second.value});
         }
     }
 }
@@ -49,8 +60,12 @@ void BenchReport::Finalize() {
     ConsoleReporter::Finalize();
     std::printf("\nmeasure | project | floor | ratio\n");
     for (const auto& row : fRows) {
-        const double ratio = row.higherIsBetter ? row.floor / row.project : row.project / row.floor;
-        std::printf("%s | %.4g | %.4g | %.2fx\n", row.measure.c_str(), row.project, row.floor, ratio);
+        std::printf("%s | %.4g | %.4g | ", row.measure.c_str(), row.project, row.floor);
+        if (row.floor > 0) {
+            std::printf("%.2f×\n", row.project / row.floor);
+        } else {
+            std::printf("–\n");
+        }
     }
     std::fflush(stdout);
 }

@@ -9,10 +9,10 @@ namespace skyloom::bench {
 
 // A figure of the project and its floor, measured in the same run, kept as the benchmark's counters under the label
 // (empty: the benchmark's own name).
-void report(benchmark::State& state, const std::string& label, double project, double floor, bool higherIsBetter);
+void report(benchmark::State& state, const std::string& label, double project, double floor);
 
-// Prints "measure | project | floor | ratio" for every figure reported; the ratio says how far the project is from
-// its floor (1 is the floor itself, larger is worse).
+// Prints "measure | project | floor | ratio" for every figure reported, as the other benchmarks' table does: the
+// ratio is project / floor, whichever way is better for the figure.
 class BenchReport : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -23,7 +23,6 @@ private:
         std::string measure;
         double project;
         double floor;
-        bool higherIsBetter;
     };
     std::vector<Row> fRows;
 };

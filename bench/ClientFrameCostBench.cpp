@@ -143,7 +143,7 @@ void clientCostPerFrame(benchmark::State& state, QSize size, bool whole) {
         const auto project = projectMsPerFrame(size, frames);
         const auto floor = floorMsPerFrame(size, frames, whole);
         state.SetIterationTime(project / 1000);
-        report(state, "", project, floor, false);
+        report(state, "", project, floor);
     }
 }
 

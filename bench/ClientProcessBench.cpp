@@ -302,7 +302,7 @@ void startUp(benchmark::State& state) {
             bare.closeWriteChannel();
             bare.waitForFinished(10000);
         }
-        report(state, "ms", medianOf(project), medianOf(floor), false);
+        report(state, "ms", medianOf(project), medianOf(floor));
     }
 }
 
@@ -339,7 +339,7 @@ void firstFrame(benchmark::State& state) {
             }
             floor.push_back(static_cast<double>(elapsed.nsecsElapsed()) / 1e6);
         }
-        report(state, "client_ms", medianOf(project) - frames.firstFrameWorkMs, medianOf(floor), false);
+        report(state, "client_ms", medianOf(project) - frames.firstFrameWorkMs, medianOf(floor));
         state.counters["instance_ms"] = frames.firstFrameWorkMs;
         state.counters["whole_ms"] = medianOf(project);
         state.counters["head_width"] = head.width();
@@ -404,9 +404,9 @@ void session(benchmark::State& state) {
             bare.closeWriteChannel();
             bare.waitForFinished(10000);
         }
-        report(state, "idle_percent_of_core", still.percentOfCore, stillFloor.percentOfCore, false);
-        report(state, "60fps_small_changes_percent_of_core", busy.percentOfCore, busyFloor.percentOfCore, false);
-        report(state, "peak_MiB", std::max(still.peakMiB, busy.peakMiB), bareWebView, false);
+        report(state, "idle_percent_of_core", still.percentOfCore, stillFloor.percentOfCore);
+        report(state, "60fps_small_changes_percent_of_core", busy.percentOfCore, busyFloor.percentOfCore);
+        report(state, "peak_MiB", std::max(still.peakMiB, busy.peakMiB), bareWebView);
         state.counters["frame_buffers_MiB"] = 2.0 * head.width() * head.height() * 4 / kBytesPerMiB;
         state.counters["head_width"] = head.width();
         state.counters["head_height"] = head.height();

@@ -59,7 +59,7 @@ void topRate(benchmark::State& state, int heads, QSize size, bool whole) {
             project = session.framesPerSecondPerHead(kSeconds);
         }
         const auto floor = BarePushFloor::framesPerSecond(typicalFrame(size, whole), kSeconds);
-        report(state, "", project, floor, true);
+        report(state, "", project, floor);
     }
 }
 
@@ -71,8 +71,8 @@ void channelRoundTrip(benchmark::State& state, int heads, QSize size) {
         session.startStreaming();
         BenchSession::run(1000);
         const auto streaming = session.roundTrips(kRoundTrips);
-        report(state, "median_ms", percentile(streaming, 0.5), percentile(idle, 0.5), false);
-        report(state, "p90_ms", percentile(streaming, 0.9), percentile(idle, 0.9), false);
+        report(state, "median_ms", percentile(streaming, 0.5), percentile(idle, 0.5));
+        report(state, "p90_ms", percentile(streaming, 0.9), percentile(idle, 0.9));
     }
 }
 
@@ -90,7 +90,7 @@ void peakMemory(benchmark::State& state) {
             BenchSession::run(kSeconds * 1000);
         }
         const auto peak = statusMiB("VmHWM:");
-        report(state, "MiB", peak - before, 4 * 3840.0 * 2160.0 * 4 / kMiB, false);
+        report(state, "MiB", peak - before, 4 * 3840.0 * 2160.0 * 4 / kMiB);
     }
 }
 
