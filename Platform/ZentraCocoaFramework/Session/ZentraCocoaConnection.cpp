@@ -154,6 +154,12 @@ void ZentraCocoaConnection::sendBinary(const QByteArray& frame, const std::funct
     }
 }
 
+void ZentraCocoaConnection::flush() {
+    if (fSocket) {
+        fSocket->flush();
+    }
+}
+
 void ZentraCocoaConnection::onBytesWritten(qint64 bytes) {
     fBytesWritten += bytes;
     while (!fWriteWaiters.empty()) {

@@ -57,6 +57,8 @@ public:
     void sendText(const QString& text, const QString& type);
     // onWritten runs once the socket has written the frame out (see ZentraCocoaOutbox::sendBinary).
     void sendBinary(const QByteArray& frame, const std::function<void()>& onWritten = nullptr);
+    // Writes what the socket holds now, rather than on the event loop's next turn.
+    void flush();
 
 private:
     enum class Phase { Idle, Opening, Greeting, Connected };

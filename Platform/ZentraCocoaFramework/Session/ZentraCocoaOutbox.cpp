@@ -64,6 +64,8 @@ void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
     for (const auto& task : batch) {
         task(connection);
     }
+    // Someone waits for most messages: they leave now, not after another turn of the worker's event loop.
+    connection->flush();
 }
 
 void ZentraCocoaOutbox::attach(ZentraCocoaConnection* connection) {
