@@ -1,6 +1,8 @@
 #include "Windows/FloatingWindow.h"
 
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -12,11 +14,25 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint;
 
 } // namespace
 
-FloatingWindow::FloatingWindow(const QSize& contentSize) : QWidget(nullptr, kFlags) {
-    setAttribute(Qt::WA_TranslucentBackground);
+FloatingWindow::FloatingWindow(const QSize& contentSize, int cornerRadius)
+    : QWidget(nullptr, kFlags), fCornerRadius(cornerRadius) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     resize(contentSize);
+    shapeToRoundedCorners();
+}
+
+void FloatingWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shapeToRoundedCorners();
+}
+
+// A window shape rather than a transparent background: the X server cuts the corners away itself, so no
+// compositing manager is needed for them to vanish.
+void FloatingWindow::shapeToRoundedCorners() {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), fCornerRadius, fCornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void FloatingWindow::setContent(QWidget* content) {
