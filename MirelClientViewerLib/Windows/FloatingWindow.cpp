@@ -1,8 +1,9 @@
 #include "Windows/FloatingWindow.h"
 
+#include <QBitmap>
+#include <QImage>
 #include <QMouseEvent>
-#include <QPainterPath>
-#include <QRegion>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -28,11 +29,18 @@ void FloatingWindow::resizeEvent(QResizeEvent* event) {
 }
 
 // A window shape rather than a transparent background: the X server cuts the corners away itself, so no
-// compositing manager is needed for them to vanish.
+// compositing manager is needed for them to vanish. The shape keeps each pixel that the content's own rounded
+// outline, drawn smoothly, covers at least half, so the content's border stays whole along the curves.
 void FloatingWindow::shapeToRoundedCorners() {
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), fCornerRadius, fCornerRadius);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    QImage outline(size(), QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(rect()), fCornerRadius, fCornerRadius);
+    painter.end();
+    setMask(QBitmap::fromImage(outline.createAlphaMask()));
 }
 
 void FloatingWindow::setContent(QWidget* content) {
