@@ -25,7 +25,8 @@ NotificationBoxViewController::NotificationBoxViewController(std::shared_ptr<ICo
     setObjectName("notificationBox");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#notificationBox { background-color: palette(window); "
-                                 "border: 1px solid palette(mid); border-radius: 10px; }"));
+                                 "border: 1px solid palette(mid); border-radius: %1px; }")
+                      .arg(cornerRadius));
 
     QFont titleFont = fTitle->font();
     titleFont.setBold(true);

@@ -30,6 +30,9 @@ class NotificationBoxViewController : public QWidget, public NotificationCardVie
     Q_OBJECT
 
 public:
+    // The radius of the box's rounded corners; its window takes the same shape.
+    static constexpr int cornerRadius = 10;
+
     NotificationBoxViewController(std::shared_ptr<ICountdownTimerFactory> timerFactory,
                                   std::shared_ptr<IViewerUtility> viewerUtility, QWidget* parent = nullptr);
     ~NotificationBoxViewController() override;

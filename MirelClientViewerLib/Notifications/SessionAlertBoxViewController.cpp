@@ -27,9 +27,10 @@ SessionAlertBoxViewController::SessionAlertBoxViewController(std::shared_ptr<ICo
     setObjectName("sessionAlertBox");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#sessionAlertBox { background-color: %1; border: 1px solid %2; "
-                                 "border-radius: 10px; }")
+                                 "border-radius: %3px; }")
                       .arg(NotificationResources::namedColor("AlertWarningBgColor")->name(),
-                           NotificationResources::namedColor("AlertWarningBorderColor")->name()));
+                           NotificationResources::namedColor("AlertWarningBorderColor")->name(),
+                           QString::number(cornerRadius)));
     fMessageImage->setPixmap(NotificationResources::image("WarningNotificationIcon", kAlertIconSize));
     fMessageImage->setFixedSize(kAlertIconSize, kAlertIconSize);
     fMessageTextField->setWordWrap(true);

@@ -17,6 +17,9 @@ class SessionAlertBoxViewController : public QWidget {
     Q_OBJECT
 
 public:
+    // The radius of the box's rounded corners; its window takes the same shape.
+    static constexpr int cornerRadius = 10;
+
     explicit SessionAlertBoxViewController(std::shared_ptr<ICountdownTimerFactory> timerFactory,
                                            QWidget* parent = nullptr);
     ~SessionAlertBoxViewController() override;

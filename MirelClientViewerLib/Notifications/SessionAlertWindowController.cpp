@@ -15,7 +15,8 @@ const QSize kSessionAlertContentSize(650, 115);
 
 } // namespace
 
-SessionAlertWindowController::SessionAlertWindowController() : fWindow(new FloatingWindow(kSessionAlertContentSize)) {}
+SessionAlertWindowController::SessionAlertWindowController()
+    : fWindow(new FloatingWindow(kSessionAlertContentSize, SessionAlertBoxViewController::cornerRadius)) {}
 
 SessionAlertWindowController::~SessionAlertWindowController() {
     delete fWindow.data();

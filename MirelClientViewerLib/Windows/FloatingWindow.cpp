@@ -1,6 +1,9 @@
 #include "Windows/FloatingWindow.h"
 
+#include <QBitmap>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -12,11 +15,32 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint;
 
 } // namespace
 
-FloatingWindow::FloatingWindow(const QSize& contentSize) : QWidget(nullptr, kFlags) {
-    setAttribute(Qt::WA_TranslucentBackground);
+FloatingWindow::FloatingWindow(const QSize& contentSize, int cornerRadius)
+    : QWidget(nullptr, kFlags), fCornerRadius(cornerRadius) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     resize(contentSize);
+    shapeToRoundedCorners();
+}
+
+void FloatingWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shapeToRoundedCorners();
+}
+
+// A window shape rather than a transparent background: the X server cuts the corners away itself, so no
+// compositing manager is needed for them to vanish. The shape keeps each pixel that the content's own rounded
+// outline, drawn smoothly, covers at least half, so the content's border stays whole along the curves.
+void FloatingWindow::shapeToRoundedCorners() {
+    QImage outline(size(), QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(rect()), fCornerRadius, fCornerRadius);
+    painter.end();
+    setMask(QBitmap::fromImage(outline.createAlphaMask()));
 }
 
 void FloatingWindow::setContent(QWidget* content) {

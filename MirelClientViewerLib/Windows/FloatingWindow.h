@@ -5,12 +5,14 @@
 namespace skyloom {
 
 // A small borderless tool window above the streaming window that the user can drag by its background. It shows
-// one content widget and keeps its transparency around it. Main thread only.
+// one content widget with rounded corners, and the window takes the content's rounded shape: outside the corners
+// the desktop shows through, with or without a compositing manager (a translucent window without one shows
+// black where it is transparent). Main thread only.
 class FloatingWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FloatingWindow(const QSize& contentSize);
+    FloatingWindow(const QSize& contentSize, int cornerRadius);
 
     // Replaces the content; the window takes ownership and the previous content is deleted later.
     void setContent(QWidget* content);
@@ -19,10 +21,14 @@ public:
     void attachTo(QWidget* parentWindow);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void shapeToRoundedCorners();
+
+    int fCornerRadius = 0;
     QWidget* fContent = nullptr;
     QPoint fDragOffset;
 };

@@ -22,7 +22,8 @@ constexpr int kPopupAlertMinimumWidth = 450;
 
 } // namespace
 
-PopupWindowController::PopupWindowController() : fWindow(new FloatingWindow(kNotificationContentSize)) {}
+PopupWindowController::PopupWindowController()
+    : fWindow(new FloatingWindow(kNotificationContentSize, NotificationBoxViewController::cornerRadius)) {}
 
 PopupWindowController::~PopupWindowController() {
     delete fWindow.data();

@@ -412,6 +412,7 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();
     const auto session = currentUserContext->sessionNumber();
+    ++fClosesUnderWay;
     QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {
         self->closeSessionTask(endSession, shouldNavigateHome, session);
     });
@@ -470,7 +471,8 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
     }
     const bool endFailed = endSession && !redirectUrl;
-    auto quit = std::exchange(fQuitAfterClose, nullptr);
+    --fClosesUnderWay;
+    auto quit = fClosesUnderWay == 0 ? std::exchange(fQuitAfterClose, nullptr) : nullptr;
     if (endFailed) {
         windowManager->showAlert(
             TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
@@ -524,8 +526,15 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
     windowManager->showMainWindow();
 }
 
-// Asked before the quit, the user may also cancel it: nothing then waits for a close.
+// Asked before the quit, the user may also cancel it: nothing then waits for a close. A close already under way
+// (an "End session" whose portal call has not answered) is waited for as well, so that the client never quits
+// before the portal heard of it. A quit that already waits takes no second request: the question is not asked
+// again, and the close is not cut short.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
+    if (fQuitAfterClose) {
+        LOG_INFO(logger, "Quit already requested: still waiting for the session to close");
+        return;
+    }
     fQuitAfterClose = quit;
     const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
                                               TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
@@ -533,6 +542,10 @@ void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     const auto choice = viewer()->leaveSession(question, false);
     switch (choice) {
     case ViewerLeaveSessionChoice::noSession:
+        if (fClosesUnderWay > 0) {
+            LOG_INFO(logger, "Quitting once the session being closed is closed");
+            return;
+        }
         fQuitAfterClose = nullptr;
         LOG_INFO(logger, "Quitting: no session is running");
         quit();

@@ -113,6 +113,8 @@ public:
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
+    // Main thread. Asks about a running session, then quits once every close under way has finished; a repeated
+    // request while a quit waits is ignored.
     void requestQuit(std::function<void()> quit) override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
@@ -200,8 +202,10 @@ private:
     std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
     bool fWindowsReady = false;
     std::optional<std::string> fPendingLaunchUrl;
-    // The application's quit, waiting for the session being closed. Main thread only.
+    // The application's quit, waiting for the sessions being closed, and how many closes are still under way
+    // (each close counts from its start until it has finished on the main thread). Main thread only.
     std::function<void()> fQuitAfterClose;
+    int fClosesUnderWay = 0;
 };
 
 } // namespace skyloom

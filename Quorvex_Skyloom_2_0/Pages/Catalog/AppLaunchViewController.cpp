@@ -143,6 +143,7 @@ void AppLaunchViewController::onNavigatedTo(const std::vector<NavParam>& params)
         const auto* flag = std::any_cast<bool>(&found->Value);
         reconnect = flag && *flag;
     }
+    fArrivalReconnects = reconnect;
     fCatalogs.clear();
     currentUserContext()->setCatalogs({});
     reloadCatalogViews();
@@ -201,11 +202,26 @@ void AppLaunchViewController::voidReservation() {
 // The user gave up waiting for the on-demand instance: the reservation is voided
 // as when the page is left, and whatever it still had under way (a poll, the
 // launch of the instance that became active) counts for nothing, so the
-// catalog is shown again and waits for a click.
+// catalog is shown again and waits for a click. A wait during a reconnect
+// also leaves the dropped session, as a failed reconnect does; a dropped
+// session already stopped some other way (the user closed its window) is not
+// stopped a second time.
 void AppLaunchViewController::cancelOnDemandWait() {
     LOG_INFO(logger, "The user cancelled the wait for the on-demand instance");
     voidReservation();
     ++fArrival;
+    if (fArrivalReconnects && currentUserContext()->isReconnect()) {
+        stopStreamingThen([this] { leaveDroppedSession(); });
+        return;
+    }
+    showCatalogsOrError(false);
+}
+
+void AppLaunchViewController::leaveDroppedSession() {
+    currentUserContext()->clearUserSession();
+    if (const auto window = windowController()) {
+        window->restoreWindow();
+    }
     showCatalogsOrError(false);
 }
 

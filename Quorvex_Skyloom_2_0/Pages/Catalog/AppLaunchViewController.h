@@ -128,6 +128,9 @@ private:
     void voidReservation();
     // The overlay's Cancel during the wait for an on-demand instance.
     void cancelOnDemandWait();
+    // After a cancelled reconnect: the dropped session is stopped, and the main window, put away while it
+    // streamed, comes back on the catalog with no session record left, so a tile starts a new launch.
+    void leaveDroppedSession();
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
     // Stops streaming without ending the user session or navigating, on a
     // worker, then runs `next` on the main thread.
@@ -161,6 +164,8 @@ private:
     std::shared_ptr<CatalogsDataSource> fCatalogsDataSource;
     std::vector<CatalogEntity> fCatalogs;
     std::uint64_t fArrival = 0;
+    // The page was reached to reconnect a session that dropped; its streaming window stays until that ends.
+    bool fArrivalReconnects = false;
     // The arrival during which the reservation under way began; none once it
     // was handed to streaming, failed or was voided.
     std::optional<std::uint64_t> fReservation;

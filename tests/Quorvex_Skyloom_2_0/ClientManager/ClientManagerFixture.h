@@ -251,6 +251,18 @@ public:
         return request;
     }
 
+    // The portal answers the end of a session with the body only once `released` is ready; other routes are unknown.
+    void holdSessionEnd(std::shared_future<void> released, std::string body) {
+        fPortal.respondWith([released, body](const httplib::Request& request, httplib::Response& response) {
+            if (request.method != "DELETE" || request.path != "/api/session") {
+                response.status = 404;
+                return;
+            }
+            released.wait_for(std::chrono::seconds(15));
+            response.set_content(body, "application/json");
+        });
+    }
+
     // A context signed in to the loopback portal, as the portal page leaves it.
     void signIn() { fContext->updatePortalContext(portalRequest(), CookiesDict{}); }
 

@@ -364,19 +364,59 @@ TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
     }
 }
 
+// The user asks to quit again while the portal has not yet answered the end of the session, chosen with the first
+// quit or from the toolbar before it: the client neither asks again nor quits before the portal has answered, and
+// then quits once.
+TEST_F(ClientManagerTest, ARepeatedQuitWaitsForTheEndOfTheSessionUnderWay) {
+    const struct {
+        const char* name;
+        bool endedByTheFirstQuit;
+    } cases[] = {{"EndSessionAndQuit", true}, {"EndSessionFromTheToolbar", false}};
+    fOrchestrator->setSkyloomClientManager(fManager);
+    fViewer->setMirelViewerDelegate(fOrchestrator);
+    for (const auto& c : cases) {
+        std::promise<void> portalAnswers;
+        holdSessionEnd(portalAnswers.get_future().share(), "{}");
+        const auto ends = [this] {
+            const auto requests = portalRequests();
+            return std::count(requests.begin(), requests.end(), "DELETE /api/session");
+        };
+        const auto endsBefore = ends();
+        signIn();
+        launchSession();
+        fViewer->log.clear();
+        int quits = 0;
+        const auto quit = [&] {
+            ++quits;
+        };
+        fViewer->leaveChoice = ViewerLeaveSessionChoice::endSession;
+        if (c.endedByTheFirstQuit) {
+            fManager->requestQuit(quit);
+        } else {
+            fManager->closeSession(true, true);
+        }
+        ASSERT_TRUE(waitUntil([&] { return ends() == endsBefore + 1; })) << c.name;
+
+        // The streaming window is gone: the viewer has no session left to ask about.
+        fViewer->leaveChoice = ViewerLeaveSessionChoice::noSession;
+        fManager->requestQuit(quit);
+        fManager->requestQuit(quit);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, 0) << c.name << ": quit before the portal answered";
+        EXPECT_EQ(fViewer->log.calls().size(), 1u) << c.name << ": the question is asked at most once";
+
+        portalAnswers.set_value();
+        settle();
+        EXPECT_EQ(quits, 1) << c.name;
+        EXPECT_EQ(ends(), endsBefore + 1) << c.name;
+    }
+}
+
 // "End session" ends the user session on the portal from a worker; before the portal answers, the user starts the
 // next session from the catalog. The earlier close must leave that session's state, health check and page alone.
 TEST_F(ClientManagerTest, AnEndedSessionsLateCloseLeavesTheNextSessionAlone) {
     std::promise<void> portalAnswers;
-    const auto answered = portalAnswers.get_future().share();
-    fPortal.respondWith([answered](const httplib::Request& request, httplib::Response& response) {
-        if (request.method != "DELETE" || request.path != "/api/session") {
-            response.status = 404;
-            return;
-        }
-        answered.wait_for(std::chrono::seconds(15));
-        response.set_content(R"({"redirectURL":"https://portal.skyloom.test/signed-out"})", "application/json");
-    });
+    holdSessionEnd(portalAnswers.get_future().share(), R"({"redirectURL":"https://portal.skyloom.test/signed-out"})");
     signIn();
     launchSession();
     fManager->closeSession(true, true);

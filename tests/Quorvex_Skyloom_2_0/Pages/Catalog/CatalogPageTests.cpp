@@ -526,6 +526,69 @@ INSTANTIATE_TEST_SUITE_P(Waits, CatalogCancelledWaitTest,
                          testing::Values(CancelledWait{"WhilePolling", false}, CancelledWait{"WhileActivating", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reconnect's wait for its instance, cancelled, leaves the dropped session as a failed reconnect does: streaming
+// stops first, then the main window, put away while the session streamed, comes back on the catalog, and the
+// dropped session's record is gone, so a tile starts a new launch. A dropped session the user already stopped (by
+// closing its window) is not stopped a second time.
+struct CancelledReconnect {
+    const char* name;
+    bool droppedSessionStands;
+};
+
+void PrintTo(const CancelledReconnect& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogCancelledReconnectTest : public CatalogPollingTest,
+                                      public testing::WithParamInterface<CancelledReconnect> {};
+
+TEST_P(CatalogCancelledReconnectTest, CancelStopsTheDroppedSessionOnceThenShowsTheCatalog) {
+    const auto& entry = GetParam();
+    UserSessionModel dropped;
+    dropped.instanceStatus = "ACTIVE";
+    fWith.context->updateUserSession("", false, false, "", std::nullopt, {}, "", false, dropped, std::nullopt);
+    fWith.context->setIsReconnect(entry.droppedSessionStands);
+    fWindow->minimizeWindow();
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.setExistingSessions(true);
+    fPortal.queueLaunch({LoopbackPortal::session("CREATING", polling(5000, 300))});
+    std::atomic<int> stops = 0;
+    std::atomic<bool> windowShownAtStop = false;
+    ON_CALL(*fWith.clientManager, stopStreaming(false, false)).WillByDefault([&](bool, bool) {
+        windowShownAtStop = fWindow->isWindowVisible();
+        ++stops;
+        return ViewerCommandResult(true, std::nullopt);
+    });
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(_, _)).Times(0);
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false)).Times(entry.droppedSessionStands ? 1 : 0);
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+
+    arrive({NavParam("reconnect", true)});
+    ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+    QTest::mouseClick(fPage->transitionView()->cancelButton(), Qt::LeftButton);
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+
+    EXPECT_EQ(stops, entry.droppedSessionStands ? 1 : 0);
+    EXPECT_FALSE(windowShownAtStop) << "streaming stops before the main window comes back";
+    if (entry.droppedSessionStands) {
+        EXPECT_TRUE(fWindow->isWindowVisible());
+    }
+    EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"notepad"});
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    EXPECT_FALSE(fPage->isSessionPollingInProgress());
+    if (entry.droppedSessionStands) {
+        EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the dropped session is not taken as running";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reconnects, CatalogCancelledReconnectTest,
+                         testing::Values(CancelledReconnect{"DroppedSessionStands", true},
+                                         CancelledReconnect{"DroppedSessionAlreadyStopped", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Launching from a tile ----
 
 TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) {
