@@ -8,6 +8,7 @@
 #include "Core/IUpdateManager.h"
 #include "Core/SkyloomCommandLine.h"
 #include "Deployment/DeploymentConfiguration.h"
+#include "Gateway/CurlConnectionPool.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Localization/LocalizationUtility.h"
 #include "Metrics/IMetricService.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QtGlobal>
 
 namespace skyloom {
@@ -104,6 +106,9 @@ void AppDelegate::applyDeploymentConfiguration() {
         LOG_INFO(logger, "Resolving {} service host names to fixed addresses", transport.resolve.size());
     }
     DeploymentConfiguration::setCurrent(std::move(deployment));
+    // The portal's requests share one pool, whose trust store (the system's bundle, some 25 ms to read) the first
+    // request would otherwise read while the catalog waits for it; it is read now, beside the windows' start.
+    QThreadPool::globalInstance()->start([] { CurlConnectionPool::current(); });
 }
 
 void AppDelegate::openStandardErrorPipe() {
