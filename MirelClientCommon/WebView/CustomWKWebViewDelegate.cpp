@@ -1,13 +1,13 @@
 #include "WebView/CustomWKWebViewDelegate.h"
 
 #include "Utilities/StringExtensions.h"
+#include "WebView/ApplicationAuthorityCheck.h"
 #include "WebView/CustomWKWebView.h"
 
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QSslCertificate>
-#include <QSslError>
 
 namespace skyloom {
 
@@ -77,7 +77,7 @@ void CustomWKWebViewDelegate::didReceiveCertificateError(const QWebEngineCertifi
 bool CustomWKWebViewDelegate::isIssuedByApplicationAuthority(const QWebEngineCertificateError& error) {
     const auto chain = error.certificateChain();
     return error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && error.isOverridable() &&
-           !chain.isEmpty() && QSslCertificate::verify(chain, error.url().host()).isEmpty();
+           ApplicationAuthorityCheck::verifies(chain, error.url().host());
 }
 
 std::string CustomWKWebViewDelegate::urlText() const {

@@ -8,6 +8,7 @@
 #include "Core/IUpdateManager.h"
 #include "Core/SkyloomCommandLine.h"
 #include "Deployment/DeploymentConfiguration.h"
+#include "Gateway/CurlConnectionPool.h"
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Localization/LocalizationUtility.h"
 #include "Metrics/IMetricService.h"
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QtGlobal>
 
 namespace skyloom {
@@ -30,21 +32,10 @@ std::string levelText(const std::optional<LogLevel>& level) {
     return level ? std::string(logLevelName(*level)) : std::string("none");
 }
 
-// The deployment's extra authorities, trusted by the portal's https requests
-// and by the streaming connection's TLS beside the system's.
-void trustExtraAuthorities(const std::filesystem::path& bundle, const LoggerPtr& logger) {
-    auto transport = GatewayTransportConfiguration::current();
-    transport.extraCaBundlePath = bundle;
-    GatewayTransportConfiguration::setCurrent(transport);
-    const auto certificates = QSslCertificate::fromPath(QString::fromStdString(bundle.string()), QSsl::Pem);
-    if (certificates.isEmpty()) {
-        LOG_WARNING(logger, "No certificate could be read from the extra CA bundle {}", bundle.string());
-        return;
-    }
-    auto tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(tls);
-    LOG_INFO(logger, "Trusting {} extra certificate authorities from {}", certificates.size(), bundle.string());
+// The certificates of the deployment's extra bundle. Reading the first certificate starts the toolkit's TLS library,
+// some 15 ms.
+QList<QSslCertificate> readExtraAuthorities(const std::filesystem::path& bundle) {
+    return QSslCertificate::fromPath(QString::fromStdString(bundle.string()), QSsl::Pem);
 }
 
 } // namespace
@@ -77,6 +68,7 @@ AppDelegate::AppDelegate(Environment environment) : fEnvironment(std::move(envir
         settingsService = appDependencyProvider->resolve<ISkyloomSettingsService>();
         skyloomClientManager = appDependencyProvider->resolve<ISkyloomClientManager>();
         updateManager = appDependencyProvider->resolve<IUpdateManager>();
+        trustExtraAuthorities();
         openStandardErrorPipe();
         updateManager->configureUpdater(useBetaEndpoint);
     } catch (const std::exception& error) {
@@ -95,7 +87,13 @@ void AppDelegate::applyDeploymentConfiguration() {
         LOG_WARNING(logger, "{}", problem);
     }
     if (deployment.extraCaBundle) {
-        trustExtraAuthorities(*deployment.extraCaBundle, logger);
+        auto transport = GatewayTransportConfiguration::current();
+        transport.extraCaBundlePath = *deployment.extraCaBundle;
+        GatewayTransportConfiguration::setCurrent(transport);
+        // Read while the services are made; trusted by the toolkit's TLS before this constructor returns, long before
+        // any connection.
+        fExtraAuthorities = {*deployment.extraCaBundle,
+                             std::async(std::launch::async, readExtraAuthorities, *deployment.extraCaBundle)};
     }
     if (deployment.hostResolutions) {
         auto transport = GatewayTransportConfiguration::current();
@@ -104,6 +102,27 @@ void AppDelegate::applyDeploymentConfiguration() {
         LOG_INFO(logger, "Resolving {} service host names to fixed addresses", transport.resolve.size());
     }
     DeploymentConfiguration::setCurrent(std::move(deployment));
+    // The portal's requests share one pool, whose trust store (the system's bundle, some 25 ms to read) the first
+    // request would otherwise read while the catalog waits for it; it is read now, beside the windows' start.
+    QThreadPool::globalInstance()->start([] { CurlConnectionPool::current(); });
+}
+
+// The deployment's extra authorities, trusted by the portal's https requests (set above, before the services were
+// made) and by the web view and the streaming connection's TLS beside the system's.
+void AppDelegate::trustExtraAuthorities() {
+    if (!fExtraAuthorities.certificates.valid()) {
+        return;
+    }
+    const auto& bundle = fExtraAuthorities.bundle;
+    const auto certificates = fExtraAuthorities.certificates.get();
+    if (certificates.isEmpty()) {
+        LOG_WARNING(logger, "No certificate could be read from the extra CA bundle {}", bundle.string());
+        return;
+    }
+    auto tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(tls);
+    LOG_INFO(logger, "Trusting {} extra certificate authorities from {}", certificates.size(), bundle.string());
 }
 
 void AppDelegate::openStandardErrorPipe() {

@@ -3,8 +3,12 @@
 #include "Core/IDependencyResolver.h"
 #include "Logging/LogManager.h"
 
+#include <QList>
+#include <QSslCertificate>
+
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +70,7 @@ public:
 
 private:
     void applyDeploymentConfiguration();
+    void trustExtraAuthorities();
     void openStandardErrorPipe();
     void checkSystemLanguage();
     void checkForUpdate();
@@ -78,6 +83,11 @@ private:
     std::shared_ptr<IDependencyResolver> appDependencyProvider;
     std::unique_ptr<StandardErrorCapture> pipe;
     Environment fEnvironment;
+    // The deployment's extra bundle, being read on a thread of its own.
+    struct ExtraAuthorities {
+        std::filesystem::path bundle{};
+        std::future<QList<QSslCertificate>> certificates{};
+    } fExtraAuthorities;
 };
 
 } // namespace skyloom

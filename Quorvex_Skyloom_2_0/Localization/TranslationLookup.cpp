@@ -41,10 +41,19 @@ std::string TranslationLookup::localize(const std::string& tableName, const std:
     }
     // A table that is missing or lacks the key yields the key, like an entry
     // that equals its key: both show the default.
-    const auto table = TranslationTable::load(folder + QStringLiteral("/") + QString::fromStdString(tableName) +
-                                              QStringLiteral(".table"));
+    const auto& table =
+        this->table(folder + QStringLiteral("/") + QString::fromStdString(tableName) + QStringLiteral(".table"));
     const auto text = table ? table->text(key).value_or(key) : key;
     return text == key ? defaultValue : text;
+}
+
+const std::optional<TranslationTable>& TranslationLookup::table(const QString& path) const {
+    std::lock_guard lock(fTables->mutex);
+    auto found = fTables->byPath.find(path);
+    if (found == fTables->byPath.end()) {
+        found = fTables->byPath.emplace(path, TranslationTable::load(path)).first;
+    }
+    return found->second;
 }
 
 } // namespace skyloom

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "Localization/TranslationTable.h"
 #include "Utilities/UserDefaults.h"
 
+#include <QString>
+
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace skyloom {
 
 // Finds the text to show for a translation key in the user's language, at the
 // moment it is asked: the language is read from the user-defaults store on
-// every lookup and nothing is cached, so a change of language shows at once.
+// every lookup, so a change of language shows at once. Each table is read and
+// parsed once, at its first lookup: the tables do not change while the
+// program runs, and the windows' start looks up hundreds of texts.
 //
 // The tables sit in one "<code>.lproj" folder per language under the resource
 // root, one file "<table name>.table" per table (see TranslationTable). A
@@ -18,7 +27,7 @@ namespace skyloom {
 // used when the client offers it, else English. A stored code that is not a plain language code
 // (letters, digits, "-" and "_") counts as a language without a folder, so a
 // stored text can never point the lookup at another resource.
-// Immutable: any thread.
+// Any thread.
 class TranslationLookup {
 public:
     // The application's built-in resources and a store; an empty store file
@@ -34,8 +43,18 @@ public:
     std::string localize(const std::string& tableName, const std::string& key, const std::string& defaultValue) const;
 
 private:
+    // The table of the file, or none when it cannot be read.
+    const std::optional<TranslationTable>& table(const QString& path) const;
+
     std::string fResourceRoot;
     std::filesystem::path fStoreFile;
+    // Shared by the lookup's copies (error texts keep one to follow a change of language). Never erased: a returned
+    // table stays where it is.
+    struct Tables {
+        std::mutex mutex{};
+        std::map<QString, std::optional<TranslationTable>> byPath{};
+    };
+    std::shared_ptr<Tables> fTables = std::make_shared<Tables>();
 };
 
 } // namespace skyloom

@@ -190,13 +190,16 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
     fShowing = true;
     cancelTimers();
     showContentContainer();
-    showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+    const auto showLoading = [this] {
+        showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+    };
 
     const auto param =
         std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamUrl; });
     // The error page opens from the event loop: a navigation inside this one
     // would leave the navigator's route behind.
     if (param == params.end()) {
+        showLoading();
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url navigation param is invalid");
         laterInThisVisit([this] {
             navigateToErrorPage(
@@ -207,6 +210,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
     const auto* text = std::any_cast<std::string>(&param->Value);
     const auto url = text ? QUrl(QString::fromStdString(*text), QUrl::StrictMode) : QUrl();
     if (!text || text->empty() || !url.isValid() || !SessionConstants::shared().isServiceUrl(*text, {"https"})) {
+        showLoading();
         fLoadingUrl.clear();
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url is invalid");
         laterInThisVisit([this] {
@@ -222,7 +226,11 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
                                                   [this](ISkyloomTimer&) { loadUrlTimerCallback(); });
     fLoadUrlInProgress = true;
     fLoadingUrl = *text;
+    // The load goes out before the loading page is put up: building that page the first time (its pictures) takes
+    // a while, which the engine spends fetching the page. Nothing is drawn in between, and the engine reports the
+    // load's end later, from the event loop.
     loadInWebView(url.toString());
+    showLoading();
 }
 
 void PreSessionViewController::onNavigatedFrom() {

@@ -4,9 +4,12 @@
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/UserDefaults.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,34 @@ TEST_F(AppDelegateTest, HandsTheDeploymentsFixedAddressesToThePortalsRequests) {
     AppDelegate delegate(fApp.environment());
     EXPECT_TRUE(GatewayTransportConfiguration::current().resolve.empty());
     EXPECT_TRUE(logHas("Deployment value Network/Resolve holds something that is not host:port:address"));
+    DeploymentConfiguration::setCurrent({});
+}
+
+// The deployment's extra authorities are trusted by the portal's requests and by the toolkit's TLS once the delegate
+// is made, though the bundle is read beside the services' start; a bundle without a certificate is named.
+TEST_F(AppDelegateTest, TrustsTheDeploymentsExtraAuthoritiesOnceMade) {
+    const auto savedTls = QSslConfiguration::defaultConfiguration();
+    const auto authority = test::TestCertificates::shared().caCertificate;
+    const auto authorityCertificates = QSslCertificate::fromPath(QString::fromStdString(authority.string()));
+    ASSERT_EQ(authorityCertificates.size(), 1);
+    test::writeFile(fApp.folder.file("deployment.ini"), "[Trust]\nExtraCaBundle=" + authority.string() + "\n");
+    {
+        AppDelegate delegate(fApp.environment());
+        EXPECT_EQ(GatewayTransportConfiguration::current().extraCaBundlePath, authority);
+        EXPECT_TRUE(QSslConfiguration::defaultConfiguration().caCertificates().contains(authorityCertificates.front()));
+        EXPECT_TRUE(logHas("Trusting 1 extra certificate authorities from " + authority.string()));
+    }
+    QSslConfiguration::setDefaultConfiguration(savedTls);
+    GatewayTransportConfiguration::setCurrent({});
+    const auto empty = fApp.folder.file("empty.pem");
+    test::writeFile(empty, "not a certificate\n");
+    test::writeFile(fApp.folder.file("deployment.ini"), "[Trust]\nExtraCaBundle=" + empty.string() + "\n");
+    {
+        AppDelegate delegate(fApp.environment());
+        EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), savedTls.caCertificates());
+        EXPECT_TRUE(logHas("No certificate could be read from the extra CA bundle " + empty.string()));
+    }
+    GatewayTransportConfiguration::setCurrent({});
     DeploymentConfiguration::setCurrent({});
 }
 

@@ -71,6 +71,17 @@ TEST_F(TranslationLookupTests, DefaultIsReturnedAsGivenAndTablesAreKeptApart) {
     EXPECT_EQ(lookup.localize("LocalizableMessages", "RememberStartURL", "x"), "Remember me");
 }
 
+// A table is read and parsed at its first lookup only; the language is still read at every lookup.
+TEST_F(TranslationLookupTests, EachTableIsReadOnceAndTheLanguageAtEveryLookup) {
+    EXPECT_EQ(labels("Ok", "Ok"), "English OK");
+    test::writeFile(fResources.file("en.lproj/LocalizableLabels.table"), "Ok = Rewritten\n");
+    EXPECT_EQ(labels("Ok", "Ok"), "English OK");
+    UserDefaults(storeFile).setValue("i18n_language", "fr");
+    EXPECT_EQ(labels("Ok", "Ok"), "D'accord");
+    EXPECT_EQ(TranslationLookup(fResources.path().string() + "/", storeFile).localize("LocalizableLabels", "Ok", "Ok"),
+              "D'accord");
+}
+
 TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
     EXPECT_EQ(LocalizationUtility::currentLanguage(storeFile), std::nullopt) << "no en fall-back here";
     testing::internal::CaptureStdout();
