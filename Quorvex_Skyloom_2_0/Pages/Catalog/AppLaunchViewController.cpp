@@ -210,6 +210,18 @@ void AppLaunchViewController::cancelOnDemandWait() {
     showCatalogs(fArrivalReconnects);
 }
 
+// The session being reconnected stopped while the page waited for its
+// instance (the user closed its window): the wait ends as the overlay's Cancel
+// ends it, without a second stop, and the close decides which page comes next.
+void AppLaunchViewController::streamedSessionStopped() {
+    if (!fReservation) {
+        return;
+    }
+    LOG_INFO(logger, "The session being reconnected was left; the wait for its instance is cancelled");
+    voidReservation();
+    ++fArrival;
+}
+
 // A reconnect that does not bring the dropped session back (cancelled, or no
 // session left to reconnect) leaves it as a failed reconnect does: its window
 // must not stay up over a catalog shown in a hidden main window. A dropped

@@ -76,6 +76,7 @@ public:
 
     void updateSelectedCatalogApps(const CatalogEntity& catalog) override;
     void launchApplication(const CatalogApplicationEntity& catalogApp) override;
+    void streamedSessionStopped() override;
     void onNavigatedTo(const std::vector<NavParam>& params) override;
     void onNavigatedFrom() override;
     void updateLocalizedTexts(const std::string& language) override;

@@ -480,6 +480,9 @@ struct CancelledWait {
     // The call the portal has not answered when Cancel is pressed: a poll, or
     // the launch that follows the poll that found the instance active.
     bool activating;
+    // The wait is a reconnect's, ended by the user closing the dropped session's window rather than by Cancel: the
+    // close stops streaming and tells the page.
+    bool droppedWindowClosed;
 };
 
 void PrintTo(const CancelledWait& entry, std::ostream* out) {
@@ -491,7 +494,18 @@ class CatalogCancelledWaitTest : public CatalogPollingTest, public testing::With
 TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation) {
     const auto& entry = GetParam();
     EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
-    startPolling(polling(5000, 300), {LoopbackPortal::session("ACTIVE")});
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(_, _)).Times(0);
+    if (entry.droppedWindowClosed) {
+        fWith.context->setIsReconnect(true);
+        fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+        fPortal.setExistingSessions(true);
+        fPortal.queueLaunch(
+            {LoopbackPortal::session("CREATING", polling(5000, 300)), LoopbackPortal::session("ACTIVE")});
+        arrive({NavParam("reconnect", true)});
+        ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+    } else {
+        startPolling(polling(5000, 300), {LoopbackPortal::session("ACTIVE")});
+    }
     fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
     fPortal.hold(entry.activating ? fPortal.launchPath() : fPortal.describePath());
     pollingTimer()->fire();
@@ -501,7 +515,13 @@ TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation
     ASSERT_TRUE(overlayShown());
     ASSERT_FALSE(cancel->isHidden()) << "a wait of minutes offers Cancel";
     EXPECT_EQ(cancel->text().toStdString(), "Cancel");
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (entry.droppedWindowClosed) {
+        // Streaming has stopped, which clears the reconnect mark, before the client manager tells the page.
+        fWith.context->setIsReconnect(false);
+        fPage->streamedSessionStopped();
+    } else {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
 
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
@@ -523,7 +543,10 @@ TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CatalogCancelledWaitTest,
-                         testing::Values(CancelledWait{"WhilePolling", false}, CancelledWait{"WhileActivating", true}),
+                         testing::Values(CancelledWait{"WhilePolling", false, false},
+                                         CancelledWait{"WhileActivating", true, false},
+                                         CancelledWait{"DroppedWindowClosedWhilePolling", false, true},
+                                         CancelledWait{"DroppedWindowClosedWhileActivating", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A reconnect that does not bring the dropped session back leaves it as a failed reconnect does: when the user
