@@ -411,6 +411,14 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();
+    // A catalog page waiting for the instance of this session, to reconnect it, must not bring back a session the
+    // user has left; it hears of the stop before the close shows any page.
+    performOnMainThread([windowManager = skyloomClientWindowManager()] {
+        if (const auto catalog = std::dynamic_pointer_cast<IAppLaunchViewController>(
+                windowManager ? windowManager->getCurrentViewController() : nullptr)) {
+            catalog->streamedSessionStopped();
+        }
+    });
     const auto session = currentUserContext->sessionNumber();
     ++fClosesUnderWay;
     QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {

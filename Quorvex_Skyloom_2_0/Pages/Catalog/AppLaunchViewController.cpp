@@ -202,19 +202,37 @@ void AppLaunchViewController::voidReservation() {
 // The user gave up waiting for the on-demand instance: the reservation is voided
 // as when the page is left, and whatever it still had under way (a poll, the
 // launch of the instance that became active) counts for nothing, so the
-// catalog is shown again and waits for a click. A wait during a reconnect
-// also leaves the dropped session, as a failed reconnect does; a dropped
-// session already stopped some other way (the user closed its window) is not
-// stopped a second time.
+// catalog is shown again and waits for a click.
 void AppLaunchViewController::cancelOnDemandWait() {
     LOG_INFO(logger, "The user cancelled the wait for the on-demand instance");
     voidReservation();
     ++fArrival;
-    if (fArrivalReconnects && currentUserContext()->isReconnect()) {
+    showCatalogs(fArrivalReconnects);
+}
+
+// The session being reconnected stopped while the page waited for its
+// instance (the user closed its window): the wait ends as the overlay's Cancel
+// ends it, without a second stop, and the close decides which page comes next.
+void AppLaunchViewController::streamedSessionStopped() {
+    if (!fReservation) {
+        return;
+    }
+    LOG_INFO(logger, "The session being reconnected was left; the wait for its instance is cancelled");
+    voidReservation();
+    ++fArrival;
+}
+
+// A reconnect that does not bring the dropped session back (cancelled, or no
+// session left to reconnect) leaves it as a failed reconnect does: its window
+// must not stay up over a catalog shown in a hidden main window. A dropped
+// session already stopped some other way (the user closed its window) is not
+// stopped a second time.
+void AppLaunchViewController::showCatalogs(bool reconnect) {
+    if (reconnect && currentUserContext()->isReconnect()) {
         stopStreamingThen([this] { leaveDroppedSession(); });
         return;
     }
-    showCatalogsOrError(false);
+    showCatalogsOrError();
 }
 
 void AppLaunchViewController::leaveDroppedSession() {
@@ -222,7 +240,7 @@ void AppLaunchViewController::leaveDroppedSession() {
     if (const auto window = windowController()) {
         window->restoreWindow();
     }
-    showCatalogsOrError(false);
+    showCatalogsOrError();
 }
 
 bool AppLaunchViewController::isStale(std::uint64_t arrival) const {
@@ -295,11 +313,11 @@ void AppLaunchViewController::chooseRoad(std::uint64_t arrival, bool reconnect, 
                 return;
             }
             hideLoadingPage();
-            showCatalogsOrError(reconnect);
+            showCatalogs(reconnect);
         });
 }
 
-void AppLaunchViewController::showCatalogsOrError(bool reconnect) {
+void AppLaunchViewController::showCatalogsOrError() {
     const bool anyApplication = std::any_of(fCatalogs.begin(), fCatalogs.end(), [](const CatalogEntity& catalog) {
         return !catalog.getApplications().empty();
     });
@@ -309,15 +327,8 @@ void AppLaunchViewController::showCatalogsOrError(bool reconnect) {
         return;
     }
     LOG_ERROR(logger, "There is no application available in Application Catalog, hence showing error to user.");
-    auto showError = [this] {
-        showErrorPage(TranslationLabels(TranslationLabels::NoApplicationAvailable).localized(),
-                      TranslationErrorMessages(TranslationErrorMessages::NoApplicationAvailableError).localized());
-    };
-    if (reconnect) {
-        stopStreamingThen(showError);
-        return;
-    }
-    showError();
+    showErrorPage(TranslationLabels(TranslationLabels::NoApplicationAvailable).localized(),
+                  TranslationErrorMessages(TranslationErrorMessages::NoApplicationAvailableError).localized());
 }
 
 void AppLaunchViewController::arrivalFailed(bool reconnect, std::exception_ptr error) {

@@ -76,6 +76,7 @@ public:
 
     void updateSelectedCatalogApps(const CatalogEntity& catalog) override;
     void launchApplication(const CatalogApplicationEntity& catalogApp) override;
+    void streamedSessionStopped() override;
     void onNavigatedTo(const std::vector<NavParam>& params) override;
     void onNavigatedFrom() override;
     void updateLocalizedTexts(const std::string& language) override;
@@ -120,7 +121,9 @@ private:
     void reloadCatalogViews();
     void startArrival(std::uint64_t arrival, bool reconnect);
     void chooseRoad(std::uint64_t arrival, bool reconnect, const RequestParameters& parameters);
-    void showCatalogsOrError(bool reconnect);
+    // Road 3, and the end of a cancelled wait: the catalogs, after leaving the dropped session of a reconnect.
+    void showCatalogs(bool reconnect);
+    void showCatalogsOrError();
     void arrivalFailed(bool reconnect, std::exception_ptr error);
     bool isStale(std::uint64_t arrival) const;
     // Ends a reservation not yet handed to streaming: its polling stops, the
@@ -128,8 +131,9 @@ private:
     void voidReservation();
     // The overlay's Cancel during the wait for an on-demand instance.
     void cancelOnDemandWait();
-    // After a cancelled reconnect: the dropped session is stopped, and the main window, put away while it
-    // streamed, comes back on the catalog with no session record left, so a tile starts a new launch.
+    // After a reconnect that did not bring the dropped session back: once that session is stopped, the main window,
+    // put away while it streamed, comes back on the catalog with no session record left, so a tile starts a new
+    // launch.
     void leaveDroppedSession();
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
     // Stops streaming without ending the user session or navigating, on a

@@ -4,6 +4,8 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
+#include "Navigation/BaseViewController.h"
+#include "Pages/Catalog/IAppLaunchViewController.h"
 
 #include <algorithm>
 
@@ -283,6 +285,57 @@ TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTh
     EXPECT_EQ(calls(), (std::vector<std::string>{"window.closeModalWindow", "window.closeSwitchUserWindow",
                                                  "window.navigateHome"}));
     EXPECT_THAT(logText(), Not(HasSubstr("token=abc")));
+}
+
+// A catalog page that records, into the client manager's call log, when it hears that the streamed session stopped.
+class StopRecordingCatalogPage : public BaseViewController, public IAppLaunchViewController {
+public:
+    StopRecordingCatalogPage(std::shared_ptr<CurrentUserContext> context, std::shared_ptr<IUIUtility> uiUtility,
+                             CallLog& calls)
+        : BaseViewController(std::move(context), std::move(uiUtility), nullptr, std::make_shared<ManualTimerFactory>()),
+          fCalls(calls) {}
+
+    void updateSelectedCatalogApps(const CatalogEntity&) override {}
+    void launchApplication(const CatalogApplicationEntity&) override {}
+    void streamedSessionStopped() override {
+        fCalls.add(std::string(isMainThread() ? "" : "OFF-MAIN ") + "page.streamedSessionStopped");
+    }
+
+private:
+    CallLog& fCalls;
+};
+
+// A catalog page waiting to reconnect the session must not bring it back once the user has left it: the page hears
+// of the stop once, on the main thread, before the close shows the catalog or goes home, whichever thread the viewer
+// reports the stop on.
+TEST_F(ClientManagerTest, AStoppedSessionIsReportedToTheCatalogPageBeforeAPageIsShown) {
+    routes["DELETE /api/session"] = {200, "{}"};
+    fWindows->currentPage = std::make_shared<StopRecordingCatalogPage>(fContext, fUiUtility, fCalls);
+    const struct {
+        bool endSession;
+        bool fromWorker;
+        std::string shown;
+    } cases[] = {
+        {false, false, "window.showMainWindow"},
+        {false, true, "window.showMainWindow"},
+        {true, true, "window.navigateHome"},
+    };
+    for (const auto& c : cases) {
+        signIn();
+        launchSession();
+        fCalls.clear();
+        if (c.fromWorker) {
+            onWorker([&] { fManager->closeSession(c.endSession, true); });
+        } else {
+            fManager->closeSession(c.endSession, true);
+        }
+        settle();
+        const auto recorded = calls();
+        const auto told = std::find(recorded.begin(), recorded.end(), "page.streamedSessionStopped");
+        const auto shown = std::find(recorded.begin(), recorded.end(), c.shown);
+        EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "page.streamedSessionStopped"), 1) << c.shown;
+        EXPECT_TRUE(told < shown && shown != recorded.end()) << testing::PrintToString(recorded);
+    }
 }
 
 TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhereStillGoesHome) {

@@ -480,6 +480,9 @@ struct CancelledWait {
     // The call the portal has not answered when Cancel is pressed: a poll, or
     // the launch that follows the poll that found the instance active.
     bool activating;
+    // The wait is a reconnect's, ended by the user closing the dropped session's window rather than by Cancel: the
+    // close stops streaming and tells the page.
+    bool droppedWindowClosed;
 };
 
 void PrintTo(const CancelledWait& entry, std::ostream* out) {
@@ -491,7 +494,18 @@ class CatalogCancelledWaitTest : public CatalogPollingTest, public testing::With
 TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation) {
     const auto& entry = GetParam();
     EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
-    startPolling(polling(5000, 300), {LoopbackPortal::session("ACTIVE")});
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(_, _)).Times(0);
+    if (entry.droppedWindowClosed) {
+        fWith.context->setIsReconnect(true);
+        fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+        fPortal.setExistingSessions(true);
+        fPortal.queueLaunch(
+            {LoopbackPortal::session("CREATING", polling(5000, 300)), LoopbackPortal::session("ACTIVE")});
+        arrive({NavParam("reconnect", true)});
+        ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+    } else {
+        startPolling(polling(5000, 300), {LoopbackPortal::session("ACTIVE")});
+    }
     fPortal.queueDescribe({LoopbackPortal::session("ACTIVE")});
     fPortal.hold(entry.activating ? fPortal.launchPath() : fPortal.describePath());
     pollingTimer()->fire();
@@ -501,7 +515,13 @@ TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation
     ASSERT_TRUE(overlayShown());
     ASSERT_FALSE(cancel->isHidden()) << "a wait of minutes offers Cancel";
     EXPECT_EQ(cancel->text().toStdString(), "Cancel");
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (entry.droppedWindowClosed) {
+        // Streaming has stopped, which clears the reconnect mark, before the client manager tells the page.
+        fWith.context->setIsReconnect(false);
+        fPage->streamedSessionStopped();
+    } else {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
 
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
@@ -523,26 +543,31 @@ TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CatalogCancelledWaitTest,
-                         testing::Values(CancelledWait{"WhilePolling", false}, CancelledWait{"WhileActivating", true}),
+                         testing::Values(CancelledWait{"WhilePolling", false, false},
+                                         CancelledWait{"WhileActivating", true, false},
+                                         CancelledWait{"DroppedWindowClosedWhilePolling", false, true},
+                                         CancelledWait{"DroppedWindowClosedWhileActivating", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A reconnect's wait for its instance, cancelled, leaves the dropped session as a failed reconnect does: streaming
-// stops first, then the main window, put away while the session streamed, comes back on the catalog, and the
-// dropped session's record is gone, so a tile starts a new launch. A dropped session the user already stopped (by
-// closing its window) is not stopped a second time.
-struct CancelledReconnect {
+// A reconnect that does not bring the dropped session back leaves it as a failed reconnect does: when the user
+// cancels the wait for its instance, and when the portal has no session to reconnect while the catalog has
+// applications. Streaming stops first, then the main window, put away while the session streamed, comes back on the
+// catalog, and the dropped session's record is gone, so a tile starts a new launch. A dropped session the user
+// already stopped (by closing its window) is not stopped a second time.
+struct LeftReconnect {
     const char* name;
+    // The user cancels the wait for the instance, else the portal reports no session to reconnect.
+    bool cancelled;
     bool droppedSessionStands;
 };
 
-void PrintTo(const CancelledReconnect& entry, std::ostream* out) {
+void PrintTo(const LeftReconnect& entry, std::ostream* out) {
     *out << entry.name;
 }
 
-class CatalogCancelledReconnectTest : public CatalogPollingTest,
-                                      public testing::WithParamInterface<CancelledReconnect> {};
+class CatalogLeftReconnectTest : public CatalogPollingTest, public testing::WithParamInterface<LeftReconnect> {};
 
-TEST_P(CatalogCancelledReconnectTest, CancelStopsTheDroppedSessionOnceThenShowsTheCatalog) {
+TEST_P(CatalogLeftReconnectTest, TheDroppedSessionStopsOnceThenTheCatalogShows) {
     const auto& entry = GetParam();
     UserSessionModel dropped;
     dropped.instanceStatus = "ACTIVE";
@@ -550,7 +575,7 @@ TEST_P(CatalogCancelledReconnectTest, CancelStopsTheDroppedSessionOnceThenShowsT
     fWith.context->setIsReconnect(entry.droppedSessionStands);
     fWindow->minimizeWindow();
     fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
-    fPortal.setExistingSessions(true);
+    fPortal.setExistingSessions(entry.cancelled);
     fPortal.queueLaunch({LoopbackPortal::session("CREATING", polling(5000, 300))});
     std::atomic<int> stops = 0;
     std::atomic<bool> windowShownAtStop = false;
@@ -564,8 +589,14 @@ TEST_P(CatalogCancelledReconnectTest, CancelStopsTheDroppedSessionOnceThenShowsT
     EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
 
     arrive({NavParam("reconnect", true)});
-    ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
-    QTest::mouseClick(fPage->transitionView()->cancelButton(), Qt::LeftButton);
+    if (entry.cancelled) {
+        ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+        QTest::mouseClick(fPage->transitionView()->cancelButton(), Qt::LeftButton);
+    } else {
+        ASSERT_TRUE(waitFor([this] { return fPortal.count("/api/session") == 1; }));
+        // The dropped session, when it stands, is left on a worker after the portal's answer.
+        waitFor([&] { return !overlayShown() && (!entry.droppedSessionStands || fWindow->isWindowVisible()); });
+    }
     QThreadPool::globalInstance()->waitForDone();
     drainMainThread();
 
@@ -582,11 +613,14 @@ TEST_P(CatalogCancelledReconnectTest, CancelStopsTheDroppedSessionOnceThenShowsT
     if (entry.droppedSessionStands) {
         EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the dropped session is not taken as running";
     }
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), entry.cancelled ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reconnects, CatalogCancelledReconnectTest,
-                         testing::Values(CancelledReconnect{"DroppedSessionStands", true},
-                                         CancelledReconnect{"DroppedSessionAlreadyStopped", false}),
+INSTANTIATE_TEST_SUITE_P(Reconnects, CatalogLeftReconnectTest,
+                         testing::Values(LeftReconnect{"CancelledWhileDroppedSessionStands", true, true},
+                                         LeftReconnect{"CancelledAfterDroppedSessionStopped", true, false},
+                                         LeftReconnect{"NoSessionWhileDroppedSessionStands", false, true},
+                                         LeftReconnect{"NoSessionAfterDroppedSessionStopped", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Launching from a tile ----
