@@ -284,6 +284,7 @@ private:
     void onReconnectAttemptFailed(const std::string& error);
     void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event);
     void exitAutoReconnectMode();
+    void exitAutoReconnectModeUnlessAttemptRuns();
 
     // ---- Display layout (main thread) ----
     void updateStreamingMode(bool isBestQuality);
