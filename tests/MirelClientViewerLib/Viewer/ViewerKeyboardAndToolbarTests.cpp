@@ -162,5 +162,24 @@ TEST_F(ViewerKeyboardAndToolbar, AMicrophoneSwitchUnansweredAtStopLeavesTheNextS
     EXPECT_TRUE(second->viewerUserSettings->MicrophoneEnabled);
 }
 
+// With remembering off, a microphone or webcam change is not kept for the session but still reaches the store,
+// which decides what it keeps of it.
+TEST_F(ViewerKeyboardAndToolbar, DeviceChangesReachTheStoreAlsoWhileNotRemembered) {
+    auto config = configuration();
+    config->viewerUserSettings->RememberAVSettingsForEachSession = false;
+    startStreaming(config);
+    const ViewerUserSetting changes[] = {ViewerUserSetting::microphoneEnabled(true),
+                                         ViewerUserSetting::webcamEnabled(true),
+                                         ViewerUserSetting::lastActiveWebcamName("Desk camera")};
+    for (const auto& change : changes) {
+        EXPECT_CALL(*delegate, onSaveViewerSetting(::testing::Property(&ViewerUserSetting::kind, change.kind())));
+        viewer->updateViewerUserSetting(change);
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
+    EXPECT_FALSE(config->viewerUserSettings->MicrophoneEnabled);
+    EXPECT_FALSE(config->viewerUserSettings->WebcamEnabled);
+    EXPECT_TRUE(config->viewerUserSettings->LastActiveWebcamName.empty());
+}
+
 } // namespace
 } // namespace skyloom::test
