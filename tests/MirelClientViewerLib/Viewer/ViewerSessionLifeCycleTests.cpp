@@ -1,6 +1,12 @@
+#include "MirelClientViewerLib/Support/ScriptedAdapterFactory.h"
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "Threading/MainThread.h"
+
 #include <QSignalSpy>
+
+#include <atomic>
+#include <future>
 
 namespace skyloom::test {
 namespace {
@@ -174,6 +180,43 @@ TEST_F(ViewerSessionLifeCycle, AFailedConnectFailsTheStartAndStopsTheViewer) {
     EXPECT_FALSE(start(clientInfo()).success);
     EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+}
+
+// A worker sending on a custom channel may still hold the adapter when a new session start replaces it: the adapter,
+// whose parts belong to the main thread, is let go of there all the same.
+TEST_F(ViewerSessionLifeCycle, AnAdapterAWorkerHeldLastIsReleasedOnTheMainThread) {
+    const auto scripted = std::make_shared<ScriptedAdapterFactory>();
+    useAdapterFactory(scripted);
+    ASSERT_TRUE(start(clientInfo()).success);
+    std::promise<void> entered;
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyedOnMainThread{false};
+    {
+        const auto first = scripted->adapter(0);
+        ASSERT_TRUE(first);
+        first->onDestroyed = [&] {
+            destroyedOnMainThread = isMainThread();
+            destroyed = true;
+        };
+        ON_CALL(*first, sendCustomChannelMessage(_, _, _)).WillByDefault([&](const auto&, const auto&, const auto&) {
+            entered.set_value();
+            released.wait();
+            return true;
+        });
+    }
+    auto sending = std::async(std::launch::async, [&] {
+        return viewer->sendCustomChannelMessage(ViewerCustomChannel{"quasel", "QuaselMessageChannel"}, "ping");
+    });
+    entered.get_future().wait();
+
+    ASSERT_TRUE(start(clientInfo()).success);
+    ASSERT_EQ(scripted->adapterCount(), 2u);
+    release.set_value();
+    EXPECT_TRUE(sending.get().success);
+    EXPECT_TRUE(waitUntil([&] { return destroyed.load(); }));
+    EXPECT_TRUE(destroyedOnMainThread);
 }
 
 } // namespace
