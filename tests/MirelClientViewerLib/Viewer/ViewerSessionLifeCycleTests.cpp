@@ -219,5 +219,56 @@ TEST_F(ViewerSessionLifeCycle, AnAdapterAWorkerHeldLastIsReleasedOnTheMainThread
     EXPECT_TRUE(destroyedOnMainThread);
 }
 
+// The main thread never waits for a start: it gets success at once while the start goes on, and a start that fails
+// before connecting gives its failure there and then.
+TEST_F(ViewerSessionLifeCycle, AStartOnTheMainThreadReturnsAtOnceAndTheSessionStillStarts) {
+    EXPECT_TRUE(viewer->start(clientInfo(), configuration(), false).success);
+    EXPECT_TRUE(waitUntilStreaming());
+    viewer->stop(false);
+
+    viewer->setMirelViewerDelegate(std::weak_ptr<MirelViewerDelegate>());
+    EXPECT_FALSE(viewer->start(clientInfo(), configuration(), false).success);
+}
+
+// Disconnecting closes the windows and the connection; ending the session asks first. Neither forgets the session:
+// the application decides what follows.
+TEST_F(ViewerSessionLifeCycle, DisconnectingEndsTheStreamAndEndingTheSessionAsksFirst) {
+    struct Row {
+        const char* what;
+        bool endSession;
+        bool confirmed;
+        bool stops;
+    };
+    const Row rows[] = {
+        {"disconnect", false, false, true},
+        {"end, declined", true, false, false},
+        {"end, confirmed", true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto config = configuration();
+        startStreaming(config);
+        if (row.endSession) {
+            EXPECT_CALL(*popup, showConfirmAlert(_, _)).WillOnce(Return(row.confirmed));
+        } else {
+            EXPECT_CALL(*popup, showConfirmAlert(_, _)).Times(0);
+        }
+        EXPECT_CALL(*delegate, onStreamingStopped(row.endSession, true)).Times(row.stops ? 1 : 0);
+        EXPECT_CALL(*delegate, onViewerStopped()).Times(0);
+        viewer->disconnectSession(row.endSession, true);
+        if (row.stops) {
+            EXPECT_TRUE(waitUntil([&] { return harness.server().establishedSessionCount() == 0; }));
+            EXPECT_TRUE(layoutManager->windowControllers().empty());
+        } else {
+            EXPECT_EQ(viewer->getProtocolAdapter()->state(), ProtocolState::streaming);
+            EXPECT_TRUE(mainWindow() && mainWindow()->isVisible());
+        }
+        EXPECT_EQ(viewer->getViewerConfiguration(), config);
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+        ::testing::Mock::VerifyAndClearExpectations(popup.get());
+        viewer->stop(false);
+    }
+}
+
 } // namespace
 } // namespace skyloom::test
