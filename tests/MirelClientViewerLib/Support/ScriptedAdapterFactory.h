@@ -80,7 +80,10 @@ public:
         std::promise<void> done;
         QMetaObject::invokeMethod(
             qApp,
-            [&done] { QMetaObject::invokeMethod(qApp, [&done] { done.set_value(); }, Qt::QueuedConnection); },
+            [&done] {
+                QMetaObject::invokeMethod(
+                    qApp, [&done] { done.set_value(); }, Qt::QueuedConnection);
+            },
             Qt::QueuedConnection);
         done.get_future().wait();
     }

@@ -95,8 +95,8 @@ TEST_F(ViewerDisplay, ALayoutWithAHeadBeyondAnyDisplayIsRefusedAndTheShownOneKep
     }
     EXPECT_NE(log.text().find("is beyond what a display can be"), std::string::npos);
     // A head of a real display still passes.
-    const auto layout = std::make_shared<DisplayLayout>(std::vector<std::shared_ptr<DisplayHead>>{
-        std::make_shared<DisplayHead>("head", true, 0, 0, 1280, 720, 96)});
+    const auto layout = std::make_shared<DisplayLayout>(
+        std::vector<std::shared_ptr<DisplayHead>>{std::make_shared<DisplayHead>("head", true, 0, 0, 1280, 720, 96)});
     EXPECT_EQ(viewer->onDisplayLayoutReceivedFromProtocol(layout).size(), 1u);
 }
 
