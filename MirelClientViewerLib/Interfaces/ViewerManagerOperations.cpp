@@ -115,11 +115,10 @@ void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configu
                  "Remember settings feature is disabled, so updateViewerUserSetting is ignored");
         return;
     }
-    // A change skipped in memory is not stored either, so that the next session starts from what this one used.
+    // A change skipped in memory still goes to the store, which decides what it keeps of it.
     if (configuration->viewerUserSettings && !applyUserSetting(*configuration->viewerUserSettings, setting)) {
-        LOG_INFO(LogManager::defaultLogger(),
-                 "Audio and video settings are not remembered, so this change is neither applied nor stored");
-        return;
+        LOG_INFO(LogManager::defaultLogger(), "Audio and video settings are not remembered, so this change is not "
+                                              "applied to the session");
     }
     if (delegate) {
         delegate->onSaveViewerSetting(setting);

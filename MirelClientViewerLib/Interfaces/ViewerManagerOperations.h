@@ -38,7 +38,8 @@ void refreshToolbar(std::weak_ptr<IDisplayLayoutManager> layoutManager,
 // or with the remember-settings feature off, it only logs; otherwise it writes
 // the setting into the configuration's user settings and hands it to the
 // delegate, which stores it. An audio or video setting while remembering them
-// is off is neither written nor handed on. Main thread.
+// is off is not written, but still handed on: the store decides what it keeps.
+// Main thread.
 void updateViewerUserSetting(const std::shared_ptr<ViewerConfiguration>& configuration,
                              const std::shared_ptr<MirelViewerDelegate>& delegate, const ViewerUserSetting& setting);
 

@@ -18,6 +18,19 @@ namespace skyloom {
 
 namespace {
 
+// No display has a side longer than this many pixels; the views' sizes are whole numbers of the toolkit's.
+constexpr std::uint32_t kLongestDisplaySide = 16384;
+
+// The first head of the layout that no display could be, or null.
+std::shared_ptr<DisplayHead> headBeyondAnyDisplay(const DisplayLayout& layout) {
+    for (const auto& head : layout.heads) {
+        if (head && (head->width > kLongestDisplaySide || head->height > kLongestDisplaySide)) {
+            return head;
+        }
+    }
+    return nullptr;
+}
+
 std::string describeRect(const ViewerRect& rect) {
     return fmt::format("({:.1f}, {:.1f}, {:.1f}, {:.1f})", rect.x, rect.y, rect.width, rect.height);
 }
@@ -528,6 +541,11 @@ DisplayLayoutManager::Screens DisplayLayoutManager::adjustScreens(const Screens&
 std::vector<std::shared_ptr<ProtocolStreamingWindow>>
 DisplayLayoutManager::updateReceivedDisplayLayout(const std::shared_ptr<DisplayLayout>& layout) {
     const std::size_t count = layout ? layout->heads.size() : 0;
+    if (const auto head = layout ? headBeyondAnyDisplay(*layout) : nullptr) {
+        LOG_ERROR(logger, "The received layout is refused: its head {} is beyond what a display can be",
+                  describeDisplayHead(*head));
+        return {};
+    }
     const auto adapter = protocolAdapter();
     const std::size_t limit = adapter ? std::size_t(std::max(1, adapter->getMaxMonitorCount())) : 1;
     const std::size_t monitors = std::min(limit, count);

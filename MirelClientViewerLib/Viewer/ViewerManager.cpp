@@ -157,6 +157,7 @@ void ViewerManager::forgetSession() {
         fAdapterDelegates->retire();
     }
     fIsInStreamingMode = false;
+    fMicrophoneSwitchPending = false;
     fViewerConfig.reset();
     fClientInfo.reset();
     publishSession();

@@ -284,6 +284,7 @@ private:
     void onReconnectAttemptFailed(const std::string& error);
     void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event);
     void exitAutoReconnectMode();
+    void exitAutoReconnectModeUnlessAttemptRuns();
 
     // ---- Display layout (main thread) ----
     void updateStreamingMode(bool isBestQuality);
@@ -366,7 +367,8 @@ private:
     std::uint64_t fAutoReconnectCount = 0;
     bool fIsInStreamingMode = false;
     bool fIsHighDpiModeEnabled = false;
-    // The toolbar or the settings page switched the microphone; the state it reaches is stored.
+    // The toolbar or the settings page switched the microphone of the current connection; the state it reaches is
+    // stored. A stop or a new adapter drops it.
     bool fMicrophoneSwitchPending = false;
 
     std::uint64_t fLayoutRequestGeneration = 0;

@@ -55,7 +55,7 @@ void ViewerManager::handleStateChange(const ProtocolStateChange& change) {
 }
 
 void ViewerManager::onConnected(const ProtocolStateChange& change) {
-    exitAutoReconnectMode();
+    exitAutoReconnectModeUnlessAttemptRuns();
     showText(texts::connected(), true, true);
     if (change.getOldState() == ProtocolState::disconnected) {
         return;
@@ -68,7 +68,7 @@ void ViewerManager::onConnected(const ProtocolStateChange& change) {
 }
 
 void ViewerManager::onStreaming(const ProtocolStateChange& change) {
-    exitAutoReconnectMode();
+    exitAutoReconnectModeUnlessAttemptRuns();
     updateTransitionView(false, "", false);
     if (change.getOldState() == ProtocolState::streaming) {
         return;
@@ -80,8 +80,10 @@ void ViewerManager::onStreaming(const ProtocolStateChange& change) {
     updateAudioVideoFromSettings();
 }
 
-// While an automatic reconnect runs, every end of its attempt's connection is that attempt's failure, whatever its
-// reason: the reconnect reports the disconnect that started it once it gives up.
+// Only a transport error is worth another connection. While an automatic reconnect runs, such an end of its
+// attempt's connection is that attempt's failure, and the reconnect reports the disconnect that started it once it
+// gives up; any other reason (the authorisation revoked, the user or the owner ending the session) ends the reconnect
+// at once and is the disconnect reported.
 bool ViewerManager::onDisconnected(const ProtocolStateChange& change) {
     if (change.getOldState() == ProtocolState::disconnected) {
         return true;
@@ -89,7 +91,12 @@ bool ViewerManager::onDisconnected(const ProtocolStateChange& change) {
     showText(texts::disconnected(), true, true);
     refreshToolbar();
     const auto event = makeDisconnectEvent(change);
-    if (fAutoReconnect || (event->reason() == ViewerDisconnectReason::TransportError && isAutoReconnectFeatureOn())) {
+    const bool retryMayMend = event->reason() == ViewerDisconnectReason::TransportError;
+    if (fAutoReconnect && !retryMayMend) {
+        LOG_INFO(fLogger, "AutoReconnect ended, since no retry mends a disconnect for {}",
+                 description(event->reason()));
+        exitAutoReconnectMode();
+    } else if (fAutoReconnect || (retryMayMend && isAutoReconnectFeatureOn())) {
         gotoAutoReconnectMode(event);
         return false;
     }
@@ -282,8 +289,8 @@ void ViewerManager::runReconnectAttempt(std::uint64_t id) {
     });
 }
 
-// A start that returned is a success only while its connection lasts; the connection's own Connected change ends
-// the mode.
+// A start that returned is a success only while its connection lasts: a Connected or Streaming change of the
+// attempt's connection leaves the mode to this return, which finds whether that connection dropped meanwhile.
 void ViewerManager::onReconnectAttemptFinished(std::uint64_t id, const std::optional<std::string>& error) {
     if (!fAutoReconnect || fAutoReconnect->id != id) {
         return;
@@ -319,6 +326,15 @@ void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisc
     if (const auto delegate = fDelegate.lock()) {
         delegate->onProtocolDisconnected(event);
     }
+}
+
+// The connection of an attempt whose session start has not returned may still end before it does: the reconnect
+// waits for that return, which tells whether the attempt succeeded.
+void ViewerManager::exitAutoReconnectModeUnlessAttemptRuns() {
+    if (fAutoReconnect && fAutoReconnect->attemptRunning) {
+        return;
+    }
+    exitAutoReconnectMode();
 }
 
 void ViewerManager::exitAutoReconnectMode() {

@@ -253,6 +253,8 @@ void ViewerManager::createProtocolAdapter(const ViewerClientInfo& client) {
     }
     fProtocolAdapter = std::move(adapter);
     fAdapterDelegates = std::move(delegates);
+    // A switch asked of the replaced connection is never answered by this one.
+    fMicrophoneSwitchPending = false;
     publishSession();
 }
 

@@ -9,7 +9,8 @@ namespace skyloom {
 
 // What threads other than the main one may read of the viewer's session: a copy that the main thread publishes
 // after each change of the delegate, the client info, the configuration or the adapter. Readers get the values as
-// they stood at the last publication; nothing is ever written through a snapshot.
+// they stood at the last publication; nothing is ever written through a snapshot. The adapter they get is let go of
+// on the main thread, even when a reader holds the last reference.
 class ViewerSessionSnapshot {
 public:
     struct Values {

@@ -146,7 +146,7 @@ TEST(ViewerManagerOperationsTests, SupportedResolutionsFitTheMaximumAndAreNumber
     }
 }
 
-TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWhenItIsKeptInMemory) {
+TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateWhileTheFeatureIsOn) {
     struct Case {
         const char* name;
         bool hasConfiguration;
@@ -160,8 +160,8 @@ TEST(ViewerManagerOperationsTests, AUserSettingReachesTheDelegateOnlyWhenItIsKep
     const Case cases[] = {
         {"no configuration", false, true, true, ViewerUserSetting::microphoneEnabled(true), false, false, ""},
         {"feature off", true, false, true, ViewerUserSetting::displayStreamingMode("BestQuality"), false, false, ""},
-        {"microphone while not remembering is neither kept nor stored", true, true, false,
-         ViewerUserSetting::microphoneEnabled(true), false, false, ""},
+        {"microphone while not remembering is not kept but reaches the store", true, true, false,
+         ViewerUserSetting::microphoneEnabled(true), true, false, ""},
         {"microphone while remembering", true, true, true, ViewerUserSetting::microphoneEnabled(true), true, true, ""},
         {"streaming mode", true, true, false, ViewerUserSetting::displayStreamingMode("BestQuality"), true, false,
          "BestQuality"},

@@ -1,3 +1,4 @@
+#include "MirelClientViewerLib/Support/ScriptedAdapterFactory.h"
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
 #include "ZentraCocoaWebcam.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace skyloom::test {
 namespace {
@@ -315,6 +318,102 @@ TEST_F(ViewerConnectionStates, ADropDuringTheReconnectsOwnAttemptIsReconnectedOr
             EXPECT_TRUE(reconnected());
         }
         ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
+}
+
+// Scripted adapters report in whatever order an adapter's threads may bring the changes. The first session streams;
+// its connection ends with a transport error, from the adapter's thread.
+class ViewerReconnectAttempts : public ViewerConnectionStates {
+protected:
+    void startScripted(std::uint8_t maxTry) {
+        useAdapterFactory(scripted);
+        recordSessionEvents();
+        forgetHeard();
+        ASSERT_TRUE(start(clientInfo(), autoReconnect(true, maxTry)).success);
+        ASSERT_TRUE(waitUntil([&] { return heardCount("streamingStarted") == 1; }));
+        forgetHeard();
+    }
+    bool isStreaming() const {
+        const auto adapter = viewer->getProtocolAdapter();
+        return adapter && adapter->state() == ProtocolState::streaming;
+    }
+    void dropFirstConnection() {
+        std::thread([adapter = scripted->adapter(0)] {
+            adapter->report(ProtocolState::disconnected, ScriptedAdapter::kTransportError);
+        }).join();
+    }
+
+    std::shared_ptr<ScriptedAdapterFactory> scripted = std::make_shared<ScriptedAdapterFactory>();
+};
+
+// The attempt's connection comes up and drops again before the attempt's start has returned: the reconnect tries
+// again, or, out of attempts, reports the disconnect once. It never ends with the window over a dead connection.
+TEST_F(ViewerReconnectAttempts, ADropBeforeTheAttemptsStartReturnedIsRetriedOrReported) {
+    for (const std::uint8_t maxTry : {std::uint8_t{3}, std::uint8_t{1}}) {
+        SCOPED_TRACE(testing::Message() << "maxTry " << int(maxTry));
+        scripted = std::make_shared<ScriptedAdapterFactory>();
+        startScripted(maxTry);
+        scripted->queue([](ScriptedAdapter& adapter) {
+            adapter.report(ProtocolState::connecting);
+            adapter.report(ProtocolState::connected);
+            adapter.report(ProtocolState::disconnected, ScriptedAdapter::kTransportError);
+            ScriptedAdapter::awaitMainLoop();
+        });
+        dropFirstConnection();
+        if (maxTry == 3) {
+            EXPECT_TRUE(waitUntil([&] { return heardCount("streamingStarted") == 1; }));
+            EXPECT_EQ(scripted->adapterCount(), 3u);
+            EXPECT_TRUE(isStreaming());
+            EXPECT_EQ(heardCount("disconnected"), 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return heardCount("disconnected") == 1; }));
+            EXPECT_EQ(scripted->adapterCount(), 2u);
+        }
+        runEventsFor(300);
+        EXPECT_LE(heardCount("disconnected"), 1);
+        viewer->stop(false);
+    }
+}
+
+// A reason that no retry mends ends the reconnect at once, and it is the disconnect the application hears: it then
+// offers no reconnect for a session whose authorisation was revoked.
+TEST_F(ViewerReconnectAttempts, ADisconnectNoRetryMendsEndsTheReconnectWithItsOwnReason) {
+    struct Row {
+        const char* what;
+        ScriptedAdapter::Script attempt;
+    };
+    const std::vector<Row> rows{
+        {"refused while connecting",
+         [](ScriptedAdapter& adapter) {
+             adapter.report(ProtocolState::connecting);
+             adapter.report(ProtocolState::disconnected, ScriptedAdapter::kAuthorizationRevoked);
+             ScriptedAdapter::awaitMainLoop();
+             throw std::runtime_error("The instance refused the session");
+         }},
+        {"revoked once connected",
+         [](ScriptedAdapter& adapter) {
+             adapter.report(ProtocolState::connecting);
+             adapter.report(ProtocolState::connected);
+             adapter.report(ProtocolState::disconnected, ScriptedAdapter::kAuthorizationRevoked);
+             ScriptedAdapter::awaitMainLoop();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        scripted = std::make_shared<ScriptedAdapterFactory>();
+        startScripted(3);
+        std::shared_ptr<const ViewerDisconnectEvent> event;
+        EXPECT_CALL(*delegate, onProtocolDisconnected(_)).WillOnce(SaveArg<0>(&event));
+        scripted->queue(row.attempt);
+        dropFirstConnection();
+        ASSERT_TRUE(waitUntil([&] { return event != nullptr; }));
+        EXPECT_EQ(event->reason(), ViewerDisconnectReason::AccessPermissionError);
+        EXPECT_EQ(event->protocolReasonCode(), ScriptedAdapter::kAuthorizationRevoked);
+        runEventsFor(300);
+        EXPECT_EQ(scripted->adapterCount(), 2u);
+        EXPECT_TRUE(layoutManager->windowControllers().empty());
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+        viewer->stop(false);
     }
 }
 

@@ -75,5 +75,30 @@ TEST_F(ViewerDisplay, ALayoutRequestTheInstanceNeverAnswersEndsAfterTheTimeOut) 
     EXPECT_NE(log.text().find("A DisplayLayoutRequest is already in progress"), std::string::npos);
 }
 
+// The instance's layout may name any size; one wider or taller than a display can be is refused where it arrives,
+// and the window goes on showing the layout it had.
+TEST_F(ViewerDisplay, ALayoutWithAHeadBeyondAnyDisplayIsRefusedAndTheShownOneKept) {
+    startStreaming();
+    const auto main = mainWindow();
+    ASSERT_TRUE(main);
+    const auto shownHead = main->getReceivedDisplayHead();
+    ASSERT_TRUE(shownHead);
+    const auto shownSize = main->getStreamingViewSize();
+    const std::uint32_t beyond[][2] = {{2147483648u, 768}, {1024, 4294967295u}, {16385, 768}};
+    for (const auto& size : beyond) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        const auto layout = std::make_shared<DisplayLayout>(std::vector<std::shared_ptr<DisplayHead>>{
+            std::make_shared<DisplayHead>("head", true, 0, 0, size[0], size[1], 96)});
+        EXPECT_TRUE(viewer->onDisplayLayoutReceivedFromProtocol(layout).empty());
+        EXPECT_EQ(main->getReceivedDisplayHead(), shownHead);
+        EXPECT_EQ(main->getStreamingViewSize(), shownSize);
+    }
+    EXPECT_NE(log.text().find("is beyond what a display can be"), std::string::npos);
+    // A head of a real display still passes.
+    const auto layout = std::make_shared<DisplayLayout>(
+        std::vector<std::shared_ptr<DisplayHead>>{std::make_shared<DisplayHead>("head", true, 0, 0, 1280, 720, 96)});
+    EXPECT_EQ(viewer->onDisplayLayoutReceivedFromProtocol(layout).size(), 1u);
+}
+
 } // namespace
 } // namespace skyloom::test

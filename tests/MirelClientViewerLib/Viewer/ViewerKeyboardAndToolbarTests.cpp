@@ -136,5 +136,50 @@ TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceRe
     }
 }
 
+// A switch still unanswered when its session stops belongs to that session: the next session's first microphone
+// report is not its answer, and the setting that session remembered stays as it was.
+TEST_F(ViewerKeyboardAndToolbar, AMicrophoneSwitchUnansweredAtStopLeavesTheNextSessionsSettingAlone) {
+    auto first = configuration();
+    first->viewerUserSettings->RememberAVSettingsForEachSession = true;
+    startStreaming(first);
+    ASSERT_TRUE(waitUntil([&] { return viewer->isMicrophoneAvailable(); }));
+    harness.server().setAnswering(false);
+    viewer->enableMicrophone();
+    ASSERT_TRUE(waitUntil([&] { return log.text().find("Not answering: microphone dropped") != std::string::npos; }));
+    viewer->stop(false);
+    harness.server().setAnswering(true);
+
+    EXPECT_CALL(*delegate, onSaveViewerSetting(::testing::Property(&ViewerUserSetting::kind,
+                                                                   ViewerUserSetting::Kind::microphoneEnabled)))
+        .Times(0);
+    auto second = configuration();
+    second->viewerUserSettings->RememberAVSettingsForEachSession = true;
+    second->viewerUserSettings->MicrophoneEnabled = true;
+    startStreaming(second);
+    // The remembered microphone comes on, and the reports of the new session have all arrived.
+    ASSERT_TRUE(waitUntil([&] { return viewer->isMicrophoneEnabled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second->viewerUserSettings->MicrophoneEnabled);
+}
+
+// With remembering off, a microphone or webcam change is not kept for the session but still reaches the store,
+// which decides what it keeps of it.
+TEST_F(ViewerKeyboardAndToolbar, DeviceChangesReachTheStoreAlsoWhileNotRemembered) {
+    auto config = configuration();
+    config->viewerUserSettings->RememberAVSettingsForEachSession = false;
+    startStreaming(config);
+    const ViewerUserSetting changes[] = {ViewerUserSetting::microphoneEnabled(true),
+                                         ViewerUserSetting::webcamEnabled(true),
+                                         ViewerUserSetting::lastActiveWebcamName("Desk camera")};
+    for (const auto& change : changes) {
+        EXPECT_CALL(*delegate, onSaveViewerSetting(::testing::Property(&ViewerUserSetting::kind, change.kind())));
+        viewer->updateViewerUserSetting(change);
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    }
+    EXPECT_FALSE(config->viewerUserSettings->MicrophoneEnabled);
+    EXPECT_FALSE(config->viewerUserSettings->WebcamEnabled);
+    EXPECT_TRUE(config->viewerUserSettings->LastActiveWebcamName.empty());
+}
+
 } // namespace
 } // namespace skyloom::test

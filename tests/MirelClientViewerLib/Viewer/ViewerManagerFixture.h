@@ -116,8 +116,13 @@ protected:
                 return defaultText;
             });
         ON_CALL(*popup, showConfirmAlert).WillByDefault(::testing::Return(true));
-        viewer = ViewerManager::create(adapterFactory, std::make_shared<WindowControllerFactory>(screens), popup, alert,
-                                       layoutManager, notifications, kShortWaits, screens);
+        useAdapterFactory(adapterFactory);
+    }
+
+    // A new viewer, whose sessions use the adapters of that factory.
+    void useAdapterFactory(std::shared_ptr<IProtocolAdapterFactory> factory) {
+        viewer = ViewerManager::create(std::move(factory), std::make_shared<WindowControllerFactory>(screens), popup,
+                                       alert, layoutManager, notifications, kShortWaits, screens);
         alert->configure(viewer, std::make_shared<SessionAlertBoxViewControllerFactory>());
         viewer->setMirelViewerDelegate(delegate);
     }

@@ -1,6 +1,12 @@
+#include "MirelClientViewerLib/Support/ScriptedAdapterFactory.h"
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "Threading/MainThread.h"
+
 #include <QSignalSpy>
+
+#include <atomic>
+#include <future>
 
 namespace skyloom::test {
 namespace {
@@ -174,6 +180,94 @@ TEST_F(ViewerSessionLifeCycle, AFailedConnectFailsTheStartAndStopsTheViewer) {
     EXPECT_FALSE(start(clientInfo()).success);
     EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+}
+
+// A worker sending on a custom channel may still hold the adapter when a new session start replaces it: the adapter,
+// whose parts belong to the main thread, is let go of there all the same.
+TEST_F(ViewerSessionLifeCycle, AnAdapterAWorkerHeldLastIsReleasedOnTheMainThread) {
+    const auto scripted = std::make_shared<ScriptedAdapterFactory>();
+    useAdapterFactory(scripted);
+    ASSERT_TRUE(start(clientInfo()).success);
+    std::promise<void> entered;
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> destroyedOnMainThread{false};
+    {
+        const auto first = scripted->adapter(0);
+        ASSERT_TRUE(first);
+        first->onDestroyed = [&] {
+            destroyedOnMainThread = isMainThread();
+            destroyed = true;
+        };
+        ON_CALL(*first, sendCustomChannelMessage(_, _, _)).WillByDefault([&](const auto&, const auto&, const auto&) {
+            entered.set_value();
+            released.wait();
+            return true;
+        });
+    }
+    auto sending = std::async(std::launch::async, [&] {
+        return viewer->sendCustomChannelMessage(ViewerCustomChannel{"quasel", "QuaselMessageChannel"}, "ping");
+    });
+    entered.get_future().wait();
+
+    ASSERT_TRUE(start(clientInfo()).success);
+    ASSERT_EQ(scripted->adapterCount(), 2u);
+    release.set_value();
+    EXPECT_TRUE(sending.get().success);
+    EXPECT_TRUE(waitUntil([&] { return destroyed.load(); }));
+    EXPECT_TRUE(destroyedOnMainThread);
+}
+
+// The main thread never waits for a start: it gets success at once while the start goes on, and a start that fails
+// before connecting gives its failure there and then.
+TEST_F(ViewerSessionLifeCycle, AStartOnTheMainThreadReturnsAtOnceAndTheSessionStillStarts) {
+    EXPECT_TRUE(viewer->start(clientInfo(), configuration(), false).success);
+    EXPECT_TRUE(waitUntilStreaming());
+    viewer->stop(false);
+
+    viewer->setMirelViewerDelegate(std::weak_ptr<MirelViewerDelegate>());
+    EXPECT_FALSE(viewer->start(clientInfo(), configuration(), false).success);
+}
+
+// Disconnecting closes the windows and the connection; ending the session asks first. Neither forgets the session:
+// the application decides what follows.
+TEST_F(ViewerSessionLifeCycle, DisconnectingEndsTheStreamAndEndingTheSessionAsksFirst) {
+    struct Row {
+        const char* what;
+        bool endSession;
+        bool confirmed;
+        bool stops;
+    };
+    const Row rows[] = {
+        {"disconnect", false, false, true},
+        {"end, declined", true, false, false},
+        {"end, confirmed", true, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto config = configuration();
+        startStreaming(config);
+        if (row.endSession) {
+            EXPECT_CALL(*popup, showConfirmAlert(_, _)).WillOnce(Return(row.confirmed));
+        } else {
+            EXPECT_CALL(*popup, showConfirmAlert(_, _)).Times(0);
+        }
+        EXPECT_CALL(*delegate, onStreamingStopped(row.endSession, true)).Times(row.stops ? 1 : 0);
+        EXPECT_CALL(*delegate, onViewerStopped()).Times(0);
+        viewer->disconnectSession(row.endSession, true);
+        if (row.stops) {
+            EXPECT_TRUE(waitUntil([&] { return harness.server().establishedSessionCount() == 0; }));
+            EXPECT_TRUE(layoutManager->windowControllers().empty());
+        } else {
+            EXPECT_EQ(viewer->getProtocolAdapter()->state(), ProtocolState::streaming);
+            EXPECT_TRUE(mainWindow() && mainWindow()->isVisible());
+        }
+        EXPECT_EQ(viewer->getViewerConfiguration(), config);
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+        ::testing::Mock::VerifyAndClearExpectations(popup.get());
+        viewer->stop(false);
+    }
 }
 
 } // namespace

@@ -67,5 +67,15 @@ TEST_F(ViewerTeardown, TheTestMayEndWhileTheListingWaits) {
     EXPECT_TRUE(cardTitles().empty());
 }
 
+// What the teardown above relies on, seen: ending the session while the listing waits fails the listing, and its
+// card reaches the fixture.
+TEST_F(ViewerTeardown, EndingTheSessionWhileTheListingWaitsFailsItWithACard) {
+    startStreaming();
+    ASSERT_TRUE(showFileBrowserWithListingWaiting());
+    EXPECT_TRUE(cardTitles().empty());
+    viewer->getProtocolAdapter()->closeSession();
+    EXPECT_TRUE(waitUntil([&] { return !cardTitles().empty(); }));
+}
+
 } // namespace
 } // namespace skyloom::test
