@@ -54,7 +54,8 @@ struct Frames {
     std::vector<QRegion> regions;
 };
 
-Frames makeFrames(QSize size, bool whole, ZentraCocoaDisplayFrame::Codec codec = ZentraCocoaDisplayFrame::Codec::Lossless) {
+Frames makeFrames(QSize size, bool whole,
+                  ZentraCocoaDisplayFrame::Codec codec = ZentraCocoaDisplayFrame::Codec::Lossless) {
     StreamingInstanceTestPicture picture(size, QColor(31, 78, 121));
     StreamingInstanceTestPicture::Content content{"Head 0 (bench)", "10:00:00", "none", "none", 0, whole};
     picture.draw(content);
@@ -78,9 +79,9 @@ Frames makeJpegRegionFrames(QSize size, QSize region) {
     Frames frames;
     for (int i = 1; i <= kFrames; ++i) {
         const QRegion changed(QRect(QPoint(i * region.width(), i * region.height() / 2), region));
-        frames.bytes.push_back(StreamingInstanceFrameEncoder::encode(0, static_cast<quint64>(i), picture.image(),
-                                                                     changed, false, ZentraCocoaDisplayFrame::Codec::Jpeg,
-                                                                     QThreadPool::globalInstance()));
+        frames.bytes.push_back(
+            StreamingInstanceFrameEncoder::encode(0, static_cast<quint64>(i), picture.image(), changed, false,
+                                                  ZentraCocoaDisplayFrame::Codec::Jpeg, QThreadPool::globalInstance()));
         frames.regions.push_back(changed);
     }
     return frames;
