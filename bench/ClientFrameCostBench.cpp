@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -52,7 +54,8 @@ struct Frames {
     std::vector<QRegion> regions;
 };
 
-Frames makeFrames(QSize size, bool whole) {
+Frames makeFrames(QSize size, bool whole,
+                  ZentraCocoaDisplayFrame::Codec codec = ZentraCocoaDisplayFrame::Codec::Lossless) {
     StreamingInstanceTestPicture picture(size, QColor(31, 78, 121));
     StreamingInstanceTestPicture::Content content{"Head 0 (bench)", "10:00:00", "none", "none", 0, whole};
     picture.draw(content);
@@ -63,16 +66,30 @@ Frames makeFrames(QSize size, bool whole) {
         content.lastKey = QStringLiteral("press %1").arg(QChar('A' + i));
         const auto changed = picture.draw(content);
         frames.bytes.push_back(StreamingInstanceFrameEncoder::encode(
-            0, static_cast<quint64>(i), picture.image(), changed, false, ZentraCocoaDisplayFrame::Codec::Lossless,
-            QThreadPool::globalInstance()));
+            0, static_cast<quint64>(i), picture.image(), changed, false, codec, QThreadPool::globalInstance()));
+        frames.regions.push_back(changed);
+    }
+    return frames;
+}
+
+// A small region of the picture, somewhere else in each frame, as one JPEG.
+Frames makeJpegRegionFrames(QSize size, QSize region) {
+    StreamingInstanceTestPicture picture(size, QColor(31, 78, 121));
+    picture.draw({"Head 0 (bench)", "10:00:00", "none", "none", 0, true});
+    Frames frames;
+    for (int i = 1; i <= kFrames; ++i) {
+        const QRegion changed(QRect(QPoint(i * region.width(), i * region.height() / 2), region));
+        frames.bytes.push_back(
+            StreamingInstanceFrameEncoder::encode(0, static_cast<quint64>(i), picture.image(), changed, false,
+                                                  ZentraCocoaDisplayFrame::Codec::Jpeg, QThreadPool::globalInstance()));
         frames.regions.push_back(changed);
     }
     return frames;
 }
 
 // What the client does with each frame: reads it, has the decode threads write it into the head's picture, and
-// paints the changed region into a window-sized backing image, as a head's view does.
-double projectMsPerFrame(QSize size, const Frames& frames) {
+// (when paints) paints the changed region into a window-sized backing image, as a head's view does.
+double projectMsPerFrame(QSize size, const Frames& frames, bool paints = true) {
     auto head = std::make_shared<zentra::ZentraCocoaHeadFrame>(size);
     std::mutex mutex;
     std::condition_variable applied;
@@ -101,6 +118,9 @@ double projectMsPerFrame(QSize size, const Frames& frames) {
             lock.lock();
             applied.wait(lock, [&] { return acknowledged >= wanted; });
             lock.unlock();
+            if (!paints) {
+                continue;
+            }
             QPainter painter(&backing);
             head->paint(painter, QRectF(QPointF(0, 0), size), region, zentra::ZentraCocoaFrameDecoder::pool());
         }
@@ -147,6 +167,67 @@ void clientCostPerFrame(benchmark::State& state, QSize size, bool whole) {
     }
 }
 
+// The bare decode of the same JPEG bytes: each region of each frame decoded by the library, one after another on one
+// thread with one decompressor, into its place in a picture of the head's format.
+double jpegFloorMsPerFrame(QSize size, const Frames& frames) {
+    std::vector<std::pair<QRect, QByteArray>> regions;
+    for (const auto& bytes : frames.bytes) {
+        const auto frame = ZentraCocoaDisplayFrame::read(*zentra::ZentraCocoaWireProtocol::decodeBinary(bytes));
+        for (const auto& region : frame->regions) {
+            regions.emplace_back(region.rect, QByteArray(frame->dataOf(region), region.length));
+        }
+    }
+    QImage target(size, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    tjhandle decompressor = tjInitDecompress();
+    std::vector<double> rounds;
+    for (const auto began = Clock::now(); moreRounds(rounds, began);) {
+        const auto start = Clock::now();
+        for (const auto& [rect, bytes] : regions) {
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+            int width = 0;
+            int height = 0;
+            int subsampling = 0;
+            int colorspace = 0;
+            tjDecompressHeader3(decompressor, data, static_cast<unsigned long>(bytes.size()), &width, &height,
+                                &subsampling, &colorspace);
+            tjDecompress2(decompressor, data, static_cast<unsigned long>(bytes.size()),
+                          target.bits() + rect.y() * target.bytesPerLine() + rect.x() * 4, width,
+                          static_cast<int>(target.bytesPerLine()), height, TJPF_BGRA, 0);
+        }
+        benchmark::DoNotOptimize(target.bits());
+        rounds.push_back(millisecondsSince(start) / kFrames);
+    }
+    tjDestroy(decompressor);
+    return median(rounds);
+}
+
+// JPEG changes: the client's decode of each frame into the head's picture (its repaint is the same as for any other
+// change) against the library's bare decode of the same bytes. Small regions in µs, pictures in ms.
+void jpegDecodePerFrame(benchmark::State& state, QSize size, QSize region) {
+    const auto frames = region.isEmpty() ? makeFrames(size, true, ZentraCocoaDisplayFrame::Codec::Jpeg)
+                                         : makeJpegRegionFrames(size, region);
+    const double scale = region.isEmpty() ? 1 : 1000;
+    for (auto _ : state) {
+        const auto project = projectMsPerFrame(size, frames, false);
+        const auto floor = jpegFloorMsPerFrame(size, frames);
+        state.SetIterationTime(project / 1000);
+        report(state, "", project * scale, floor * scale);
+    }
+}
+
+BENCHMARK_CAPTURE(jpegDecodePerFrame, ms_1080p_jpeg_change, QSize(1920, 1080), QSize())
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(jpegDecodePerFrame, ms_4k_jpeg_change, QSize(3840, 2160), QSize())
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(jpegDecodePerFrame, us_56x48_jpeg_region, QSize(1920, 1080), QSize(56, 48))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(clientCostPerFrame, ms_1080p_small_change, QSize(1920, 1080), false)
     ->Iterations(1)
     ->UseManualTime()

@@ -13,6 +13,7 @@
 #include "TestSupport/TestCertificates.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QWebSocket>
@@ -168,7 +169,7 @@ public:
                 }
             });
         });
-        const auto url = QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(fServer->serverPort()));
+        const auto url = this->url();
         std::promise<void> connected;
         fClientThread.run([&] {
             fSocket = std::make_unique<QWebSocket>();
@@ -191,6 +192,9 @@ public:
         static auto* echo = new Echo();
         return *echo;
     }
+
+    QUrl url() const { return QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(fServer->serverPort())); }
+    QString payload() const { return fPayload; }
 
     // Sends a message about the size of a data-channel request and waits for it to come back.
     void roundTrip() {
@@ -263,8 +267,37 @@ void roundTripFloor(benchmark::State& state) {
     countRequestsWhenConcurrent(state);
 }
 
+// The stricter floor: each caller has a socket of its own to the same echo, made on its own thread; it sends and runs
+// its thread's events until the echo is back. No hand-off between threads on the calling side.
+void roundTripOwnSocketFloor(benchmark::State& state) {
+    auto& echo = Echo::shared();
+    QEventLoop loop;
+    QWebSocket socket;
+    socket.setSslConfiguration(BenchInstance::trustingTestCa());
+    QObject::connect(&socket, &QWebSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &loop, &QEventLoop::quit);
+    socket.open(echo.url());
+    loop.exec();
+    const auto text = QStringLiteral("0 ") + echo.payload();
+    for (auto _ : state) {
+        socket.sendTextMessage(text);
+        loop.exec();
+    }
+    countRequestsWhenConcurrent(state);
+}
+
 BENCHMARK(roundTripProject)->Name("data channel request/project")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(roundTripFloor)->Name("data channel request/floor")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(roundTripProject)
+    ->Name("data channel request, caller's own socket/project")
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK(roundTripOwnSocketFloor)
+    ->Name("data channel request, caller's own socket/floor")
+    ->Threads(1)
+    ->Threads(4)
+    ->UseRealTime();
 
 } // namespace
 } // namespace skyloom::bench

@@ -35,7 +35,9 @@ std::string sessionsBody() {
     return nlohmann::json{{"sessions", sessions}}.dump();
 }
 
-// The portal on loopback, logging into a folder of its own, shared by every run of the executable.
+// The portal on loopback, logging into a folder of its own, shared by every run of the executable. The project and the
+// floor ask the same server, which keeps a connection open for as many requests as its client sends (and closes it
+// after 5 s idle): with the server library's default it closed every fifth, and the row measured TLS handshakes.
 struct Portal {
     Portal() {
         LogManager::setHomeDirectory(logs.path());
@@ -43,6 +45,7 @@ struct Portal {
         GatewayTransportConfiguration configuration;
         configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
         GatewayTransportConfiguration::setCurrent(configuration);
+        server.keepConnectionsOpen();
         server.answer(200, sessionsBody(), {{"Content-Type", "application/json"}});
     }
 

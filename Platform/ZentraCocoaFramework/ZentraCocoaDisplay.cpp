@@ -32,11 +32,10 @@ ZentraCocoaDisplay::ZentraCocoaDisplay(std::shared_ptr<ZentraCocoaOutbox> outbox
                                        std::shared_ptr<ZentraCocoaKeyboard> keyboard,
                                        std::shared_ptr<ZentraCocoaPointer> pointer)
     : fOutbox(std::move(outbox)), fState(std::move(state)), fContext(std::make_shared<ZentraCocoaViewContext>()),
-      fDecoder(std::make_unique<ZentraCocoaFrameDecoder>([outbox = fOutbox](quint32 head, quint64 number) {
-          outbox->send(QJsonObject{{wire::kType, wire::kFrameAck},
-                                   {wire::kHead, static_cast<qint64>(head)},
-                                   {wire::kFrameNumber, static_cast<qint64>(number)}});
-      })) {
+      fDecoder(std::make_unique<ZentraCocoaFrameDecoder>(
+          [outbox = fOutbox, type = QString(wire::kFrameAck)](quint32 head, quint64 number) {
+              outbox->sendText(ZentraCocoaWireProtocol::encodeFrameAck(head, number), type);
+          })) {
     fContext->outbox = fOutbox;
     fContext->keyboard = std::move(keyboard);
     fContext->pointer = std::move(pointer);

@@ -2,6 +2,7 @@
 
 #include "TestSupport/TestCertificates.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace skyloom::test {
@@ -91,6 +92,10 @@ void LoopbackHttpsServer::answer(int status, std::string body, httplib::Headers 
             response.set_content(body, "application/json");
         }
     });
+}
+
+void LoopbackHttpsServer::keepConnectionsOpen() {
+    fServer.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
 }
 
 void LoopbackHttpsServer::respondWith(Responder responder) {

@@ -44,6 +44,9 @@ public:
     // Every request is answered with this status, body and header fields.
     void answer(int status, std::string body = {}, httplib::Headers headers = {});
     void respondWith(Responder responder);
+    // Before the first request: a connection stays open for every request its client sends on it, up to the
+    // server library's idle time (5 s), instead of closing after its fifth request as the library does by default.
+    void keepConnectionsOpen();
     std::vector<Request> requests() const;
 
 private:

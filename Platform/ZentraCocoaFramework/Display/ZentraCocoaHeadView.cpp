@@ -26,8 +26,10 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
                                          std::shared_ptr<ZentraCocoaHeadFrame> frame,
                                          std::shared_ptr<ZentraCocoaViewContext> context)
     : QObject(widget), fWidget(widget), fHeadIndex(headIndex), fContext(std::move(context)), fFrame(std::move(frame)),
-      fFocusPolicy(widget->focusPolicy()), fMouseTracking(widget->hasMouseTracking()) {
+      fFocusPolicy(widget->focusPolicy()), fMouseTracking(widget->hasMouseTracking()),
+      fOpaquePaint(widget->testAttribute(Qt::WA_OpaquePaintEvent)) {
     fFrame->addView(this);
+    widget->setAttribute(Qt::WA_OpaquePaintEvent);
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
@@ -42,6 +44,7 @@ void ZentraCocoaHeadView::release() {
     fWidget->removeEventFilter(this);
     fWidget->setFocusPolicy(fFocusPolicy);
     fWidget->setMouseTracking(fMouseTracking);
+    fWidget->setAttribute(Qt::WA_OpaquePaintEvent, fOpaquePaint);
     fWidget->update();
 }
 

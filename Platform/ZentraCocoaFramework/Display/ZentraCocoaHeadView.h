@@ -22,9 +22,10 @@ namespace zentra {
 // Shows one head in a widget that the display was given: watches the widget's events, paints the head's picture in
 // place of the widget's own painting, repainting only what a frame changed (its children still paint on top), scaled to
 // fit or shown pixel for pixel as the display's image scaling says, and sends the widget's keyboard and mouse input to
-// the instance in the head's pixels. A key combination that the keyboard keeps for the local user runs its handler
-// instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While mapped,
-// the widget takes the keyboard focus on click and tracks the mouse.
+// the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
+// so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
+// handler instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While
+// mapped, the widget takes the keyboard focus on click and tracks the mouse.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -33,7 +34,7 @@ public:
     ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, std::shared_ptr<ZentraCocoaHeadFrame> frame,
                         std::shared_ptr<ZentraCocoaViewContext> context);
 
-    // Gives the widget back as it was found: no more painting or input, focus policy and tracking restored.
+    // Gives the widget back as it was found: no more painting or input, focus policy, tracking and opacity restored.
     void release();
     // The region of the head's picture that changed (head pixels): only what it covers in the widget is repainted.
     void headChanged(const QRegion& region);
@@ -57,6 +58,7 @@ private:
     std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
     const Qt::FocusPolicy fFocusPolicy;
     const bool fMouseTracking;
+    const bool fOpaquePaint;
     // Whether the instance has drawn into the head since the view came, and whether that picture has been painted.
     bool fPictureArrived = false;
     bool fPicturePainted = false;

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <lz4.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -156,18 +157,35 @@ QByteArray encodeJpeg(const QImage& image, const QRect& rect) {
     return encoded;
 }
 
+// The picture's pixel format in memory order: 0xffRRGGBB words, the top byte (alpha) written as 0xff.
+constexpr TJPF kJpegPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRA : TJPF_ARGB;
+
+// A decompressor of the thread's own, made at its first JPEG region and kept: making one costs more than decoding a
+// small region.
+tjhandle jpegDecompressor() {
+    thread_local const std::unique_ptr<void, int (*)(tjhandle)> decompressor(tjInitDecompress(), &tjDestroy);
+    return decompressor.get();
+}
+
+// Decodes straight into the region, in the picture's own format: no picture of the JPEG's own to convert and copy.
 bool decodeJpeg(const char* data, qsizetype length, QImage& image, const QRect& rect) {
-    QImage picture;
-    if (!picture.loadFromData(reinterpret_cast<const uchar*>(data), static_cast<int>(length), "JPG") ||
-        picture.size() != rect.size()) {
+    tjhandle decompressor = jpegDecompressor();
+    if (!decompressor || length <= 0) {
         return false;
     }
-    picture.convertTo(QImage::Format_RGB32);
-    const auto rowBytes = static_cast<size_t>(rect.width()) * 4;
-    for (int y = 0; y < rect.height(); ++y) {
-        std::memcpy(image.scanLine(rect.y() + y) + rect.x() * 4, picture.constScanLine(y), rowBytes);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const auto size = static_cast<unsigned long>(length);
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(decompressor, bytes, size, &width, &height, &subsampling, &colorspace) != 0 ||
+        width != rect.width() || height != rect.height()) {
+        return false;
     }
-    return true;
+    const auto stride = static_cast<int>(image.bytesPerLine());
+    uchar* target = image.bits() + rect.y() * image.bytesPerLine() + rect.x() * 4;
+    return tjDecompress2(decompressor, bytes, size, target, width, stride, height, kJpegPixelFormat, 0) == 0;
 }
 
 } // namespace

@@ -146,6 +146,17 @@ QString ZentraCocoaWireProtocol::encodeChannelMessage(const QString& channelName
     return text;
 }
 
+// The keys in the order a JSON object writes them.
+QString ZentraCocoaWireProtocol::encodeFrameAck(quint32 head, quint64 number) {
+    QString text;
+    text.reserve(64);
+    text.append(QLatin1String("{\"")).append(wire::kFrameNumber).append(QLatin1String("\":"));
+    text.append(QString::number(number)).append(QLatin1String(",\"")).append(wire::kHead).append(QLatin1String("\":"));
+    text.append(QString::number(head)).append(QLatin1String(",\"")).append(wire::kType).append(QLatin1String("\":\""));
+    text.append(wire::kFrameAck).append(QLatin1String("\"}"));
+    return text;
+}
+
 std::optional<ZentraCocoaChannelMessage> ZentraCocoaWireProtocol::channelMessageOf(const QJsonObject& message) {
     auto channelNamespace = text(message, wire::kNamespace);
     auto name = text(message, wire::kName);

@@ -227,6 +227,8 @@ public:
     // The text encode() makes of a channel message carrying the bytes, built directly: channel messages travel with
     // every data-channel request and reply.
     static QString encodeChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
+    // The text encode() makes of a frame acknowledgement, built directly: one goes out for every frame.
+    static QString encodeFrameAck(quint32 head, quint64 number);
     // The fields of a channel message: absent unless namespace and name are texts and data is base64 text.
     static std::optional<ZentraCocoaChannelMessage> channelMessageOf(const QJsonObject& message);
     // The channel message of a text read without the JSON parser, when the text has exactly the form

@@ -90,6 +90,18 @@ TEST(ZentraCocoaWireBytes, ChannelMessagesAreWrittenAsTheJsonWriterWritesThem) {
     }
 }
 
+// Frame acknowledgements are written without building a JSON object, as the JSON writer writes them.
+TEST(ZentraCocoaWireBytes, FrameAcknowledgementsAreWrittenAsTheJsonWriterWritesThem) {
+    const std::pair<quint32, quint64> cases[] = {{0, 0}, {3, 1}, {4294967295u, 9007199254740991ull}, {1, 123456789}};
+    for (const auto& [head, number] : cases) {
+        const QJsonObject object{{wire::kType, wire::kFrameAck},
+                                 {wire::kHead, static_cast<qint64>(head)},
+                                 {wire::kFrameNumber, static_cast<qint64>(number)}};
+        EXPECT_EQ(ZentraCocoaWireProtocol::encodeFrameAck(head, number), ZentraCocoaWireProtocol::encode(object))
+            << head << " " << number;
+    }
+}
+
 // A channel message read straight from its text gives what the JSON parser reads from it, and any text the direct
 // reader does not take is left to the parser.
 TEST(ZentraCocoaWireBytes, ChannelMessagesReadDirectlyAsTheJsonParserReadsThem) {

@@ -157,6 +157,29 @@ TEST(ZentraCocoaRectCodec, LosslessRegionsComeBackExactlyWhereverTheyLie) {
     }
 }
 
+// A JPEG region is decoded straight into the picture: into its place, to the pixels the toolkit's own reader gives
+// for the same bytes, opaque, and nothing beyond it written.
+TEST(ZentraCocoaRectCodec, JpegRegionsDecodeIntoTheirPlaceAsTheToolkitReadsThem) {
+    const auto source = skyloom::test::patternedPicture(QSize(97, 61));
+    const QRgb untouched = qRgb(1, 2, 3);
+    for (const auto& rect : {QRect(0, 0, 97, 61), QRect(13, 7, 56, 48), QRect(40, 30, 17, 9), QRect(96, 60, 1, 1)}) {
+        SCOPED_TRACE(rect.x() * 1000 + rect.y());
+        const auto encoded = ZentraCocoaRectCodec::encode(source, rect, Codec::Jpeg);
+        const auto expected = QImage::fromData(encoded, "JPG").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(expected.size(), rect.size());
+        QImage target(source.size(), QImage::Format_RGB32);
+        target.fill(untouched);
+        ASSERT_TRUE(ZentraCocoaRectCodec::decode(encoded.constData(), encoded.size(), Codec::Jpeg, target, rect));
+        for (int y = 0; y < target.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(target.constScanLine(y));
+            for (int x = 0; x < target.width(); ++x) {
+                const auto wanted = rect.contains(x, y) ? expected.pixel(x - rect.x(), y - rect.y()) : untouched;
+                ASSERT_EQ(row[x], wanted) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(ZentraCocoaRectCodec, RefusesBytesThatDoNotDecodeToTheRegion) {
     const auto source = skyloom::test::patternedPicture(QSize(64, 32));
     const QRect rect(8, 8, 40, 16);
