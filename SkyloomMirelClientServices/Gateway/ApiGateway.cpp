@@ -254,6 +254,11 @@ void ApiGateway::updateCookies(const HttpResponse& response, const std::string& 
     }
     const auto host = parsed.host().toStdString();
     const auto path = parsed.path().toStdString();
+    // After a redirect the answer may come from another host: what it sets is
+    // that host's, never the portal's session.
+    if (host != QUrl(QString::fromStdString(settings->apiEndpoint())).host().toStdString()) {
+        return;
+    }
     for (const auto& header : CurlHttpTransport::headerValues(response, "Set-Cookie")) {
         const auto cookie = HttpCookie::fromSetCookie(header, host, path);
         if (cookie && settings->replaceCookie(*cookie)) {
