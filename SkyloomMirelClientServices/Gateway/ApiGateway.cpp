@@ -134,6 +134,7 @@ std::optional<HttpRequest> ApiGateway::createUrlRequest(const std::string& route
                        {requestIdHeader, requestId},
                        {"User-Agent", skyloomClientIdProvider->getUserAgent()}};
     request.timeoutSecs = webRequestTimeoutSecs;
+    request.deadlineSecs = webRequestDeadlineSecs;
     addTokenHeader(request);
     attachBody(request, method, payload);
     for (const auto& [name, cookie] : settings->cookiesDict()) {

@@ -22,7 +22,11 @@ struct HttpRequest {
     // URL's own host and port only, never after a redirect to another one.
     Headers hostBoundHeaders;
     std::optional<std::string> body;
+    // The longest silence: connecting, or waiting for the next byte.
     double timeoutSecs = 20.0;
+    // The longest the whole call may take, redirects included, however
+    // steadily the answer comes; past it the call fails as a transport failure.
+    double deadlineSecs = 30.0;
     // The only cookies the request starts with; one without a domain is for
     // `cookieHost`. Each is sent only where its domain and path match.
     std::vector<HttpCookie> cookies;

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace skyloom {
 namespace {
@@ -485,6 +488,7 @@ class ShortTimeoutGateway : public ApiGateway {
 public:
     using ApiGateway::ApiGateway;
     void setTimeout(double seconds) { webRequestTimeoutSecs = seconds; }
+    void setDeadline(double seconds) { webRequestDeadlineSecs = seconds; }
 };
 
 TEST_F(ApiGatewayTests, AnAnswerThatNeverComesTimesOut) {
@@ -536,6 +540,34 @@ TEST(GatewayEntityTests, TokenRequiresBothKeys) {
         EXPECT_THROW(json.decode<CSRFTokenEntity>(text), JsonSerializationError) << text;
     }
     EXPECT_EQ(json.encodeToString(CSRFTokenEntity::empty()), R"({"TokenName":"","TokenValue":""})");
+}
+
+TEST_F(ApiGatewayTests, AnAnswerThatTricklesEndsAtTheDeadline) {
+    // A byte every 200 ms for up to 30 s, then the JSON: never silent for the time-out, never done in time.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    fServer.respondWith([stopped](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json",
+                                              [stopped](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (stopped->load() || offset >= 150) {
+                                                      sink.write("{}", 2);
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                                  return sink.write(" ", 1);
+                                              });
+    });
+    ShortTimeoutGateway gateway(makeSettings(fServer.url()), std::make_shared<JsonConverterService>(),
+                                std::make_shared<FixedClientIdProvider>());
+    gateway.setTimeout(2);
+    gateway.setDeadline(3);
+    const auto start = std::chrono::steady_clock::now();
+    const auto response = gateway.makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stopped->store(true);
+    EXPECT_FALSE(response.succeed());
+    EXPECT_EQ(response.httpStatusCode(), 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
 } // namespace
