@@ -225,6 +225,10 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
         setMethod(curl, method, method == request.method && request.body ? &*request.body : nullptr);
+        // A kept-alive connection that the server drops just after reading a request looks to curl as if the
+        // request never arrived, and curl sends it again on a new one: a request that changes something on the
+        // server goes out on a new connection only, so it reaches the server once.
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, method == "GET" || method == "HEAD" ? 0L : 1L);
         response.body.clear();
         response.headers.clear();
         errorBuffer[0] = '\0';
