@@ -95,8 +95,9 @@ private:
     bool fReleased = false;
 };
 
-// While the disk stalls, log calls return at once: past the queue's bound lines are dropped, and the next line
-// written after the stall is preceded by how many were lost. Lines that got in keep their order.
+// While the disk stalls, log calls return at once: past the queue's bound lines are dropped, and the next line that
+// gets in is preceded by how many were lost, so that the notes account for every line. Lines that got in keep their
+// order.
 TEST(LogWriteQueueTests, AStalledDiskNeverHoldsTheCallerAndTheLossIsCounted) {
     constexpr int kLines = 200;
     test::TemporaryFolder folder;
@@ -116,24 +117,33 @@ TEST(LogWriteQueueTests, AStalledDiskNeverHoldsTheCallerAndTheLossIsCounted) {
     writer.join();
     EXPECT_TRUE(returned) << "a log call waited for the stalled disk";
 
+    // Once what got in is written, there is room again.
+    queue.waitUntilIdle();
     queue.write(sink, "after the stall", false);
     queue.waitUntilIdle();
     auto lines = linesOf(test::readFile(folder.file("client.log")));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.back(), "after the stall");
-    std::smatch note;
-    const auto noteLine = lines[lines.size() - 2];
-    ASSERT_TRUE(std::regex_match(noteLine, note, std::regex(R"(.* \[Warning\] > (\d+) log lines were lost: .*)")))
-        << noteLine;
-    lines.resize(lines.size() - 2);
+    lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    const std::regex noteLine(R"(.* \[Warning\] > (\d+) log lines were lost: .*)");
+    std::size_t kept = 0;
+    std::size_t lost = 0;
     int previous = -1;
     for (const auto& line : lines) {
+        std::smatch note;
+        if (std::regex_match(line, note, noteLine)) {
+            lost += std::stoul(note[1].str());
+            continue;
+        }
         ASSERT_TRUE(line.starts_with("line ")) << line;
         const auto index = std::stoi(line.substr(5));
         EXPECT_GT(index, previous);
         previous = index;
+        ++kept;
     }
-    EXPECT_EQ(lines.size() + std::stoul(note[1].str()), std::size_t{kLines});
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(kept + lost, std::size_t{kLines});
 }
 
 // The process ends right after its last line: every line is in the file and on the console, whole.
