@@ -14,6 +14,7 @@ public:
 
     void appendLine(std::string_view line) override;
     void flushLines() override;
+    void appendLostLinesNote(std::size_t count) override;
 
 private:
     std::FILE* fStream;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace skyloom {
@@ -13,6 +14,9 @@ public:
     virtual void appendLine(std::string_view line) = 0;
     // Writes out what the buffer holds.
     virtual void flushLines() = 0;
+    // Appends a line saying that `count` lines meant for this destination
+    // were left out because the log could not keep up.
+    virtual void appendLostLinesNote(std::size_t count) = 0;
 };
 
 } // namespace skyloom

@@ -22,12 +22,42 @@ LogWriteQueue::LogWriteQueue(std::size_t capacity, std::chrono::milliseconds flu
     : fQueue(capacity, flushInterval, "log-writer", &LogWriteQueue::writeBatch) {}
 
 void LogWriteQueue::write(LogLineSink& sink, std::string_view line, bool urgent) {
-    fQueue.push(
+    const auto lost = fAnyLost.load(std::memory_order_relaxed) ? takeLost(sink) : 0;
+    const bool queued = fQueue.tryPush(
         [&](Line& slot) {
             slot.sink = &sink;
             slot.text.assign(line);
+            slot.lostBefore = lost;
         },
         urgent);
+    if (!queued) {
+        addLost(sink, lost + 1);
+    }
+}
+
+std::size_t LogWriteQueue::takeLost(const LogLineSink& sink) {
+    std::lock_guard lock(fLostMutex);
+    const auto found =
+        std::find_if(fLost.begin(), fLost.end(), [&](const auto& entry) { return entry.first == &sink; });
+    if (found == fLost.end()) {
+        return 0;
+    }
+    const auto count = found->second;
+    fLost.erase(found);
+    fAnyLost.store(!fLost.empty(), std::memory_order_relaxed);
+    return count;
+}
+
+void LogWriteQueue::addLost(LogLineSink& sink, std::size_t count) {
+    std::lock_guard lock(fLostMutex);
+    const auto found =
+        std::find_if(fLost.begin(), fLost.end(), [&](const auto& entry) { return entry.first == &sink; });
+    if (found == fLost.end()) {
+        fLost.emplace_back(&sink, count);
+    } else {
+        found->second += count;
+    }
+    fAnyLost.store(true, std::memory_order_relaxed);
 }
 
 void LogWriteQueue::waitUntilIdle() {
@@ -43,6 +73,9 @@ void LogWriteQueue::writeBatch(std::vector<Line>& batch, std::size_t count) {
     for (std::size_t index = 0; index < count; ++index) {
         auto& line = batch[index];
         try {
+            if (line.lostBefore > 0) {
+                line.sink->appendLostLinesNote(line.lostBefore);
+            }
             line.sink->appendLine(line.text);
         } catch (...) {
             continue;

@@ -2,6 +2,8 @@
 
 #include "Logging/LogLineFormat.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <regex>
 
@@ -45,6 +47,15 @@ void RotatingFileSink::writeStartupLine(const std::string& line) {
 void RotatingFileSink::append(std::string_view line) {
     std::lock_guard lock(mutex_);
     sinkLine(line);
+}
+
+void RotatingFileSink::appendLostLinesNote(std::size_t count) {
+    if (fConfiguration.metricsOnly) {
+        return;
+    }
+    append(fmt::format("{} [{}] > {} log lines were lost: the log could not be written fast enough",
+                       LogLineFormat::timestamp(fConfiguration.clock()), fileLogLevelText(FileLogLevel::Warning),
+                       count));
 }
 
 void RotatingFileSink::sink_it_(const spdlog::details::log_msg& message) {

@@ -47,6 +47,8 @@ public:
     // The log writer's way in: the same as append() and flush().
     void appendLine(std::string_view line) override { append(line); }
     void flushLines() override { flush(); }
+    // A metrics file holds metric records only and gets no note.
+    void appendLostLinesNote(std::size_t count) override;
     // This label's archives, oldest archived first.
     std::vector<std::filesystem::path> archives() const;
 

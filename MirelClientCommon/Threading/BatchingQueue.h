@@ -20,8 +20,8 @@ namespace skyloom {
 // handler. Callers fill a slot of the queue in place; slots are used again and again, so that an item whose parts
 // fit the room an earlier item left costs no allocation. The thread is woken only when it has to act: for the first
 // item after it went idle, and while it gathers items for the interval, for an urgent item or a full enough batch;
-// every other item costs the caller no system call. A caller that finds the queue full waits for room rather than
-// letting it grow without limit. What is queued is handled before the queue is destroyed.
+// every other item costs the caller no system call. The queue never grows past its bound: a caller that finds it full
+// either waits for room (push) or queues nothing (tryPush). What is queued is handled before the queue is destroyed.
 //
 // Threads: any thread may push; fMutex guards every field below it. The handler runs on the queue's thread only and
 // must not throw.
@@ -54,33 +54,15 @@ public:
     BatchingQueue(const BatchingQueue&) = delete;
     BatchingQueue& operator=(const BatchingQueue&) = delete;
 
-    // Fills the next slot with `fill(Item&)`; an urgent item ends the batch at once.
+    // Fills the next slot with `fill(Item&)`, waiting for room when the queue is full; an urgent item ends the batch
+    // at once.
     template <class Fill> void push(Fill&& fill, bool urgent = false) {
-        std::unique_lock lock(fMutex);
-        while (fPendingCount >= fCapacity) {
-            ++fRoomWaiters;
-            if (fState != State::Busy) {
-                fState = State::Busy;
-                fWake.notify_one();
-            }
-            fRoom.wait(lock);
-            --fRoomWaiters;
-        }
-        if (fPendingCount == fPending.size()) {
-            fPending.emplace_back();
-        }
-        std::forward<Fill>(fill)(fPending[fPendingCount++]);
-        ++fQueued;
-        fUrgent = fUrgent || urgent;
-        const bool wake =
-            fState == State::Idle || (fState == State::Gathering && (urgent || fPendingCount >= fBatchThreshold));
-        if (wake) {
-            fState = State::Busy;
-        }
-        lock.unlock();
-        if (wake) {
-            fWake.notify_one();
-        }
+        enqueue(std::forward<Fill>(fill), urgent, true);
+    }
+
+    // The same without waiting: when the queue is full, nothing is filled and the result is false.
+    template <class Fill> bool tryPush(Fill&& fill, bool urgent = false) {
+        return enqueue(std::forward<Fill>(fill), urgent, false);
     }
 
     // Blocks until everything queued so far has been handled.
@@ -101,6 +83,38 @@ public:
 
 private:
     enum class State { Busy, Idle, Gathering };
+
+    template <class Fill> bool enqueue(Fill&& fill, bool urgent, bool waitForRoom) {
+        std::unique_lock lock(fMutex);
+        while (fPendingCount >= fCapacity) {
+            if (fState != State::Busy) {
+                fState = State::Busy;
+                fWake.notify_one();
+            }
+            if (!waitForRoom) {
+                return false;
+            }
+            ++fRoomWaiters;
+            fRoom.wait(lock);
+            --fRoomWaiters;
+        }
+        if (fPendingCount == fPending.size()) {
+            fPending.emplace_back();
+        }
+        std::forward<Fill>(fill)(fPending[fPendingCount++]);
+        ++fQueued;
+        fUrgent = fUrgent || urgent;
+        const bool wake =
+            fState == State::Idle || (fState == State::Gathering && (urgent || fPendingCount >= fBatchThreshold));
+        if (wake) {
+            fState = State::Busy;
+        }
+        lock.unlock();
+        if (wake) {
+            fWake.notify_one();
+        }
+        return true;
+    }
 
     bool batchDue() const {
         return fUrgent || fStopping || fIdleWaiters > 0 || fRoomWaiters > 0 || fPendingCount >= fBatchThreshold;

@@ -1,5 +1,7 @@
 #include "Adapter/ZentraProtocolAdapterCustomChannel.h"
 
+#include "Logging/LogManager.h"
+
 #include <optional>
 #include <utility>
 
@@ -47,10 +49,16 @@ void ZentraProtocolAdapterCustomChannel::setChannelDelegate(
     channelDelegate = std::move(newChannelDelegate);
 }
 
+// A message over the channels' limit is dropped before it is copied for the delegate.
 void ZentraProtocolAdapterCustomChannel::onChannelMessage(const QByteArray& message) {
     const auto identity = identityOf(*this);
     const auto delegate = getChannelDelegate();
     if (!identity || !delegate) {
+        return;
+    }
+    if (message.size() > kMaxMessageSize) {
+        LOG_WARNING(LogManager::defaultLogger(), "A message of {} bytes on channel {}.{} is over the limit and dropped",
+                    message.size(), identity->channelNamespace, identity->name);
         return;
     }
     delegate->onReceivedCustomChannelMessage(identity->channelNamespace, identity->name,

@@ -19,6 +19,9 @@ class ZentraCocoaCustomChannel {
 public:
     enum Status : qint32 { StatusOpened = 0, StatusClosed = 1 };
 
+    // The largest message a channel hands on; a larger one from the instance is dropped on arrival.
+    static constexpr qsizetype kMaxMessageSize = 4 * 1024 * 1024;
+
     using MessageHandler = std::function<void(const QByteArray&)>;
     using StatusHandler = std::function<void(qint32)>;
 

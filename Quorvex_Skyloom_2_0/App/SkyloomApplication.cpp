@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace skyloom {
 
 SkyloomApplication::SkyloomApplication(std::vector<std::string> arguments,
@@ -32,6 +35,15 @@ bool SkyloomApplication::handOffToRunningClient() const {
 void SkyloomApplication::start(AppDelegate::Environment environment) {
     fDelegate = std::make_unique<AppDelegate>(std::move(environment));
     QCoreApplication::instance()->installEventFilter(this);
+    fTerminationSignals = std::make_unique<TerminationSignalWatcher>();
+    if (!fTerminationSignals->isWatching()) {
+        LOG_WARNING(LogManager::defaultLogger(), "Termination signals end the client without a quit: {}",
+                    strerror(errno));
+    }
+    connect(fTerminationSignals.get(), &TerminationSignalWatcher::terminationRequested, this, [this](int signalNumber) {
+        LOG_INFO(LogManager::defaultLogger(), "Asked to quit by signal {} ({})", signalNumber, strsignal(signalNumber));
+        requestQuit();
+    });
     if (!fChannel->listen()) {
         LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot reach this client: {} cannot be opened",
                     fChannel->serverPath().toStdString());
@@ -69,13 +81,20 @@ bool SkyloomApplication::eventFilter(QObject* watched, QEvent* event) {
     if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit || fTerminating || !fDelegate) {
         return false;
     }
+    requestQuit();
+    return true;
+}
+
+void SkyloomApplication::requestQuit() {
+    if (fTerminating || !fDelegate) {
+        return;
+    }
     QTimer::singleShot(0, this, [this] {
         fDelegate->applicationShouldTerminate([this] {
             fTerminating = true;
             QCoreApplication::exit(0);
         });
     });
-    return true;
 }
 
 void SkyloomApplication::terminate() {

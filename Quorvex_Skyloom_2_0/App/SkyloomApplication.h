@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/SingleInstanceChannel.h"
+#include "App/TerminationSignalWatcher.h"
 
 #include <QObject>
 
@@ -16,6 +17,8 @@ namespace skyloom {
 // desktop file starts it) and from later starts. A start's URLs are handed
 // to the delegate only after launching has finished, when the main window
 // exists; a later start without URLs brings the client's windows forward.
+// SIGTERM, SIGINT and SIGHUP quit as the Quit command does, so the session
+// is closed and the logs and metrics are written out at the normal exit.
 //
 // Main thread only.
 class SkyloomApplication : public QObject {
@@ -44,11 +47,14 @@ protected:
 
 private:
     void finishLaunching();
+    // What the Quit command asks for: the delegate decides, on the loop's next turn.
+    void requestQuit();
     void onLaterStart(const std::vector<std::string>& urls);
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;
     std::unique_ptr<AppDelegate> fDelegate;
+    std::unique_ptr<TerminationSignalWatcher> fTerminationSignals;
     // Set once the delegate let the application end; the quit then goes through.
     bool fTerminating = false;
 };

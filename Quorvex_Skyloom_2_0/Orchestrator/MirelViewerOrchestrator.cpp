@@ -151,7 +151,8 @@ void MirelViewerOrchestrator::launchAppAsync(const std::string& appId, const std
     if (launchParams) {
         request.__set_launchParams(*launchParams);
     }
-    _quaselDataChannelService->launchAppAsync(request);
+    sendOffMainThread("launchAppAsync",
+                      [service = _quaselDataChannelService, request] { service->launchAppAsync(request); });
 }
 
 void MirelViewerOrchestrator::switchWindow(std::int64_t windowHandle, const std::string& applicationId) {
@@ -203,6 +204,20 @@ void MirelViewerOrchestrator::startTask(void (MirelViewerOrchestrator::*task)())
             (self.get()->*task)();
         } catch (const std::exception& error) {
             LOG_ERROR(self->logger, "MirelViewerOrchestrator task failed: {}", error.what());
+        }
+    });
+}
+
+void MirelViewerOrchestrator::sendOffMainThread(const char* operation, std::function<void()> send) {
+    if (!isMainThread()) {
+        send();
+        return;
+    }
+    QThreadPool::globalInstance()->start([logger = logger, operation, send = std::move(send)] {
+        try {
+            send();
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "{} failed: {}", operation, error.what());
         }
     });
 }

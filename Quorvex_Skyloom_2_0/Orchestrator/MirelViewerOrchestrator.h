@@ -14,6 +14,7 @@
 #include "QuaselDataChannelMessages_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,6 +179,9 @@ private:
     void showInfoNotification(const std::string& title, const std::string& message);
     // Runs the task on the shared pool; a failure that escapes it is logged.
     void startTask(void (MirelViewerOrchestrator::*task)());
+    // A request to the instance waits for its reply, which the main thread must never do: called there, the
+    // request is sent from the shared pool (a failure is logged), else at once on the calling worker.
+    void sendOffMainThread(const char* operation, std::function<void()> send);
 
     LoggerPtr logger;
     std::shared_ptr<MirelViewer> _mirelViewer;

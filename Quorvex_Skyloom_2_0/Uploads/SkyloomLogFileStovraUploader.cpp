@@ -18,6 +18,8 @@ namespace skyloom {
 namespace {
 
 constexpr double kUploadTimeoutSecs = 60.0;
+// A log archive of some tens of megabytes over a slow line, and no longer.
+constexpr double kUploadDeadlineSecs = 600.0;
 // Storage answers a refusal with a short document; anything longer is cut in the log.
 constexpr std::size_t kLoggedBodyLength = 512;
 constexpr const char* kLineEnd = "\r\n";
@@ -103,6 +105,7 @@ void SkyloomLogFileStovraUploader::uploadFile(const StovraPresignedPostResponse&
     request.url = params.url;
     request.method = "POST";
     request.timeoutSecs = kUploadTimeoutSecs;
+    request.deadlineSecs = kUploadDeadlineSecs;
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = multipartBody(boundary, params.fields, info.url.filename().string(), *fileBytes);
     request.stopToken = std::move(stopToken);

@@ -17,6 +17,8 @@ namespace skyloom {
 namespace {
 
 constexpr double kPresignedUrlTimeoutSecs = 60.0;
+// The silence time-out and a short while for a small answer to arrive.
+constexpr double kPresignedUrlDeadlineSecs = 90.0;
 // What the upload service expects from every desktop client.
 constexpr const char* kRequestType = "mac";
 
@@ -81,6 +83,7 @@ StovraPresignedPostResponse SkyloomPresignedUrlFetcher::fetchPresignedURL(LogTyp
     request.url = *url;
     request.method = "GET";
     request.timeoutSecs = kPresignedUrlTimeoutSecs;
+    request.deadlineSecs = kPresignedUrlDeadlineSecs;
     request.stopToken = std::move(stopToken);
     const auto response = CurlHttpTransport().send(request);
 

@@ -134,6 +134,7 @@ std::optional<HttpRequest> ApiGateway::createUrlRequest(const std::string& route
                        {requestIdHeader, requestId},
                        {"User-Agent", skyloomClientIdProvider->getUserAgent()}};
     request.timeoutSecs = webRequestTimeoutSecs;
+    request.deadlineSecs = webRequestDeadlineSecs;
     addTokenHeader(request);
     attachBody(request, method, payload);
     for (const auto& [name, cookie] : settings->cookiesDict()) {
@@ -254,6 +255,11 @@ void ApiGateway::updateCookies(const HttpResponse& response, const std::string& 
     }
     const auto host = parsed.host().toStdString();
     const auto path = parsed.path().toStdString();
+    // After a redirect the answer may come from another host: what it sets is
+    // that host's, never the portal's session.
+    if (host != QUrl(QString::fromStdString(settings->apiEndpoint())).host().toStdString()) {
+        return;
+    }
     for (const auto& header : CurlHttpTransport::headerValues(response, "Set-Cookie")) {
         const auto cookie = HttpCookie::fromSetCookie(header, host, path);
         if (cookie && settings->replaceCookie(*cookie)) {

@@ -62,6 +62,10 @@ protected:
     LoggerPtr logger;
     std::shared_ptr<GatewaySettingsEntity> settings;
     double webRequestTimeoutSecs = 20.0;
+    // Every portal call, the ping and the end of a session included: the
+    // silence time-out before the answer starts, and a few seconds for an
+    // answer of a few kilobytes to arrive.
+    double webRequestDeadlineSecs = 30.0;
     std::shared_ptr<IJsonConverterService> jsonConverterService;
     std::shared_ptr<ISkyloomClientIdProvider> skyloomClientIdProvider;
 

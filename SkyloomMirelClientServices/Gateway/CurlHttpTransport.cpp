@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -145,11 +146,23 @@ void setSecurity(CURL* curl, curl_slist* resolve) {
 }
 
 // The time-out is an idle time-out: connecting, or waiting for the next byte,
-// may take that long; a slow but steady answer is not cut off.
+// may take that long; a slow but steady answer is cut off by the deadline only.
 void setTimeout(CURL* curl, double timeoutSecs) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSecs * 1000));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What is left of the call's deadline for the next hop, or false when nothing is.
+bool setDeadline(CURL* curl, SteadyClock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    if (left <= 0) {
+        return false;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    return true;
 }
 
 int onProgress(void* stopToken, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -202,6 +215,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     setStopToken(curl, request.stopToken);
     storeCookies(curl, request);
 
+    const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                   std::chrono::duration<double>(std::max(0.0, request.deadlineSecs)));
     const auto requestHost = hostAndPort(request.url);
     auto url = request.url;
     auto method = request.method;
@@ -210,9 +225,16 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
         setMethod(curl, method, method == request.method && request.body ? &*request.body : nullptr);
+        // A kept-alive connection that the server drops just after reading a request looks to curl as if the
+        // request never arrived, and curl sends it again on a new one: a request that changes something on the
+        // server goes out on a new connection only, so it reaches the server once.
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, method == "GET" || method == "HEAD" ? 0L : 1L);
         response.body.clear();
         response.headers.clear();
         errorBuffer[0] = '\0';
+        if (!setDeadline(curl, deadline)) {
+            return HttpResponse{0, {}, {}, url, "the call did not end within its deadline"};
+        }
 
         const auto result = curl_easy_perform(curl);
         if (result != CURLE_OK) {

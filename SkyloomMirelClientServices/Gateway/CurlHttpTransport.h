@@ -22,7 +22,11 @@ struct HttpRequest {
     // URL's own host and port only, never after a redirect to another one.
     Headers hostBoundHeaders;
     std::optional<std::string> body;
+    // The longest silence: connecting, or waiting for the next byte.
     double timeoutSecs = 20.0;
+    // The longest the whole call may take, redirects included, however
+    // steadily the answer comes; past it the call fails as a transport failure.
+    double deadlineSecs = 30.0;
     // The only cookies the request starts with; one without a domain is for
     // `cookieHost`. Each is sent only where its domain and path match.
     std::vector<HttpCookie> cookies;
@@ -45,7 +49,9 @@ struct HttpResponse {
 
 // Sends requests with libcurl, one easy handle per request, blocking the
 // calling thread. TLS peers and host names are always verified. Requests reuse
-// the open connections and TLS sessions of the connection pool. Redirects are
+// the TLS sessions of the connection pool, and reads its open connections too;
+// a request that changes something takes a new connection, so that it is
+// never sent twice. Redirects are
 // followed here, up to ten and only to https: a 303, and a 301 or 302 answer
 // to a POST, go on as a GET without body; the host-bound headers go only to
 // the first host and port. Cookies live only as long as one request: it

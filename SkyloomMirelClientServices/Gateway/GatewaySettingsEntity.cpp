@@ -36,7 +36,11 @@ bool GatewaySettingsEntity::replaceCookie(const HttpCookie& cookie) {
     if (found == fCookiesDict.end()) {
         return false;
     }
-    found->second = cookie;
+    // The same cookie with a new value: where it is sent stays as it was.
+    auto replacement = cookie;
+    replacement.domain = found->second.domain;
+    replacement.path = found->second.path;
+    found->second = std::move(replacement);
     return true;
 }
 

@@ -23,8 +23,10 @@ public:
     CookiesDict cookiesDict() const;
     void setCookiesDict(CookiesDict cookiesDict);
 
-    // Replaces the cookie of the same name; a name not yet known is not added.
-    // Returns whether the cookie was replaced.
+    // Replaces the value, expiry and flags of the cookie of the same name; its
+    // domain and path stay, so a refresh never moves it to other hosts or
+    // paths. A name not yet known is not added. Returns whether the cookie
+    // was replaced.
     bool replaceCookie(const HttpCookie& cookie);
 
     // Shows the endpoint only: never the token or the cookies.

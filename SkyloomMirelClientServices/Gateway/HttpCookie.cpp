@@ -3,6 +3,7 @@
 #include "Utilities/StringExtensions.h"
 
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <charconv>
@@ -78,11 +79,17 @@ void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optiona
     }
 }
 
-// A cookie may name the host itself or a parent domain of it, never another site.
+// A cookie may name the host itself or a parent domain of it, never another
+// site and never a public suffix ("com", "co.uk"), which would hand the cookie
+// to every site under it. The list is the system's public suffix list; without
+// it only the host itself is accepted.
 bool domainMatches(const std::string& host, const std::string& cookieDomain) {
+    static const psl_ctx_t* const publicSuffixes = psl_latest(nullptr);
     const auto domain = cookieDomain.substr(1);
-    return host == domain ||
-           (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+    if (!publicSuffixes) {
+        return host == domain;
+    }
+    return psl_is_cookie_domain_acceptable(publicSuffixes, host.c_str(), domain.c_str()) == 1;
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "Session/ZentraCocoaConnection.h"
 
+#include "Display/ZentraCocoaDisplayFrame.h"
 #include "Session/ZentraCocoaChannelRouter.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaSessionPart.h"
 #include "Session/ZentraCocoaSessionState.h"
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "ZentraCocoa.h"
+#include "ZentraCocoaCustomChannel.h"
 
 #include <QStringList>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -18,6 +21,22 @@ namespace zentra {
 namespace {
 
 constexpr int kGracefulCloseMs = 2000;
+
+// The largest text message: a custom-channel message of the largest size in base64, with room for its names and the
+// other fields. Every other control message is far smaller.
+constexpr qint64 kMaxControlMessageBytes = (ZentraCocoaCustomChannel::kMaxMessageSize + 2) / 3 * 4 + 64 * 1024;
+
+// The largest display frame of a head of the given size: its description with the most regions, every pixel in
+// the codec whose worst case costs most (lossless, a little over the raw rows), and a picture header per region.
+qint64 largestFrameBytes(qint64 width, qint64 height) {
+    constexpr qint64 kEnvelopeBytes = 1024;
+    constexpr qint64 kCodecBytesPerRegion = 1024;
+    const auto pixels = std::clamp<qint64>(width, 0, ZentraCocoaDisplayFrame::kMaxSide) *
+                        std::clamp<qint64>(height, 0, ZentraCocoaDisplayFrame::kMaxSide);
+    const auto regions = std::min<qint64>(pixels, ZentraCocoaDisplayFrame::kMaxRegions);
+    return kEnvelopeBytes + ZentraCocoaDisplayFrame::kHeaderBytes +
+           regions * (ZentraCocoaDisplayFrame::kRegionBytes + kCodecBytesPerRegion) + pixels * 4 * 256 / 255;
+}
 
 void logLine(ZentraCocoaLogLevel level, const QString& line) {
     ZentraCocoa::log(level, line);
@@ -96,6 +115,7 @@ void ZentraCocoaConnection::open(Request request) {
     fState->connectStarted();
 
     fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    limitIncomingMessages(kMaxControlMessageBytes);
     fSocket->setSslConfiguration(fEndpoint.tls);
     fSocket->setProxy(fEndpoint.proxy);
     connect(fSocket, &QWebSocket::connected, this, &ZentraCocoaConnection::onSocketConnected);
@@ -282,9 +302,21 @@ void ZentraCocoaConnection::onControlMessage(const QJsonObject& message) {
     logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Message of unknown type %1 ignored").arg(type));
 }
 
+// Until the instance has said how large its heads may be, only control messages can come; then display frames of
+// its largest head too. A larger message or frame ends the connection.
+void ZentraCocoaConnection::limitIncomingMessages(qint64 bytes) {
+    fSocket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(bytes));
+    fSocket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(bytes));
+}
+
 void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     fConnectTimer.stop();
     fPhase = Phase::Connected;
+    const auto display = welcome.value(wire::kDisplay).toObject();
+    limitIncomingMessages(
+        std::max(kMaxControlMessageBytes,
+                 largestFrameBytes(ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadWidth).value_or(0),
+                                   ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadHeight).value_or(0))));
     fState->setServerExtensionData(ZentraCocoaWireProtocol::text(welcome, wire::kExtensionData));
     fOutbox->setOpen(true);
     for (const auto& part : fParts) {

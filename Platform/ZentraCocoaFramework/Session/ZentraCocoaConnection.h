@@ -70,6 +70,7 @@ private:
     void onGreetingAnswer(const std::optional<QJsonObject>& answer);
     void onControlMessage(const QJsonObject& message);
 
+    void limitIncomingMessages(qint64 bytes);
     void succeed(const QJsonObject& welcome);
     void fail(const ZentraCocoaError& error);
     void end(quint32 reason);

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -57,37 +61,96 @@ TEST(LogWriteQueueTests, LinesReachTheFileOnTheirOwn) {
     }
 }
 
-// Writers far faster than the file block on the small queue instead of
-// losing lines or growing it; each writer's lines stay in order.
-TEST(LogWriteQueueTests, AFullQueueHoldsItsCallersAndLosesNothing) {
-    constexpr int kThreads = 4;
-    constexpr int kEach = 5000;
+// A destination whose disk stalls until the test releases it; then it writes to the real file sink.
+class StallingSink : public LogLineSink {
+public:
+    explicit StallingSink(RotatingFileSink& file) : fFile(file) {}
+
+    void appendLine(std::string_view line) override {
+        waitForDisk();
+        fFile.appendLine(line);
+    }
+    void flushLines() override { fFile.flushLines(); }
+    void appendLostLinesNote(std::size_t count) override {
+        waitForDisk();
+        fFile.appendLostLinesNote(count);
+    }
+    void release() {
+        {
+            std::lock_guard lock(fMutex);
+            fReleased = true;
+        }
+        fDisk.notify_all();
+    }
+
+private:
+    void waitForDisk() {
+        std::unique_lock lock(fMutex);
+        fDisk.wait(lock, [this] { return fReleased; });
+    }
+
+    RotatingFileSink& fFile;
+    std::mutex fMutex;
+    std::condition_variable fDisk;
+    bool fReleased = false;
+};
+
+// While the disk stalls, log calls return at once: past the queue's bound lines are dropped, and the next line that
+// gets in is preceded by how many were lost, so that the notes account for every line. Lines that got in keep their
+// order.
+TEST(LogWriteQueueTests, AStalledDiskNeverHoldsTheCallerAndTheLossIsCounted) {
+    constexpr int kLines = 200;
     test::TemporaryFolder folder;
-    RotatingFileSink sink(folder.file("client.log"), "client", unlimited());
+    RotatingFileSink file(folder.file("client.log"), "client", unlimited());
+    StallingSink sink(file);
     LogWriteQueue queue(4, std::chrono::hours(1));
 
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([&, thread] {
-            for (int index = 0; index < kEach; ++index) {
-                queue.write(sink, std::to_string(thread) + " " + std::to_string(index), false);
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    queue.waitUntilIdle();
+    std::atomic<bool> allWritten{false};
+    std::thread writer([&] {
+        for (int index = 0; index < kLines; ++index) {
+            queue.write(sink, "line " + std::to_string(index), index % 2 == 0);
+        }
+        allWritten = true;
+    });
+    const bool returned = test::waitUntil([&] { return allWritten.load(); }, 10000);
+    sink.release();
+    writer.join();
+    EXPECT_TRUE(returned) << "a log call waited for the stalled disk";
 
-    const auto lines = linesOf(test::readFile(folder.file("client.log")));
-    ASSERT_EQ(lines.size(), std::size_t{kThreads * kEach});
-    test::expectEachWritersRecordsInOrder(lines, kThreads);
+    // Once what got in is written, there is room again.
+    queue.waitUntilIdle();
+    queue.write(sink, "after the stall", false);
+    queue.waitUntilIdle();
+    auto lines = linesOf(test::readFile(folder.file("client.log")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "after the stall");
+    lines.pop_back();
+    ASSERT_FALSE(lines.empty());
+    const std::regex noteLine(R"(.* \[Warning\] > (\d+) log lines were lost: .*)");
+    std::size_t kept = 0;
+    std::size_t lost = 0;
+    int previous = -1;
+    for (const auto& line : lines) {
+        std::smatch note;
+        if (std::regex_match(line, note, noteLine)) {
+            lost += std::stoul(note[1].str());
+            continue;
+        }
+        ASSERT_TRUE(line.starts_with("line ")) << line;
+        const auto index = std::stoi(line.substr(5));
+        EXPECT_GT(index, previous);
+        previous = index;
+        ++kept;
+    }
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(kept + lost, std::size_t{kLines});
 }
 
 // The process ends right after its last line: every line is in the file and on the console, whole.
 TEST(LogWriteQueueTests, NoLineIsLostWhenTheProcessExitsRightAfterWriting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr int kLines = 5000;
+    // File and console together stay within the queue's bound, which a faster writer than the disk would pass.
+    constexpr int kLines = 4000;
     // The child runs this test again from the start: it finds the parent's folder in its environment.
     static const char* kFolderVariable = "SKYLOOM_EXIT_TEST_FOLDER";
     std::optional<test::TemporaryFolder> made;

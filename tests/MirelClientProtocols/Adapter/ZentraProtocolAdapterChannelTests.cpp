@@ -1,4 +1,5 @@
 #include "MirelClientProtocols/Support/AdapterHarness.h"
+#include "ZentraCocoaCustomChannel.h"
 
 #include <QSignalSpy>
 
@@ -66,6 +67,27 @@ TEST_F(ZentraProtocolAdapterChannels, OpenCarryMessagesBothWaysAndClose) {
     ASSERT_TRUE(waitUntil([&] { return count("closed test.Echo") == 2; }));
     harness.server().disconnectSessions(1);
     ASSERT_TRUE(waitUntil([&] { return count("closed quasel.QuaselMessageChannel") == 1; }));
+}
+
+// A message over the channels' limit is dropped before the viewer gets a copy; one at the limit and the messages
+// after it arrive.
+TEST_F(ZentraProtocolAdapterChannels, AMessageOverTheLimitNeverReachesTheViewer) {
+    harness.connect(*adapter);
+    ASSERT_TRUE(waitUntil([&] { return count("opened quasel.QuaselMessageChannel") == 1; }));
+    const QByteArray atLimit(zentra::ZentraCocoaCustomChannel::kMaxMessageSize, 'a');
+    harness.server().sendChannelMessage("quasel", "QuaselMessageChannel", atLimit);
+    harness.server().sendChannelMessage("quasel", "QuaselMessageChannel", atLimit + "b");
+    harness.server().sendChannelMessage("quasel", "QuaselMessageChannel", "after");
+    ASSERT_TRUE(waitUntil([&] { return count("message quasel.QuaselMessageChannel after") == 1; }));
+
+    const std::string prefix = "message quasel.QuaselMessageChannel ";
+    std::vector<std::size_t> delivered;
+    for (const auto& event : harness.viewer()->channelEvents()) {
+        if (event.starts_with(prefix)) {
+            delivered.push_back(event.size() - prefix.size());
+        }
+    }
+    EXPECT_EQ(delivered, (std::vector<std::size_t>{static_cast<std::size_t>(atLimit.size()), 5}));
 }
 
 // The data channel answers a message from the framework's callback. With the

@@ -183,5 +183,31 @@ TEST_F(ZentraCocoaCustomChannels, ChannelHandlersRunOnTheWorkerThread) {
     channel->setStatusHandler(nullptr);
 }
 
+// With small heads, the largest message the instance may send is a channel message of the channels' largest size:
+// one that size arrives; a larger one ends the connection as soon as the socket sees it, never reaching a channel.
+TEST(ZentraCocoaIncomingLimit, AMessageOverWhatTheProtocolNeedsEndsTheConnection) {
+    auto options = LoopbackInstance::defaultOptions();
+    options.maxHeadWidth = 64;
+    options.maxHeadHeight = 64;
+    LoopbackInstance instance(LoopbackInstance::Certificate::Trusted, options);
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    auto client = instance.makeClient();
+    client->setCustomChannels({quasel.channel});
+    ConnectProbe probe;
+    ASSERT_TRUE(probe.connect(*client));
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+
+    const QByteArray largest(ZentraCocoaCustomChannel::kMaxMessageSize, 'a');
+    EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, largest), 1);
+    ASSERT_TRUE(waitUntil([&] { return quasel.messages().size() == 1; }));
+    EXPECT_EQ(quasel.messages().front().size(), largest.size());
+
+    EXPECT_EQ(
+        instance.server().sendChannelMessage(kQuasel, kQuaselChannel, largest + QByteArray(largest.size() / 4, 'b')),
+        1);
+    EXPECT_TRUE(probe.waitForDisconnections(1));
+    EXPECT_EQ(quasel.messages().size(), 1u);
+}
+
 } // namespace
 } // namespace skyloom::test

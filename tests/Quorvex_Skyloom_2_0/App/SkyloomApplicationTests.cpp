@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 namespace skyloom {
 namespace {
 
@@ -65,6 +72,62 @@ TEST_F(RunningClientTest, AQuitRequestGoesToTheClientManager) {
     QEvent quit(QEvent::Quit);
     EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit)) << "taken from Qt";
     EXPECT_TRUE(test::waitUntil([&] { return asked; }));
+}
+
+// SIGTERM (a desktop's logout), SIGINT (a terminal's Ctrl+C) and SIGHUP ask the client manager as the Quit command
+// does, on the main thread, rather than ending the process where it stands.
+TEST_F(RunningClientTest, ATerminationSignalIsAQuitRequest) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        std::atomic<bool> asked = false;
+        std::thread::id askedOn;
+        EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([&] {
+            askedOn = std::this_thread::get_id();
+            asked = true;
+        });
+        ASSERT_EQ(std::raise(signalNumber), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return asked.load(); }));
+        EXPECT_EQ(askedOn, std::this_thread::get_id());
+        testing::Mock::VerifyAndClearExpectations(app.clientManager.get());
+    }
+}
+
+// The client's own executable, ended by SIGTERM with no session running: it quits as the Quit command does, and its
+// log is written out to the lines of its very end.
+TEST(SkyloomApplicationSignalTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
+    test::TemporaryFolder home;
+    QProcess client;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const auto folder = home.path() / variable;
+        std::filesystem::create_directories(folder);
+        environment.insert(variable, QString::fromStdString(folder.string()));
+    }
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    client.setProcessEnvironment(environment);
+    client.start(SKYLOOM_EXECUTABLE, {});
+    const auto clientLog = [&] {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path() / "XDG_DATA_HOME")) {
+            if (entry.path().filename() == std::string(AppDelegate::defaultLabel) + ".log") {
+                text += test::readFile(entry.path());
+            }
+        }
+        return text;
+    };
+    ASSERT_TRUE(
+        test::waitUntil([&] { return clientLog().find("when application starts") != std::string::npos; }, 60000))
+        << client.readAllStandardError().toStdString();
+
+    ASSERT_EQ(kill(static_cast<pid_t>(client.processId()), SIGTERM), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    const auto log = clientLog();
+    EXPECT_NE(log.find("Asked to quit by signal 15"), std::string::npos) << log;
+    EXPECT_NE(log.find("Quitting: no session is running"), std::string::npos) << log;
+    // Written after the event loop ended, so only the exit's own write-out puts it in the file.
+    EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
 }
 
 // Two real processes: this one runs the client's side of the socket, and the

@@ -4,6 +4,7 @@
 #include "Errors/ServiceError.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
+#include "TestSupport/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -169,8 +170,10 @@ TEST_F(OrchestratorSessionTest, LaunchingBeforeTheCustomChannelOpenedFailsWithou
 
     fOrchestrator->onCustomChannelOpened(dataChannel());
     fOrchestrator->onCustomChannelClosed(dataChannel());
+    // Asked on the main thread, the launch is sent from a worker.
     fOrchestrator->launchAppAsync("app-1", std::nullopt);
-    EXPECT_EQ(launches().size(), 1u) << "a closed-channel report leaves the channel counted as open";
+    EXPECT_TRUE(test::waitUntil([&] { return launches().size() == 1; }))
+        << "a closed-channel report leaves the channel counted as open";
 }
 
 // ---- Connection metrics --------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 
+#include <QThreadPool>
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -61,6 +63,17 @@ TEST_F(OrchestratorWithSimulatedInstance, EachConnectionLaunchesOnlyItsOwnSessio
     startSession(std::nullopt);
     EXPECT_EQ(received(Type::LaunchApp).size(), 2u);
     EXPECT_EQ(received(Type::SetRegionalSettings).size(), 3u);
+}
+
+// A launch asked for on the main thread never waits there for the instance, which here runs on the main thread too:
+// a wait there would hold its answer until the request timed out. The launch is sent from a worker.
+TEST_F(OrchestratorWithSimulatedInstance, ALaunchAskedOnTheMainThreadNeverWaitsThere) {
+    startSession(std::nullopt);
+    fOrchestrator->launchAppAsync("calculator", "--from-menu");
+    ASSERT_TRUE(waitUntil([&] { return received(Type::LaunchApp).size() == 1; }));
+    EXPECT_EQ(received(Type::LaunchApp)[0].launchAppReq.appId, "calculator");
+    // The reply reaches the worker that waits for it while the main thread runs on.
+    EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
 }
 
 TEST_F(OrchestratorWithSimulatedInstance, TheApplicationIsLaunchedOnceWhicheverChannelIsReadyFirst) {

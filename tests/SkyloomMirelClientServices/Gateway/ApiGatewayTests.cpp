@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace skyloom {
 namespace {
@@ -232,6 +235,101 @@ TEST_F(ApiGatewayTests, CookiesAreSentAndOnlyKnownOnesRefreshed) {
     }
 }
 
+// The portal at api.skyloom.test and another host at other.skyloom.test, both on loopback.
+class CookieHostsTests : public ApiGatewayTests {
+protected:
+    void SetUp() override {
+        ApiGatewayTests::SetUp();
+        GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
+        configuration.resolve = {"api.skyloom.test:" + std::to_string(fServer.port()) + ":127.0.0.1",
+                                 "other.skyloom.test:" + std::to_string(fOther.port()) + ":127.0.0.1"};
+        GatewayTransportConfiguration::setCurrent(configuration);
+    }
+
+    std::string portalUrl() const { return "https://api.skyloom.test:" + std::to_string(fServer.port()); }
+    std::string otherUrl() const { return "https://other.skyloom.test:" + std::to_string(fOther.port()); }
+
+    // Pings with the cookie refresh, then makes the next portal call; returns that call's Cookie header.
+    std::string pingThenNextCookieHeader(const std::shared_ptr<GatewaySettingsEntity>& settings) {
+        gatewayFor(settings).makeApiRequestAsync<Probe>("/api/sping", ApiGateway::HttpMethods::get, std::nullopt, true);
+        gatewayFor(settings).makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
+        const auto requests = fServer.requests();
+        return requests.back().path == "/api/session" ? requests.back().header("Cookie") : "(no portal call)";
+    }
+
+    test::LoopbackHttpsServer fOther;
+};
+
+TEST_F(CookieHostsTests, AnotherHostsCookieAfterARedirectIsNeverThePortals) {
+    fServer.respondWith([this](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/api/sping") {
+            response.set_redirect(otherUrl() + "/health");
+        }
+    });
+    fOther.answer(200, "{}", {{"Set-Cookie", "session=other-host; Path=/; Secure"}});
+    for (const auto* domain : {"", "api.skyloom.test", ".skyloom.test"}) {
+        SCOPED_TRACE(domain);
+        const CookiesDict cookies{{"session", {"session", "portal-cookie", domain, "/", true, true, {}}}};
+        const auto settings = makeSettings(portalUrl(), {"X-Csrf-Token", kCsrfToken}, cookies);
+        EXPECT_EQ(pingThenNextCookieHeader(settings), "session=portal-cookie");
+        EXPECT_EQ(settings->cookiesDict().at("session").value, "portal-cookie");
+        EXPECT_EQ(settings->cookiesDict().at("session").domain, domain);
+    }
+}
+
+TEST_F(CookieHostsTests, ARefreshKeepsTheCookiesDomainAndPathAndRefusesAPublicSuffix) {
+    const CookiesDict cookies{{"session", {"session", "portal-cookie", ".skyloom.test", "/", true, true, {}}}};
+    const struct {
+        const char* setCookie;
+        const char* sent;
+    } cases[] = {
+        // No Domain and the ping's folder as default path: the cookie still goes wherever it went.
+        {"session=refreshed", "session=refreshed"},
+        {"session=refreshed; Domain=api.skyloom.test; Path=/api/sping", "session=refreshed"},
+        {"session=refreshed; Domain=skyloom.test", "session=refreshed"},
+        // A top-level label is a public suffix: no cookie at all, the old one stays.
+        {"session=refreshed; Domain=test", "session=portal-cookie"},
+        {"session=refreshed; Domain=.test", "session=portal-cookie"},
+        {"session=refreshed; Domain=other.skyloom.test", "session=portal-cookie"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setCookie);
+        fServer.respondWith([&c](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/api/sping") {
+                response.set_header("Set-Cookie", c.setCookie);
+            }
+            response.set_content("{}", "application/json");
+        });
+        const auto settings = makeSettings(portalUrl(), {"X-Csrf-Token", kCsrfToken}, cookies);
+        EXPECT_EQ(pingThenNextCookieHeader(settings), c.sent);
+        EXPECT_EQ(settings->cookiesDict().at("session").domain, ".skyloom.test");
+        EXPECT_EQ(settings->cookiesDict().at("session").path, "/");
+    }
+}
+
+TEST(HttpCookieDomainTests, ADomainIsTheHostOrAParentBelowAPublicSuffix) {
+    const struct {
+        const char* host;
+        const char* domain;
+        bool accepted;
+    } cases[] = {
+        {"www.example.com", "example.com", true},
+        {"www.example.com", ".www.example.com", true},
+        {"www.example.com", "com", false},
+        {"www.example.com", ".com", false},
+        {"www.example.co.uk", "co.uk", false},
+        {"www.example.co.uk", "example.co.uk", true},
+        {"www.example.com", "other.com", false},
+        {"www.example.com", "ample.com", false},
+        {"127.0.0.1", "0.0.1", false},
+        {"127.0.0.1", "127.0.0.1", true},
+    };
+    for (const auto& c : cases) {
+        const auto cookie = HttpCookie::fromSetCookie(std::string("n=v; Domain=") + c.domain, c.host, "/");
+        EXPECT_EQ(cookie.has_value(), c.accepted) << c.host << " " << c.domain;
+    }
+}
+
 TEST_F(ApiGatewayTests, RouteIsResolvedAgainstTheEndpoint) {
     const struct {
         const char* endpoint;
@@ -390,6 +488,7 @@ class ShortTimeoutGateway : public ApiGateway {
 public:
     using ApiGateway::ApiGateway;
     void setTimeout(double seconds) { webRequestTimeoutSecs = seconds; }
+    void setDeadline(double seconds) { webRequestDeadlineSecs = seconds; }
 };
 
 TEST_F(ApiGatewayTests, AnAnswerThatNeverComesTimesOut) {
@@ -441,6 +540,34 @@ TEST(GatewayEntityTests, TokenRequiresBothKeys) {
         EXPECT_THROW(json.decode<CSRFTokenEntity>(text), JsonSerializationError) << text;
     }
     EXPECT_EQ(json.encodeToString(CSRFTokenEntity::empty()), R"({"TokenName":"","TokenValue":""})");
+}
+
+TEST_F(ApiGatewayTests, AnAnswerThatTricklesEndsAtTheDeadline) {
+    // A byte every 200 ms for up to 30 s, then the JSON: never silent for the time-out, never done in time.
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    fServer.respondWith([stopped](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/json",
+                                              [stopped](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (stopped->load() || offset >= 150) {
+                                                      sink.write("{}", 2);
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                                  return sink.write(" ", 1);
+                                              });
+    });
+    ShortTimeoutGateway gateway(makeSettings(fServer.url()), std::make_shared<JsonConverterService>(),
+                                std::make_shared<FixedClientIdProvider>());
+    gateway.setTimeout(2);
+    gateway.setDeadline(3);
+    const auto start = std::chrono::steady_clock::now();
+    const auto response = gateway.makeApiRequestAsync<Probe>("/api/session", ApiGateway::HttpMethods::get);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stopped->store(true);
+    EXPECT_FALSE(response.succeed());
+    EXPECT_EQ(response.httpStatusCode(), 0);
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
 } // namespace
