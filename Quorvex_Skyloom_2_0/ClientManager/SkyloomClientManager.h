@@ -43,7 +43,7 @@ namespace skyloom {
 // closes, the count of closes under way); pages, windows and menus call on it.
 // The blocking operations (start, launch, logon, switching, the
 // regional-settings store) run on the caller's worker; the close and the
-// feedback look-up run on the shared thread pool. Whatever touches a window, a
+// feedback look-up run on the waiting pool. Whatever touches a window, a
 // timer or the browser hops to the main thread first. The replaceable
 // collaborators and the launch URL that arrived before the main window are
 // read from workers too, and are guarded by fMutex.

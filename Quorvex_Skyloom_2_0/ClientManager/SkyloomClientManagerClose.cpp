@@ -8,6 +8,7 @@
 #include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Pages/IPreSessionViewController.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 
 #include <QThreadPool>
@@ -83,7 +84,7 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     }
     ++fClosesUnderWay;
     ++fClosesBegun;
-    QThreadPool::globalInstance()->start(
+    WaitingThreadPool::shared().start(
         [self = shared_from_this(), endSession, shouldNavigateHome, session, request = std::move(request)] {
             self->closeSessionTask(endSession, shouldNavigateHome, session, request);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Threading/WaitingThreadPool.h"
 #include "Quorvex_Skyloom_2_0/Orchestrator/OrchestratorTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Pages/PortalBridgeTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Utilities/ManualTimerFactory.h"
@@ -323,7 +324,7 @@ public:
 
     // Lets every pool task end and the main thread run what they queued.
     static void settle() {
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -551,9 +551,9 @@ TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSignInOnThePortal) {
     launchSession();
     std::promise<void> poolFree;
     const auto released = poolFree.get_future().share();
-    auto* const pool = QThreadPool::globalInstance();
-    for (int thread = 0; thread < pool->maxThreadCount(); ++thread) {
-        pool->start([released] { released.wait(); });
+    auto& pool = WaitingThreadPool::shared();
+    for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+        pool.start([released] { released.wait(); });
     }
     fManager->closeSession(true, true);
     signIn("csrf-of-the-next-sign-in");
@@ -591,6 +591,31 @@ TEST_F(ClientManagerTest, ARefusedHandOffLeavesAnEndSessionUnderWayInCharge) {
     EXPECT_FALSE(fContext->csrfToken().has_value());
     EXPECT_FALSE(fContext->preSessionData().has_value());
     EXPECT_THAT(calls(), testing::Contains("window.navigateHome"));
+}
+
+// Every thread of Qt's global pool is busy, as on a two-core machine with two long waits: the calls to the portal
+// that a close and the feedback make still go out, on threads of their own.
+TEST_F(ClientManagerTest, PortalCallsGoOutWhileEveryThreadOfTheGlobalPoolIsBusy) {
+    routes["DELETE /api/session"] = {200, "{}"};
+    routes["GET /api/session/feedbackUrl"] = {200, "{}"};
+    signIn();
+    launchSession();
+    std::promise<void> poolFree;
+    const auto released = poolFree.get_future().share();
+    auto* const pool = QThreadPool::globalInstance();
+    for (int thread = 0; thread < pool->maxThreadCount(); ++thread) {
+        pool->start([released] { released.wait(); });
+    }
+    fManager->openFeedbackUrl();
+    fManager->closeSession(true, true);
+    const bool reached = waitUntil([&] {
+        const auto requests = portalRequests();
+        return std::count(requests.begin(), requests.end(), "DELETE /api/session") == 1 &&
+               std::count(requests.begin(), requests.end(), "GET /api/session/feedbackUrl") == 1;
+    });
+    poolFree.set_value();
+    pool->waitForDone();
+    EXPECT_TRUE(reached) << testing::PrintToString(portalRequests());
 }
 
 TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {
