@@ -60,6 +60,8 @@ public:
     static inline const std::string clientName = "SkyloomMirelClient";
     // The category texts of an account, stack or user that is not known.
     static inline const std::string absentCategoryValue = "(nil)";
+    // The shortest health-check interval taken from the portal.
+    static constexpr double minimumHealthCheckIntervalInSecs = 60.0;
 
     SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                          std::shared_ptr<IApplicationMenuManager> applicationMenuManager,

@@ -148,7 +148,7 @@ TEST_F(ClientManagerTest, AnExternalSignInChecksHealthAtThePortalsIntervalOrTheD
     const struct {
         std::optional<std::int64_t> millis;
         double seconds;
-    } cases[] = {{600000, 600.0}, {std::nullopt, 1200.0}, {0, 1200.0}, {-5000, 1200.0}};
+    } cases[] = {{600000, 600.0}, {std::nullopt, 1200.0}, {0, 1200.0}, {-5000, 1200.0}, {1, 60.0}, {59999, 60.0}};
     for (const auto& c : cases) {
         auto request = portalRequest();
         request.AuthHealthCheckTimerIntervalInMillis = c.millis;
