@@ -1,6 +1,7 @@
 #include "UserSettings/RegionalSettingsViewController.h"
 
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "UserSettings/SettingsControls.h"
 
 #include <QComboBox>
@@ -181,7 +182,7 @@ void RegionalSettingsViewController::onSavePressed() {
     setPopupButtonsEnabled(false);
     QPointer<QWidget> guard(pageView());
     // The delegate blocks until the instance answered; the page waits on a worker.
-    QThreadPool::globalInstance()->start([this, guard, delegate, locale, timezone, inputMethod] {
+    WaitingThreadPool::shared().start([this, guard, delegate, locale, timezone, inputMethod] {
         bool succeeded = true;
         std::string error;
         try {

@@ -1,9 +1,13 @@
 #include "App/SingleInstanceChannel.h"
 
+#include "Logging/LogManager.h"
+
 #include <QDir>
 #include <QLocalSocket>
-#include <QPointer>
+#include <QTimer>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace skyloom {
 
@@ -43,10 +47,21 @@ QString SingleInstanceChannel::defaultServerPath() {
     return QDir(folder).filePath(QString::fromLatin1(kSocketName));
 }
 
-SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent)
-    : QObject(parent), fServerPath(std::move(serverPath)) {
+SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent, int idleTimeoutMs)
+    : QObject(parent), fServerPath(std::move(serverPath)), fIdleTimeoutMs(idleTimeoutMs) {
     fServer.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&fServer, &QLocalServer::newConnection, this, &SingleInstanceChannel::accept);
+}
+
+// The server's sockets report their end as they are closed, and the receiver belongs to an application that is
+// going away: they are closed here, while the channel is whole, and what they carried goes nowhere.
+SingleInstanceChannel::~SingleInstanceChannel() {
+    fReceiver = nullptr;
+    for (auto* socket : std::exchange(fConnections, {})) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        delete socket;
+    }
+    fServer.close();
 }
 
 bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int timeoutMs) const {
@@ -107,25 +122,52 @@ void SingleInstanceChannel::setReceiver(Receiver receiver) {
 
 void SingleInstanceChannel::accept() {
     while (auto* socket = fServer.nextPendingConnection()) {
-        // A message that grows past the limit is dropped whole.
-        auto buffer = std::make_shared<QByteArray>();
-        const auto read = [socket, buffer] {
-            buffer->append(socket->readAll());
-            return buffer->size() <= maximumMessageSize;
-        };
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, read] {
-            if (!read()) {
-                socket->abort();
-            }
-        });
-        QPointer<SingleInstanceChannel> channel(this);
-        connect(socket, &QLocalSocket::disconnected, socket, [channel, socket, buffer, read] {
+        if (connectionCount() >= maximumConnections) {
+            LOG_WARNING(LogManager::defaultLogger(), "A start was refused: {} starts are already being heard",
+                        maximumConnections);
+            socket->abort();
             socket->deleteLater();
-            if (read() && channel) {
-                channel->deliver(decode(*buffer));
-            }
-        });
+            continue;
+        }
+        listenTo(socket);
     }
+}
+
+// A message that grows past the limit, or stops arriving before it ends, is dropped whole.
+void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
+    fConnections.insert(socket);
+    auto buffer = std::make_shared<QByteArray>();
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(fIdleTimeoutMs);
+    connect(idle, &QTimer::timeout, this, [this, socket] {
+        LOG_WARNING(LogManager::defaultLogger(), "A start that sent nothing for {} ms was closed", fIdleTimeoutMs);
+        drop(socket);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, idle] {
+        buffer->append(socket->readAll());
+        if (buffer->size() > maximumMessageSize) {
+            drop(socket);
+            return;
+        }
+        idle->start();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+        buffer->append(socket->readAll());
+        fConnections.erase(socket);
+        socket->deleteLater();
+        if (buffer->size() <= maximumMessageSize) {
+            deliver(decode(*buffer));
+        }
+    });
+    idle->start();
+}
+
+void SingleInstanceChannel::drop(QLocalSocket* socket) {
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    fConnections.erase(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SingleInstanceChannel::deliver(std::vector<std::string> urls) {

@@ -6,8 +6,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace skyloom {
 
@@ -20,12 +22,16 @@ SkyloomApplication::~SkyloomApplication() = default;
 std::vector<std::string> SkyloomApplication::launchUrls(const std::vector<std::string>& arguments) {
     std::vector<std::string> urls;
     for (std::size_t index = 1; index < arguments.size(); ++index) {
-        const QUrl url(QString::fromStdString(arguments[index]), QUrl::StrictMode);
-        if (url.isValid() && url.scheme().compare(QLatin1String(urlScheme), Qt::CaseInsensitive) == 0) {
+        if (isLaunchUrl(arguments[index])) {
             urls.push_back(arguments[index]);
         }
     }
     return urls;
+}
+
+bool SkyloomApplication::isLaunchUrl(const std::string& text) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    return url.isValid() && url.scheme().compare(QLatin1String(urlScheme), Qt::CaseInsensitive) == 0;
 }
 
 bool SkyloomApplication::handOffToRunningClient() const {
@@ -60,7 +66,18 @@ void SkyloomApplication::finishLaunching() {
     emit launchingFinished();
 }
 
-void SkyloomApplication::onLaterStart(const std::vector<std::string>& urls) {
+// Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message
+// with lines but none of the client's scheme is not a start of this client and does nothing.
+void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
+    std::vector<std::string> urls;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), isLaunchUrl);
+    if (urls.size() < lines.size()) {
+        LOG_WARNING(LogManager::defaultLogger(), "A later start sent {} lines that are not launch URLs; they are ignored",
+                    lines.size() - urls.size());
+        if (urls.empty()) {
+            return;
+        }
+    }
     if (!urls.empty()) {
         fDelegate->application(urls);
         return;

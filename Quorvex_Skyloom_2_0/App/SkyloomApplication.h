@@ -39,6 +39,8 @@ public:
 
     // The arguments that are URLs of the client's scheme, in order.
     static std::vector<std::string> launchUrls(const std::vector<std::string>& arguments);
+    // A URL of the client's scheme.
+    static bool isLaunchUrl(const std::string& text);
 
     Q_SIGNAL void launchingFinished();
 
@@ -49,7 +51,7 @@ private:
     void finishLaunching();
     // What the Quit command asks for: the delegate decides, on the loop's next turn.
     void requestQuit();
-    void onLaterStart(const std::vector<std::string>& urls);
+    void onLaterStart(const std::vector<std::string>& lines);
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;

@@ -12,6 +12,7 @@
 #include "Language/ILanguageService.h"
 #include "Logging/LogManager.h"
 #include "Menus/IApplicationMenuManager.h"
+#include "Models/EndUserSessionRequest.h"
 #include "ViewerModels/ViewerUserSettings.h"
 #include "Session/ISkyloomSessionService.h"
 #include "Settings/ISkyloomSettingsService.h"
@@ -42,7 +43,7 @@ namespace skyloom {
 // closes, the count of closes under way); pages, windows and menus call on it.
 // The blocking operations (start, launch, logon, switching, the
 // regional-settings store) run on the caller's worker; the close and the
-// feedback look-up run on the shared thread pool. Whatever touches a window, a
+// feedback look-up run on the waiting pool. Whatever touches a window, a
 // timer or the browser hops to the main thread first. The replaceable
 // collaborators and the launch URL that arrived before the main window are
 // read from workers too, and are guarded by fMutex.
@@ -59,6 +60,8 @@ public:
     static inline const std::string clientName = "SkyloomMirelClient";
     // The category texts of an account, stack or user that is not known.
     static inline const std::string absentCategoryValue = "(nil)";
+    // The shortest health-check interval taken from the portal.
+    static constexpr double minimumHealthCheckIntervalInSecs = 60.0;
 
     SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                          std::shared_ptr<IApplicationMenuManager> applicationMenuManager,
@@ -178,10 +181,12 @@ private:
     void routeLaunchUrl(const std::string& url);
     void handlePendingLaunchUrl();
     void armSessionTimers();
-    // `session`: the context's session number when the close was asked for.
-    void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session);
+    // `session`: the context's session number when the close was asked for; `request`: the portal call ending it,
+    // as the session stood then (none when it had no sign-in to end).
+    void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
+                          const std::optional<EndUserSessionRequest>& request);
     // The portal's redirect URL, or the empty text; none when the portal call failed.
-    std::optional<std::string> endUserSession();
+    std::optional<std::string> endUserSession(const EndUserSessionRequest& request);
     void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
                      std::uint64_t session);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
@@ -220,6 +225,13 @@ private:
     // (each close counts from its start until it has finished on the main thread). Main thread only.
     std::function<void()> fQuitAfterClose;
     int fClosesUnderWay = 0;
+    // The quit's question is open: it runs its own event loop, in which neither a second request nor a close
+    // finishing may quit. Main thread only.
+    bool fQuitQuestionOpen = false;
+    // Closes begun since start; a quit that chose to leave the session waits until a close begun after its question
+    // was asked has finished. Main thread only.
+    std::uint64_t fClosesBegun = 0;
+    std::uint64_t fQuitWaitsForClosesAfter = 0;
 };
 
 } // namespace skyloom

@@ -8,6 +8,7 @@
 #include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Pages/IPreSessionViewController.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 
 #include <QThreadPool>
@@ -58,7 +59,8 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
 // alone. The closing session's timers therefore stop at once, while it surely
 // is the current one (the session-time reminder with the health check, so that
 // a reminder of a closed session never shows up over the next one), and the
-// rest runs only while no newer session has begun.
+// rest runs only while no newer session has begun. What the portal call needs
+// is taken now too: read when the task runs, it could be the next sign-in's.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
@@ -72,16 +74,35 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
         }
     });
     const auto session = currentUserContext->sessionNumber();
+    std::optional<EndUserSessionRequest> request;
+    if (endSession) {
+        const auto apiEndpoint = currentUserContext->apiEndpoint();
+        const auto csrfToken = currentUserContext->csrfToken();
+        if (apiEndpoint && csrfToken) {
+            request = EndUserSessionRequest{*apiEndpoint, *csrfToken, currentUserContext->cookies()};
+        }
+    }
     ++fClosesUnderWay;
-    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {
-        self->closeSessionTask(endSession, shouldNavigateHome, session);
-    });
+    ++fClosesBegun;
+    WaitingThreadPool::shared().start(
+        [self = shared_from_this(), endSession, shouldNavigateHome, session, request = std::move(request)] {
+            self->closeSessionTask(endSession, shouldNavigateHome, session, request);
+        });
 }
 
-void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session) {
+// A newer session that began before the call left means the portal's sign-in is now that session's: ending it would
+// end the session the user just started, so the call is left out.
+void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
+                                            const std::optional<EndUserSessionRequest>& request) {
     std::optional<std::string> redirectUrl = std::string();
     if (endSession) {
-        redirectUrl = endUserSession();
+        if (!request) {
+            LOG_INFO(logger, "No sign-in to end on the portal");
+        } else if (currentUserContext->sessionNumber() != session) {
+            LOG_INFO(logger, "A newer session began before the earlier one was ended; the portal is not called");
+        } else {
+            redirectUrl = endUserSession(*request);
+        }
         if (!currentUserContext->resetSessionState(session)) {
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
@@ -91,16 +112,10 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
     });
 }
 
-std::optional<std::string> SkyloomClientManager::endUserSession() {
-    const auto apiEndpoint = currentUserContext->apiEndpoint();
-    const auto csrfToken = currentUserContext->csrfToken();
-    if (!apiEndpoint || !csrfToken) {
-        return std::string();
-    }
+std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSessionRequest& request) {
     LOG_INFO(logger, "Call skyloomSessionService.endUserSession");
     try {
-        const auto response =
-            skyloomSessionService->endUserSession({*apiEndpoint, *csrfToken, currentUserContext->cookies()});
+        const auto response = skyloomSessionService->endUserSession(request);
         auto redirectUrl = response.endSessionModel().redirectURL.value_or("");
         LOG_DEBUG(logger, "endUserSession returned redirectUrl: {} after end session", loggedUrl(redirectUrl));
         return redirectUrl;
@@ -132,7 +147,8 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
     }
     const bool endFailed = endSession && !redirectUrl;
     --fClosesUnderWay;
-    auto quit = fClosesUnderWay == 0 ? std::exchange(fQuitAfterClose, nullptr) : nullptr;
+    const bool quitMayRun = fClosesUnderWay == 0 && fClosesBegun > fQuitWaitsForClosesAfter;
+    auto quit = quitMayRun ? std::exchange(fQuitAfterClose, nullptr) : nullptr;
     if (endFailed) {
         windowManager->showAlert(
             TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
@@ -188,35 +204,44 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
 
 // Asked before the quit, the user may also cancel it: nothing then waits for a close. A close already under way
 // (an "End session" whose portal call has not answered) is waited for as well, so that the client never quits
-// before the portal heard of it. A quit that already waits takes no second request: the question is not asked
-// again, and the close is not cut short.
+// before the portal heard of it. The quit is armed only once the question is answered: the question runs its own
+// event loop, in which a close finishing must not quit past the user's answer. A session the user chose to leave is
+// waited for until its own close has finished, not only the closes that were under way before. A quit that already
+// waits, or whose question is open, takes no second request.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
-    if (fQuitAfterClose) {
-        LOG_INFO(logger, "Quit already requested: still waiting for the session to close");
+    if (fQuitAfterClose || fQuitQuestionOpen) {
+        LOG_INFO(logger, "Quit already requested: still waiting for the answer or for the session to close");
         return;
     }
-    fQuitAfterClose = quit;
     const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
                                               TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
                                               TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
+    const auto closesBeforeQuestion = fClosesBegun;
+    fQuitQuestionOpen = true;
     const auto choice = viewer()->leaveSession(question, false);
+    fQuitQuestionOpen = false;
     switch (choice) {
     case ViewerLeaveSessionChoice::noSession:
         if (fClosesUnderWay > 0) {
             LOG_INFO(logger, "Quitting once the session being closed is closed");
+            fQuitWaitsForClosesAfter = 0;
+            fQuitAfterClose = std::move(quit);
             return;
         }
-        fQuitAfterClose = nullptr;
         LOG_INFO(logger, "Quitting: no session is running");
         quit();
         return;
     case ViewerLeaveSessionChoice::cancel:
-        fQuitAfterClose = nullptr;
         LOG_INFO(logger, "Quit cancelled: the session goes on");
         return;
     case ViewerLeaveSessionChoice::endSession:
     case ViewerLeaveSessionChoice::disconnect:
         LOG_INFO(logger, "Quitting once the session is closed");
+        fQuitWaitsForClosesAfter = closesBeforeQuestion;
+        fQuitAfterClose = std::move(quit);
+        if (fClosesUnderWay == 0 && fClosesBegun > closesBeforeQuestion) {
+            std::exchange(fQuitAfterClose, nullptr)();
+        }
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "ClientManager/SkyloomClientManager.h"
 
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 
@@ -82,7 +83,7 @@ void SkyloomClientManager::openFeedbackUrl() {
     if (!currentUserContext->apiEndpoint() || !currentUserContext->csrfToken()) {
         return;
     }
-    QThreadPool::globalInstance()->start(
+    WaitingThreadPool::shared().start(
         [self = shared_from_this(), gateway = portalGateway()] { self->fetchFeedbackUrl(gateway); });
 }
 

@@ -5,6 +5,7 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Threading/MainThread.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace skyloom {
@@ -95,7 +96,10 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
 
 // Main thread: both managers make their timers on the calling thread's loop.
 // An interval the portal handed over that is not positive would make the
-// check spin, so it falls back to the default.
+// check spin, so it falls back to the default; a positive one is raised to a
+// minute at least: each check is a portal call that may take as long as the
+// transport's deadline, and a shorter interval would only queue checks behind
+// one another without telling of an expired sign-in any sooner that matters.
 void SkyloomClientManager::armSessionTimers() {
     sessionTimeManager->configure(shared_from_this());
     if (!currentUserContext->isExternalSamlSession()) {
@@ -103,7 +107,7 @@ void SkyloomClientManager::armSessionTimers() {
     }
     double interval = healthCheckManager->healthCheckIntervalInSecs();
     if (const auto millis = currentUserContext->authHealthCheckTimerIntervalInMillis(); millis && *millis > 0) {
-        interval = static_cast<double>(*millis) / 1000.0;
+        interval = std::max(minimumHealthCheckIntervalInSecs, static_cast<double>(*millis) / 1000.0);
     }
     healthCheckManager->setHeartBeatDelegate(shared_from_this());
     healthCheckManager->startHealthCheck(interval);

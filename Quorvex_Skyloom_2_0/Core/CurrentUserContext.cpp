@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, Permission>, 5> permissionsByAc
     {UserSettingActions::printingToLocalDevice, &ViewerUserSessionConfiguration::isPrintAllowed},
 }};
 
-// Checked right before it is stored, so what was stored before stays.
+// Checked before anything of the hand-off is stored, so a refused hand-off changes nothing.
 template <class T> const T& required(const std::optional<T>& value, const char* labelKey) {
     if (!value) {
         throw ApplicationError::validation(TranslationErrorMessages::UnexpectedValidationErrorOccured,
@@ -165,11 +165,16 @@ void CurrentUserContext::updatePortalContext(
     const std::optional<std::string>& userName, std::optional<std::int64_t> authHealthCheckTimerIntervalInMillis,
     const std::optional<std::string>& appId, const std::optional<std::string>& sessionContext,
     const std::optional<PreSessionData>& preSessionData, const std::optional<std::string>& reconnectEndpoint) {
+    // A hand-off that fails its checks changes nothing, and so begins no session: a close still under way keeps
+    // treating its session as the current one.
+    const auto& checkedEndpoint = required(apiEndpoint, "ApiEndpoint");
+    const auto& checkedToken = required(csrfToken, "CSRFToken");
+    const auto& checkedRegion = required(region, "Region");
     std::lock_guard lock(fMutex);
     ++fSessionNumber;
-    fState.apiEndpoint = required(apiEndpoint, "ApiEndpoint");
-    fState.csrfToken = required(csrfToken, "CSRFToken");
-    fState.region = required(region, "Region");
+    fState.apiEndpoint = checkedEndpoint;
+    fState.csrfToken = checkedToken;
+    fState.region = checkedRegion;
     fState.isImageBuilder = isImageBuilder;
     fState.platformType = platformType;
     fState.fleetName = fleetName;

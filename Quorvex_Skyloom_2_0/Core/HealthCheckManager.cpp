@@ -3,6 +3,7 @@
 
 #include "Gateway/GatewaySettingsEntity.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 
@@ -76,7 +77,7 @@ void HealthCheckManager::stopTimer() {
 }
 
 void HealthCheckManager::startHealthCheckTask(std::uint64_t generation) {
-    QThreadPool::globalInstance()->start([self = shared_from_this(), generation] { self->runHealthCheck(generation); });
+    WaitingThreadPool::shared().start([self = shared_from_this(), generation] { self->runHealthCheck(generation); });
 }
 
 void HealthCheckManager::runHealthCheck(std::uint64_t generation) {

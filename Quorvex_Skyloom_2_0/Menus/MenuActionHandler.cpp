@@ -9,6 +9,7 @@
 
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -149,7 +150,7 @@ bool MenuActionHandler::handleCatalogAction(const MenuAction& action, ISkyloomCl
     if (!application) {
         return true;
     }
-    QThreadPool::globalInstance()->start(
+    WaitingThreadPool::shared().start(
         [self = shared_from_this(), clientManager = skyloomClientManager, appName = application->appName()] {
             try {
                 clientManager->launchAppAsync(appName, std::nullopt);
@@ -194,7 +195,7 @@ bool MenuActionHandler::handleCommand(const std::string& id,
 }
 
 void MenuActionHandler::handleSwitchUserAction(std::shared_ptr<ISkyloomClientManager> clientManager) {
-    QThreadPool::globalInstance()->start([self = shared_from_this(), clientManager = std::move(clientManager)] {
+    WaitingThreadPool::shared().start([self = shared_from_this(), clientManager = std::move(clientManager)] {
         std::optional<quasel::SwitchUserMessage> reply;
         try {
             reply = clientManager->switchUser();

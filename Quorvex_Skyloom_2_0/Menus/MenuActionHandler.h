@@ -18,7 +18,7 @@ namespace skyloom {
 //
 // Its two collaborators are written once by the menu manager and read on the
 // main thread only. An application launch and the switch-user request run on
-// the shared thread pool; they hold what they use for their duration, and a
+// the waiting pool; they hold what they use for their duration, and a
 // failed switch-user request is shown to the user, not only logged.
 class MenuActionHandler : public IMenuActionHandler, public std::enable_shared_from_this<MenuActionHandler> {
 public:

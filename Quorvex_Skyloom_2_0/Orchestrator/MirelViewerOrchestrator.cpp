@@ -5,6 +5,7 @@
 #include "Errors/ServiceError.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 
@@ -196,10 +197,10 @@ void MirelViewerOrchestrator::showInfoNotification(const std::string& title, con
     performOnMainThread([viewer = _mirelViewer, title, message] { viewer->showInfoNotification(title, message); });
 }
 
-// ---- Tasks on the shared pool ------------------------------------------------------
+// ---- Tasks on the waiting pool -----------------------------------------------------
 
 void MirelViewerOrchestrator::startTask(void (MirelViewerOrchestrator::*task)()) {
-    QThreadPool::globalInstance()->start([self = shared_from_this(), task] {
+    WaitingThreadPool::shared().start([self = shared_from_this(), task] {
         try {
             (self.get()->*task)();
         } catch (const std::exception& error) {

@@ -34,7 +34,7 @@ class ISkyloomClientWindowManager;
 // Threads: callbacks run on the thread the viewer or the data channel reports
 // them on (often the framework's); whatever touches a window goes to the main
 // thread first. The readiness sequence, the switch-user request and the
-// regional-settings chain run as tasks on the shared thread pool, each holding
+// regional-settings chain run as tasks on the waiting pool, each holding
 // the orchestrator until it ends. No one thread owns its state: the viewer's,
 // the data channel's, the pool's and the main thread all read and write it, so
 // fMutex guards the client manager, the pending launch, the two channel flags,
@@ -177,7 +177,7 @@ private:
     void handleLogonResult(const std::optional<quasel::LogonResultMessage>& result);
     void showTransitionView(bool isVisible, const std::string& text, bool showProgress);
     void showInfoNotification(const std::string& title, const std::string& message);
-    // Runs the task on the shared pool; a failure that escapes it is logged.
+    // Runs the task on the waiting pool; a failure that escapes it is logged.
     void startTask(void (MirelViewerOrchestrator::*task)());
     // A request to the instance waits for its reply, which the main thread must never do: called there, the
     // request is sent from the shared pool (a failure is logged), else at once on the calling worker.

@@ -8,6 +8,7 @@
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -152,7 +153,7 @@ void FleetLoginViewController::onLoginPressed() {
         TranslationLabels(TranslationLabels::TransitionTextConnectingAs).localized() + " " + *userName;
     fLogonPending = true;
     QPointer<FleetLoginViewController> guard = this;
-    QThreadPool::globalInstance()->start([guard, clientManager = skyloomClientManager, userName = *userName,
+    WaitingThreadPool::shared().start([guard, clientManager = skyloomClientManager, userName = *userName,
                                           password = std::move(password),
                                           transitionText = std::move(transitionText)]() mutable {
         std::optional<quasel::LogonResultMessage> result;

@@ -15,6 +15,7 @@
 #include "Session/SessionConstants.h"
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/ISkyloomTimerFactory.h"
 #include "Utilities/IUIUtility.h"
 #include "Utilities/StringExtensions.h"
@@ -453,7 +454,7 @@ void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntit
         }
         // Starting the viewer blocks: it runs on a worker and reports back here.
         QPointer<PreSessionViewController> guard = this;
-        QThreadPool::globalInstance()->start(
+        WaitingThreadPool::shared().start(
             [guard, clientManager = skyloomClientManager(), appId = request.ApplicationId, region = request.Region] {
                 std::exception_ptr failure;
                 try {

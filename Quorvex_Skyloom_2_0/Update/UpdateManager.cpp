@@ -6,6 +6,7 @@
 #include "Metrics/Metrics.h"
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Update/UpdaterControllerWrapper.h"
 #include "Utilities/BundleVersion.h"
 #include "Utilities/ISkyloomTimerFactory.h"
@@ -160,7 +161,7 @@ void UpdateManager::readReleaseNotes(const softwareupdate::AppcastItem& item) co
     if (!item.releaseNotesURL || !softwareupdate::HttpsFetcher::isHttpsUrl(*item.releaseNotesURL)) {
         return;
     }
-    QThreadPool::globalInstance()->start([settings = settingsService, log = logger, fetcher = fOptions.updater.fetcher,
+    WaitingThreadPool::shared().start([settings = settingsService, log = logger, fetcher = fOptions.updater.fetcher,
                                           url = *item.releaseNotesURL, version = item.versionString] {
         try {
             settings->setLastReleaseNotes(fetcher.get(url));

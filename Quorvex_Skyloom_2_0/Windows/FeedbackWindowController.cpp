@@ -11,6 +11,7 @@
 #include "Metrics/MetricNames.h"
 #include "Metrics/Metrics.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
@@ -328,7 +329,7 @@ void FeedbackWindowController::onSubmitClicked() {
                                                "skyloomFeedbackService");
         }
         QPointer<QWidget> guard = fWindow.get();
-        QThreadPool::globalInstance()->start([this, guard, service = fSkyloomFeedbackService,
+        WaitingThreadPool::shared().start([this, guard, service = fSkyloomFeedbackService,
                                               request = std::move(request), apiEndpoint = std::move(apiEndpoint),
                                               csrfToken = *state.csrfToken, cookies = state.cookies] {
             std::exception_ptr failure;

@@ -7,6 +7,7 @@
 #include "Localization/TranslationMessages.h"
 #include "Settings/ISkyloomSettingsService.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 #include "Windows/PlainTextToolTip.h"
 
@@ -300,7 +301,7 @@ void SwitchUserWindowController::startLogon(UserType userType, std::string usern
     updateLocalUserButtons();
     fLoginButton->setEnabled(false);
     QPointer<QWidget> guard = fWindow.get();
-    QThreadPool::globalInstance()->start([this, guard, userType, clientManager = fSkyloomClientManager,
+    WaitingThreadPool::shared().start([this, guard, userType, clientManager = fSkyloomClientManager,
                                           username = std::move(username), password = std::move(password),
                                           transitionText = std::move(transitionText)]() mutable {
         std::optional<quasel::LogonResultMessage> result;

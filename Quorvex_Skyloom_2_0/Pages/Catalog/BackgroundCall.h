@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,13 +21,13 @@ template <class T> struct BackgroundOutcome {
     std::exception_ptr error;
 };
 
-// Runs `work` (a blocking call that returns a value) on the shared thread
-// pool and hands its outcome to `done` on the main thread, unless `owner` is
+// Runs `work` (a blocking call that returns a value) on the pool for
+// waiting work and hands its outcome to `done` on the main thread, unless `owner` is
 // gone by then. The main thread never waits for the call.
 template <class Work, class Done> void callInBackground(QObject* owner, Work work, Done done) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<QObject> guard = owner;
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    WaitingThreadPool::shared().start([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<BackgroundOutcome<Result>>();
         try {
             outcome->value.emplace(work());

@@ -3,6 +3,7 @@
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -10,9 +11,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace skyloom {
@@ -144,6 +147,81 @@ TEST_F(RunningClientTest, ASecondStartHandsItsUrlToTheRunningClientAndEnds) {
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/second)"));
+}
+
+// A program holds a connection open with half a message when the user quits: the client ends without handing that
+// message to an application that is going away.
+TEST(SkyloomApplicationTest, AQuitWithAHandOverConnectionOpenEndsCleanly) {
+    test::CapturedLog log;
+    test::AppTestEnvironment app;
+    test::TemporaryFolder runtime;
+    auto channel = std::make_unique<SingleInstanceChannel>(socketIn(runtime));
+    const auto* const heard = channel.get();
+    auto application = std::make_unique<SkyloomApplication>(std::vector<std::string>{"skyloom"}, std::move(channel));
+    QSignalSpy finished(application.get(), &SkyloomApplication::launchingFinished);
+    application->start(app.environment());
+    ASSERT_TRUE(finished.wait());
+
+    QLocalSocket holder;
+    holder.connectToServer(socketIn(runtime));
+    ASSERT_TRUE(holder.waitForConnected(5000));
+    holder.write("skyloom://launch/cut-short");
+    ASSERT_TRUE(holder.waitForBytesWritten(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return heard->connectionCount() == 1; }));
+
+    // The quit is asked for; once granted, the event loop ends and the application is destroyed, as here (the
+    // test's own loop is left running).
+    bool quit = false;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([&] { quit = true; });
+    QEvent quitEvent(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
+    ASSERT_TRUE(test::waitUntil([&] { return quit; }));
+    app.calls->calls.clear();
+    application.reset();
+    EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+}
+
+// Starts are heard a few at a time and each only while it sends; what a start sends is taken only as launch URLs.
+TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) {
+    test::TemporaryFolder runtime;
+    SingleInstanceChannel channel(socketIn(runtime), nullptr, 300);
+    ASSERT_TRUE(channel.listen());
+    std::vector<std::unique_ptr<QLocalSocket>> holders;
+    for (int index = 0; index < SingleInstanceChannel::maximumConnections + 4; ++index) {
+        holders.push_back(std::make_unique<QLocalSocket>());
+        holders.back()->connectToServer(socketIn(runtime));
+        ASSERT_TRUE(holders.back()->waitForConnected(5000));
+    }
+    const auto connected = [&] {
+        return std::count_if(holders.begin(), holders.end(), [](const auto& holder) {
+            return holder->state() == QLocalSocket::ConnectedState;
+        });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return channel.connectionCount() == SingleInstanceChannel::maximumConnections; }));
+    EXPECT_TRUE(test::waitUntil([&] { return connected() <= SingleInstanceChannel::maximumConnections; }))
+        << "connections past the bound were kept";
+    // None of them sends: each is closed after the idle time, and the channel hears new starts again.
+    EXPECT_TRUE(test::waitUntil([&] { return connected() == 0 && channel.connectionCount() == 0; }));
+    std::vector<std::vector<std::string>> received;
+    channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
+    const SingleInstanceChannel client(socketIn(runtime));
+    ASSERT_TRUE(client.handOff({"skyloom://launch/after"}));
+    EXPECT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
+    EXPECT_TRUE(received.empty() || received.front() == std::vector<std::string>{"skyloom://launch/after"});
+}
+
+// Any program of the user can write to the socket: lines of another scheme reach neither the client manager nor
+// the window.
+TEST_F(RunningClientTest, ALaterStartDeliversOnlyUrlsOfTheClientsScheme) {
+    const SingleInstanceChannel client(socketIn(runtime));
+    ASSERT_TRUE(client.handOff({"https://elsewhere.example/page", "skyloom://launch/mixed", "file:///etc/passwd"}));
+    ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
+    EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/mixed)"));
+    app.calls->calls.clear();
+    ASSERT_TRUE(client.handOff({"https://elsewhere.example/only"}));
+    ASSERT_TRUE(client.handOff({"skyloom://launch/next"}));
+    ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
+    EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/next)"));
 }
 
 TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOversizedMessages) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Threading/WaitingThreadPool.h"
 #include "Quorvex_Skyloom_2_0/Orchestrator/OrchestratorTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Pages/PortalBridgeTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Utilities/ManualTimerFactory.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <functional>
 #include <future>
@@ -87,6 +89,16 @@ public:
     }
     void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) override {
         alerts.push_back(item);
+    }
+    // Runs while the leave-session question is open, before the user's answer: the real question is a modal dialog
+    // with its own event loop, in which the main thread's events run.
+    std::function<void()> whileAsked;
+    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
+                                          bool shouldNavigateHome) override {
+        if (whileAsked) {
+            whileAsked();
+        }
+        return FakeMirelViewer::leaveSession(question, shouldNavigateHome);
     }
 };
 
@@ -264,7 +276,27 @@ public:
     }
 
     // A context signed in to the loopback portal, as the portal page leaves it.
-    void signIn() { fContext->updatePortalContext(portalRequest(), CookiesDict{}); }
+    void signIn(const std::string& csrfToken = "csrf-secret-4711") {
+        auto request = portalRequest();
+        request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", csrfToken);
+        fContext->updatePortalContext(request, CookiesDict{});
+    }
+
+    // How many times the portal was asked to end a session.
+    long sessionEnds() const {
+        const auto requests = portalRequests();
+        return std::count(requests.begin(), requests.end(), "DELETE /api/session");
+    }
+
+    // How many times the log holds the line.
+    std::size_t logCount(const std::string& line) const {
+        const auto text = logText();
+        std::size_t count = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
+    }
 
     // Session data of a launched session, TCP unless said otherwise.
     void launchSession(TransportType transport = TransportType::TCP) {
@@ -292,7 +324,7 @@ public:
 
     // Lets every pool task end and the main thread run what they queued.
     static void settle() {
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

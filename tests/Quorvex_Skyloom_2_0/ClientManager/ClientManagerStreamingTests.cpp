@@ -148,7 +148,7 @@ TEST_F(ClientManagerTest, AnExternalSignInChecksHealthAtThePortalsIntervalOrTheD
     const struct {
         std::optional<std::int64_t> millis;
         double seconds;
-    } cases[] = {{600000, 600.0}, {std::nullopt, 1200.0}, {0, 1200.0}, {-5000, 1200.0}};
+    } cases[] = {{600000, 600.0}, {std::nullopt, 1200.0}, {0, 1200.0}, {-5000, 1200.0}, {1, 60.0}, {59999, 60.0}};
     for (const auto& c : cases) {
         auto request = portalRequest();
         request.AuthHealthCheckTimerIntervalInMillis = c.millis;
@@ -491,6 +491,131 @@ TEST_F(ClientManagerTest, AnEndedSessionsLateCloseLeavesTheNextSessionAlone) {
     EXPECT_EQ(fTimers->running().front()->name, "healthCheck");
     EXPECT_THAT(withPrefix(calls(), "window."), IsEmpty());
     EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out"});
+}
+
+// The quit's question is open when the portal answers an earlier "End session": that close finishing must neither
+// quit past a Cancel nor quit before the session the user chose to end has been ended on the portal.
+TEST_F(ClientManagerTest, AnEarlierCloseFinishingWhileTheQuitQuestionIsOpenDoesNotQuit) {
+    const struct {
+        ViewerLeaveSessionChoice choice;
+        int quits;
+        long endsBeforeQuit;
+    } cases[] = {
+        {ViewerLeaveSessionChoice::cancel, 0, 0},
+        {ViewerLeaveSessionChoice::endSession, 1, 2},
+        {ViewerLeaveSessionChoice::disconnect, 1, 1},
+    };
+    const std::string earlierClosed = "A newer session began while the earlier one was closing";
+    fOrchestrator->setSkyloomClientManager(fManager);
+    fViewer->setMirelViewerDelegate(fOrchestrator);
+    for (const auto& c : cases) {
+        const auto choice = static_cast<int>(c.choice);
+        std::promise<void> portalAnswers;
+        holdSessionEnd(portalAnswers.get_future().share(), "{}");
+        const auto endsBefore = sessionEnds();
+        signIn();
+        launchSession();
+        fManager->closeSession(true, true);
+        ASSERT_TRUE(waitUntil([&] { return sessionEnds() == endsBefore + 1; })) << choice;
+
+        signIn();
+        launchSession();
+        int quits = 0;
+        long endsAtQuit = -1;
+        const auto closedBefore = logCount(earlierClosed);
+        fViewer->leaveChoice = c.choice;
+        fViewer->whileAsked = [&] {
+            portalAnswers.set_value();
+            EXPECT_TRUE(waitUntil([&] { return quits > 0 || logCount(earlierClosed) > closedBefore; })) << choice;
+        };
+        fManager->requestQuit([&] {
+            ++quits;
+            endsAtQuit = sessionEnds();
+        });
+        fViewer->whileAsked = nullptr;
+        EXPECT_EQ(quits, 0) << choice << ": quit while the question was open";
+        ASSERT_TRUE(waitUntil([&] { return quits == c.quits; })) << choice;
+        settle();
+        EXPECT_EQ(quits, c.quits) << choice;
+        if (c.quits > 0) {
+            EXPECT_EQ(endsAtQuit, endsBefore + c.endsBeforeQuit) << choice << ": quit before the portal was asked";
+        }
+    }
+}
+
+// The close's task waits for a thread while the next sign-in is handed over: the end of the closed session must not
+// go out with the next sign-in's token, ending the session the user has just started.
+TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSignInOnThePortal) {
+    routes["DELETE /api/session"] = {200, "{}"};
+    signIn();
+    launchSession();
+    std::promise<void> poolFree;
+    const auto released = poolFree.get_future().share();
+    auto& pool = WaitingThreadPool::shared();
+    for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+        pool.start([released] { released.wait(); });
+    }
+    fManager->closeSession(true, true);
+    signIn("csrf-of-the-next-sign-in");
+    launchSession();
+    poolFree.set_value();
+    settle();
+
+    for (const auto& request : fPortal.requests()) {
+        EXPECT_NE(request.method + " " + request.path, "DELETE /api/session")
+            << "sent with " << (request.hasHeader("X-Csrf-Token") ? request.headers.find("X-Csrf-Token")->second : "");
+    }
+    ASSERT_TRUE(fContext->csrfToken().has_value());
+    EXPECT_EQ(fContext->csrfToken()->TokenValue, "csrf-of-the-next-sign-in");
+}
+
+// A hand-off the context refuses begins no session: the "End session" still waiting for the portal goes on as the
+// close of the current session, clearing its state and going home.
+TEST_F(ClientManagerTest, ARefusedHandOffLeavesAnEndSessionUnderWayInCharge) {
+    std::promise<void> portalAnswers;
+    holdSessionEnd(portalAnswers.get_future().share(), "{}");
+    signIn();
+    launchSession();
+    fManager->closeSession(true, true);
+    ASSERT_TRUE(waitUntil([&] { return sessionEnds() == 1; }));
+
+    auto refused = portalRequest();
+    refused.ApiEndpoint = "https://elsewhere.skyloom.test/";
+    refused.CSRFToken.reset();
+    EXPECT_THROW(fContext->updatePortalContext(refused, CookiesDict{}), std::exception);
+    EXPECT_EQ(fContext->apiEndpoint(), fPortal.url("/")) << "a refused hand-off changed the context";
+    fCalls.clear();
+    portalAnswers.set_value();
+    settle();
+
+    EXPECT_FALSE(fContext->csrfToken().has_value());
+    EXPECT_FALSE(fContext->preSessionData().has_value());
+    EXPECT_THAT(calls(), testing::Contains("window.navigateHome"));
+}
+
+// Every thread of Qt's global pool is busy, as on a two-core machine with two long waits: the calls to the portal
+// that a close and the feedback make still go out, on threads of their own.
+TEST_F(ClientManagerTest, PortalCallsGoOutWhileEveryThreadOfTheGlobalPoolIsBusy) {
+    routes["DELETE /api/session"] = {200, "{}"};
+    routes["GET /api/session/feedbackUrl"] = {200, "{}"};
+    signIn();
+    launchSession();
+    std::promise<void> poolFree;
+    const auto released = poolFree.get_future().share();
+    auto* const pool = QThreadPool::globalInstance();
+    for (int thread = 0; thread < pool->maxThreadCount(); ++thread) {
+        pool->start([released] { released.wait(); });
+    }
+    fManager->openFeedbackUrl();
+    fManager->closeSession(true, true);
+    const bool reached = waitUntil([&] {
+        const auto requests = portalRequests();
+        return std::count(requests.begin(), requests.end(), "DELETE /api/session") == 1 &&
+               std::count(requests.begin(), requests.end(), "GET /api/session/feedbackUrl") == 1;
+    });
+    poolFree.set_value();
+    pool->waitForDone();
+    EXPECT_TRUE(reached) << testing::PrintToString(portalRequests());
 }
 
 TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {

@@ -59,21 +59,21 @@ TEST(CurrentUserContextTest, ANewContextHoldsNothingButItsDefaults) {
     EXPECT_FALSE(context.hasInstanceStatus());
 }
 
-TEST(CurrentUserContextTest, AHandOffWithoutARequiredValueKeepsWhatWasStoredBeforeIt) {
+// A refused hand-off stores none of its values and begins no session, whichever required value it lacks.
+TEST(CurrentUserContextTest, AHandOffWithoutARequiredValueChangesNothing) {
     struct Case {
         const char* missing;
         std::function<void(StartCatalogRequestEntity&)> strip;
-        bool endpointStored;
-        bool tokenStored;
     };
     const std::vector<Case> cases{
-        {"ApiEndpoint", [](StartCatalogRequestEntity& r) { r.ApiEndpoint.reset(); }, false, false},
-        {"CSRFToken", [](StartCatalogRequestEntity& r) { r.CSRFToken.reset(); }, true, false},
-        {"Region", [](StartCatalogRequestEntity& r) { r.Region.reset(); }, true, true},
+        {"ApiEndpoint", [](StartCatalogRequestEntity& r) { r.ApiEndpoint.reset(); }},
+        {"CSRFToken", [](StartCatalogRequestEntity& r) { r.CSRFToken.reset(); }},
+        {"Region", [](StartCatalogRequestEntity& r) { r.Region.reset(); }},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.missing);
         CurrentUserContext context;
+        const auto session = context.sessionNumber();
         auto request = catalogRequest();
         request.ApiEndpoint = "https://new.example/api";
         request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "new-token");
@@ -88,11 +88,12 @@ TEST(CurrentUserContextTest, AHandOffWithoutARequiredValueKeepsWhatWasStoredBefo
             EXPECT_EQ(error.detail(), TranslationLabels::localize(testCase.missing, testCase.missing));
         }
         const auto state = context.snapshot();
-        EXPECT_EQ(state.apiEndpoint.has_value(), testCase.endpointStored);
-        EXPECT_EQ(state.csrfToken.has_value(), testCase.tokenStored);
+        EXPECT_FALSE(state.apiEndpoint);
+        EXPECT_FALSE(state.csrfToken);
         EXPECT_FALSE(state.region);
         EXPECT_TRUE(state.cookies.empty());
         EXPECT_FALSE(state.userName);
+        EXPECT_EQ(context.sessionNumber(), session);
     }
 }
 

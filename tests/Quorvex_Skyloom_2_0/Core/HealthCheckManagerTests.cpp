@@ -12,6 +12,7 @@
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 
@@ -127,7 +128,7 @@ protected:
         ASSERT_EQ(running.size(), 1u);
         running.front()->fire();
         ASSERT_TRUE(waitUntil([&] { return fPortal->pings() >= expectedPings; }));
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         drainMainThread();
     }
 
@@ -199,7 +200,7 @@ TEST_F(HealthCheckManagerTest, FourFailedPingsEndTheSessionOnceAndStopTheCheck) 
     EXPECT_NE(fLog.text().find("Health check failed after 3 attempts"), std::string::npos);
 
     fTimers->timers[0]->fireLate();
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_EQ(fPortal->pings(), 4);
     EXPECT_EQ(fDelegate->count(), 1u);
@@ -210,7 +211,7 @@ TEST_F(HealthCheckManagerTest, AContextWithoutTokenStopsTheCheckWithoutPingOrAle
     fContext->resetSessionState();
 
     fTimers->running().front()->fire();
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
     EXPECT_EQ(fPortal->pings(), 0);
@@ -243,7 +244,7 @@ TEST_F(HealthCheckManagerTest, ACheckInFlightWhenStoppedOrRestartedNeitherRetrie
         ASSERT_TRUE(waitUntil([&] { return portal->pings() == 1; }));
         testCase.interrupt(*manager);
         portal->release();
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         drainMainThread();
 
         EXPECT_EQ(portal->pings(), 1);
@@ -312,7 +313,7 @@ TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSessi
         ASSERT_EQ(timers->running().size(), 1u);
 
         timers->running().front()->fire();
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         drainMainThread();
 
         EXPECT_EQ(delegate->count(), c.alerts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Threading/WaitingThreadPool.h"
 #include "OrchestratorTestData.h"
 #include "OrchestratorTestDoubles.h"
 
@@ -54,7 +55,7 @@ public:
 
     // Lets every task of the orchestrator end and the main thread run what they queued.
     static void settle() {
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Threading/WaitingThreadPool.h"
 #include "OrchestratorTestData.h"
 #include "OrchestratorTestDoubles.h"
 
@@ -249,7 +250,7 @@ public:
     // Lets the orchestrator's tasks end with the main thread's events running: they may wait for the instance,
     // which answers on the main thread.
     static void settle() {
-        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        waitUntil([] { return WaitingThreadPool::shared().activeThreadCount() == 0; });
         runMainThreadEvents();
     }
 

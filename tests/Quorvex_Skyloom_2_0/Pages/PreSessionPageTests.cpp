@@ -215,28 +215,24 @@ TEST_F(PreSessionPageTest, TheSignOutLinkOpensItsPageInTheBrowserAndGoesHome) {
     EXPECT_TRUE(fWith.timerFactory->running().empty());
 }
 
-// The context keeps what it stored before the missing value; a request that
-// names no endpoint or a foreign one changes nothing.
+// A request that lacks a required value, or names no endpoint or a foreign one,
+// changes nothing in the context.
 TEST_F(PreSessionPageTest, ARequestTheContextOrTheServiceHostsRefuseEndsOnTheErrorPage) {
-    const auto token = fPortal.catalogRequest()["CSRFToken"];
     const struct {
         const char* name;
         std::function<void(nlohmann::json&)> change;
         std::string description;
-        bool contextWritten;
     } cases[] = {
         {"no endpoint", [](nlohmann::json& r) { r.erase("ApiEndpoint"); },
          errorText(TranslationErrorMessages::UnexpectedValidationErrorOccured) + "\n" +
-             label(TranslationLabels::ApiEndpoint),
-         false},
+             label(TranslationLabels::ApiEndpoint)},
         {"foreign endpoint", [](nlohmann::json& r) { r["ApiEndpoint"] = "https://evil.test/"; },
-         errorText(TranslationErrorMessages::UnexpectedErrorOccured), false},
+         errorText(TranslationErrorMessages::UnexpectedErrorOccured)},
         {"plain http endpoint", [&](nlohmann::json& r) { r["ApiEndpoint"] = "http://portal-alpha.skyloom.test/"; },
-         errorText(TranslationErrorMessages::UnexpectedErrorOccured), false},
+         errorText(TranslationErrorMessages::UnexpectedErrorOccured)},
         {"no region", [](nlohmann::json& r) { r.erase("Region"); },
          errorText(TranslationErrorMessages::UnexpectedValidationErrorOccured) + "\n" +
-             label(TranslationLabels::Region),
-         true},
+             label(TranslationLabels::Region)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,12 +243,8 @@ TEST_F(PreSessionPageTest, ARequestTheContextOrTheServiceHostsRefuseEndsOnTheErr
         fPortal.setCatalogRequest(request);
         openPortal(fPortal.portalUrl());
         expectErrorPage(TranslationLabels::ValidationError, c.description);
-        if (c.contextWritten) {
-            EXPECT_EQ(fWith.context->apiEndpoint(), fPortal.apiEndpoint());
-            EXPECT_EQ(fWith.context->csrfToken()->TokenValue, token["TokenValue"]);
-        } else {
-            EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
-        }
+        EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
+        EXPECT_FALSE(fWith.context->csrfToken().has_value());
         EXPECT_EQ(fSettings->lastAccessedRegion(), std::nullopt);
         EXPECT_EQ(std::count(fJournal->begin(), fJournal->end(), "to catalog -"), 0);
         fNavigator->navigateHome();

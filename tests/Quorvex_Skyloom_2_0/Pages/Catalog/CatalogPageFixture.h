@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Threading/WaitingThreadPool.h"
 #include "Core/AppDependencyProvider.h"
 #include "Errors/ErrorViewModel.h"
 #include "Language/LanguageService.h"
@@ -70,7 +71,7 @@ protected:
 
     ~CatalogPageTest() override {
         fPortal.release();
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         drainMainThread();
     }
 

@@ -117,7 +117,7 @@ TEST_P(CatalogArrivalTest, FetchesCatalogsAndStackThenTakesOneRoad) {
         EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
         EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_EQ(fPortal.count("/api/catalog") >= 1, true);
     EXPECT_EQ(fPortal.count("/api/stack"), 1);
@@ -170,7 +170,7 @@ TEST_F(CatalogPageTest, ANewerArrivalDropsTheResultsOfAnOlderOne) {
     fPortal.release();
 
     ASSERT_TRUE(waitForGrid());
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_EQ(fPortal.count("/api/session"), 1) << "only the newer arrival goes on to choose its road";
     EXPECT_EQ(tileNames(fPage->catalogsView()), (std::vector<std::string>{"Catalog 1", "Catalog 2"}));
@@ -300,7 +300,7 @@ protected:
         const int before = fPortal.count(fPortal.describePath());
         pollingTimer()->fire();
         ASSERT_TRUE(waitFor([&] { return fPortal.count(fPortal.describePath()) == before + 1; }));
-        QThreadPool::globalInstance()->waitForDone();
+        WaitingThreadPool::shared().waitForDone();
         drainMainThread();
     }
 };
@@ -353,7 +353,7 @@ TEST_F(CatalogPollingTest, CreatingThenActiveEndsInExactlyOneHandOffWithoutOverl
     ASSERT_TRUE(waitFor([&] { return streams == 1; }));
     ASSERT_TRUE(waitFor([this] { return !fPage->isSessionPollingInProgress(); }));
     pollingTimer()->fireLate();
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
     EXPECT_EQ(fPortal.count(fPortal.describePath()), 1) << "ticks during a poll start none";
@@ -453,7 +453,7 @@ TEST_P(CatalogVoidedReservationTest, LeavingOrANewerArrivalVoidsTheHandOver) {
     if (!entry.leaves) {
         ASSERT_TRUE(waitForGrid());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
     EXPECT_EQ(fNavigator->currentRoute(), entry.leaves ? "/application-url" : "/app-launcher");
@@ -530,7 +530,7 @@ TEST_P(CatalogCancelledWaitTest, CancelReturnsToTheCatalogAndVoidsTheReservation
     EXPECT_FALSE(pollingTimer()->running);
     EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
     fPortal.release();
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_FALSE(overlayShown()) << "the voided reservation's answer changes nothing";
     EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher");
@@ -597,7 +597,7 @@ TEST_P(CatalogLeftReconnectTest, TheDroppedSessionStopsOnceThenTheCatalogShows) 
         // The dropped session, when it stands, is left on a worker after the portal's answer.
         waitFor([&] { return !overlayShown() && (!entry.droppedSessionStands || fWindow->isWindowVisible()); });
     }
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
     EXPECT_EQ(stops, entry.droppedSessionStands ? 1 : 0);
@@ -685,7 +685,7 @@ TEST_F(CatalogPageTest, AClickBeyondTheListIsIgnored) {
     ASSERT_TRUE(waitForGrid());
     fPage->applicationsDataSource()->applicationClicked(3);
     fPage->catalogsDataSource()->catalogClicked(3);
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
     EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
@@ -711,7 +711,7 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
     EXPECT_TRUE(applications[0]->iconImage().has_value()) << "the desktop entry's image is built in";
     ASSERT_TRUE(waitFor([&] { return applications[1]->iconImage().has_value(); }));
     ASSERT_TRUE(waitFor([this] { return fPortal.count("/icons/gamma.png") == 1; }));
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
     EXPECT_EQ(applications[1]->iconImage()->size(), QSize(7, 5));
@@ -883,7 +883,7 @@ TEST_F(CatalogKeyboardTest, ReturnEnterAndSpaceLaunchTheFocusedApplication) {
         ASSERT_TRUE(waitFor([&] { return launches == expected; })) << "key " << key;
     }
     QTest::keyClick(tile, Qt::Key_Return, Qt::ControlModifier);
-    QThreadPool::globalInstance()->waitForDone();
+    WaitingThreadPool::shared().waitForDone();
     drainMainThread();
     EXPECT_EQ(launches, 3) << "a key with a modifier is not a launch";
 }
