@@ -97,7 +97,7 @@ void BaseViewController::navigateToErrorPage(const std::exception& error) {
         LOG_ERROR(logger, "QuaselPortalApi error happened, navigating to error page. error: {}.",
                   portalError->caseDescription());
         navigateToErrorPage(std::make_shared<ErrorViewModel>(ErrorViewModel::fromPortalApiError(
-            portalError->httpStatusCode(), portalError->methodName(), portalError->errorMessage())));
+            portalError->httpStatusCode(), portalError->methodName())));
         return;
     }
     LOG_ERROR(logger, "Application error happened, navigating to error page. error: {}.", error.what());

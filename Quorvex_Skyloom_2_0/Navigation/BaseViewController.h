@@ -69,6 +69,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Runs each time the page is about to be shown.
     virtual void viewWillAppear() {}
+    // The window, or none before the page was first shown.
+    std::shared_ptr<INavigationWindowController> windowControllerIfSet() const { return _windowController.lock(); }
 
     LoggerPtr logger;
 
