@@ -35,6 +35,9 @@ class IViewerManager;
 // The remote file browser's view: a table of one remote folder's entries, navigation between folders, transfers and
 // edits. Storage calls block, so each runs on a thread of the framework calls (FrameworkCalls) and brings its outcome
 // back to the main thread; the controller's state is touched on the main thread only.
+// Its member functions are defined by concern: the view itself here, listing and navigation in
+// FileStorageManagerViewControllerListing.cpp, transfers in ...Transfers.cpp, renames, new folders and deletions in
+// ...Edits.cpp.
 class FileStorageManagerViewController : public IFileStorageManagerViewController,
                                          public std::enable_shared_from_this<FileStorageManagerViewController> {
 public:
@@ -145,7 +148,9 @@ private:
     void reportFileJob(bool isNew, const std::string& id, const std::string& fileName, ProtocolFileType type,
                        ProtocolFileState state, float progress, const std::string& localFilePath = {},
                        std::size_t fileCount = 1);
-    template <typename Work> void runOffMainThread(Work work);
+    void runOffMainThread(std::function<void()> work);
+    static std::string newId();
+    static std::string fileBrowserTextWith(const std::string& text, const std::string& value);
 
     LoggerPtr logger = LogManager::defaultLogger();
     const std::vector<std::string> readOnlyPaths{"", "/", "Google Drive", "OneDrive"};

@@ -20,6 +20,8 @@
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
+#include <QUrl>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,12 +38,19 @@ namespace skyloom {
 // menu commands and shortcuts into viewer commands. Everything about the user
 // and the session lives in the current user context.
 //
-// Threads: pages, windows and menus call on the main thread; the blocking
-// operations (start, launch, logon, switching, the regional-settings store)
-// run on the caller's worker; the close and the feedback look-up run on the
-// shared thread pool. Whatever touches a window, a timer or the browser hops to the
-// main thread first. The one state of its own, the launch URL that arrived
-// before the main window, is guarded by fMutex.
+// Threads: the main thread owns the manager's state (the quit waiting for its
+// closes, the count of closes under way); pages, windows and menus call on it.
+// The blocking operations (start, launch, logon, switching, the
+// regional-settings store) run on the caller's worker; the close and the
+// feedback look-up run on the shared thread pool. Whatever touches a window, a
+// timer or the browser hops to the main thread first. The replaceable
+// collaborators and the launch URL that arrived before the main window are
+// read from workers too, and are guarded by fMutex.
+//
+// The member functions are defined by concern: set-up and delegates here,
+// SkyloomClientManagerSessionStart, SkyloomClientManagerClose,
+// SkyloomClientManagerLaunchUrls, SkyloomClientManagerRegionalSettings and
+// SkyloomClientManagerControls.
 class SkyloomClientManager : public ISkyloomClientManager,
                              public IHeartBeatDelegate,
                              public ISessionTimeDelegate,
@@ -180,6 +189,11 @@ private:
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
     std::shared_ptr<IQuaselPortalApiGateway> portalGateway() const;
+    // A URL of a launch, a portal answer or a sign-in: its query may carry a
+    // session id, a PKCE verifier or a token, so a log shows only where it leads.
+    static std::string loggedUrl(const std::string& url);
+    // A text that parses as an absolute URL with a scheme, or none.
+    static std::optional<QUrl> parsedUrl(const std::string& text);
 
     LoggerPtr logger;
     std::shared_ptr<IApplicationMenuManager> _applicationMenuManager;

@@ -34,9 +34,15 @@ class ISkyloomClientWindowManager;
 // them on (often the framework's); whatever touches a window goes to the main
 // thread first. The readiness sequence, the switch-user request and the
 // regional-settings chain run as tasks on the shared thread pool, each holding
-// the orchestrator until it ends. fMutex guards the client manager, the pending
-// launch, the two channel flags, the logon state and the number of the newest
-// logon form; it is never held while another object is called.
+// the orchestrator until it ends. No one thread owns its state: the viewer's,
+// the data channel's, the pool's and the main thread all read and write it, so
+// fMutex guards the client manager, the pending launch, the two channel flags,
+// the logon state and the number of the newest logon form; it is never held
+// while another object is called.
+//
+// The member functions are defined by concern: state, start, stop and commands
+// here, MirelViewerOrchestratorViewerEvents, MirelViewerOrchestratorNotices,
+// MirelViewerOrchestratorLogon and MirelViewerOrchestratorRegionalSettings.
 class MirelViewerOrchestrator : public IMirelViewerOrchestrator,
                                 public MirelViewerDelegate,
                                 public IDataChannelNotificationDelegate,
@@ -146,6 +152,12 @@ private:
         const char* success;
         const char* failure;
     };
+
+    static constexpr const char* clientManagerMissing = "skyloomClientManager is nil in MirelViewerOrchestrator";
+    // The log line of a viewer callback.
+    static std::string received(std::string_view callback);
+    // The text of an optional error as the logs print it: the text, or nil.
+    static std::string optionalText(bool isSet, const std::string& text);
 
     std::shared_ptr<ISkyloomClientManager> clientManager() const;
     void setUserControlState(UserControlState state);

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
 
@@ -142,7 +143,15 @@ std::string WholeSession::launchUrl(const std::string& portalUrl) {
     return "skyloom:" + QByteArray::fromStdString(portalUrl).toBase64().toStdString();
 }
 
+// A session still streaming at the end of a test is stopped while its client is here. Otherwise what the session
+// still has under way (an automatic reconnect after the test took its proxy or instance away) runs in the next
+// test's event loop, where a failed reconnect's question waits for an answer that nobody gives.
 void WholeSession::TearDown() {
+    if (streamingWindow()) {
+        viewer()->stop(false);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     LogWriteQueue::shared().waitUntilIdle();
     const auto found = secretsWrittenUnder(logHome(), fPortal->secrets());
     EXPECT_TRUE(found.empty()) << "secrets of the run were written to the client's logs or metrics:\n"

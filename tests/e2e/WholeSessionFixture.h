@@ -62,7 +62,9 @@ protected:
     bool showsInstancePicture() const;
     // Waits until the streaming window shows frames of the instance.
     bool waitForFrames() const;
-    // Whether the client streams right now.
+    // Whether the client streams right now. A stop closes the connection and the windows at once; the adapter's
+    // state follows the framework's report of the connection's end, which comes from the framework's own thread a
+    // moment later, so a test waits for it to read "not streaming".
     bool streaming() const;
     // Triggers the streaming window's toolbar item, or an item of one of its menus.
     void triggerToolbarItem(const QString& identifier) const;

@@ -349,7 +349,7 @@ TEST_F(WholeSession, QuittingDuringASessionAsksFirstAndEndsItBeforeTheClientQuit
     });
     EXPECT_TRUE(ending.answered());
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }, kWaitMs));
-    EXPECT_FALSE(streaming());
+    EXPECT_TRUE(waitUntil([&] { return !streaming(); }, kWaitMs));
 }
 
 // Leaving a session that keeps running on the service returns to the catalog it was started from, whose
@@ -371,7 +371,7 @@ TEST_F(WholeSession, LeavingARunningSessionReturnsToItsCatalog) {
     std::shared_ptr<AppLaunchViewController> catalog;
     ASSERT_TRUE(waitUntil(
         [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
-    EXPECT_FALSE(streaming());
+    EXPECT_TRUE(waitUntil([&] { return !streaming(); }, kWaitMs));
     EXPECT_FALSE(portalAnswered("end-session", 200)) << "the session keeps running on the service";
     ASSERT_FALSE(catalog->catalogs().empty());
     ASSERT_FALSE(catalog->catalogs().front().getApplications().empty());

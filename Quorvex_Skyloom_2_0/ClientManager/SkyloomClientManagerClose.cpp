@@ -1,0 +1,251 @@
+#include "ClientManager/SkyloomClientManager.h"
+
+#include "Constants/K.h"
+#include "Errors/ErrorViewModel.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
+#include "Navigation/NavParam.h"
+#include "Pages/Catalog/IAppLaunchViewController.h"
+#include "Pages/IPreSessionViewController.h"
+#include "Threading/MainThread.h"
+#include "Utilities/StringExtensions.h"
+
+#include <QThreadPool>
+
+#include <utility>
+
+namespace skyloom {
+
+// ---- Reconnect, stop and close --------------------------------------------------------
+
+ViewerCommandResult SkyloomClientManager::stopStreaming(bool endSession, bool shouldNavigateHome) {
+    return mirelViewerOrchestrator->stopStreaming(endSession, shouldNavigateHome);
+}
+
+void SkyloomClientManager::reconnectOnMainThread(ViewerDisconnectReason disconnectReason) {
+    performOnMainThread([self = shared_from_this(), disconnectReason] { self->reconnect(disconnectReason); });
+}
+
+void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
+    const std::string key = disconnectReason == ViewerDisconnectReason::TransportError
+                                ? "DisconnectedDueToTransportError"
+                                : "DisconnectedDueToInactivity";
+    const auto windowManager = skyloomClientWindowManager();
+    if (!windowManager->showReconnectAlert(TranslationMessages::localize(key, key))) {
+        const auto result = mirelViewerOrchestrator->stopStreaming(false, true);
+        if (!result.success) {
+            LOG_ERROR(logger, "IdleDisconnectAlert::stopStreaming failed. error: {}",
+                      result.errorMessage.value_or("(Null)"));
+        }
+        return;
+    }
+    const auto endpoint = currentUserContext->reconnectEndpoint().value_or("");
+    try {
+        if (!isBlank(endpoint)) {
+            windowManager->navigate(K::preSessionRoute, {NavParam("url", endpoint)});
+            return;
+        }
+        currentUserContext->setIsReconnect(true);
+        windowManager->navigate(K::appLauncherRoute, {NavParam("reconnect", true)});
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Navigation to app-launcher/pre-session controller failed: {}", error.what());
+    }
+}
+
+// A close acts only on the session it was made for: while the portal call of
+// "End session" runs, the user may already start the next session from the
+// catalog, whose state, timers, windows and page the earlier close must leave
+// alone. The closing session's timers therefore stop at once, while it surely
+// is the current one (the session-time reminder with the health check, so that
+// a reminder of a closed session never shows up over the next one), and the
+// rest runs only while no newer session has begun.
+void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
+    userSettingsCategoryProvider->reset();
+    healthCheckManager->stopHealthCheck();
+    sessionTimeManager->cancelReminder();
+    // A catalog page waiting for the instance of this session, to reconnect it, must not bring back a session the
+    // user has left; it hears of the stop before the close shows any page.
+    performOnMainThread([windowManager = skyloomClientWindowManager()] {
+        if (const auto catalog = std::dynamic_pointer_cast<IAppLaunchViewController>(
+                windowManager ? windowManager->getCurrentViewController() : nullptr)) {
+            catalog->streamedSessionStopped();
+        }
+    });
+    const auto session = currentUserContext->sessionNumber();
+    ++fClosesUnderWay;
+    QThreadPool::globalInstance()->start([self = shared_from_this(), endSession, shouldNavigateHome, session] {
+        self->closeSessionTask(endSession, shouldNavigateHome, session);
+    });
+}
+
+void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session) {
+    std::optional<std::string> redirectUrl = std::string();
+    if (endSession) {
+        redirectUrl = endUserSession();
+        if (!currentUserContext->resetSessionState(session)) {
+            LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
+        }
+    }
+    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session] {
+        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session);
+    });
+}
+
+std::optional<std::string> SkyloomClientManager::endUserSession() {
+    const auto apiEndpoint = currentUserContext->apiEndpoint();
+    const auto csrfToken = currentUserContext->csrfToken();
+    if (!apiEndpoint || !csrfToken) {
+        return std::string();
+    }
+    LOG_INFO(logger, "Call skyloomSessionService.endUserSession");
+    try {
+        const auto response =
+            skyloomSessionService->endUserSession({*apiEndpoint, *csrfToken, currentUserContext->cookies()});
+        auto redirectUrl = response.endSessionModel().redirectURL.value_or("");
+        LOG_DEBUG(logger, "endUserSession returned redirectUrl: {} after end session", loggedUrl(redirectUrl));
+        return redirectUrl;
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "skyloomSessionService.endUserSession failed: {}", error.what());
+        return std::nullopt;
+    }
+}
+
+// The portal's redirect belongs to the ended session and opens whatever came
+// after it; the windows and the page belong to the session now current. A
+// session the portal could not end may still run on the service, and the user
+// is told so. A quit that waited for the close comes last.
+void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
+                                       const std::optional<std::string>& redirectUrl, std::uint64_t session) {
+    const auto windowManager = skyloomClientWindowManager();
+    const bool stillCurrent = currentUserContext->sessionNumber() == session;
+    if (stillCurrent) {
+        windowManager->closeModalWindow();
+        windowManager->closeSwitchUserWindow();
+    }
+    if (endSession && redirectUrl && !isBlank(*redirectUrl)) {
+        LOG_INFO(logger, "Redirecting to: {} after end session", loggedUrl(*redirectUrl));
+        if (const auto url = parsedUrl(*redirectUrl); !url) {
+            LOG_WARNING(logger, "Cannot open redirect url in system browser as it is invalid");
+        } else if (!uiUtilityInUse()->openHttpOrHttpsUrl(*url)) {
+            LOG_WARNING(logger, "Could not launch url: {}", loggedUrl(*redirectUrl));
+        }
+    }
+    const bool endFailed = endSession && !redirectUrl;
+    --fClosesUnderWay;
+    auto quit = fClosesUnderWay == 0 ? std::exchange(fQuitAfterClose, nullptr) : nullptr;
+    if (endFailed) {
+        windowManager->showAlert(
+            TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
+            TranslationMessages::localize("EndSessionFailed",
+                                          "Your session could not be ended on the service and may still be running. "
+                                          "Check your network connection, then sign in again and end the session."),
+            quit);
+    } else if (quit) {
+        quit();
+    }
+    if (quit) {
+        return;
+    }
+    if (!stillCurrent) {
+        LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
+        return;
+    }
+    if (!shouldNavigateHome) {
+        return;
+    }
+    if (!endSession) {
+        returnToSessionOrigin(windowManager);
+        return;
+    }
+    try {
+        windowManager->navigateHome();
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "navigation after close/end session failed: {}", error.what());
+    }
+}
+
+// A session left running on the service is still signed in at the portal: the
+// user goes back to the page the session was started from, the catalog or the
+// portal page, as it was left. Its applications then start a new launch rather
+// than asking the stopped session. A session started elsewhere goes home.
+void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager) {
+    const auto page = windowManager->getCurrentViewController();
+    if (!std::dynamic_pointer_cast<IAppLaunchViewController>(page) &&
+        !std::dynamic_pointer_cast<IPreSessionViewController>(page)) {
+        try {
+            windowManager->navigateHome();
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "navigation after close/end session failed: {}", error.what());
+        }
+        return;
+    }
+    LOG_INFO(logger, "Returning to the page the session was started from");
+    currentUserContext->clearUserSession();
+    currentUserContext->setIsAppLaunchStreamingInProgress(false);
+    windowManager->hideLoadingPage();
+    windowManager->showMainWindow();
+}
+
+// Asked before the quit, the user may also cancel it: nothing then waits for a close. A close already under way
+// (an "End session" whose portal call has not answered) is waited for as well, so that the client never quits
+// before the portal heard of it. A quit that already waits takes no second request: the question is not asked
+// again, and the close is not cut short.
+void SkyloomClientManager::requestQuit(std::function<void()> quit) {
+    if (fQuitAfterClose) {
+        LOG_INFO(logger, "Quit already requested: still waiting for the session to close");
+        return;
+    }
+    fQuitAfterClose = quit;
+    const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
+                                              TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
+                                              TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
+    const auto choice = viewer()->leaveSession(question, false);
+    switch (choice) {
+    case ViewerLeaveSessionChoice::noSession:
+        if (fClosesUnderWay > 0) {
+            LOG_INFO(logger, "Quitting once the session being closed is closed");
+            return;
+        }
+        fQuitAfterClose = nullptr;
+        LOG_INFO(logger, "Quitting: no session is running");
+        quit();
+        return;
+    case ViewerLeaveSessionChoice::cancel:
+        fQuitAfterClose = nullptr;
+        LOG_INFO(logger, "Quit cancelled: the session goes on");
+        return;
+    case ViewerLeaveSessionChoice::endSession:
+    case ViewerLeaveSessionChoice::disconnect:
+        LOG_INFO(logger, "Quitting once the session is closed");
+        return;
+    }
+}
+
+void SkyloomClientManager::cancelLogon() {
+    mirelViewerOrchestrator->cancelLogon();
+}
+
+void SkyloomClientManager::stopStreaming(bool shouldNavigateHome) {
+    LOG_INFO(logger, "Stop streaming");
+    const auto result = mirelViewerOrchestrator->stopStreaming(false, shouldNavigateHome);
+    if (!result.success) {
+        LOG_ERROR(logger, "mirelViewerOrchestrator stopStreaming failed. error: {}",
+                  result.errorMessage.value_or("(nil)"));
+    }
+}
+
+void SkyloomClientManager::navigateToPreSession(const std::string& url) {
+    skyloomClientWindowManager()->navigate(K::preSessionRoute, {NavParam("url", url)});
+}
+
+void SkyloomClientManager::navigateToErrorPage(const std::string& errorTitle, const std::string& errorDescription) {
+    auto model = std::make_shared<ErrorViewModel>(errorTitle, errorDescription, ReturnAction::navigateHome);
+    model->errorTroubleshootingEnabled = true;
+    try {
+        skyloomClientWindowManager()->navigate(K::errorPageRoute, {NavParam("errorModel", model)});
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Navigation to error page failed: {}", error.what());
+    }
+}
+
+} // namespace skyloom
