@@ -9,6 +9,7 @@
 #include "Errors/ErrorViewModel.h"
 #include "Localization/LocalizedText.h"
 #include "Menus/IApplicationMenuManager.h"
+#include "Navigation/INavigationController.h"
 #include "Navigation/INavigationWindowController.h"
 #include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/BackgroundCall.h"
