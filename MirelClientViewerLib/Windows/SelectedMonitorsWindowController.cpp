@@ -45,8 +45,8 @@ void SelectedMonitorsWindowController::windowDidLoad() {
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     fLblWindowTitle->setFont(titleFont);
-    fLblDescription = new QLabel(
-        text("SelectMonitorsDescription", "Select two or more adjacent monitors on which the session goes full screen."));
+    fLblDescription = new QLabel(text("SelectMonitorsDescription",
+                                      "Select two or more adjacent monitors on which the session goes full screen."));
     fLblDescription->setWordWrap(true);
     fScreensBox = new QFrame;
     fScreensBox->setFrameShape(QFrame::StyledPanel);

@@ -3,7 +3,6 @@
 #include "Constants/K.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
-#include "Utilities/StringExtensions.h"
 
 namespace skyloom {
 
@@ -39,10 +38,8 @@ ErrorViewModel ErrorViewModel::fromPortalApiError(std::optional<std::int64_t> ht
 
     const bool hasStatus = httpStatusCode && *httpStatusCode >= 1;
     // The status code follows the explanation in small type, for a call to support.
-    const auto statusLine = [&lookup, &httpStatusCode]() -> std::optional<std::string> {
-        const auto format = lookup.localize(K::labelsTableName, TranslationLabels(TranslationLabels::ErrorStatusCode).text(),
-                                            "Error code: {0}");
-        return replacingOccurrences(format, "{0}", std::to_string(*httpStatusCode));
+    const auto statusLine = [&httpStatusCode] {
+        return std::optional(std::to_string(*httpStatusCode));
     };
     if (!hasStatus || methodName != kLaunchUserSessionMethod) {
         const TranslationLabels title = TranslationLabels::ApplicationError;

@@ -35,13 +35,17 @@ std::string defaultTroubleshootingUrl() {
     return url.toString().toStdString();
 }
 
-// "<error code> <status code>", each only when given.
+// "<error code> Error code: <status code>", each only when given, in the
+// language in use.
 QString codeLine(const ErrorViewModel& model) {
     QStringList codes;
-    for (const auto& code : {model.errorCode, model.errorStatusCode}) {
-        if (!isNilOrBlank(code)) {
-            codes.append(QString::fromStdString(trimmed(*code)));
-        }
+    if (!isNilOrBlank(model.errorCode)) {
+        codes.append(QString::fromStdString(trimmed(*model.errorCode)));
+    }
+    if (!isNilOrBlank(model.errorStatusCode)) {
+        codes.append(QString::fromStdString(
+            replacingOccurrences(TranslationLabels(TranslationLabels::ErrorStatusCode).localized(), "{0}",
+                                 trimmed(*model.errorStatusCode))));
     }
     return codes.join(QLatin1Char(' '));
 }
@@ -160,8 +164,9 @@ ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestin
         return ReturnDestination::home;
     }
     const auto catalogs = currentUserContext() ? currentUserContext()->catalogs() : std::vector<CatalogEntity>{};
-    const bool catalogListsApplications = std::any_of(
-        catalogs.begin(), catalogs.end(), [](const CatalogEntity& catalog) { return !catalog.getApplications().empty(); });
+    const bool catalogListsApplications =
+        std::any_of(catalogs.begin(), catalogs.end(),
+                    [](const CatalogEntity& catalog) { return !catalog.getApplications().empty(); });
     if (catalogListsApplications && navigator->canGoBackTo(K::appLauncherRoute)) {
         return ReturnDestination::catalog;
     }
@@ -186,8 +191,6 @@ void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params)
 
 void ErrorPageViewController::showErrorModel(std::shared_ptr<ErrorViewModel> model) {
     fShownModel = std::move(model);
-    fLblErrorCode->setText(codeLine(*fShownModel));
-    fLblErrorCode->setAccessibleName(fLblErrorCode->text());
     fReturnAction = fShownModel->errorReturnAction();
     fIsTroubleshootEnabled = fShownModel->errorTroubleshootingEnabled;
     showReturnTitle();
@@ -200,7 +203,8 @@ void ErrorPageViewController::showErrorTexts() {
     }
     fLblErrorTitle->setText(QString::fromStdString(trimmed(fShownModel->errorTitle())));
     fLblErrorDescription->setText(QString::fromStdString(trimmed(fShownModel->errorDescription())));
-    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data()}) {
+    fLblErrorCode->setText(codeLine(*fShownModel));
+    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
         label->setAccessibleName(label->text());
     }
 }

@@ -193,7 +193,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
     showContentContainer();
     const auto showLoading = [this] {
         showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
-        offerCancel();
+        offerCancelOnLoadingPage([this] { cancelWait(); });
     };
 
     const auto param =
@@ -249,19 +249,6 @@ void PreSessionViewController::onNavigatedFrom() {
 
 // The portal may take a minute to load or to hand over: the user can give up
 // waiting and goes back to the page they came from (the start when there is none).
-void PreSessionViewController::offerCancel() {
-    auto* overlay = transitionView();
-    if (!overlay) {
-        return;
-    }
-    QPointer<PreSessionViewController> guard = this;
-    overlay->showCancelButton(TranslationLabels(TranslationLabels::Cancel).localized(), [guard] {
-        if (guard) {
-            guard->cancelWait();
-        }
-    });
-}
-
 void PreSessionViewController::cancelWait() {
     LOG_INFO(logger, "The user cancelled the wait for the portal page");
     hideLoadingPage();

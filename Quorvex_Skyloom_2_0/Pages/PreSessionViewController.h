@@ -76,7 +76,6 @@ public:
 
 private:
     void viewDidLoad();
-    void offerCancel();
     void loadUrlTimerCallback();
     void quaselJsTimerCallback();
     void onUrlLoadCompleted(const std::string& url, const CustomWKWebViewUrlLoadResult& result);

@@ -31,7 +31,8 @@ void showBrowserUnavailable(const QUrl& url) {
         notice->setTextFormat(Qt::PlainText);
         notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    notice->setWindowTitle(QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized()));
+    notice->setWindowTitle(
+        QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized()));
     notice->setText(QString::fromStdString(
         replacingOccurrences(TranslationMessages(TranslationMessages::BrowserUnavailableMessage).localized(), "{0}",
                              url.toString(QUrl::FullyEncoded).toStdString())));

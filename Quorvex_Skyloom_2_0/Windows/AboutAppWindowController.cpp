@@ -97,10 +97,13 @@ void AboutAppWindowController::makeWindow() {
 // The sentence and the agreements' names come from the tables; each name is
 // the anchor of its link.
 QString AboutAppWindowController::eulaHtml() {
-    const auto name = [](TranslationLabels key) { return QString::fromStdString(key.localized()).toHtmlEscaped(); };
+    const auto name = [](TranslationLabels key) {
+        return QString::fromStdString(key.localized()).toHtmlEscaped();
+    };
     return QString::fromStdString(TranslationMessages(TranslationMessages::AboutAgreementsSentence).localized())
         .toHtmlEscaped()
-        .replace(QStringLiteral("{0}"), linked(K::customerAgreementUrl(), name(TranslationLabels::AboutCustomerAgreement)))
+        .replace(QStringLiteral("{0}"),
+                 linked(K::customerAgreementUrl(), name(TranslationLabels::AboutCustomerAgreement)))
         .replace(QStringLiteral("{1}"), linked(K::serviceTermsUrl(), name(TranslationLabels::AboutServiceTerms)))
         .replace(QStringLiteral("{2}"), linked(K::privacyUrl(), name(TranslationLabels::AboutPrivacyNotice)));
 }

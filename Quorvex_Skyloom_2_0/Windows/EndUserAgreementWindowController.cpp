@@ -128,11 +128,10 @@ void EndUserAgreementWindowController::makeWindow() {
     // A plain window has no default button of its own: Return presses the
     // focused button, else Accept, as in a dialog.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QObject::connect(new QShortcut(QKeySequence(key), fWindow.get()), &QShortcut::activated, fWindow.get(),
-                         [this] {
-                             auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-                             (focused && focused->window() == fWindow.get() ? focused : fAcceptButton.data())->click();
-                         });
+        QObject::connect(new QShortcut(QKeySequence(key), fWindow.get()), &QShortcut::activated, fWindow.get(), [this] {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            (focused && focused->window() == fWindow.get() ? focused : fAcceptButton.data())->click();
+        });
     }
 
     auto* buttons = new QHBoxLayout;

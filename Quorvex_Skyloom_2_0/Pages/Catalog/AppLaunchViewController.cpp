@@ -236,20 +236,6 @@ void AppLaunchViewController::cancelWait() {
     goHome();
 }
 
-// Every wait of the page can be called off: the overlay's Cancel, or Escape.
-void AppLaunchViewController::offerCancel() {
-    auto* overlay = transitionView();
-    if (!overlay) {
-        return;
-    }
-    QPointer<AppLaunchViewController> guard = this;
-    overlay->showCancelButton(TranslationLabels(TranslationLabels::Cancel).localized(), [guard] {
-        if (guard) {
-            guard->cancelWait();
-        }
-    });
-}
-
 bool AppLaunchViewController::hasApplications() const {
     return std::any_of(fCatalogs.begin(), fCatalogs.end(),
                        [](const CatalogEntity& catalog) { return !catalog.getApplications().empty(); });
@@ -298,7 +284,7 @@ bool AppLaunchViewController::isStale(std::uint64_t arrival) const {
 
 void AppLaunchViewController::startArrival(std::uint64_t arrival, bool reconnect) {
     showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
-    offerCancel();
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     RequestParameters parameters;
     try {
         parameters = getRequestParameters();
@@ -480,7 +466,7 @@ void AppLaunchViewController::launchApplication(const CatalogApplicationEntity& 
     }
     context->setIsAppLaunchStreamingInProgress(true);
     showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
-    offerCancel();
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     openUserSession(name, [this](std::exception_ptr error) {
         LOG_WARNING(logger, "Failed to reserve session for the user.");
         currentUserContext()->setIsAppLaunchStreamingInProgress(false);
@@ -624,7 +610,7 @@ void AppLaunchViewController::initSessionPolling(const UserSessionModel& session
     fPolling.applicationId = applicationId;
     fPolling.reservation = fArrival;
     LOG_INFO(logger, "Start On-Demand session polling.");
-    offerCancel();
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     showRemainingPollingTime();
     QPointer<AppLaunchViewController> guard = this;
     fPolling.timer =

@@ -131,7 +131,6 @@ private:
     void voidReservation();
     // The overlay's Cancel (or Escape) during any wait of the page.
     void cancelWait();
-    void offerCancel();
     bool hasApplications() const;
     // After a reconnect that did not bring the dropped session back: once that session is stopped, the main window,
     // put away while it streamed, comes back on the catalog with no session record left, so a tile starts a new

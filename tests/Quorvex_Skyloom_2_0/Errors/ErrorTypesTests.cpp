@@ -31,7 +31,7 @@ protected:
 };
 
 // The gateway's error text ("Server Error. StatusCode: 500 -> Internal Server Error") is never shown: the user reads
-// what the status means for them, and the code follows as the status line.
+// what the status means for them, and the status code follows (the error page words it).
 TEST_F(PortalErrorModelTests, StatusTable) {
     const std::optional<std::string> launch = "launchUserSession";
     struct Case {
@@ -43,17 +43,17 @@ TEST_F(PortalErrorModelTests, StatusTable) {
         const char* why;
     };
     const Case cases[] = {
-        {500, launch, "Reservation failed", "Service trouble", "Error code: 500", "500 shows the 500 entry"},
-        {404, launch, "Reservation failed", "Service trouble", "Error code: 404", "404 without a 404 entry"},
-        {403, launch, "Reservation failed", "Not allowed", "Error code: 403", "403 shows its own entry"},
-        {400, launch, "Reservation failed", "Service trouble", "Error code: 400", "no 400 entry"},
-        {1, launch, "Reservation failed", "Service trouble", "Error code: 1", "the smallest status counts"},
+        {500, launch, "Reservation failed", "Service trouble", "500", "500 shows the 500 entry"},
+        {404, launch, "Reservation failed", "Service trouble", "404", "404 without a 404 entry"},
+        {403, launch, "Reservation failed", "Not allowed", "403", "403 shows its own entry"},
+        {400, launch, "Reservation failed", "Service trouble", "400", "no 400 entry"},
+        {1, launch, "Reservation failed", "Service trouble", "1", "the smallest status counts"},
         {0, launch, "Oops", "Unexpected", std::nullopt, "status 0 is no status"},
         {-1, launch, "Oops", "Unexpected", std::nullopt, "the gateway's missing status"},
         {std::nullopt, launch, "Oops", "Unexpected", std::nullopt, "no status"},
-        {500, "getCatalogs", "Oops", "Unexpected", "Error code: 500", "another operation"},
-        {500, std::nullopt, "Oops", "Unexpected", "Error code: 500", "no operation"},
-        {500, "LaunchUserSession", "Oops", "Unexpected", "Error code: 500", "the operation name is compared exactly"},
+        {500, "getCatalogs", "Oops", "Unexpected", "500", "another operation"},
+        {500, std::nullopt, "Oops", "Unexpected", "500", "no operation"},
+        {500, "LaunchUserSession", "Oops", "Unexpected", "500", "the operation name is compared exactly"},
     };
     for (const auto& c : cases) {
         const auto model = ErrorViewModel::fromPortalApiError(c.status, c.method, lookup);

@@ -39,8 +39,12 @@ TEST_F(ErrorPageTest, TheCodeLineNamesEachGivenCodeSeparatedByABlank) {
         const char* line;
     };
     const Case cases[] = {
-        {std::nullopt, "404", "404"}, {"E42", " 500 ", "E42 500"}, {"E42", std::nullopt, "E42"},
-        {"  ", "404", "404"},         {"  ", std::nullopt, ""},    {std::nullopt, std::nullopt, ""},
+        {std::nullopt, "404", "Error code: 404"},
+        {"E42", " 500 ", "E42 Error code: 500"},
+        {"E42", std::nullopt, "E42"},
+        {"  ", "404", "Error code: 404"},
+        {"  ", std::nullopt, ""},
+        {std::nullopt, std::nullopt, ""},
     };
     for (const auto& testCase : cases) {
         showError(model("Failed", ReturnAction::navigateHome, testCase.code, testCase.status));
@@ -109,13 +113,25 @@ TEST_F(ErrorPageTest, ReturnLeadsBackTheWayTheUserCame) {
         std::shared_ptr<test::JournalPage> landsOn;
         std::string arrival;
     } cases[] = {
-        {"from the catalog", {"/application-url", "/pre-session", "/app-launcher"}, true, "Back to applications",
-         catalog, "to catalog -"},
-        {"from an empty catalog", {"/application-url", "/pre-session", "/app-launcher"}, false,
-         "Back to the portal", fPortal, "to portal " + portalUrl},
+        {"from the catalog",
+         {"/application-url", "/pre-session", "/app-launcher"},
+         true,
+         "Back to applications",
+         catalog,
+         "to catalog -"},
+        {"from an empty catalog",
+         {"/application-url", "/pre-session", "/app-launcher"},
+         false,
+         "Back to the portal",
+         fPortal,
+         "to portal " + portalUrl},
         {"from the portal page", {"/pre-session"}, true, "Back to the portal", fPortal, "to portal " + portalUrl},
-        {"from the start page", {"/pre-session", "/app-launcher", "/application-url"}, true, "Return to connect",
-         fHome, "to home -"},
+        {"from the start page",
+         {"/pre-session", "/app-launcher", "/application-url"},
+         true,
+         "Return to connect",
+         fHome,
+         "to home -"},
     };
     for (const auto& c : cases) {
         fWith.context->setCatalogs(c.catalogListsApplications ? std::vector<CatalogEntity>{withApplications}
@@ -165,12 +181,14 @@ TEST_F(ErrorPageTest, AnErrorAlreadyShownFollowsALanguageSwitch) {
     fHome->navigateToErrorPage(QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session", "", 403));
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Failed to reserve a session");
     EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "You are not allowed to start this session.");
+    EXPECT_EQ(fErrorPage->lblErrorCode()->text(), "Error code: 403");
 
     ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
     fNavigator->updateLocalizedTexts("fr");
 
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Impossible de réserver une session");
     EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "Vous n'êtes pas autorisé à démarrer cette session.");
+    EXPECT_EQ(fErrorPage->lblErrorCode()->text(), "Code d'erreur : 403");
     EXPECT_EQ(fErrorPage->lblErrorTitle()->accessibleName(), fErrorPage->lblErrorTitle()->text());
     EXPECT_EQ(fErrorPage->btnReturn()->text(), "Retour à la connexion");
 }
@@ -184,9 +202,8 @@ TEST_F(ErrorPageTest, PagesTurnErrorsIntoTheirErrorPage) {
               TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
     EXPECT_TRUE(fErrorPage->isTroubleshootEnabled());
 
-    fHome->navigateToErrorPage(
-        QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session",
-                                        "Server Error. StatusCode: 500 -> Internal Server Error", 500));
+    fHome->navigateToErrorPage(QuaselPortalApiError::getFailed(
+        "launchUserSession", "api/fleet/f/session", "Server Error. StatusCode: 500 -> Internal Server Error", 500));
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text().toStdString(),
               TranslationLabels(TranslationLabels::ReserveInstanceErrorTitleMessage).localized());
     EXPECT_EQ(fErrorPage->lblErrorDescription()->text().toStdString(),

@@ -248,13 +248,15 @@ TEST_F(UpdateManagerTest, TheUpdateWindowShowsTheChosenLanguage) {
         const auto manager = makeManager();
         softwareupdate::UpdateAlert alert(item, "2.0.0", softwareupdate::HttpsFetcher(), [](UpdateChoice) {});
         EXPECT_THAT(texts(alert),
-                    testing::IsSupersetOf({"Mise à jour du logiciel", "La version 2.1 est disponible ; vous avez la "
-                                                                      "version 2.0.0.",
+                    testing::IsSupersetOf({"Mise à jour du logiciel",
+                                           "La version 2.1 est disponible ; vous avez la "
+                                           "version 2.0.0.",
                                            "Notes de version :", "Plus tard", "Ouvrir la page de la version",
                                            "Aucune note de version n'est disponible pour cette version."}));
     }
     softwareupdate::UpdateAlert alert(item, "2.0.0", softwareupdate::HttpsFetcher(), [](UpdateChoice) {});
-    EXPECT_EQ(alert.laterButton()->text().toStdString(), "Later") << "the framework's own texts once the manager is gone";
+    EXPECT_EQ(alert.laterButton()->text().toStdString(), "Later")
+        << "the framework's own texts once the manager is gone";
 }
 
 } // namespace

@@ -88,7 +88,8 @@ TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
     const auto shown = notices();
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown.front()->windowTitle().toStdString(), "No browser opened");
-    EXPECT_TRUE(shown.front()->text().contains("https://docs.skyloom.example/troubleshooting")) << shown.front()->text().toStdString();
+    EXPECT_TRUE(shown.front()->text().contains("https://docs.skyloom.example/troubleshooting"))
+        << shown.front()->text().toStdString();
     EXPECT_TRUE(shown.front()->textInteractionFlags() & Qt::TextSelectableByMouse) << "the address can be copied";
     shown.front()->close();
 }
