@@ -117,7 +117,9 @@ ViewerToolbar::ViewerToolbar(const QString& identifier, std::shared_ptr<const Sc
                              {A::toggleFullscreen, "EnterFullScreen"},
                              {A::toggleFullscreenSelectedMonitors, "EnterFullScreenSelectedMonitors"},
                              {A::toggleFullscreenAllMonitors, "EnterFullScreenAllMonitors"},
-                             {A::userProfile, "Profiles"},
+                             // The menu of leaving the session: disconnect, end session, switch user.
+                             {A::userProfile, "Session Menu"},
+                             {A::notifications, "Notifications"},
                              {A::disconnect, "Disconnect"},
                              {A::endSession, "End Session"},
                              {A::switchUser, "Switch User"},

@@ -12,7 +12,7 @@ AccessibilitySettingsViewController::AccessibilitySettingsViewController(std::we
     : SettingsPageController(std::move(viewerManager)), fSettingsPanel(std::move(settingsPanel)) {}
 
 void AccessibilitySettingsViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_AccessibilityTitle", "Accessibility");
+    addTitle(layout, "UserSettings_Accessibility", "Accessibility");
     addLink(layout, "btnKeyboardAccess", "UserSettings_KeyboardAccessTitle", "Keyboard access",
             "UserSettings_KeyboardAccessDescription", "Move between controls and use them with the keyboard alone.",
             "UserSettings_OpenKeyboardAccess", "Open Keyboard Settings…",

@@ -13,7 +13,7 @@ AudioVideoViewController::AudioVideoViewController(std::weak_ptr<IViewerManager>
     : SettingsPageController(std::move(viewerManager)) {}
 
 void AudioVideoViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_AudioVideoTitle", "Audio & Video");
+    addTitle(layout, "UserSettings_AudioVideo", "Audio & Video");
     addHeading(layout, "UserSettings_AudioTitle", "Audio");
     microphoneSwitch = settings_controls::addSwitchRow(layout, "microphoneSwitch",
                                                        translate("UserSettings_EnableMicrophone", "Use microphone"));

@@ -30,7 +30,7 @@ DisplaySettingsViewController::DisplaySettingsViewController(std::weak_ptr<IView
     : SettingsPageController(std::move(viewerManager)) {}
 
 void DisplaySettingsViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_DisplayTitle", "Display");
+    addTitle(layout, "UserSettings_Display", "Display");
     addHeading(layout, "UserSettings_StreamingMode", "Streaming mode");
     auto* group = new QButtonGroup(layout);
     bestResponsivenessRadioButton = addRadioButton(layout, group, "bestResponsivenessRadioButton",

@@ -12,7 +12,7 @@ GeneralSettingsViewController::GeneralSettingsViewController(std::weak_ptr<IView
     : SettingsPageController(std::move(viewerManager)), fSettingsPanel(std::move(settingsPanel)) {}
 
 void GeneralSettingsViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_GeneralTitle", "General");
+    addTitle(layout, "UserSettings_General", "General");
     addHeading(layout, "UserSettings_AppearanceTitle", "Appearance");
     addDescription(layout, "UserSettings_AppearanceDescription",
                    "This window follows the light or dark style of your desktop.");

@@ -12,7 +12,7 @@ KeyboardSelectionViewController::KeyboardSelectionViewController(std::weak_ptr<I
     : SettingsPageController(std::move(viewerManager)) {}
 
 void KeyboardSelectionViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_KeyboardAndMouseTitle", "Keyboard & Mouse");
+    addTitle(layout, "UserSettings_Keyboard", "Keyboard");
     addHeading(layout, "UserSettings_KeyboardTitle", "Keyboard");
     popupOptionKey =
         settings_controls::addPopupRow(layout, "popupOptionKey", translate("UserSettings_OptionKey", "Alt key"));

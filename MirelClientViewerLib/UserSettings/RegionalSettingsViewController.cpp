@@ -49,7 +49,7 @@ RegionalSettingsViewController::RegionalSettingsViewController(std::weak_ptr<IVi
     : SettingsPageController(std::move(viewerManager)) {}
 
 void RegionalSettingsViewController::loadView(QVBoxLayout* layout) {
-    addTitle(layout, "UserSettings_LanguageAndRegionTitle", "Language & Region");
+    addTitle(layout, "UserSettings_Language", "Language & Region");
     addHeading(layout, "UserSettings_SessionTitle", "Session");
     addDescription(layout, "UserSettings_SessionDescription",
                    "These settings apply to the remote session and are kept for your next sessions.");

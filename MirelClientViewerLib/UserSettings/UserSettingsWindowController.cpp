@@ -7,6 +7,7 @@
 #include "UserSettings/IKeyboardSelectionViewController.h"
 #include "UserSettings/SidebarViewController.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -22,6 +23,7 @@ UserSettingsWindowController::UserSettingsWindowController()
     auto* layout = new QVBoxLayout(fWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fSidebarViewController);
+    new QShortcut(QKeySequence::Cancel, fWindow.data(), fWindow.data(), &QWidget::close);
 }
 
 UserSettingsWindowController::~UserSettingsWindowController() {

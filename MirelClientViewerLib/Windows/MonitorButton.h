@@ -10,7 +10,8 @@
 namespace skyloom {
 
 // A toggle button standing for one screen: its number as title, the screen's
-// name as tool tip, a red frame while selected. Main thread only.
+// name as tool tip; while selected a strong face, a frame and a check mark.
+// Main thread only.
 class MonitorButton : public QPushButton, public IMonitorButton {
 public:
     // `screenIndex` is the screen's place in the list the picker built the buttons from.
@@ -24,7 +25,7 @@ public:
     double height() const override { return QPushButton::height(); }
     std::size_t screenIndex() const { return fScreenIndex; }
 
-    // The frame's width: 1 while selected, 0 otherwise.
+    // The frame's width: 3 while selected, 0 otherwise.
     int borderWidth() const { return fBorderWidth; }
     void updateBorder();
 

@@ -10,6 +10,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWindow>
 
 namespace skyloom {
@@ -23,7 +24,9 @@ constexpr int kPopupAlertMinimumWidth = 450;
 } // namespace
 
 PopupWindowController::PopupWindowController()
-    : fWindow(new FloatingWindow(kNotificationContentSize, NotificationBoxViewController::cornerRadius)) {}
+    : fWindow(new FloatingWindow(kNotificationContentSize, NotificationBoxViewController::cornerRadius)) {
+    new QShortcut(QKeySequence::Cancel, fWindow.data(), fWindow.data(), &QWidget::close);
+}
 
 PopupWindowController::~PopupWindowController() {
     delete fWindow.data();

@@ -45,8 +45,8 @@ void SelectedMonitorsWindowController::windowDidLoad() {
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     fLblWindowTitle->setFont(titleFont);
-    fLblDescription = new QLabel(
-        text("SelectMonitorsDescription", "Select the adjacent monitors on which the session goes full screen."));
+    fLblDescription = new QLabel(text("SelectMonitorsDescription",
+                                      "Select two or more adjacent monitors on which the session goes full screen."));
     fLblDescription->setWordWrap(true);
     fScreensBox = new QFrame;
     fScreensBox->setFrameShape(QFrame::StyledPanel);
@@ -189,12 +189,25 @@ void SelectedMonitorsWindowController::addMonitors() {
         const int raised = int(scale * (frame.y - lowest));
         const QRect geometry(int(x), fScreensBox->height() - kButtonsBottom - raised - height, width, height);
         auto* button = new MonitorButton(std::uint32_t(i + 1), screens[i]->screenName, i, geometry, fScreensBox);
-        connect(button, &QPushButton::toggled, button, [button] { button->updateBorder(); });
+        connect(button, &QPushButton::toggled, button, [this, button] {
+            button->updateBorder();
+            selectionChanged();
+        });
         button->show();
         fMonitors.push_back(button);
         x += width + 10.0;
     }
     fScreens = std::move(screens);
+    selectionChanged();
+}
+
+// Full screen needs two screens or more: Apply waits for them, and a single
+// choice is told so at once rather than after Apply.
+void SelectedMonitorsWindowController::selectionChanged() {
+    const auto chosen = std::count_if(fMonitors.begin(), fMonitors.end(),
+                                      [](const MonitorButton* button) { return button->isSelected(); });
+    fBtnApply->setEnabled(chosen >= 2);
+    showErrorMessage(chosen == 1 ? translate("SelectMonitorsTooFew", "You need to select more than one monitor") : "");
 }
 
 std::vector<std::shared_ptr<ScreenEntity>> SelectedMonitorsWindowController::getSelectedScreens() const {

@@ -63,6 +63,7 @@ private:
     void windowDidLoad();
     void addMonitors();
     void removeMonitors();
+    void selectionChanged();
     void toggleFullscreen(const std::function<void()>& toggle);
     std::string translate(const std::string& key, const std::string& defaultText) const;
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -106,6 +107,7 @@ void StreamingPerformanceWindowController::windowDidLoad() {
     QWidget* w = fWindow.get();
     w->setWindowTitle(translate("StreamingPerformanceTitle", "Streaming Performance"));
     w->setMinimumWidth(440);
+    new QShortcut(QKeySequence::Cancel, w, w, &QWidget::close);
 
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(20, 16, 20, 16);

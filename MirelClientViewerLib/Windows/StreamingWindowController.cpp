@@ -437,6 +437,11 @@ void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {
     }
     const auto devices = viewerManager.getWebcamDevices();
     if (devices.empty()) {
+        // The button would otherwise do nothing at all: the notifications say why.
+        viewerManager.showInfoNotification(translate("Camera", "Camera"),
+                                           translate("NoCameraFound", "No camera was found on this computer. Connect "
+                                                                      "one, then choose the camera button again."));
+        viewerManager.showNotificationWindow();
         return;
     }
     const DeviceEntity& first = devices.front();

@@ -179,6 +179,7 @@ private:
     std::shared_ptr<ILanguageService> languageService() const;
     std::shared_ptr<IUIUtility> uiUtilityInUse() const;
     void routeLaunchUrl(const std::string& url);
+    void showInvalidLaunchLink();
     void handlePendingLaunchUrl();
     void armSessionTimers();
     // `session`: the context's session number when the close was asked for; `request`: the portal call ending it,

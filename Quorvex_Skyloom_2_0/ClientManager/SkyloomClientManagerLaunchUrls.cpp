@@ -34,10 +34,20 @@ void SkyloomClientManager::handlePendingLaunchUrl() {
     }
 }
 
+// A link that leads nowhere says so: the user would otherwise just see the
+// start page and not know that the link was the trouble.
+void SkyloomClientManager::showInvalidLaunchLink() {
+    navigateToErrorPage(TranslationLabels::localize("InvalidLaunchLink", "This link cannot be opened"),
+                        TranslationErrorMessages::localize("InvalidLaunchLinkDescription",
+                                                           "The link is not a valid Skyloom link. Open the link you "
+                                                           "were given again, or enter your portal's address."));
+}
+
 void SkyloomClientManager::routeLaunchUrl(const std::string& url) {
     const auto decoded = skyloomSessionService->decodeBase64Url(url);
     if (!decoded || !parsedUrl(*decoded)) {
         LOG_ERROR(logger, "launchUrlFromBrowser received invalid URL: {}", loggedUrl(url));
+        showInvalidLaunchLink();
         return;
     }
     switch (skyloomSessionService->getUrlType(*decoded)) {
@@ -53,8 +63,7 @@ void SkyloomClientManager::routeLaunchUrl(const std::string& url) {
         return;
     case URLType::InvalidURL:
         LOG_TRACE(logger, "Received an invalid url type");
-        navigateToErrorPage(TranslationLabels::localize("ApplicationError"),
-                            TranslationErrorMessages::localize("UnexpectedErrorOccured"));
+        showInvalidLaunchLink();
         return;
     case URLType::EucSamlStreamingUrl:
         LOG_TRACE(logger, "Received EUC SAML Streaming URL");

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace skyloom {
@@ -69,6 +70,11 @@ TransitionView::TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactor
             onCancel();
         }
     });
+    // Escape cancels the wait wherever the window's focus is; the shortcut
+    // belongs to the button, so it acts only while the button is shown.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), fCancelButton);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, fCancelButton, &QPushButton::click);
     auto* boxLayout = new QVBoxLayout(fOverlayBox);
     boxLayout->setContentsMargins(24, 18, 24, 18);
     boxLayout->setSpacing(14);

@@ -46,7 +46,8 @@ public:
     void hideOverlay();
     void startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText);
     void setTitle(const std::string& title);
-    // Shows a button with the title under the bar; a click runs onCancel.
+    // Shows a button with the title under the bar; a click, or Escape in the
+    // window, runs onCancel.
     // Hiding the overlay or starting it again takes the button away.
     void showCancelButton(const std::string& title, std::function<void()> onCancel);
     void hideCancelButton();

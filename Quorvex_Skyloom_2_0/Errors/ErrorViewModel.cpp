@@ -23,7 +23,6 @@ ErrorViewModel::ErrorViewModel(LocalizedText errorTitle, LocalizedText errorDesc
 
 ErrorViewModel ErrorViewModel::fromPortalApiError(std::optional<std::int64_t> httpStatusCode,
                                                   const std::optional<std::string>& methodName,
-                                                  const std::optional<std::string>& errorMessage,
                                                   const TranslationLookup& lookup) {
     // The lookups are kept (with a copy of the lookup) so the texts follow a change of language.
     const auto label = [lookup](TranslationLabels key, std::string defaultValue) -> LocalizedText {
@@ -37,28 +36,37 @@ ErrorViewModel ErrorViewModel::fromPortalApiError(std::optional<std::int64_t> ht
         };
     };
 
-    if (!httpStatusCode || *httpStatusCode < 1 || methodName != kLaunchUserSessionMethod) {
+    const bool hasStatus = httpStatusCode && *httpStatusCode >= 1;
+    // The status code follows the explanation in small type, for a call to support.
+    const auto statusLine = [&httpStatusCode] {
+        return std::optional(std::to_string(*httpStatusCode));
+    };
+    if (!hasStatus || methodName != kLaunchUserSessionMethod) {
         const TranslationLabels title = TranslationLabels::ApplicationError;
         const TranslationErrorMessages description = TranslationErrorMessages::UnexpectedErrorOccured;
-        return ErrorViewModel(label(title, title.text()), errorText(description.text()), ReturnAction::navigateHome);
+        ErrorViewModel model(label(title, title.text()), errorText(description.text()), ReturnAction::navigateHome);
+        if (hasStatus) {
+            model.errorStatusCode = statusLine();
+        }
+        return model;
     }
 
+    // The gateway's error text is its own description of the HTTP status (in
+    // English, for the log), never the portal's words: the user reads what
+    // the status means for them, from the table.
     auto title = label(TranslationLabels::ReserveInstanceErrorTitleMessage, "Failed to reserve a session");
-    const auto status = *httpStatusCode;
-    if ((status == 500 || status == 404) && errorMessage && !errorMessage->empty()) {
-        return ErrorViewModel(
-            std::move(title), [message = *errorMessage] { return message; }, ReturnAction::navigateHome);
-    }
-    const auto statusKey = kLaunchUserSessionStatusKeyPrefix + std::to_string(status);
+    const auto statusKey = kLaunchUserSessionStatusKeyPrefix + std::to_string(*httpStatusCode);
     const auto fallbackKey =
         TranslationErrorMessages(TranslationErrorMessages::QuaselPortalLaunchUserSessionApi_500).text();
-    return ErrorViewModel(
+    ErrorViewModel model(
         std::move(title),
         [lookup, statusKey, fallbackKey] {
             const auto fallback = lookup.localize(K::errorMessagesTableName, fallbackKey, fallbackKey);
             return lookup.localize(K::errorMessagesTableName, statusKey, fallback);
         },
         ReturnAction::navigateHome);
+    model.errorStatusCode = statusLine();
+    return model;
 }
 
 } // namespace skyloom

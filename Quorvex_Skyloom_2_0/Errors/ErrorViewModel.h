@@ -31,13 +31,12 @@ public:
     std::optional<std::string> errorStatusCode;
     bool errorTroubleshootingEnabled = true;
 
-    // The model for a failed portal request, from its status code, operation
-    // name and error text. A failed session reservation shows the portal's
-    // own text for 500 and 404, else the table's text for its status (with
-    // the 500 text as fall-back); any other failure the generic texts.
+    // The model for a failed portal request, from its status code and
+    // operation name. A failed session reservation shows the table's text for
+    // its status (with the 500 text as fall-back); any other failure the
+    // generic texts. A status code, when there is one, follows as the status line.
     static ErrorViewModel fromPortalApiError(std::optional<std::int64_t> httpStatusCode,
                                              const std::optional<std::string>& methodName,
-                                             const std::optional<std::string>& errorMessage,
                                              const TranslationLookup& lookup = TranslationLookup::standard());
 
 private:

@@ -22,6 +22,8 @@
     X(ValidationError)                              \
     X(NavigationError)                              \
     X(ReturnToConnect)                              \
+    X(BackToApplications)                           \
+    X(BackToPortal)                                 \
     X(TroubleshootThisIssue)                        \
     X(Loading)                                      \
     X(LoadingCatalogApplications)                   \
@@ -99,6 +101,8 @@
     X(ShowHideToolbar)                              \
     X(SessionEndAlertTitle)                         \
     X(ReserveInstanceErrorTitleMessage)             \
+    X(ErrorStatusCode)                              \
+    X(BrowserUnavailableTitle)                      \
     X(NoApplicationAvailable)                       \
     X(ThirdPartyNotices)                            \
     X(Close)                                        \
@@ -107,6 +111,9 @@
     X(EnterFeedbackPlaceholder)                     \
     X(RelativeMouseModeUnavailableTitle)            \
     X(AboutSkyloom)                                 \
+    X(AboutCustomerAgreement)                       \
+    X(AboutServiceTerms)                            \
+    X(AboutPrivacyNotice)                           \
     X(ClientOptionAutoUpload)                       \
     X(ClientOptionClientId)                         \
     X(ClientOptionStartupUrl)                       \
@@ -140,6 +147,16 @@
     X(EnterFullScreenAllMonitors)                   \
     X(SwitchWindows)                                \
     X(Feedback)                                     \
+    /* The update window */                         \
+    X(UpdateWindowTitle)                            \
+    X(UpdateAvailableHeadline)                      \
+    X(UpdateVersionDetail)                          \
+    X(UpdateReleaseNotesTitle)                      \
+    X(UpdateOpenReleasePage)                        \
+    X(UpdateLater)                                  \
+    X(UpdateNoReleaseNotes)                         \
+    X(UpdateLoadingReleaseNotes)                    \
+    X(UpdateReleaseNotesFailed)                     \
     /* Connection texts of the streaming windows */ \
     X(TransitionTextConnecting)                     \
     X(TransitionTextReconnecting)                   \

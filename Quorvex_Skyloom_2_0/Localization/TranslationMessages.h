@@ -24,6 +24,9 @@
     X(SessionAboutToEndAlertMessage)                         \
     X(IdleWarningNotificationMessage)                        \
     X(ApplicationCopyright)                                  \
+    X(AboutAgreementsSentence)                               \
+    X(EndUserAgreementChoice)                                \
+    X(BrowserUnavailableMessage)                             \
     X(FeedbackOverallExperienceQuestion)                     \
     X(FeedbackSessionLoadQuestion)                           \
     X(FeedbackOtherQuestion)                                 \

@@ -114,7 +114,7 @@ void ApplicationMenuManager::createCatalogMenuData(const std::vector<CatalogAppl
             const auto& application = applications[position];
             const auto tag = static_cast<std::int64_t>(position);
             auto item =
-                std::make_shared<AppMenuItem>(MenuIds::catalog + "_" + application.appId(), application.appName());
+                std::make_shared<AppMenuItem>(MenuIds::catalog + "_" + application.appId(), application.displayName());
             item->parentId = MenuIds::catalog;
             item->tag = tag;
             // An application is launched, not switched on or off: no check mark.

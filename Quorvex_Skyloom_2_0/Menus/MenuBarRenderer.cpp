@@ -192,6 +192,11 @@ std::optional<QString> MenuBarRenderer::shortcutKey(const AppMenuItem& item) con
         return std::nullopt;
     }
     if (fKind == MenuBarHostKind::streamingWindow && key.size() == 1 && key.front().isLetter()) {
+        // Ctrl and a letter belong to the remote session (its own applications
+        // quit with Ctrl+Q); the client still quits from here, with Shift added.
+        if (item.id == MenuIds::appQuit) {
+            return QStringLiteral("Ctrl+Shift+") + key;
+        }
         return std::nullopt;
     }
     return QStringLiteral("Ctrl+") + key;

@@ -96,8 +96,8 @@ void BaseViewController::navigateToErrorPage(const std::exception& error) {
     if (const auto* portalError = dynamic_cast<const QuaselPortalApiError*>(&error)) {
         LOG_ERROR(logger, "QuaselPortalApi error happened, navigating to error page. error: {}.",
                   portalError->caseDescription());
-        navigateToErrorPage(std::make_shared<ErrorViewModel>(ErrorViewModel::fromPortalApiError(
-            portalError->httpStatusCode(), portalError->methodName(), portalError->errorMessage())));
+        navigateToErrorPage(std::make_shared<ErrorViewModel>(
+            ErrorViewModel::fromPortalApiError(portalError->httpStatusCode(), portalError->methodName())));
         return;
     }
     LOG_ERROR(logger, "Application error happened, navigating to error page. error: {}.", error.what());
@@ -148,6 +148,19 @@ void BaseViewController::hideLoadingPage() {
     if (fTransitionView && fTransitionView->isViewVisible()) {
         fTransitionView->hideOverlay();
     }
+}
+
+void BaseViewController::offerCancelOnLoadingPage(std::function<void()> onCancel) {
+    if (!fTransitionView) {
+        return;
+    }
+    QPointer<BaseViewController> guard = this;
+    fTransitionView->showCancelButton(TranslationLabels(TranslationLabels::Cancel).localized(),
+                                      [guard, onCancel = std::move(onCancel)] {
+                                          if (guard) {
+                                              onCancel();
+                                          }
+                                      });
 }
 
 void BaseViewController::updateLocalizedTexts(const std::string&) {}

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
                          const std::string& progressTimeoutWarningText) override;
     void updateLoadingPage(const LoadingViewModel& model) override;
     void hideLoadingPage() override;
+    // The loading overlay offers Cancel (and Escape) until it is hidden or
+    // started again; onCancel runs while the page lives.
+    void offerCancelOnLoadingPage(std::function<void()> onCancel);
     void updateLocalizedTexts(const std::string& language) override;
     QWidget* view() override { return this; }
 
@@ -69,6 +73,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Runs each time the page is about to be shown.
     virtual void viewWillAppear() {}
+    // The window, or none before the page was first shown.
+    std::shared_ptr<INavigationWindowController> windowControllerIfSet() const { return _windowController.lock(); }
 
     LoggerPtr logger;
 

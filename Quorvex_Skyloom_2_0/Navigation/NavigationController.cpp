@@ -1,5 +1,6 @@
 #include "Navigation/NavigationController.h"
 
+#include "Constants/K.h"
 #include "Errors/NavigationError.h"
 #include "Navigation/INavigationWindowController.h"
 #include "Navigation/IViewController.h"
@@ -53,6 +54,34 @@ bool NavigationController::goBack() {
     showPage(visited.page, params);
     setCurrentRoute(visited.route);
     return true;
+}
+
+std::optional<std::size_t> NavigationController::visitedSinceHome(const std::string& route) const {
+    const auto wanted = normalizeRoute(route);
+    const auto home = normalizeRoute(K::applicationUrlRoute);
+    for (auto index = fVisitedViewControllers.size(); index > 0; --index) {
+        const auto visited = normalizeRoute(fVisitedViewControllers[index - 1].route);
+        if (visited == wanted) {
+            return index - 1;
+        }
+        if (visited == home) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool NavigationController::canGoBackTo(const std::string& route) const {
+    return visitedSinceHome(route).has_value();
+}
+
+bool NavigationController::goBackTo(const std::string& route) {
+    const auto found = visitedSinceHome(route);
+    if (!found) {
+        return false;
+    }
+    fVisitedViewControllers.resize(*found + 1);
+    return goBack();
 }
 
 bool NavigationController::canQuit() const {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     void navigate(const std::string& route, const std::vector<NavParam>& params) override;
     void navigateHome() override;
     bool goBack() override;
+    bool canGoBackTo(const std::string& route) const override;
+    bool goBackTo(const std::string& route) override;
     bool canQuit() const override;
     void updateLocalizedTexts(const std::string& language) override;
     void hideLoadingPage() override;
@@ -48,6 +51,8 @@ private:
 
     void showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params);
     void setCurrentRoute(const std::string& route);
+    // The position in the history of the route's latest page since the home page, or none.
+    std::optional<std::size_t> visitedSinceHome(const std::string& route) const;
 
     LoggerPtr logger;
     std::weak_ptr<INavigationWindowController> navigationWindowController;

@@ -1,6 +1,7 @@
 #include "Pages/ErrorPageViewController.h"
 
 #include "Constants/K.h"
+#include "Core/CurrentUserContext.h"
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ErrorViewModel.h"
 #include "Language/ILanguageService.h"
@@ -34,15 +35,19 @@ std::string defaultTroubleshootingUrl() {
     return url.toString().toStdString();
 }
 
-// " <error code> <status code>", each only when given.
+// "<error code> Error code: <status code>", each only when given, in the
+// language in use.
 QString codeLine(const ErrorViewModel& model) {
-    QString line;
-    for (const auto& code : {model.errorCode, model.errorStatusCode}) {
-        if (!isNilOrBlank(code)) {
-            line += QLatin1Char(' ') + QString::fromStdString(trimmed(*code));
-        }
+    QStringList codes;
+    if (!isNilOrBlank(model.errorCode)) {
+        codes.append(QString::fromStdString(trimmed(*model.errorCode)));
     }
-    return line;
+    if (!isNilOrBlank(model.errorStatusCode)) {
+        codes.append(QString::fromStdString(
+            replacingOccurrences(TranslationLabels(TranslationLabels::ErrorStatusCode).localized(), "{0}",
+                                 trimmed(*model.errorStatusCode))));
+    }
+    return codes.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -73,7 +78,11 @@ void ErrorPageViewController::viewDidLoad() {
     fLblErrorDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fLblErrorCode = new QLabel(this);
     fLblErrorCode->setTextFormat(Qt::PlainText);
+    // The codes are for support: in small type under the explanation.
     fLblErrorCode->setStyleSheet(QStringLiteral("color: #5f6670;"));
+    auto codeFont = fLblErrorCode->font();
+    codeFont.setPointSizeF(codeFont.pointSizeF() * 0.85);
+    fLblErrorCode->setFont(codeFont);
     fLblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fBtnReturn = PageChrome::primaryButton(this);
     fBtnTroubleShoot = PageChrome::linkButton(this);
@@ -113,15 +122,58 @@ void ErrorPageViewController::viewDidLoad() {
 
 void ErrorPageViewController::setAccessibilityLabels() {
     fChrome->setAccessibilityLabels();
-    fBtnReturn->setAccessibleName(localized(TranslationLabels::ReturnToConnect));
     fBtnTroubleShoot->setAccessibleName(localized(TranslationLabels::TroubleshootThisIssue));
 }
 
 void ErrorPageViewController::updateLocalizedTexts(const std::string&) {
     fChrome->setLocalizedTexts();
-    fBtnReturn->setText(localized(TranslationLabels::ReturnToConnect));
+    showReturnTitle();
     fBtnTroubleShoot->setText(localized(TranslationLabels::TroubleshootThisIssue));
     showErrorTexts();
+}
+
+// The return button is titled after where it leads.
+void ErrorPageViewController::showReturnTitle() {
+    TranslationLabels title = TranslationLabels::ReturnToConnect;
+    switch (returnDestination()) {
+    case ReturnDestination::catalog:
+        title = TranslationLabels::BackToApplications;
+        break;
+    case ReturnDestination::portal:
+        title = TranslationLabels::BackToPortal;
+        break;
+    case ReturnDestination::previousPage:
+    case ReturnDestination::home:
+        break;
+    }
+    fBtnReturn->setText(localized(title));
+    fBtnReturn->setAccessibleName(fBtnReturn->text());
+}
+
+// The user goes back the way they came: to the catalog that still lists
+// applications, else to the portal page whose address is known; without
+// either, to the start.
+ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestination() const {
+    if (fReturnAction == ReturnAction::navigateBack) {
+        return ReturnDestination::previousPage;
+    }
+    // Before its first showing the page has no window yet.
+    const auto window = windowControllerIfSet();
+    const auto navigator = window ? window->navigator() : nullptr;
+    if (!navigator) {
+        return ReturnDestination::home;
+    }
+    const auto catalogs = currentUserContext() ? currentUserContext()->catalogs() : std::vector<CatalogEntity>{};
+    const bool catalogListsApplications =
+        std::any_of(catalogs.begin(), catalogs.end(),
+                    [](const CatalogEntity& catalog) { return !catalog.getApplications().empty(); });
+    if (catalogListsApplications && navigator->canGoBackTo(K::appLauncherRoute)) {
+        return ReturnDestination::catalog;
+    }
+    if (navigator->canGoBackTo(K::preSessionRoute)) {
+        return ReturnDestination::portal;
+    }
+    return ReturnDestination::home;
 }
 
 void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params) {
@@ -139,10 +191,9 @@ void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params)
 
 void ErrorPageViewController::showErrorModel(std::shared_ptr<ErrorViewModel> model) {
     fShownModel = std::move(model);
-    fLblErrorCode->setText(codeLine(*fShownModel));
-    fLblErrorCode->setAccessibleName(fLblErrorCode->text());
     fReturnAction = fShownModel->errorReturnAction();
     fIsTroubleshootEnabled = fShownModel->errorTroubleshootingEnabled;
+    showReturnTitle();
     showErrorTexts();
 }
 
@@ -152,7 +203,8 @@ void ErrorPageViewController::showErrorTexts() {
     }
     fLblErrorTitle->setText(QString::fromStdString(trimmed(fShownModel->errorTitle())));
     fLblErrorDescription->setText(QString::fromStdString(trimmed(fShownModel->errorDescription())));
-    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data()}) {
+    fLblErrorCode->setText(codeLine(*fShownModel));
+    for (auto* label : {fLblErrorTitle.data(), fLblErrorDescription.data(), fLblErrorCode.data()}) {
         label->setAccessibleName(label->text());
     }
 }
@@ -166,13 +218,25 @@ void ErrorPageViewController::clearErrorModel() {
     }
     fReturnAction = ReturnAction::navigateHome;
     fIsTroubleshootEnabled = false;
+    showReturnTitle();
 }
 
 void ErrorPageViewController::onReturnPressed() {
     const auto navigator = windowController()->navigator();
-    if (fReturnAction == ReturnAction::navigateBack) {
+    switch (returnDestination()) {
+    case ReturnDestination::previousPage:
         navigator->goBack();
         return;
+    case ReturnDestination::catalog:
+        // The application of a launch link was tried: back on the catalog, the user picks.
+        currentUserContext()->setAppId(std::nullopt);
+        navigator->goBackTo(K::appLauncherRoute);
+        return;
+    case ReturnDestination::portal:
+        navigator->goBackTo(K::preSessionRoute);
+        return;
+    case ReturnDestination::home:
+        break;
     }
     try {
         navigator->navigateHome();

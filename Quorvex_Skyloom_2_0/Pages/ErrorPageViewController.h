@@ -58,6 +58,10 @@ private:
     void showErrorModel(std::shared_ptr<ErrorViewModel> model);
     // Title and description of the shown model, read again in the current language.
     void showErrorTexts();
+    // Where the return button leads.
+    enum class ReturnDestination { previousPage, catalog, portal, home };
+    ReturnDestination returnDestination() const;
+    void showReturnTitle();
     void clearErrorModel();
 
     std::shared_ptr<ILanguageService> languageService;

@@ -1,6 +1,7 @@
 #include "Pages/PreSessionViewController.h"
 
 #include "Constants/K.h"
+#include "Controls/TransitionView.h"
 #include "Core/CurrentUserContext.h"
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ApplicationError.h"
@@ -193,6 +194,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
     showContentContainer();
     const auto showLoading = [this] {
         showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+        offerCancelOnLoadingPage([this] { cancelWait(); });
     };
 
     const auto param =
@@ -244,6 +246,22 @@ void PreSessionViewController::onNavigatedFrom() {
     fLoadingUrl.clear();
     // Stops the portal page and its scripts.
     loadInWebView(QString::fromLatin1(blankPage));
+}
+
+// The portal may take a minute to load or to hand over: the user can give up
+// waiting and goes back to the page they came from (the start when there is none).
+void PreSessionViewController::cancelWait() {
+    LOG_INFO(logger, "The user cancelled the wait for the portal page");
+    hideLoadingPage();
+    const auto navigator = windowController()->navigator();
+    if (navigator->goBack()) {
+        return;
+    }
+    try {
+        navigator->navigateHome();
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "Cannot go home after a cancelled wait: {}", error.what());
+    }
 }
 
 void PreSessionViewController::navigateBackPressed() {
@@ -451,6 +469,10 @@ void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntit
         } catch (const std::exception& error) {
             handOffFailed("onStartStreaming", error);
             return;
+        }
+        // The session is being handed to streaming: it can no longer be called off here.
+        if (auto* overlay = transitionView()) {
+            overlay->hideCancelButton();
         }
         // Starting the viewer blocks: it runs on a worker and reports back here.
         QPointer<PreSessionViewController> guard = this;

@@ -60,6 +60,8 @@ public:
     void onStartStreaming(const StartStreamingRequestEntity& request) override;
 
     void navigateBackPressed();
+    // The loading overlay's Cancel (or Escape).
+    void cancelWait();
 
     CustomWKWebView* webView() const;
     QWidget* contentContainer() const { return fContentContainer; }

@@ -12,6 +12,7 @@
 #include "Utilities/ISkyloomTimerFactory.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -44,7 +45,13 @@ UpdateManager::UpdateManager(std::shared_ptr<ISkyloomSettingsService> settingsSe
                              std::shared_ptr<ISkyloomTimerFactory> timerFactory, Options options)
     : settingsService(std::move(settingsService)), logger(LogManager::defaultLogger()),
       globalFeedURL(feedAddress(options.productionUpdateHost, kGlobalRegion)), fTimerFactory(std::move(timerFactory)),
-      fOptions(std::move(options)) {}
+      fOptions(std::move(options)) {
+    QCoreApplication::installTranslator(&fWindowTranslator);
+}
+
+UpdateManager::~UpdateManager() {
+    QCoreApplication::removeTranslator(&fWindowTranslator);
+}
 
 bool UpdateManager::isValidRegion(const std::string& region) {
     return !region.empty() && std::all_of(region.begin(), region.end(), [](char c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/IUpdateManager.h"
+#include "Localization/UpdateWindowTranslator.h"
 #include "Update/IUpdaterController.h"
 
 #include "IUpdaterDelegate.h"
@@ -43,6 +44,7 @@ public:
 
     UpdateManager(std::shared_ptr<ISkyloomSettingsService> settingsService,
                   std::shared_ptr<ISkyloomTimerFactory> timerFactory, Options options = Options::standard());
+    ~UpdateManager() override;
 
     void configureUpdater(bool useBetaEndpoint) override;
     void checkForUpdatesInBackground() override;
@@ -86,6 +88,8 @@ private:
     Options fOptions;
     // The one retry on the global feed; held so that it fires.
     std::shared_ptr<ISkyloomTimer> fRetryTimer;
+    // The update window's texts in the user's language, while the manager lives.
+    UpdateWindowTranslator fWindowTranslator;
 };
 
 } // namespace skyloom

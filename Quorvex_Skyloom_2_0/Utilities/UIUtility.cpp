@@ -1,8 +1,13 @@
 #include "Utilities/UIUtility.h"
 
 #include "Localization/LocalizationUtility.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 
 namespace skyloom {
 
@@ -14,6 +19,26 @@ QString schemeOf(const QUrl& url) {
         return {};
     }
     return url.scheme().toLower().trimmed();
+}
+
+// A link that opened nothing is said so, with its address to copy into a
+// browser by hand. One notice at a time: a second failure replaces the text.
+void showBrowserUnavailable(const QUrl& url) {
+    static QPointer<QMessageBox> notice;
+    if (!notice) {
+        notice = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->setTextFormat(Qt::PlainText);
+        notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    notice->setWindowTitle(
+        QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized()));
+    notice->setText(QString::fromStdString(
+        replacingOccurrences(TranslationMessages(TranslationMessages::BrowserUnavailableMessage).localized(), "{0}",
+                             url.toString(QUrl::FullyEncoded).toStdString())));
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
 }
 
 } // namespace
@@ -48,7 +73,11 @@ bool UIUtility::openUrl(const QUrl& url) {
 }
 
 bool UIUtility::open(const QUrl& url) {
-    return fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString());
+    if (fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString())) {
+        return true;
+    }
+    showBrowserUnavailable(url);
+    return false;
 }
 
 } // namespace skyloom

@@ -94,11 +94,18 @@ void AboutAppWindowController::makeWindow() {
     layout->addWidget(fBtnThirdPartyNotices, 0, Qt::AlignHCenter);
 }
 
+// The sentence and the agreements' names come from the tables; each name is
+// the anchor of its link.
 QString AboutAppWindowController::eulaHtml() {
-    return QStringLiteral("Use of the Skyloom client is subject to your organisation's agreements. See the ") +
-           linked(K::customerAgreementUrl(), QStringLiteral("Customer Agreement")) + QStringLiteral(", the ") +
-           linked(K::serviceTermsUrl(), QStringLiteral("Service Terms")) + QStringLiteral(" and the ") +
-           linked(K::privacyUrl(), QStringLiteral("Privacy Notice")) + QStringLiteral(".");
+    const auto name = [](TranslationLabels key) {
+        return QString::fromStdString(key.localized()).toHtmlEscaped();
+    };
+    return QString::fromStdString(TranslationMessages(TranslationMessages::AboutAgreementsSentence).localized())
+        .toHtmlEscaped()
+        .replace(QStringLiteral("{0}"),
+                 linked(K::customerAgreementUrl(), name(TranslationLabels::AboutCustomerAgreement)))
+        .replace(QStringLiteral("{1}"), linked(K::serviceTermsUrl(), name(TranslationLabels::AboutServiceTerms)))
+        .replace(QStringLiteral("{2}"), linked(K::privacyUrl(), name(TranslationLabels::AboutPrivacyNotice)));
 }
 
 void AboutAppWindowController::windowDidLoad() {

@@ -10,6 +10,7 @@
 #include "Utilities/IUIUtility.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,6 +32,8 @@ namespace {
 
 constexpr QSize kAgreementWindowSize{720, 600};
 constexpr const char* kVersionPlaceholder = "{SkyloomClientVersion}";
+// Where the sentence that names the window's buttons goes, in the buttons' language.
+constexpr const char* kChoicePlaceholder = "{AgreementChoice}";
 
 // The agreement window closes only through its controller: the title bar
 // offers no way around the decision.
@@ -121,6 +125,14 @@ void EndUserAgreementWindowController::makeWindow() {
     QObject::connect(fAcceptButton, &QPushButton::clicked, fWindow.get(), [this] { onAcceptPressed(); });
     fQuitButton = new QPushButton(fWindow.get());
     QObject::connect(fQuitButton, &QPushButton::clicked, fWindow.get(), [this] { onQuitPressed(); });
+    // A plain window has no default button of its own: Return presses the
+    // focused button, else Accept, as in a dialog.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QObject::connect(new QShortcut(QKeySequence(key), fWindow.get()), &QShortcut::activated, fWindow.get(), [this] {
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            (focused && focused->window() == fWindow.get() ? focused : fAcceptButton.data())->click();
+        });
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -224,6 +236,9 @@ std::string EndUserAgreementWindowController::assembleEulaFile() const {
     }
     auto text = QString::fromUtf8(file.readAll()).toStdString();
     text = replacingOccurrences(std::move(text), kVersionPlaceholder, "Version " + fResources.bundleVersion);
+    text = replacingOccurrences(
+        std::move(text), kChoicePlaceholder,
+        escaped(TranslationMessages(TranslationMessages::EndUserAgreementChoice).localized()).toStdString());
 
     auto entries = fAcknowledgementsReader.read("allLicenses");
     std::stable_sort(entries.begin(), entries.end(),

@@ -2,6 +2,7 @@
 
 #include "LoopbackConnectProxy.h"
 
+#include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
@@ -279,7 +280,9 @@ TEST_F(WholeSession, FromTheLaunchUrlThroughStreamingFilesAndPrintingToTheEndOfT
         waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs));
 }
 
-TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageNamingTheServerError) {
+// The page says what the failure means for the user and leads back to the catalog; the status code follows in small
+// type.
+TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageExplainingTheServerError) {
     fPortal->setErrorVariant("launch", simulator::PortalErrorVariant::serverError);
     startClientWith(fPortal->portalUrl());
 
@@ -289,7 +292,10 @@ TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageNamingTheServer
     EXPECT_EQ(page->lblErrorTitle()->text().toStdString(),
               TranslationLabels(TranslationLabels::ReserveInstanceErrorTitleMessage).localized());
     EXPECT_EQ(page->lblErrorDescription()->text().toStdString(),
-              "Server Error. StatusCode: 500 -> Internal Server Error");
+              TranslationErrorMessages(TranslationErrorMessages::QuaselPortalLaunchUserSessionApi_500).localized());
+    EXPECT_EQ(page->lblErrorCode()->text().toStdString(), "Error code: 500");
+    EXPECT_EQ(page->btnReturn()->text().toStdString(),
+              TranslationLabels(TranslationLabels::BackToApplications).localized());
     EXPECT_TRUE(fPortal->instances()->instances().empty()) << "no session was handed out";
     EXPECT_EQ(streamingWindow(), nullptr);
 }

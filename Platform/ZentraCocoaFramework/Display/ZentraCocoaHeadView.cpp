@@ -161,6 +161,15 @@ bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
         }
         return true;
     }
+    // A release whose press the session never got (an Escape that closed a
+    // local dialog over this window, then came up here) stays local.
+    if (pressed) {
+        fSentKeys.insert(key);
+    } else if (!fSentKeys.contains(key)) {
+        return true;
+    } else if (!event->isAutoRepeat()) {
+        fSentKeys.remove(key);
+    }
     send(QJsonObject{
         {wire::kType, wire::kKeyEvent},
         {wire::kKey, ZentraCocoaInputNames::keyName(key)},

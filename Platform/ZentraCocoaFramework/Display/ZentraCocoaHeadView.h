@@ -64,6 +64,8 @@ private:
     bool fPicturePainted = false;
     bool fRightFromControl = false;
     QSet<int> fLocalKeys;
+    // The keys whose press went to the session and whose release has not yet.
+    QSet<int> fSentKeys;
 };
 
 } // namespace zentra

@@ -9,6 +9,7 @@
 #include "Errors/ErrorViewModel.h"
 #include "Localization/LocalizedText.h"
 #include "Menus/IApplicationMenuManager.h"
+#include "Navigation/INavigationController.h"
 #include "Navigation/INavigationWindowController.h"
 #include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/BackgroundCall.h"
@@ -199,15 +200,45 @@ void AppLaunchViewController::voidReservation() {
     hideLoadingPage();
 }
 
-// The user gave up waiting for the on-demand instance: the reservation is voided
-// as when the page is left, and whatever it still had under way (a poll, the
-// launch of the instance that became active) counts for nothing, so the
-// catalog is shown again and waits for a click.
-void AppLaunchViewController::cancelOnDemandWait() {
-    LOG_INFO(logger, "The user cancelled the wait for the on-demand instance");
+// The user gave up waiting (for the portal, or for the on-demand instance):
+// the reservation is voided as when the page is left, and whatever the page
+// still had under way (a catalog request, a launch, a poll) counts for
+// nothing. The catalog is shown again and waits for a click; before any
+// catalog arrived there is nothing to show, and the user goes back to the
+// start.
+void AppLaunchViewController::cancelWait() {
+    LOG_INFO(logger, "The user cancelled the wait on the catalog page");
     voidReservation();
     ++fArrival;
-    showCatalogs(fArrivalReconnects);
+    currentUserContext()->setIsAppLaunchStreamingInProgress(false);
+    hideLoadingPage();
+    if (hasApplications()) {
+        showCatalogs(fArrivalReconnects);
+        return;
+    }
+    const auto goHome = [this] {
+        try {
+            windowController()->navigator()->navigateHome();
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "Cannot go home after a cancelled wait: {}", error.what());
+        }
+    };
+    if (fArrivalReconnects && currentUserContext()->isReconnect()) {
+        stopStreamingThen([this, goHome] {
+            currentUserContext()->clearUserSession();
+            if (const auto window = windowController()) {
+                window->restoreWindow();
+            }
+            goHome();
+        });
+        return;
+    }
+    goHome();
+}
+
+bool AppLaunchViewController::hasApplications() const {
+    return std::any_of(fCatalogs.begin(), fCatalogs.end(),
+                       [](const CatalogEntity& catalog) { return !catalog.getApplications().empty(); });
 }
 
 // The session being reconnected stopped while the page waited for its
@@ -253,6 +284,7 @@ bool AppLaunchViewController::isStale(std::uint64_t arrival) const {
 
 void AppLaunchViewController::startArrival(std::uint64_t arrival, bool reconnect) {
     showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     RequestParameters parameters;
     try {
         parameters = getRequestParameters();
@@ -318,10 +350,7 @@ void AppLaunchViewController::chooseRoad(std::uint64_t arrival, bool reconnect, 
 }
 
 void AppLaunchViewController::showCatalogsOrError() {
-    const bool anyApplication = std::any_of(fCatalogs.begin(), fCatalogs.end(), [](const CatalogEntity& catalog) {
-        return !catalog.getApplications().empty();
-    });
-    if (anyApplication) {
+    if (hasApplications()) {
         // The moment start-up ends for a user who picks from the catalog: the start-up benchmark waits for it.
         LOG_INFO(logger, "The catalog page shows {} catalogs", fCatalogs.size());
         return;
@@ -437,6 +466,7 @@ void AppLaunchViewController::launchApplication(const CatalogApplicationEntity& 
     }
     context->setIsAppLaunchStreamingInProgress(true);
     showLoadingPage(TranslationLabels(TranslationLabels::Loading).localized(), false, "");
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     openUserSession(name, [this](std::exception_ptr error) {
         LOG_WARNING(logger, "Failed to reserve session for the user.");
         currentUserContext()->setIsAppLaunchStreamingInProgress(false);
@@ -483,6 +513,10 @@ void AppLaunchViewController::openUserSession(const std::optional<std::string>& 
 
 void AppLaunchViewController::preSessionHandoff(const LaunchUserSessionResponse& response, std::function<void()> done) {
     LOG_TRACE(logger, "Initiate preSessionHandoff");
+    // The session is being handed to streaming: it can no longer be called off here.
+    if (auto* overlay = transitionView()) {
+        overlay->hideCancelButton();
+    }
     currentUserContext()->updateUserSession(
         response.gatewayEndpoint, response.isImageBuilder, response.isOnDemand, response.applicationId,
         response.stovraStorageAccessInformation, response.oAuth2StorageAccessInformation, response.reconnectEndpoint,
@@ -576,14 +610,7 @@ void AppLaunchViewController::initSessionPolling(const UserSessionModel& session
     fPolling.applicationId = applicationId;
     fPolling.reservation = fArrival;
     LOG_INFO(logger, "Start On-Demand session polling.");
-    if (auto* overlay = transitionView()) {
-        QPointer<AppLaunchViewController> guard = this;
-        overlay->showCancelButton(TranslationLabels(TranslationLabels::Cancel).localized(), [guard] {
-            if (guard) {
-                guard->cancelOnDemandWait();
-            }
-        });
-    }
+    offerCancelOnLoadingPage([this] { cancelWait(); });
     showRemainingPollingTime();
     QPointer<AppLaunchViewController> guard = this;
     fPolling.timer =
@@ -674,10 +701,6 @@ void AppLaunchViewController::instanceBecameActive() {
                 return;
             }
             fReservation.reset();
-            // The session is being handed to streaming: it can no longer be called off here.
-            if (auto* overlay = transitionView()) {
-                overlay->hideCancelButton();
-            }
             preSessionHandoff(*outcome.value, [this] { stopSessionPolling(false); });
         });
 }

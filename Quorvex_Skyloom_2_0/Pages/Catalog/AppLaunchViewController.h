@@ -129,8 +129,9 @@ private:
     // Ends a reservation not yet handed to streaming: its polling stops, the
     // launch guard and the overlay are cleared, and its results are dropped.
     void voidReservation();
-    // The overlay's Cancel during the wait for an on-demand instance.
-    void cancelOnDemandWait();
+    // The overlay's Cancel (or Escape) during any wait of the page.
+    void cancelWait();
+    bool hasApplications() const;
     // After a reconnect that did not bring the dropped session back: once that session is stopped, the main window,
     // put away while it streamed, comes back on the catalog with no session record left, so a tile starts a new
     // launch.

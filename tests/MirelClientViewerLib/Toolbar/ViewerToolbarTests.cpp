@@ -30,6 +30,9 @@ public:
 
     std::shared_ptr<ViewerConfiguration> getViewerConfiguration() const override { return configuration; }
     std::string translate(const std::string& key, const std::string& defaultText) const override {
+        if (key == "SessionMenu") {
+            return "Sitzung verlassen";
+        }
         return key == "SwitchWindows" ? "Fenster wechseln" : defaultText;
     }
     std::vector<DeviceEntity> getWebcamDevices() override { return {}; }
@@ -250,7 +253,8 @@ TEST_F(ViewerToolbarTest, LabelsAreTranslatedByKeyWithoutSpaces) {
     const auto toolbar = makeToolbar();
     EXPECT_EQ(toolbar->item("switch-windows")->toolTip(), "Fenster wechseln");
     EXPECT_EQ(toolbar->item("apps")->toolTip(), "Applications");
-    EXPECT_EQ(toolbar->item("notifications")->toolTip(), "notifications");
+    EXPECT_EQ(toolbar->item("notifications")->toolTip(), "Notifications");
+    EXPECT_EQ(toolbar->item("profile")->toolTip(), "Sitzung verlassen") << "names what its menu is for";
     EXPECT_EQ(toolbar->label(A::relativeMouseMode), "relative-mouse-mode");
 }
 

@@ -59,12 +59,15 @@ TEST_F(SelectedMonitorsWindow, ButtonsStandInOneRowScaledToTheBox) {
     pick({{"Lower", {0, 0, 1920, 1080}, 1.0}, {"Upper", {0, -1080, 1920, 1080}, 1.0}}, {});
     EXPECT_EQ(picker.monitors()[0]->name(), "Upper");
 
-    // Clicking twice leaves a button off with no frame.
+    // A chosen button has a frame and a check mark; clicking twice leaves it off with no frame.
     picker.monitors()[0]->click();
-    EXPECT_EQ(picker.monitors()[0]->borderWidth(), 1);
+    EXPECT_EQ(picker.monitors()[0]->borderWidth(), 3);
+    EXPECT_EQ(picker.monitors()[0]->text().toStdString(), "\u2713 1");
+    EXPECT_NE(picker.monitors()[0]->styleSheet(), picker.monitors()[1]->styleSheet()) << "chosen and not look apart";
     picker.monitors()[0]->click();
     EXPECT_FALSE(picker.monitors()[0]->isSelected());
     EXPECT_EQ(picker.monitors()[0]->borderWidth(), 0);
+    EXPECT_EQ(picker.monitors()[0]->text().toStdString(), "1");
 
     // Reopening starts over with nothing selected; becoming active again without a close keeps the buttons.
     picker.monitors()[1]->click();
@@ -128,6 +131,20 @@ TEST_F(SelectedMonitorsWindow, AdjacencyNeedsASharedEdgeOfPositiveLength) {
         EXPECT_EQ(SelectedMonitorsWindowController::areScreensAdjacent(a, b), c.adjacent);
         EXPECT_EQ(SelectedMonitorsWindowController::areScreensAdjacent(b, a), c.adjacent);
     }
+}
+
+// The need for two screens shows as soon as one is chosen, and Apply waits for the second.
+TEST_F(SelectedMonitorsWindow, OneChosenScreenIsToldAtOnceAndApplyWaitsForTwo) {
+    const std::vector<PlatformScreen> row{{"A", {0, 0, 1920, 1080}, 1.0}, {"B", {1920, 0, 1920, 1080}, 1.0}};
+    pick(row, {});
+    EXPECT_FALSE(picker.btnApply()->isEnabled());
+    EXPECT_EQ(error(), "");
+    picker.monitors()[0]->click();
+    EXPECT_EQ(error(), "You need to select more than one monitor") << "before any Apply";
+    EXPECT_FALSE(picker.btnApply()->isEnabled());
+    picker.monitors()[1]->click();
+    EXPECT_EQ(error(), "");
+    EXPECT_TRUE(picker.btnApply()->isEnabled());
 }
 
 TEST_F(SelectedMonitorsWindow, ApplyHandsOverAdjacentScreensOrExplains) {

@@ -194,6 +194,11 @@ TEST_F(StreamingWindowControllerTest, WebcamToggleAttachesTheFirstDeviceOrDetach
             return c.switchWorks;
         }));
         EXPECT_CALL(*cam, updateViewerUserSetting(_)).Times(c.recordedName ? 1 : 0);
+        // Only a click that finds no camera at all says so.
+        const bool saysNone = !c.attached && c.devices.empty();
+        EXPECT_CALL(*cam, showInfoNotification("Camera", testing::HasSubstr("No camera was found")))
+            .Times(saysNone ? 1 : 0);
+        EXPECT_CALL(*cam, showNotificationWindow()).Times(saysNone ? 1 : 0);
         ON_CALL(*cam, updateViewerUserSetting(_)).WillByDefault(Invoke([&](const ViewerUserSetting& s) {
             EXPECT_TRUE(isSetting(s, ViewerUserSetting::Kind::lastActiveWebcamName));
             EXPECT_EQ(s.textValue(), *c.recordedName);

@@ -187,6 +187,22 @@ TEST_F(ZentraCocoaDisplaySession, SendsInputInHeadPixelsAndKeepsLocalShortcuts) 
     EXPECT_EQ(clicks(), expectedClicks);
 }
 
+// An Escape that closed a local dialog over the session comes up in the session's window: its release, without a
+// press the session saw, stays local.
+TEST_F(ZentraCocoaDisplaySession, AReleaseWhosePressWentElsewhereStaysLocal) {
+    QSignalSpy keys(&instance.server(), &StreamingInstanceServer::keyEventReceived);
+    right.resize(640, 480);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+
+    QTest::keyRelease(&right, Qt::Key_Escape);
+    QTest::keyClick(&right, Qt::Key_B);
+
+    // One connection keeps the order: a release sent for Escape would come before B's.
+    ASSERT_TRUE(waitUntil([&] { return !keys.isEmpty() && keys.last() == QVariantList{1, "B", false}; }));
+    const QList<QVariantList> expectedKeys{{1, "B", true}, {1, "B", false}};
+    EXPECT_EQ(QList<QVariantList>(keys.begin(), keys.end()), expectedKeys);
+}
+
 TEST(ZentraCocoaDisplay, HasNoLayoutOrCapsWithoutAConnection) {
     LoopbackInstance instance;
     auto client = instance.makeClient();

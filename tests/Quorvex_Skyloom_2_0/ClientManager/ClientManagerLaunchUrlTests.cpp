@@ -25,22 +25,20 @@ protected:
 
 TEST_F(ClientManagerLaunchUrlTest, EachKindOfLaunchUrlEndsWhereItBelongs) {
     const std::string portal = std::string(portalHost) + "/portal?sessionid=s-1";
+    // A link that leads nowhere says so instead of leaving the user on the start page.
+    const std::string invalidLink = "window.navigate(/error-page, errorModel=This link cannot be opened)";
     const struct {
         std::string url;
         std::vector<std::string> calls;
         std::string logged;
     } cases[] = {
-        // Not base64, not UTF-8, not a URL: only logged, the page stays.
-        {"skyloom:%%%not-base64", {}, "launchUrlFromBrowser received invalid URL: skyloom:xxx"},
-        {"skyloom:" + QByteArray("\xff\xfe").toBase64().toStdString(), {}, "received invalid URL"},
-        {launchUrl("just some words"), {}, "received invalid URL"},
+        // Not base64, not UTF-8, not a URL.
+        {"skyloom:%%%not-base64", {invalidLink}, "launchUrlFromBrowser received invalid URL: skyloom:xxx"},
+        {"skyloom:" + QByteArray("\xff\xfe").toBase64().toStdString(), {invalidLink}, "received invalid URL"},
+        {launchUrl("just some words"), {invalidLink}, "received invalid URL"},
         {launchUrl(portal), {"window.navigate(/pre-session, url=" + portal + ")"}, "Received Valid URL"},
-        {launchUrl("https://example.org/portal"),
-         {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},
-         "Received an invalid url type"},
-        {launchUrl("http://skyloom.region-a.skyloom.example/portal"),
-         {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},
-         "Received an invalid url type"},
+        {launchUrl("https://example.org/portal"), {invalidLink}, "Received an invalid url type"},
+        {launchUrl("http://skyloom.region-a.skyloom.example/portal"), {invalidLink}, "Received an invalid url type"},
         // A redirect without a sign-in started in this run.
         {launchUrl(std::string(portalHost) + "/saml2/acs?x=1"),
          {"window.navigate(/error-page, errorModel=" + TranslationLabels::localize("ApplicationError") + ")"},

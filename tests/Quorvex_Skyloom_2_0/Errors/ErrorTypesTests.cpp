@@ -30,48 +30,48 @@ protected:
     TranslationLookup lookup{fResources.path().string() + "/", storeFile};
 };
 
+// The gateway's error text ("Server Error. StatusCode: 500 -> Internal Server Error") is never shown: the user reads
+// what the status means for them, and the status code follows (the error page words it).
 TEST_F(PortalErrorModelTests, StatusTable) {
     const std::optional<std::string> launch = "launchUserSession";
     struct Case {
         std::optional<std::int64_t> status;
         std::optional<std::string> method;
-        std::optional<std::string> message;
         std::string title;
         std::string description;
+        std::optional<std::string> statusLine;
         const char* why;
     };
     const Case cases[] = {
-        {500, launch, "Capacity exceeded", "Reservation failed", "Capacity exceeded", "500 shows the portal's text"},
-        {404, launch, "No such stack", "Reservation failed", "No such stack", "404 shows the portal's text"},
-        {500, launch, "", "Reservation failed", "Service trouble", "500 without a text shows the 500 entry"},
-        {404, launch, std::nullopt, "Reservation failed", "Service trouble", "404 without a text: no 404 entry"},
-        {403, launch, "Forbidden by policy", "Reservation failed", "Not allowed", "403 shows its own entry"},
-        {400, launch, "Bad field", "Reservation failed", "Service trouble", "400 hides the text, no 400 entry"},
-        {1, launch, std::nullopt, "Reservation failed", "Service trouble", "the smallest status counts"},
-        {0, launch, "x", "Oops", "Unexpected", "status 0 is no status"},
-        {-1, launch, "x", "Oops", "Unexpected", "the gateway's missing status"},
-        {std::nullopt, launch, "x", "Oops", "Unexpected", "no status"},
-        {500, "getCatalogs", "x", "Oops", "Unexpected", "another operation"},
-        {500, std::nullopt, "x", "Oops", "Unexpected", "no operation"},
-        {500, "LaunchUserSession", "x", "Oops", "Unexpected", "the operation name is compared exactly"},
+        {500, launch, "Reservation failed", "Service trouble", "500", "500 shows the 500 entry"},
+        {404, launch, "Reservation failed", "Service trouble", "404", "404 without a 404 entry"},
+        {403, launch, "Reservation failed", "Not allowed", "403", "403 shows its own entry"},
+        {400, launch, "Reservation failed", "Service trouble", "400", "no 400 entry"},
+        {1, launch, "Reservation failed", "Service trouble", "1", "the smallest status counts"},
+        {0, launch, "Oops", "Unexpected", std::nullopt, "status 0 is no status"},
+        {-1, launch, "Oops", "Unexpected", std::nullopt, "the gateway's missing status"},
+        {std::nullopt, launch, "Oops", "Unexpected", std::nullopt, "no status"},
+        {500, "getCatalogs", "Oops", "Unexpected", "500", "another operation"},
+        {500, std::nullopt, "Oops", "Unexpected", "500", "no operation"},
+        {500, "LaunchUserSession", "Oops", "Unexpected", "500", "the operation name is compared exactly"},
     };
     for (const auto& c : cases) {
-        const auto model = ErrorViewModel::fromPortalApiError(c.status, c.method, c.message, lookup);
+        const auto model = ErrorViewModel::fromPortalApiError(c.status, c.method, lookup);
         EXPECT_EQ(model.errorTitle(), c.title) << c.why;
         EXPECT_EQ(model.errorDescription(), c.description) << c.why;
         EXPECT_EQ(model.errorReturnAction(), ReturnAction::navigateHome) << c.why;
         EXPECT_EQ(model.errorCode, std::nullopt) << c.why;
-        EXPECT_EQ(model.errorStatusCode, std::nullopt) << c.why;
+        EXPECT_EQ(model.errorStatusCode, c.statusLine) << c.why;
         EXPECT_TRUE(model.errorTroubleshootingEnabled) << c.why;
     }
 }
 
 TEST_F(PortalErrorModelTests, LanguageWithoutTablesShowsTheDefaults) {
     LocalizationUtility::setLanguage("fr", storeFile);
-    const auto launch = ErrorViewModel::fromPortalApiError(403, "launchUserSession", std::nullopt, lookup);
+    const auto launch = ErrorViewModel::fromPortalApiError(403, "launchUserSession", lookup);
     EXPECT_EQ(launch.errorTitle(), "Failed to reserve a session");
     EXPECT_EQ(launch.errorDescription(), "QuaselPortalLaunchUserSessionApi_500");
-    const auto other = ErrorViewModel::fromPortalApiError(std::nullopt, std::nullopt, std::nullopt, lookup);
+    const auto other = ErrorViewModel::fromPortalApiError(std::nullopt, std::nullopt, lookup);
     EXPECT_EQ(other.errorTitle(), "ApplicationError");
     EXPECT_EQ(other.errorDescription(), "UnexpectedErrorOccured");
 }

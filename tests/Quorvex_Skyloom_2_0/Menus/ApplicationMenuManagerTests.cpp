@@ -8,6 +8,7 @@
 #include "Utilities/JsonSerializationError.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -80,7 +81,7 @@ TEST_F(ApplicationMenuManagerTests, KeysUseCtrlButLeaveLettersToTheSessionInStre
     EXPECT_EQ(shortcutOf(action("app-quit")), "Ctrl+Q");
     EXPECT_EQ(shortcutOf(action("window-minimize")), "Ctrl+M");
     EXPECT_EQ(shortcutOf(action("app-preferences")), "Ctrl+,");
-    EXPECT_EQ(shortcutOf(action("app-quit", {}, &streamingWindow)), "");
+    EXPECT_EQ(shortcutOf(action("app-quit", {}, &streamingWindow)), "Ctrl+Shift+Q");
     EXPECT_EQ(shortcutOf(action("window-minimize", {}, &streamingWindow)), "");
     EXPECT_EQ(shortcutOf(action("app-preferences", {}, &streamingWindow)), "Ctrl+,");
     EXPECT_EQ(shortcutOf(action("disconnect")), "");
@@ -240,16 +241,22 @@ TEST_F(ApplicationMenuManagerTests, ResolutionsListTheFixedSizesFirstAndCheckThe
     EXPECT_FALSE(fresh->getMenuItemData("display-resolution-custom-2", 2).has_value());
 }
 
-TEST_F(ApplicationMenuManagerTests, ApplicationsAreTitledByTheirOwnNames) {
+// The menu shows what the catalog's tiles show: the display name, or the application's name when the catalog gives
+// none; never the id the portal launches it by.
+TEST_F(ApplicationMenuManagerTests, ApplicationsAreTitledByTheirDisplayNames) {
     QImage icon(64, 64, QImage::Format_ARGB32);
     icon.fill(Qt::red);
     auto withIcon = catalogApplication("Settings", "a1");
     withIcon.setIconImage(icon);
-    manager->createCatalogMenuData({withIcon, catalogApplication("A&B", " \n"), catalogApplication("Calc", "")});
+    const CatalogApplicationEntity unnamed("terminal", " ", "", "t1", "", "", false);
+    manager->createCatalogMenuData(
+        {withIcon, catalogApplication("A&B", " \n"), catalogApplication("Calc", ""), unnamed});
 
-    EXPECT_EQ(entries("catalog"), (std::vector<std::string>{"catalog_a1", "catalog_A&B", "catalog_Calc"}));
-    EXPECT_EQ(action("catalog_a1")->text(), "Settings") << "an application's name is not a translation key";
-    EXPECT_EQ(action("catalog_A&B")->text(), "A&&B") << "shown as A&B, with no mnemonic";
+    EXPECT_EQ(entries("catalog"),
+              (std::vector<std::string>{"catalog_a1", "catalog_A&B", "catalog_Calc", "catalog_t1"}));
+    EXPECT_EQ(action("catalog_a1")->text(), "Settings display") << "an application's name is not a translation key";
+    EXPECT_EQ(action("catalog_A&B")->text(), "A&&B display") << "shown as A&B, with no mnemonic";
+    EXPECT_EQ(action("catalog_t1", 3)->text(), "terminal");
     EXPECT_EQ(action("catalog_Calc", 2)->data().toLongLong(), 2);
     EXPECT_FALSE(action("catalog_a1")->icon().isNull());
     EXPECT_TRUE(action("catalog_Calc")->icon().isNull());
@@ -315,7 +322,7 @@ TEST_F(ApplicationMenuManagerTests, AWindowMadeLaterGetsTheMenusAtOnce) {
     QMainWindow later;
     MenuBarHosts::shared().add(&later, MenuBarHostKind::streamingWindow);
     EXPECT_TRUE(action("disconnect", {}, &later));
-    EXPECT_EQ(shortcutOf(action("app-quit", {}, &later)), "");
+    EXPECT_EQ(shortcutOf(action("app-quit", {}, &later)), "Ctrl+Shift+Q");
 }
 
 TEST_F(ApplicationMenuManagerTests, ATemplateThatDoesNotDecodeIsLogged) {
@@ -367,6 +374,31 @@ TEST_F(ApplicationMenuManagerTests, AltAloneStaysWithTheRemoteSessionInStreaming
     };
     EXPECT_TRUE(altReachesTheMenuBar(mainWindow)) << "the usual desktop behaviour in the main window";
     EXPECT_FALSE(altReachesTheMenuBar(streamingWindow));
+}
+
+// The session's view takes every key it is sent, as the remote display does: Ctrl+Q goes to the remote application,
+// and the Quit item's own keys quit from the streaming window.
+TEST_F(ApplicationMenuManagerTests, TheStreamingWindowsQuitKeysQuitWhileCtrlQStaysWithTheSession) {
+    manager->showViewerMenu();
+    auto* view = new QLineEdit;
+    streamingWindow.setCentralWidget(view);
+    streamingWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&streamingWindow));
+    QApplication::setActiveWindow(&streamingWindow);
+    view->setFocus();
+    QAction* quit = action("app-quit", {}, &streamingWindow);
+    ASSERT_NE(quit, nullptr);
+    // The test counts the requests instead of quitting.
+    QObject::disconnect(quit, &QAction::triggered, nullptr, nullptr);
+    int quits = 0;
+    QObject::connect(quit, &QAction::triggered, [&quits] { ++quits; });
+
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 0);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(quits, 1);
+    EXPECT_NE(quit->text().toStdString().find("Quit"), std::string::npos);
+    streamingWindow.hide();
 }
 
 } // namespace

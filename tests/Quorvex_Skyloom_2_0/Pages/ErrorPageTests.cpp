@@ -8,6 +8,8 @@
 #include "Quorvex_Skyloom_2_0/Pages/PageFixture.h"
 #include "TestSupport/ScopedConfigHome.h"
 
+#include <algorithm>
+
 namespace skyloom {
 namespace {
 
@@ -31,14 +33,18 @@ protected:
     }
 };
 
-TEST_F(ErrorPageTest, TheCodeLineNamesEachGivenCodeAfterABlank) {
+TEST_F(ErrorPageTest, TheCodeLineNamesEachGivenCodeSeparatedByABlank) {
     struct Case {
         std::optional<std::string> code, status;
         const char* line;
     };
     const Case cases[] = {
-        {std::nullopt, "404", " 404"}, {"E42", " 500 ", " E42 500"}, {"E42", std::nullopt, " E42"},
-        {"  ", "404", " 404"},         {"  ", std::nullopt, ""},     {std::nullopt, std::nullopt, ""},
+        {std::nullopt, "404", "Error code: 404"},
+        {"E42", " 500 ", "E42 Error code: 500"},
+        {"E42", std::nullopt, "E42"},
+        {"  ", "404", "Error code: 404"},
+        {"  ", std::nullopt, ""},
+        {std::nullopt, std::nullopt, ""},
     };
     for (const auto& testCase : cases) {
         showError(model("Failed", ReturnAction::navigateHome, testCase.code, testCase.status));
@@ -78,7 +84,7 @@ TEST_F(ErrorPageTest, AShowingWithoutAModelLeavesNothingOfThePreviousError) {
     EXPECT_EQ(fErrorPage->btnReturn()->text(), "Return to connect");
 }
 
-TEST_F(ErrorPageTest, ReturnGoesBackOrHomeAsTheModelSays) {
+TEST_F(ErrorPageTest, ReturnGoesBackWhenTheModelSays) {
     showError(model("Failed", ReturnAction::navigateBack));
     fErrorPage->onReturnPressed();
     EXPECT_EQ(fNavigator->currentViewController(), fErrorPage);
@@ -87,10 +93,67 @@ TEST_F(ErrorPageTest, ReturnGoesBackOrHomeAsTheModelSays) {
     showError(model("Failed", ReturnAction::navigateBack));
     fErrorPage->onReturnPressed();
     EXPECT_EQ(fNavigator->currentViewController(), fPortal);
+}
 
-    showError(model("Failed", ReturnAction::navigateHome));
-    fErrorPage->onReturnPressed();
-    EXPECT_EQ(fNavigator->currentViewController(), fHome);
+// A user who came by a link or from the catalog does not know the portal's address: the way back leads to the
+// catalog while it lists applications, else to the portal page already known, and only without either to the start.
+// Pages left before the start page was last shown are another visit's.
+TEST_F(ErrorPageTest, ReturnLeadsBackTheWayTheUserCame) {
+    auto catalog = std::make_shared<test::JournalPage>("catalog", fJournal, fWith);
+    fNavigator->Register("/app-launcher", catalog);
+    const std::string portalUrl = "https://portal.skyloom.example/start";
+    const CatalogEntity withApplications(
+        1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {std::make_shared<CatalogApplicationEntity>("notepad", "Text Editor", "", "", "", "", false)});
+    const struct {
+        const char* name;
+        std::vector<std::string> journey;
+        bool catalogListsApplications;
+        std::string button;
+        std::shared_ptr<test::JournalPage> landsOn;
+        std::string arrival;
+    } cases[] = {
+        {"from the catalog",
+         {"/application-url", "/pre-session", "/app-launcher"},
+         true,
+         "Back to applications",
+         catalog,
+         "to catalog -"},
+        {"from an empty catalog",
+         {"/application-url", "/pre-session", "/app-launcher"},
+         false,
+         "Back to the portal",
+         fPortal,
+         "to portal " + portalUrl},
+        {"from the portal page", {"/pre-session"}, true, "Back to the portal", fPortal, "to portal " + portalUrl},
+        {"from the start page",
+         {"/pre-session", "/app-launcher", "/application-url"},
+         true,
+         "Return to connect",
+         fHome,
+         "to home -"},
+    };
+    for (const auto& c : cases) {
+        fWith.context->setCatalogs(c.catalogListsApplications ? std::vector<CatalogEntity>{withApplications}
+                                                              : std::vector<CatalogEntity>{});
+        fWith.context->setAppId("notepad");
+        for (const auto& route : c.journey) {
+            fNavigator->navigate(route, route == "/pre-session" ? std::vector<NavParam>{NavParam("url", portalUrl)}
+                                                                : std::vector<NavParam>{});
+        }
+        showError(model("Failed", ReturnAction::navigateHome));
+        EXPECT_EQ(fErrorPage->btnReturn()->text().toStdString(), c.button) << c.name;
+        fJournal->clear();
+
+        fErrorPage->onReturnPressed();
+
+        EXPECT_EQ(fNavigator->currentViewController(), c.landsOn) << c.name;
+        EXPECT_NE(std::find(fJournal->begin(), fJournal->end(), c.arrival), fJournal->end()) << c.name;
+        if (c.landsOn == catalog) {
+            EXPECT_EQ(fWith.context->appId(), std::nullopt) << "the link's application is not launched again";
+        }
+        fNavigator->navigateHome();
+    }
 }
 
 TEST_F(ErrorPageTest, TheLanguageMenuNamesEachLanguageInItselfAndReportsOnlyAChangedChoice) {
@@ -118,12 +181,14 @@ TEST_F(ErrorPageTest, AnErrorAlreadyShownFollowsALanguageSwitch) {
     fHome->navigateToErrorPage(QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session", "", 403));
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Failed to reserve a session");
     EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "You are not allowed to start this session.");
+    EXPECT_EQ(fErrorPage->lblErrorCode()->text(), "Error code: 403");
 
     ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
     fNavigator->updateLocalizedTexts("fr");
 
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text(), "Impossible de réserver une session");
     EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "Vous n'êtes pas autorisé à démarrer cette session.");
+    EXPECT_EQ(fErrorPage->lblErrorCode()->text(), "Code d'erreur : 403");
     EXPECT_EQ(fErrorPage->lblErrorTitle()->accessibleName(), fErrorPage->lblErrorTitle()->text());
     EXPECT_EQ(fErrorPage->btnReturn()->text(), "Retour à la connexion");
 }
@@ -137,11 +202,14 @@ TEST_F(ErrorPageTest, PagesTurnErrorsIntoTheirErrorPage) {
               TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
     EXPECT_TRUE(fErrorPage->isTroubleshootEnabled());
 
-    fHome->navigateToErrorPage(
-        QuaselPortalApiError::getFailed("launchUserSession", "api/fleet/f/session", "No capacity left", 500));
+    fHome->navigateToErrorPage(QuaselPortalApiError::getFailed(
+        "launchUserSession", "api/fleet/f/session", "Server Error. StatusCode: 500 -> Internal Server Error", 500));
     EXPECT_EQ(fErrorPage->lblErrorTitle()->text().toStdString(),
               TranslationLabels(TranslationLabels::ReserveInstanceErrorTitleMessage).localized());
-    EXPECT_EQ(fErrorPage->lblErrorDescription()->text(), "No capacity left");
+    EXPECT_EQ(fErrorPage->lblErrorDescription()->text().toStdString(),
+              "The service could not start your session. Try again later.")
+        << "what happened and what to do, not the HTTP description";
+    EXPECT_EQ(fErrorPage->lblErrorCode()->text().toStdString(), "Error code: 500");
     EXPECT_NE(fLog.text().find("Application error happened, navigating to error page."), std::string::npos);
 }
 

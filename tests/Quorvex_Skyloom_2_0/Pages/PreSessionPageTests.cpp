@@ -2,6 +2,7 @@
 
 #include "Controls/TransitionView.h"
 
+#include <QApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
@@ -135,6 +136,38 @@ TEST_F(PreSessionPageTest, APortalThatNeverHandsOverEndsWhenThePortalTimerFires)
     EXPECT_FALSE(overlayShown());
     EXPECT_TRUE(logHas("QuaselPortal javascript callback(onStartStreaming/onStartCatalog) did not happen "
                        "within timeout period: 60.0 seconds."));
+}
+
+// A portal that does not load, or loads and hands nothing over, keeps the user
+// waiting a minute: the wait offers Cancel, and Escape goes back to the page
+// the user came from, with no error page later.
+TEST_F(PreSessionPageTest, EscapeCancelsTheWaitForAHangingPortal) {
+    fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::never);
+    const struct {
+        const char* name;
+        std::string url;
+        const char* timer;
+    } cases[] = {
+        {"the page never loads", fPortal.portalUrl(), "PreSessionLoadUrlTimer"},
+        {"the page hands nothing over", fPortal.url("/portal-error?text=Try%20again"), "PreSessionQuaselJsTimer"},
+    };
+    auto* window = fWindow->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    for (const auto& c : cases) {
+        openPortal(c.url);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runningTimer(c.timer) != nullptr; }, waitMs)) << c.name;
+        ASSERT_TRUE(overlayShown()) << c.name;
+        auto* cancel = fPage->transitionView()->cancelButton();
+        ASSERT_FALSE(cancel->isHidden()) << c.name;
+        EXPECT_EQ(cancel->text().toStdString(), label(TranslationLabels::Cancel));
+
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+
+        EXPECT_EQ(fNavigator->currentRoute(), "/application-url") << c.name;
+        EXPECT_TRUE(fWith.timerFactory->running().empty()) << c.name;
+        EXPECT_FALSE(overlayShown()) << c.name;
+    }
 }
 
 // The blank page loaded on leaving, and timers that were already due, raise

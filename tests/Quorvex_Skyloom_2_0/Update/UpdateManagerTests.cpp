@@ -12,6 +12,14 @@
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/UserDefaults.h"
 
+#include "Localization/LocalizationUtility.h"
+#include "TestSupport/ScopedConfigHome.h"
+#include "UpdateAlert.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace skyloom {
@@ -218,6 +226,37 @@ TEST_F(UpdateManagerTest, AnUpdaterThatCannotStartIsLoggedAndNotRetried) {
     manager->checkForUpdatesInBackground();
     EXPECT_TRUE(logHas("Cannot start updater, encountered error: "));
     EXPECT_TRUE(fTimers->timers.empty());
+}
+
+// The update framework's window speaks the user's language while the manager lives: here French, with the versions
+// filled in.
+TEST_F(UpdateManagerTest, TheUpdateWindowShowsTheChosenLanguage) {
+    test::ScopedConfigHome configHome;
+    ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
+    softwareupdate::AppcastItem item{"2.1.0", "2.1", "", std::nullopt, "https://127.0.0.1/release"};
+    const auto texts = [](const softwareupdate::UpdateAlert& alert) {
+        std::vector<std::string> shown{alert.windowTitle().toStdString()};
+        for (const auto* label : alert.findChildren<QLabel*>()) {
+            shown.push_back(label->text().toStdString());
+        }
+        shown.push_back(alert.laterButton()->text().toStdString());
+        shown.push_back(alert.releasePageButton()->text().toStdString());
+        shown.push_back(alert.releaseNotesText().toStdString());
+        return shown;
+    };
+    {
+        const auto manager = makeManager();
+        softwareupdate::UpdateAlert alert(item, "2.0.0", softwareupdate::HttpsFetcher(), [](UpdateChoice) {});
+        EXPECT_THAT(texts(alert),
+                    testing::IsSupersetOf({"Mise à jour du logiciel",
+                                           "La version 2.1 est disponible ; vous avez la "
+                                           "version 2.0.0.",
+                                           "Notes de version :", "Plus tard", "Ouvrir la page de la version",
+                                           "Aucune note de version n'est disponible pour cette version."}));
+    }
+    softwareupdate::UpdateAlert alert(item, "2.0.0", softwareupdate::HttpsFetcher(), [](UpdateChoice) {});
+    EXPECT_EQ(alert.laterButton()->text().toStdString(), "Later")
+        << "the framework's own texts once the manager is gone";
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,39 @@ TEST(UIUtilityTests, SchemeTableAndTheDesktopsAnswer) {
             }
         }
     }
+}
+
+// A link the desktop could not open says so and shows its address to copy; an opened one shows nothing. Repeated
+// failures share one notice.
+TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
+    const auto notices = [] {
+        std::vector<QMessageBox*> shown;
+        for (auto* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                shown.push_back(box);
+            }
+        }
+        return shown;
+    };
+    // Earlier refusals in this process may have left theirs.
+    for (auto* box : notices()) {
+        box->close();
+    }
+    auto opener = std::make_shared<test::RecordingUrlOpener>();
+    UIUtility utility(opener, "/nonexistent/UserDefaults.ini");
+    ASSERT_TRUE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/guide")));
+    EXPECT_TRUE(notices().empty());
+
+    opener->accepts = false;
+    EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/guide")));
+    EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/troubleshooting")));
+    const auto shown = notices();
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown.front()->windowTitle().toStdString(), "No browser opened");
+    EXPECT_TRUE(shown.front()->text().contains("https://docs.skyloom.example/troubleshooting"))
+        << shown.front()->text().toStdString();
+    EXPECT_TRUE(shown.front()->textInteractionFlags() & Qt::TextSelectableByMouse) << "the address can be copied";
+    shown.front()->close();
 }
 
 TEST(UIUtilityTests, LanguageIsEnglishUntilSet) {

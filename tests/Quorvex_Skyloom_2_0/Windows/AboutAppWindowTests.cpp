@@ -55,9 +55,9 @@ TEST(AboutAppWindowTests, TheThreeLinksCoverExactlyTheirPhrasesAndPointAtTheFixe
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_TRUE(text->openExternalLinks());
     const std::vector<std::pair<std::string, std::string>> expected{
-        {K::customerAgreementUrl()->toString().toStdString(), "Customer Agreement"},
-        {K::serviceTermsUrl()->toString().toStdString(), "Service Terms"},
-        {K::privacyUrl()->toString().toStdString(), "Privacy Notice"},
+        {K::customerAgreementUrl()->toString().toStdString(), "the Customer Agreement"},
+        {K::serviceTermsUrl()->toString().toStdString(), "the Service Terms"},
+        {K::privacyUrl()->toString().toStdString(), "the Privacy Notice"},
     };
     EXPECT_EQ(anchors(*text->document()), expected);
     for (const auto& [href, phrase] : expected) {

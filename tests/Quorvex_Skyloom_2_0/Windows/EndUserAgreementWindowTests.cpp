@@ -1,18 +1,22 @@
 #include "Windows/EndUserAgreementWindowController.h"
 
 #include "Json/JsonConverterService.h"
+#include "Localization/LocalizationUtility.h"
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "Quorvex_Skyloom_2_0/Windows/LicenceListEntry.h"
 #include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/ScopedConfigHome.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "Utilities/UIUtility.h"
 #include "Utilities/UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -135,6 +139,49 @@ TEST_F(EndUserAgreementWindowTest, ShowRunsModallyUntilAccepted) {
     controller->show();
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_EQ(stored("EndUserAgreementAccepted"), true);
+}
+
+// The sentence that tells the user which button to choose names the buttons in their own language.
+TEST_F(EndUserAgreementWindowTest, TheChoiceSentenceNamesTheButtonsInTheChosenLanguage) {
+    test::ScopedConfigHome configHome;
+    ASSERT_TRUE(LocalizationUtility::setLanguage("fr"));
+    writeTemplate("<html><body><p>{AgreementChoice}</p><div>");
+    auto controller = makeController();
+    controller->window();
+    const auto text = controller->eulaWebView()->toPlainText().toStdString();
+    EXPECT_EQ(controller->acceptButton()->text().toStdString(), "Accepter");
+    EXPECT_NE(text.find("En choisissant Accepter"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{AgreementChoice}"), std::string::npos);
+}
+
+// The window is a plain one, without a dialog's default button: Return presses the focused button, else Accept.
+TEST_F(EndUserAgreementWindowTest, ReturnPressesTheFocusedButtonElseAccept) {
+    writeTemplate("<html><body><div>");
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool focusOnQuit;
+    } cases[] = {
+        {"Return in the text", Qt::Key_Return, false},
+        {"keypad Enter in the text", Qt::Key_Enter, false},
+        {"Return on Quit", Qt::Key_Return, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(fStoreFile);
+        fTerminations = 0;
+        auto controller = makeController();
+        auto* window = controller->window();
+        window->show();
+        QApplication::setActiveWindow(window);
+        QWidget* focus = c.focusOnQuit ? static_cast<QWidget*>(controller->quitButton()) : controller->eulaWebView();
+        focus->setFocus();
+
+        QTest::keyClick(focus, c.key);
+
+        EXPECT_EQ(stored("EndUserAgreementAccepted"), c.focusOnQuit ? std::nullopt : std::optional(true)) << c.name;
+        EXPECT_EQ(fTerminations, c.focusOnQuit ? 1 : 0) << c.name;
+        window->hide();
+    }
 }
 
 // As at start-up: the window runs its modal session inside the application's

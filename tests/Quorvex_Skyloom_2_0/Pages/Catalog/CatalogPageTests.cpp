@@ -549,6 +549,68 @@ INSTANTIATE_TEST_SUITE_P(Waits, CatalogCancelledWaitTest,
                                          CancelledWait{"DroppedWindowClosedWhileActivating", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every wait for the portal offers Cancel, and Escape anywhere in the window cancels: a launch returns to the
+// catalog, whose tiles start a new launch; a wait before any catalog arrived goes back to the start.
+struct HangingCall {
+    const char* name;
+    // The application id of the launch link, if the user came by one.
+    std::optional<std::string> linkAppId;
+    // The user clicks a tile once the catalog is in.
+    bool clicksTile;
+    bool catalogHangs;
+    const char* routeAfterCancel;
+};
+
+void PrintTo(const HangingCall& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogHangingCallTest : public CatalogPageTest, public testing::WithParamInterface<HangingCall> {};
+
+TEST_P(CatalogHangingCallTest, EscapeCancelsTheWait) {
+    const auto& entry = GetParam();
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+    signIn(entry.linkAppId);
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    fPortal.hold(entry.catalogHangs ? std::string("/api/catalog") : fPortal.launchPath());
+    auto* window = fWindow->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    arrive();
+    if (entry.clicksTile) {
+        ASSERT_TRUE(waitForGrid());
+        click(fPage->applicationsView()->item(0));
+    }
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    ASSERT_TRUE(overlayShown());
+    ASSERT_FALSE(fPage->transitionView()->cancelButton()->isHidden()) << "a hanging call offers Cancel";
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+
+    EXPECT_EQ(fNavigator->currentRoute(), entry.routeAfterCancel);
+    EXPECT_FALSE(overlayShown());
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+    fPortal.release();
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fNavigator->currentRoute(), entry.routeAfterCancel) << "the late answer changes nothing";
+    EXPECT_FALSE(overlayShown());
+    if (entry.catalogHangs) {
+        return;
+    }
+    testing::Mock::VerifyAndClearExpectations(fWith.clientManager.get());
+    const int launches = fPortal.count(fPortal.launchPath());
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitFor([&] { return fPortal.count(fPortal.launchPath()) == launches + 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CatalogHangingCallTest,
+                         testing::Values(HangingCall{"CatalogOnArrival", std::nullopt, false, true, "/application-url"},
+                                         HangingCall{"LaunchFromATile", std::nullopt, true, false, "/app-launcher"},
+                                         HangingCall{"LaunchByLink", "notepad", false, false, "/app-launcher"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A reconnect that does not bring the dropped session back leaves it as a failed reconnect does: when the user
 // cancels the wait for its instance, and when the portal has no session to reconnect while the catalog has
 // applications. Streaming stops first, then the main window, put away while the session streamed, comes back on the
