@@ -17,6 +17,8 @@ namespace skyloom {
 namespace {
 
 constexpr double kPresignedUrlTimeoutSecs = 60.0;
+// A presigned form is a URL and a few fields.
+constexpr std::size_t kMaximumPresignedAnswerSize = 256 * 1024;
 // What the upload service expects from every desktop client.
 constexpr const char* kRequestType = "mac";
 
@@ -81,6 +83,7 @@ StovraPresignedPostResponse SkyloomPresignedUrlFetcher::fetchPresignedURL(LogTyp
     request.url = *url;
     request.method = "GET";
     request.timeoutSecs = kPresignedUrlTimeoutSecs;
+    request.maximumBodySize = kMaximumPresignedAnswerSize;
     request.stopToken = std::move(stopToken);
     const auto response = CurlHttpTransport().send(request);
 

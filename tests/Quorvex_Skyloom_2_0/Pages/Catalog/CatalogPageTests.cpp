@@ -2,6 +2,7 @@
 
 #include "Controls/CollectionViewItemBase.h"
 #include "Errors/ApplicationError.h"
+#include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/CatalogApplicaionsDataSource.h"
 #include "Pages/Catalog/CatalogItemView.h"
@@ -727,6 +728,37 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
     EXPECT_EQ(alphaTile->imgViewApp()->accessibleDescription(), "Applications");
     EXPECT_EQ(fMenu->menus.back(), (std::vector<std::string>{"Desktop+icon", "alpha+icon", "beta", "gamma"}));
     EXPECT_EQ(fLog.text().find(cookieValue), std::string::npos) << "the cookie never reaches the log";
+}
+
+// An icon of any pixel size is kept at most at the size a tile shows, an answer larger than an icon can be is
+// refused however good the image it holds, and an icon is fetched once for as long as the catalog lives.
+TEST_F(CatalogPageTest, IconsAreBoundedAndFetchedOnce) {
+    fPortal.setIcon("/icons/huge.png", pngBytes(QSize(4000, 2000), Qt::red));
+    fPortal.setIcon("/icons/heavy.png", pngBytes(QSize(7, 5), Qt::green) +
+                                            std::string(AppIconLoader::maximumIconBytes, '\0'));
+    const auto catalogs = catalogsJson({{applicationJson("huge", fPortal.server.url("/icons/huge.png")),
+                                         applicationJson("heavy", fPortal.server.url("/icons/heavy.png"))}});
+    fPortal.setCatalogs(catalogs);
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(waitFor([this] { return fPortal.count("/icons/heavy.png") == 1; }));
+    auto huge = fPage->applicationsDataSource()->catalogApplications()[1];
+    ASSERT_EQ(huge->appName(), "huge");
+    ASSERT_TRUE(waitFor([&] { return huge->iconImage().has_value(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(huge->iconImage()->size(), QSize(AppIconLoader::maximumIconSide, AppIconLoader::maximumIconSide / 2));
+    EXPECT_FALSE(fPage->applicationsDataSource()->catalogApplications()[0]->iconImage().has_value())
+        << "an answer past the icon bound is not read";
+
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.count("/api/catalog") == 2; }));
+    ASSERT_TRUE(waitForGrid());
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    huge = fPage->applicationsDataSource()->catalogApplications()[1];
+    ASSERT_TRUE(waitFor([&] { return huge->iconImage().has_value(); }));
+    EXPECT_EQ(fPortal.count("/icons/huge.png"), 1) << "the second arrival shows the icon kept";
 }
 
 TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
