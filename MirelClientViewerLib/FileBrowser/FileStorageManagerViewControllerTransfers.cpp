@@ -2,6 +2,7 @@
 
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
 
@@ -75,7 +76,8 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
             }
         });
     };
-    runOffMainThread([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
+    // A transfer runs on the transfers' own threads: listings and edits never wait behind it.
+    FrameworkCalls::startTransfer([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
         std::exception_ptr failure;
         std::string localPath;
         try {
@@ -136,8 +138,8 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
             }
         });
     };
-    runOffMainThread([weakSelf, storage, localPaths, destination, id, fileName, count, progress = std::move(progress),
-                      logger = logger] {
+    FrameworkCalls::startTransfer([weakSelf, storage, localPaths, destination, id, fileName, count,
+                                   progress = std::move(progress), logger = logger] {
         bool failed = false;
         try {
             storage->uploadFiles(localPaths, destination, progress);
