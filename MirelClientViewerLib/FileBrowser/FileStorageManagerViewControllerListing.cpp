@@ -56,12 +56,13 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
             if (!self) {
                 return;
             }
-            if (failure) {
-                self->reportListingFailure(path, failure);
-            } else if (generation == self->fListingGeneration) {
-                self->applyListing(path, sameFolder, items);
-            } else {
+            // A newer listing decides what is shown, and whether anything failed.
+            if (generation != self->fListingGeneration) {
                 LOG_DEBUG(self->logger, "Dropped the listing of {}: a newer one was started", path);
+            } else if (failure) {
+                self->reportListingFailure(path, failure);
+            } else {
+                self->applyListing(path, sameFolder, items);
             }
         });
     });
