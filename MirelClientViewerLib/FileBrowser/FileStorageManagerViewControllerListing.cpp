@@ -71,6 +71,7 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
 void FileStorageManagerViewController::applyListing(const std::string& path, bool sameFolder,
                                                     std::vector<FileStorage::Item> items) {
     fCurrentFolder = path;
+    showFolderName();
     updateStorageItems(items);
     if (auto window = fWindowDelegate.lock(); window && !sameFolder) {
         window->onFolderChanged();

@@ -115,6 +115,17 @@ TEST_F(FileStorageManagerNavigationTest, OnlyTheNewestOfTwoListingsDecidesTheFol
     EXPECT_THAT(shownNames(), ElementsAre("other.txt"));
 }
 
+// The browser names the folder it shows, as the remote computer names it, and its first column holds names.
+TEST_F(FileStorageManagerNavigationTest, TheFolderShownIsNamedAboveTheTable) {
+    controller->view();
+    ASSERT_TRUE(waitUntil([&] { return !controller->storageItems().empty(); }));
+    EXPECT_EQ(controller->folderLabel()->text().toStdString(), "Folder: /");
+    EXPECT_EQ(controller->folderLabel()->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(showFolder("a/b"));
+    EXPECT_EQ(controller->folderLabel()->text().toStdString(), "Folder: /a/b");
+    EXPECT_EQ(controller->tableView()->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Name");
+}
+
 TEST_F(FileStorageManagerNavigationTest, AFailureOfAnOlderListingAddsNoErrorCard) {
     ASSERT_TRUE(showFolder("a"));
     storage->hold("a/missing");
