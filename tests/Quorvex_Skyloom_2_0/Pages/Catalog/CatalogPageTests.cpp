@@ -7,6 +7,7 @@
 #include "Pages/Catalog/CatalogApplicaionsDataSource.h"
 #include "Pages/Catalog/CatalogItemView.h"
 #include "Pages/Catalog/CatalogsDataSource.h"
+#include "TestSupport/ToolTipText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -782,6 +783,25 @@ TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
 
     EXPECT_EQ(tile->imgViewApp()->pixmap().toImage(), placeholder) << "alpha's icon stays off beta's tile";
     EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"beta"});
+}
+
+// A name of any length shows as the beginning that fits on two lines, and its tool tip is bounded too.
+TEST(CatalogTileTest, AVeryLongNameIsCutShortOnTheTileAndInItsToolTip) {
+    AppItemView tile;
+    QString name;
+    while (name.size() < 32'000) {
+        name += QStringLiteral("Quarterly planning workbook ");
+    }
+    tile.setName(name);
+    const auto shown = tile.lblAppDisplayName()->text();
+    EXPECT_LE(shown.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    auto flat = shown;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).chop(1);
+    EXPECT_TRUE(name.startsWith(flat.trimmed())) << flat.toStdString();
+    const auto toolTip = test::toolTipAsShown(tile.toolTip());
+    EXPECT_EQ(toolTip.size(), 1001);
+    EXPECT_TRUE(toolTip.startsWith(name.left(1000)));
 }
 
 TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
