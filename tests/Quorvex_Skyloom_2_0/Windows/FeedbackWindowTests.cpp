@@ -215,6 +215,40 @@ TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisab
     EXPECT_FALSE(fController.submitButton()->isEnabled()) << "nothing is rated on the window shown again";
 }
 
+TEST_F(FeedbackWindowTest, ALateSuccessLeavesTheWindowShownAgainWithItsNewEntries) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    bool answered = false;
+    const auto answerOnExit = qScopeGuard([&] {
+        if (!answered) {
+            release.set_value();
+        }
+    });
+    fPortal.respondWith([released](const httplib::Request&, httplib::Response& response) {
+        released.wait();
+        response.status = 200;
+        response.set_content("{}", "application/json");
+    });
+    fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
+    fController.show();
+    rate(4, 4);
+    fController.submitButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
+    fController.closeWindow();
+    fController.show();
+    rate(2, 3);
+    fController.feedbackText()->setPlainText(QStringLiteral("Second thoughts"));
+
+    release.set_value();
+    answered = true;
+    ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fController.window()->isVisible());
+    EXPECT_EQ(fController.selectedRatingOverall(), 2);
+    EXPECT_EQ(fController.feedbackText()->toPlainText(), QStringLiteral("Second thoughts"));
+    EXPECT_TRUE(fController.submitButton()->isEnabled());
+}
+
 TEST_F(FeedbackWindowTest, TurningToAnotherWindowClosesAndForgetsTheEntries) {
     fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
     fController.show();
