@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +76,26 @@ protected:
         fController.star(kSessionLoad, sessionLoad - 1)->click();
     }
 
+    // The portal answers with the status only once releaseAnswers is called; a failed assertion must not leave the
+    // server's thread waiting for ever, so the end of the test releases them too.
+    void holdAnswers(int status) {
+        fPortal.respondWith([released = fRelease.get_future().share(), status](const httplib::Request&,
+                                                                               httplib::Response& response) {
+            released.wait();
+            response.status = status;
+            response.set_content("{}", "application/json");
+        });
+    }
+    void releaseAnswers() {
+        if (!fReleased) {
+            fReleased = true;
+            fRelease.set_value();
+        }
+    }
+    ~FeedbackWindowTest() override { releaseAnswers(); }
+
+    std::promise<void> fRelease;
+    bool fReleased = false;
     test::CapturedLog fLog;
     std::shared_ptr<test::RecordingMetricService> fMetrics = test::RecordingMetricService::bind();
     test::LoopbackHttpsServer fPortal;
@@ -186,27 +205,14 @@ TEST_F(FeedbackWindowTest, FailuresOfEveryKindAreLoggedCountedAndKeepTheEntries)
 }
 
 TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisabled) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool answered = false;
-    // A failed assertion must not leave the server's thread waiting for ever.
-    const auto answerOnExit = qScopeGuard([&] {
-        if (!answered) {
-            release.set_value();
-        }
-    });
-    fPortal.respondWith([released](const httplib::Request&, httplib::Response& response) {
-        released.wait();
-        response.status = 500;
-    });
+    holdAnswers(500);
     fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
     fController.show();
     rate(4, 4);
     fController.submitButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
     fController.closeWindow();
-    release.set_value();
-    answered = true;
+    releaseAnswers();
     ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
     QCoreApplication::processEvents();
 
@@ -216,19 +222,7 @@ TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisab
 }
 
 TEST_F(FeedbackWindowTest, ALateSuccessLeavesTheWindowShownAgainWithItsNewEntries) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool answered = false;
-    const auto answerOnExit = qScopeGuard([&] {
-        if (!answered) {
-            release.set_value();
-        }
-    });
-    fPortal.respondWith([released](const httplib::Request&, httplib::Response& response) {
-        released.wait();
-        response.status = 200;
-        response.set_content("{}", "application/json");
-    });
+    holdAnswers(200);
     fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
     fController.show();
     rate(4, 4);
@@ -239,8 +233,7 @@ TEST_F(FeedbackWindowTest, ALateSuccessLeavesTheWindowShownAgainWithItsNewEntrie
     rate(2, 3);
     fController.feedbackText()->setPlainText(QStringLiteral("Second thoughts"));
 
-    release.set_value();
-    answered = true;
+    releaseAnswers();
     ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(fController.window()->isVisible());
