@@ -804,6 +804,26 @@ TEST(CatalogTileTest, AVeryLongNameIsCutShortOnTheTileAndInItsToolTip) {
     EXPECT_TRUE(toolTip.startsWith(name.left(1000)));
 }
 
+// The loading overlay holds the keyboard as it holds the mouse: Tab and Return reach no tile beneath it.
+TEST_F(CatalogPageTest, KeysReachNoTileUnderTheLoadingOverlay) {
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad"), applicationJson("calc")}}));
+    fPortal.hold("/api/session");
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    ASSERT_TRUE(overlayShown());
+    ASSERT_GT(fPage->applicationsView()->numberOfItems(), 0) << "the tiles are there beneath the overlay";
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space}) {
+        QWidget* focused = fPage->window()->focusWidget();
+        QTest::keyClick(focused ? focused : fPage.get(), key);
+    }
+    fPortal.release();
+    ASSERT_TRUE(waitFor([this] { return !overlayShown(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+}
+
 TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     fPortal.setCatalogs(catalogsJson({{applicationJson("alpha")}}));
     arrive();
