@@ -84,8 +84,8 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
         // Said in the window, where the files would be, however often the root is asked for.
         if (auto window = fWindowDelegate.lock()) {
             window->showMessage(translateAs(ViewerTranslateType::message, "FileBrowserNoStorage",
-                                          "This session has no file storage, so no files can be moved to or "
-                                          "from it. Ask your administrator if you need one."));
+                                            "This session has no file storage, so no files can be moved to or "
+                                            "from it. Ask your administrator if you need one."));
         }
         return;
     }
@@ -94,7 +94,7 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
     }
     const auto message =
         fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserFolderNotListed",
-                                      "The folder \"{0}\" could not be opened. Use Reload to try again."),
+                                        "The folder \"{0}\" could not be opened. Use Reload to try again."),
                             path.empty() ? "/" : path);
     fNotificationManager->addInfoJob(std::make_shared<ViewerInfoJobItem>(
         newId(), translate("Error"), message, std::nullopt, std::nullopt, std::chrono::system_clock::now()));

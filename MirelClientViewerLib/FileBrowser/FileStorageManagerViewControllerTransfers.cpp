@@ -24,8 +24,7 @@ float FileStorageManagerViewController::percentage(std::uint64_t done, std::uint
 
 std::string FileStorageManagerViewController::formatFileSize(std::uint64_t size, const ViewerLabelLookup& translate) {
     const auto text = [&translate](const std::string& key, const std::string& defaultText, const QString& number) {
-        return replacingOccurrences(translate ? translate(key, defaultText) : defaultText, "{0}",
-                                    number.toStdString());
+        return replacingOccurrences(translate ? translate(key, defaultText) : defaultText, "{0}", number.toStdString());
     };
     // Decimal units as file managers show them, up to megabytes: whole kilobytes, megabytes to one decimal.
     const QLocale locale;

@@ -83,7 +83,8 @@ bool NotificationBoxViewController::applyTexts() {
     fClearAllButton->setText(QString::fromStdString(translate("NotificationsClearAll", "Clear all")));
     fCloseButton->setToolTip(QString::fromStdString(translate("Close", "Close")));
     fPlaceholder->setText(QString::fromStdString(translate("NotificationsNone", "No notifications")));
-    return before != QStringList{fTitle->text(), fClearAllButton->text(), fCloseButton->toolTip(), fPlaceholder->text()};
+    return before !=
+           QStringList{fTitle->text(), fClearAllButton->text(), fCloseButton->toolTip(), fPlaceholder->text()};
 }
 
 void NotificationBoxViewController::showEvent(QShowEvent* event) {

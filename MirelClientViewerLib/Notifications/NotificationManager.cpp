@@ -119,14 +119,13 @@ NotificationCard fileJobCard(const Viewer& viewer, const FileJobItem& job) {
             {});
     case ProtocolFileState::inProgress: {
         const auto progress = progressText(job.progress());
-        auto card = fileCard(job, NotificationType::info, NotificationCategory::progress, title,
-                             isDownload(job) ? message(viewer, "NotificationFileDownloadInProgress",
-                                                       "File download in progress for {0}. Progress: {1}", subject,
-                                                       progress)
-                                             : message(viewer, "NotificationFileUploadInProgress",
-                                                       "File upload in progress for {0}. Progress: {1}", subject,
-                                                       progress),
-                             {});
+        auto card =
+            fileCard(job, NotificationType::info, NotificationCategory::progress, title,
+                     isDownload(job) ? message(viewer, "NotificationFileDownloadInProgress",
+                                               "File download in progress for {0}. Progress: {1}", subject, progress)
+                                     : message(viewer, "NotificationFileUploadInProgress",
+                                               "File upload in progress for {0}. Progress: {1}", subject, progress),
+                     {});
         card.progressValue = job.progress();
         return card;
     }

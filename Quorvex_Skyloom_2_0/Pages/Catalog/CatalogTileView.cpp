@@ -102,8 +102,7 @@ void CatalogTileView::setName(const QString& name) {
     const int width = std::max(1, fContainerBox->width() - 16);
     const auto shown = wrappedName(name, fNameField->fontMetrics(), width, kNameLines);
     fNameField->setText(shown);
-    const auto toolTipName =
-        name.size() > kMaximumToolTipName ? name.left(kMaximumToolTipName) + QChar(0x2026) : name;
+    const auto toolTipName = name.size() > kMaximumToolTipName ? name.left(kMaximumToolTipName) + QChar(0x2026) : name;
     setToolTip(shown.contains(QChar(0x2026)) ? plainTextToolTip(toolTipName) : QString());
 }
 

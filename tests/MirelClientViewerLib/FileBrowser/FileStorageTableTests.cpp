@@ -143,7 +143,9 @@ TEST(FileStorageTableTextTest, SizesInDecimalUnitsUpToMegabytesAndPathsJoinedThe
                                                     {"FileSizeBytes", "{0} octets"},
                                                     {"FileSizeKilobytes", "{0} Ko"},
                                                     {"FileSizeMegabytes", "{0} Mo"}};
-    const auto inFrench = [&french](const std::string& key, const std::string&) { return french.at(key); };
+    const auto inFrench = [&french](const std::string& key, const std::string&) {
+        return french.at(key);
+    };
     EXPECT_EQ(Controller::formatFileSize(1, inFrench), "1 octet");
     EXPECT_EQ(Controller::formatFileSize(8, inFrench), "8 octets");
     EXPECT_EQ(Controller::formatFileSize(307'200, inFrench), "307 Ko");

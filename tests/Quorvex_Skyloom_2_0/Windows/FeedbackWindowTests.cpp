@@ -79,12 +79,12 @@ protected:
     // The portal answers with the status only once releaseAnswers is called; a failed assertion must not leave the
     // server's thread waiting for ever, so the end of the test releases them too.
     void holdAnswers(int status) {
-        fPortal.respondWith([released = fRelease.get_future().share(), status](const httplib::Request&,
-                                                                               httplib::Response& response) {
-            released.wait();
-            response.status = status;
-            response.set_content("{}", "application/json");
-        });
+        fPortal.respondWith(
+            [released = fRelease.get_future().share(), status](const httplib::Request&, httplib::Response& response) {
+                released.wait();
+                response.status = status;
+                response.set_content("{}", "application/json");
+            });
     }
     void releaseAnswers() {
         if (!fReleased) {

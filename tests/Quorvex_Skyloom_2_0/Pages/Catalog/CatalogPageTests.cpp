@@ -735,8 +735,8 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
 // refused however good the image it holds, and an icon is fetched once for as long as the catalog lives.
 TEST_F(CatalogPageTest, IconsAreBoundedAndFetchedOnce) {
     fPortal.setIcon("/icons/huge.png", pngBytes(QSize(4000, 2000), Qt::red));
-    fPortal.setIcon("/icons/heavy.png", pngBytes(QSize(7, 5), Qt::green) +
-                                            std::string(AppIconLoader::maximumIconBytes, '\0'));
+    fPortal.setIcon("/icons/heavy.png",
+                    pngBytes(QSize(7, 5), Qt::green) + std::string(AppIconLoader::maximumIconBytes, '\0'));
     const auto catalogs = catalogsJson({{applicationJson("huge", fPortal.server.url("/icons/huge.png")),
                                          applicationJson("heavy", fPortal.server.url("/icons/heavy.png"))}});
     fPortal.setCatalogs(catalogs);
