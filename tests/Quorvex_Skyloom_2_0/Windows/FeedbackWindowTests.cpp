@@ -94,6 +94,18 @@ protected:
     }
     ~FeedbackWindowTest() override { releaseAnswers(); }
 
+    // Rates, sends and closes the window while the portal holds its answer with the status.
+    bool submitThenClose(int status) {
+        holdAnswers(status);
+        fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
+        fController.show();
+        rate(4, 4);
+        fController.submitButton()->click();
+        const bool sent = test::waitUntil([&] { return fPortal.requests().size() == 1; });
+        fController.closeWindow();
+        return sent;
+    }
+
     std::promise<void> fRelease;
     bool fReleased = false;
     test::CapturedLog fLog;
@@ -205,13 +217,7 @@ TEST_F(FeedbackWindowTest, FailuresOfEveryKindAreLoggedCountedAndKeepTheEntries)
 }
 
 TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisabled) {
-    holdAnswers(500);
-    fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
-    fController.show();
-    rate(4, 4);
-    fController.submitButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
-    fController.closeWindow();
+    ASSERT_TRUE(submitThenClose(500));
     releaseAnswers();
     ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
     QCoreApplication::processEvents();
@@ -222,13 +228,7 @@ TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisab
 }
 
 TEST_F(FeedbackWindowTest, ALateSuccessLeavesTheWindowShownAgainWithItsNewEntries) {
-    holdAnswers(200);
-    fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
-    fController.show();
-    rate(4, 4);
-    fController.submitButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
-    fController.closeWindow();
+    ASSERT_TRUE(submitThenClose(200));
     fController.show();
     rate(2, 3);
     fController.feedbackText()->setPlainText(QStringLiteral("Second thoughts"));
