@@ -308,7 +308,8 @@ bool isValidUrl(std::string_view text) {
         return false;
     }
     const QUrl url(toQString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    // A user name or password in the link would be handed to the page it opens.
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
         return false;
     }
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");

@@ -56,7 +56,7 @@ bool isEqualIgnoringCase(const std::optional<std::string>& text, const std::opti
 std::string replacingOccurrences(std::string text, std::string_view target, std::string_view replacement);
 
 // True when the whole text is one absolute http or https link: nothing before
-// or after it, no blank inside it.
+// or after it, no blank inside it, and no user name or password in it.
 bool isValidUrl(std::string_view text);
 
 // Standard base64 (RFC 4648 section 4, "=" padding, no line breaks) of the

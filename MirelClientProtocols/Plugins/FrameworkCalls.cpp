@@ -28,14 +28,23 @@ FrameworkCallsState& frameworkCallsState() {
     return state;
 }
 
-// Never deleted: its threads are let go at teardown, after the calls they wait on were failed.
+QThreadPool* makeFrameworkCallPool() {
+    auto* created = new QThreadPool();
+    created->setMaxThreadCount(kFrameworkCallThreads);
+    created->setExpiryTimeout(kFrameworkCallThreadExpiryMs);
+    return created;
+}
+
+// Never deleted: their threads are let go at teardown, after the calls they wait on were failed.
 QThreadPool* frameworkCallPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(kFrameworkCallThreads);
-        created->setExpiryTimeout(kFrameworkCallThreadExpiryMs);
-        return created;
-    }();
+    static QThreadPool* pool = makeFrameworkCallPool();
+    return pool;
+}
+
+// Transfers have a pool of their own: however many are under way, the calls a user waits for never queue behind
+// them.
+QThreadPool* transferCallPool() {
+    static QThreadPool* pool = makeFrameworkCallPool();
     return pool;
 }
 
@@ -46,6 +55,7 @@ void tearDownFrameworkCalls() {
     }
     FrameworkCalls::quitWaiting();
     frameworkCallPool()->waitForDone();
+    transferCallPool()->waitForDone();
 }
 
 // Once per application object, as soon as there is one: quitting fails the waiting calls, and so does teardown,
@@ -68,6 +78,11 @@ void watchApplicationQuit() {
 void FrameworkCalls::start(std::function<void()> work) {
     watchApplicationQuit();
     frameworkCallPool()->start(std::move(work));
+}
+
+void FrameworkCalls::startTransfer(std::function<void()> work) {
+    watchApplicationQuit();
+    transferCallPool()->start(std::move(work));
 }
 
 std::optional<std::uint64_t> FrameworkCalls::enter(std::function<void()> quit) {

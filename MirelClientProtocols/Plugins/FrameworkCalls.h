@@ -23,6 +23,9 @@ public:
 
     // Runs work on a thread of the plug-ins' own pool, as many at once as there are calls under way.
     static void start(std::function<void()> work);
+    // Runs a transfer (a download or an upload, which lasts as long as its bytes take) on a pool of its own, so that
+    // the calls start runs never wait behind transfers; transfers past the pool's size queue behind each other.
+    static void startTransfer(std::function<void()> work);
 
     // A caller that is about to wait: quit fails it (once, from the quitting thread) unless it left before. Returns
     // its ticket for leave, or nothing once the application was torn down: the caller then fails at once.

@@ -57,11 +57,24 @@ FileStorageManagerViewController::FileStorageManagerViewController(
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
+    fFolderLabel = new QLabel(fView);
+    // Folder names come from the remote computer: shown as they are.
+    fFolderLabel->setTextFormat(Qt::PlainText);
+    fFolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fFolderLabel->setContentsMargins(6, 4, 6, 0);
     auto* layout = new QVBoxLayout(fView);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(fFolderLabel);
     layout->addWidget(fTableView);
     fView->setFocusProxy(fTableView);
     localizeColumnTitles();
+    showFolderName();
+    fModel->setSizeFormatter([this](std::uint64_t size) {
+        return formatFileSize(size, [this](const std::string& key, const std::string& defaultText) {
+            return translate(key, defaultText);
+        });
+    });
     makeContextMenu();
 
     // The connections live as long as the view, which this controller owns and deletes first; they hold the
@@ -111,10 +124,16 @@ std::string FileStorageManagerViewController::translateAs(ViewerTranslateType ty
 }
 
 void FileStorageManagerViewController::localizeColumnTitles() {
-    fModel->setColumnTitle(FileStorageTableModel::PathColumn, QString::fromStdString(translate("Path")));
+    fModel->setColumnTitle(FileStorageTableModel::PathColumn, QString::fromStdString(translate("Name")));
     fModel->setColumnTitle(FileStorageTableModel::DateColumn,
                            QString::fromStdString(translate("DateModified", "Date Modified")));
     fModel->setColumnTitle(FileStorageTableModel::SizeColumn, QString::fromStdString(translate("Size")));
+}
+
+void FileStorageManagerViewController::showFolderName() {
+    const auto folder = fCurrentFolder.empty() || fCurrentFolder.front() != '/' ? "/" + fCurrentFolder : fCurrentFolder;
+    fFolderLabel->setText(
+        QString::fromStdString(fileBrowserTextWith(translate("FileBrowserFolderShown", "Folder: {0}"), folder)));
 }
 
 void FileStorageManagerViewController::makeContextMenu() {

@@ -5,12 +5,14 @@
 #include "FileBrowser/IFileStorageManagerViewController.h"
 #include "Logging/LogManager.h"
 #include "Models/ViewerTranslateType.h"
+#include "Viewer/ViewerTranslation.h"
 #include "Jobs/ProtocolFileState.h"
 #include "Jobs/ProtocolFileType.h"
 #include "Plugins/FileStorage.h"
 #include "Storage/ProtocolStorageItem.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QTableView>
@@ -116,7 +118,8 @@ public:
                                                         const std::string& searchTerm);
     // Whole per cent of done in total, rounded down and never above 100; total must not be 0.
     static float percentage(std::uint64_t done, std::uint64_t total);
-    static std::string formatFileSize(std::uint64_t size);
+    // Decimal units as file managers show them, in English; with a lookup, in the user's language.
+    static std::string formatFileSize(std::uint64_t size, const ViewerLabelLookup& translate = {});
     static std::string formatDate(ProtocolStorageItem::Timestamp date);
     // Whether lhs goes before rhs under the descriptors; a strict weak order, so any sort may use it.
     static bool compareItems(const ProtocolStorageItem& lhs, const ProtocolStorageItem& rhs,
@@ -126,6 +129,8 @@ public:
 
     // The table's view and model; null until the view is built.
     QTableView* tableView() const { return fTableView; }
+    // Names the folder shown, above the table.
+    QLabel* folderLabel() const { return fFolderLabel; }
 
 private:
     std::shared_ptr<FileStorage> storageOrLog() const;
@@ -137,6 +142,7 @@ private:
     void reloadTable();
     void makeContextMenu();
     void localizeColumnTitles();
+    void showFolderName();
     // A label in the user's language; without a translation, the default (the key itself when none is given).
     std::string translate(const std::string& key, const std::string& defaultText = {}) const;
     std::string translateAs(ViewerTranslateType type, const std::string& key, const std::string& defaultText) const;
@@ -173,6 +179,7 @@ private:
     mutable bool fViewLoaded = false;
     QPointer<QWidget> fView;
     QPointer<QTableView> fTableView;
+    QPointer<QLabel> fFolderLabel;
     QPointer<FileStorageTableModel> fModel;
     QPointer<QMenu> fContextMenu;
     QPointer<QAction> fDownloadMenuItem;

@@ -211,7 +211,7 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
                 window->showAlert(
                     translateAs(ViewerTranslateType::label, "FileBrowserInvalidFileName", "Invalid file name"),
                     invalidNameMessage(name, translateAs(ViewerTranslateType::message, "FileBrowserRenameAgain",
-                                                       "Rename it again with another name.")));
+                                                         "Rename it again with another name.")));
             }
             return;
         }
@@ -226,11 +226,12 @@ void FileStorageManagerViewController::nameEditEnded(const std::string& path, co
             if (auto window = fWindowDelegate.lock()) {
                 window->showAlert(
                     translateAs(ViewerTranslateType::label, "FileBrowserInvalidFolderName", "Invalid folder name"),
-                    invalidNameMessage(name, fileBrowserTextWith(translateAs(ViewerTranslateType::message,
-                                                                           "FileBrowserFolderMadeWithDefaultName",
-                                                                           "The folder was created as \"{0}\" instead; "
-                                                                           "rename it to choose another name."),
-                                                                 folderName)));
+                    invalidNameMessage(name,
+                                       fileBrowserTextWith(translateAs(ViewerTranslateType::message,
+                                                                       "FileBrowserFolderMadeWithDefaultName",
+                                                                       "The folder was created as \"{0}\" instead; "
+                                                                       "rename it to choose another name."),
+                                                           folderName)));
             }
         } else if (isBlank(name)) {
             folderName = getNewFolderName(fCurrentFolder);
@@ -243,7 +244,7 @@ std::string FileStorageManagerViewController::invalidNameMessage(const std::stri
                                                                  const std::string& next) const {
     if (!WindowsFileNameRestrictions::containsInvalidCharacter(name)) {
         return fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserNameNotUsable",
-                                             "\"{0}\" cannot be used as a name on the remote computer."),
+                                               "\"{0}\" cannot be used as a name on the remote computer."),
                                    name) +
                "\n" + next;
     }
@@ -252,7 +253,7 @@ std::string FileStorageManagerViewController::invalidNameMessage(const std::stri
         characters += (characters.empty() ? "" : " ") + std::string(character);
     }
     return fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserNameCharacters",
-                                         "A name cannot contain any of these characters: {0}"),
+                                           "A name cannot contain any of these characters: {0}"),
                                characters) +
            "\n" + next;
 }

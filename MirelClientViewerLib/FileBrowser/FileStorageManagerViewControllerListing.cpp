@@ -56,12 +56,13 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
             if (!self) {
                 return;
             }
-            if (failure) {
-                self->reportListingFailure(path, failure);
-            } else if (generation == self->fListingGeneration) {
-                self->applyListing(path, sameFolder, items);
-            } else {
+            // A newer listing decides what is shown, and whether anything failed.
+            if (generation != self->fListingGeneration) {
                 LOG_DEBUG(self->logger, "Dropped the listing of {}: a newer one was started", path);
+            } else if (failure) {
+                self->reportListingFailure(path, failure);
+            } else {
+                self->applyListing(path, sameFolder, items);
             }
         });
     });
@@ -70,6 +71,7 @@ void FileStorageManagerViewController::navigateToFolder(const std::string& path)
 void FileStorageManagerViewController::applyListing(const std::string& path, bool sameFolder,
                                                     std::vector<FileStorage::Item> items) {
     fCurrentFolder = path;
+    showFolderName();
     updateStorageItems(items);
     if (auto window = fWindowDelegate.lock(); window && !sameFolder) {
         window->onFolderChanged();
@@ -82,8 +84,8 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
         // Said in the window, where the files would be, however often the root is asked for.
         if (auto window = fWindowDelegate.lock()) {
             window->showMessage(translateAs(ViewerTranslateType::message, "FileBrowserNoStorage",
-                                          "This session has no file storage, so no files can be moved to or "
-                                          "from it. Ask your administrator if you need one."));
+                                            "This session has no file storage, so no files can be moved to or "
+                                            "from it. Ask your administrator if you need one."));
         }
         return;
     }
@@ -92,7 +94,7 @@ void FileStorageManagerViewController::reportListingFailure(const std::string& p
     }
     const auto message =
         fileBrowserTextWith(translateAs(ViewerTranslateType::message, "FileBrowserFolderNotListed",
-                                      "The folder \"{0}\" could not be opened. Use Reload to try again."),
+                                        "The folder \"{0}\" could not be opened. Use Reload to try again."),
                             path.empty() ? "/" : path);
     fNotificationManager->addInfoJob(std::make_shared<ViewerInfoJobItem>(
         newId(), translate("Error"), message, std::nullopt, std::nullopt, std::chrono::system_clock::now()));

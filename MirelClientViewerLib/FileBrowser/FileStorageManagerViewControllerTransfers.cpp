@@ -2,8 +2,10 @@
 
 #include "Interfaces/INotificationManager.h"
 #include "Interfaces/IViewerManager.h"
+#include "Plugins/FrameworkCalls.h"
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,16 +22,20 @@ float FileStorageManagerViewController::percentage(std::uint64_t done, std::uint
     return static_cast<float>(std::min<unsigned __int128>(whole, 100));
 }
 
-std::string FileStorageManagerViewController::formatFileSize(std::uint64_t size) {
+std::string FileStorageManagerViewController::formatFileSize(std::uint64_t size, const ViewerLabelLookup& translate) {
+    const auto text = [&translate](const std::string& key, const std::string& defaultText, const QString& number) {
+        return replacingOccurrences(translate ? translate(key, defaultText) : defaultText, "{0}", number.toStdString());
+    };
     // Decimal units as file managers show them, up to megabytes: whole kilobytes, megabytes to one decimal.
     const QLocale locale;
     if (size < 1000) {
-        return size == 1 ? "1 byte" : std::to_string(size) + " bytes";
+        return size == 1 ? text("FileSizeOneByte", "1 byte", {})
+                         : text("FileSizeBytes", "{0} bytes", QString::number(size));
     }
     if (size < 999'500) {
-        return locale.toString(static_cast<qulonglong>((size + 500) / 1000)).toStdString() + " KB";
+        return text("FileSizeKilobytes", "{0} KB", locale.toString(static_cast<qulonglong>((size + 500) / 1000)));
     }
-    return locale.toString(static_cast<double>(size) / 1e6, 'f', 1).toStdString() + " MB";
+    return text("FileSizeMegabytes", "{0} MB", locale.toString(static_cast<double>(size) / 1e6, 'f', 1));
 }
 
 void FileStorageManagerViewController::reportFileJob(bool isNew, const std::string& id, const std::string& fileName,
@@ -75,7 +81,8 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
             }
         });
     };
-    runOffMainThread([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
+    // A transfer runs on the transfers' own threads: listings and edits never wait behind it.
+    FrameworkCalls::startTransfer([weakSelf, storage, item, id, path, progress = std::move(progress), logger = logger] {
         std::exception_ptr failure;
         std::string localPath;
         try {
@@ -136,8 +143,8 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
             }
         });
     };
-    runOffMainThread([weakSelf, storage, localPaths, destination, id, fileName, count, progress = std::move(progress),
-                      logger = logger] {
+    FrameworkCalls::startTransfer([weakSelf, storage, localPaths, destination, id, fileName, count,
+                                   progress = std::move(progress), logger = logger] {
         bool failed = false;
         try {
             storage->uploadFiles(localPaths, destination, progress);

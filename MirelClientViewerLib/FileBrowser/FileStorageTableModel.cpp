@@ -18,7 +18,7 @@ bool isFolder(const ProtocolStorageItem& item) {
 } // namespace
 
 FileStorageTableModel::FileStorageTableModel(QObject* parent)
-    : QAbstractTableModel(parent), fTitles{QStringLiteral("Path"), QStringLiteral("Date Modified"),
+    : QAbstractTableModel(parent), fTitles{QStringLiteral("Name"), QStringLiteral("Date Modified"),
                                            QStringLiteral("Size")} {}
 
 void FileStorageTableModel::setItems(std::vector<ProtocolStorageItem> items) {
@@ -57,8 +57,11 @@ QVariant FileStorageTableModel::displayText(const ProtocolStorageItem& item, int
                    ? kNoValue
                    : QString::fromStdString(FileStorageManagerViewController::formatDate(item.lastModifiedDate()));
     case SizeColumn:
-        return isFolder(item) ? kNoValue
-                              : QString::fromStdString(FileStorageManagerViewController::formatFileSize(item.size()));
+        if (isFolder(item)) {
+            return kNoValue;
+        }
+        return QString::fromStdString(fSizeFormatter ? fSizeFormatter(item.size())
+                                                     : FileStorageManagerViewController::formatFileSize(item.size()));
     default:
         return {};
     }

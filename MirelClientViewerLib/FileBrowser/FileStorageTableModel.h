@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     void setNameEditable(bool editable) { fNameEditable = editable; }
     bool isNameEditable() const { return fNameEditable; }
     void setNameEditedHandler(NameEditedHandler handler) { fNameEdited = std::move(handler); }
+    // How a file's size reads in the user's language.
+    using SizeFormatter = std::function<std::string(std::uint64_t size)>;
+    void setSizeFormatter(SizeFormatter formatter) { fSizeFormatter = std::move(formatter); }
     // The sort key of a column: "path", "date" or "size".
     static std::string sortKey(int column);
 
@@ -43,6 +47,7 @@ private:
     std::vector<ProtocolStorageItem> fItems;
     QString fTitles[ColumnCount];
     bool fNameEditable = false;
+    SizeFormatter fSizeFormatter;
     NameEditedHandler fNameEdited;
 };
 

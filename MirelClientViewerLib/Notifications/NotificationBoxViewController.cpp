@@ -77,18 +77,24 @@ std::string NotificationBoxViewController::translate(const std::string& key, con
     return popup ? popup->translate(key, defaultText) : defaultText;
 }
 
-void NotificationBoxViewController::applyTexts() {
+bool NotificationBoxViewController::applyTexts() {
+    const QStringList before{fTitle->text(), fClearAllButton->text(), fCloseButton->toolTip(), fPlaceholder->text()};
     fTitle->setText(QString::fromStdString(translate("Notifications", "Notifications")));
     fClearAllButton->setText(QString::fromStdString(translate("NotificationsClearAll", "Clear all")));
     fCloseButton->setToolTip(QString::fromStdString(translate("Close", "Close")));
     fPlaceholder->setText(QString::fromStdString(translate("NotificationsNone", "No notifications")));
+    return before !=
+           QStringList{fTitle->text(), fClearAllButton->text(), fCloseButton->toolTip(), fPlaceholder->text()};
 }
 
 void NotificationBoxViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The viewer may get its translating delegate after the box was made, and the language may have changed.
-    applyTexts();
-    reloadNotificationCards();
+    // The viewer may get its translating delegate after the box was made, and the language may have changed: the
+    // cards' own buttons are then made again in it.
+    reloadNotificationCards(applyTexts());
+    for (const auto& [id, view] : subViews) {
+        view->showTimeSince(shownCards[id].timestamp);
+    }
 }
 
 NotificationCardView* NotificationBoxViewController::makeCardView(const NotificationCard& card) {
@@ -97,6 +103,7 @@ NotificationCardView* NotificationBoxViewController::makeCardView(const Notifica
         fStack);
     view->configure(card);
     view->setDelegate(this);
+    shownCards[card.id] = card;
     return view;
 }
 
@@ -117,7 +124,7 @@ void NotificationBoxViewController::replaceCardView(NotificationCardView* old, N
     subViews[replacement->notificationId()] = replacement;
 }
 
-void NotificationBoxViewController::reloadNotificationCards() {
+void NotificationBoxViewController::reloadNotificationCards(bool replaceAll) {
     auto manager = notificationManager.lock();
     if (!manager) {
         return;
@@ -129,6 +136,9 @@ void NotificationBoxViewController::reloadNotificationCards() {
         const auto shown = subViews.find(card.id);
         if (shown != subViews.end() && card.category == NotificationCategory::dynamicText) {
             // Keep the running countdown; the cards after it are handled all the same.
+            continue;
+        }
+        if (shown != subViews.end() && !replaceAll && shownCards[card.id] == card) {
             continue;
         }
         auto* view = makeCardView(card);
@@ -163,6 +173,7 @@ void NotificationBoxViewController::removeNotificationCard(const std::string& id
     if (shown != subViews.end()) {
         dropCardView(shown->second);
         subViews.erase(shown);
+        shownCards.erase(id);
     }
     if (auto manager = notificationManager.lock()) {
         manager->removeJob(id);

@@ -41,7 +41,8 @@ public:
     void configure(std::weak_ptr<IPopupWindowController> delegate,
                    std::weak_ptr<INotificationManager> notificationManager);
     void updateNotificationCard(const std::string& id, const NotificationCard& card);
-    void reloadNotificationCards();
+    // Shows the manager's cards: adds the new ones and replaces those that changed, or all of them when told to.
+    void reloadNotificationCards(bool replaceAll = false);
     void removeAllNotificationCards();
     void updateNotificationProgress(const std::string& id, double progress);
     void onNotificationAction(NotificationCardView* cardView, const std::string& id,
@@ -67,7 +68,8 @@ private:
     void updatePlaceholder();
     // A label in the user's language, through the popup; the English default without one.
     std::string translate(const std::string& key, const std::string& defaultText) const;
-    void applyTexts();
+    // Whether any text changed, as it does when the language changed.
+    bool applyTexts();
 
     LoggerPtr logger = LogManager::defaultLogger();
     std::shared_ptr<ICountdownTimerFactory> fTimerFactory;
@@ -75,6 +77,8 @@ private:
     std::weak_ptr<IPopupWindowController> delegate;
     std::weak_ptr<INotificationManager> notificationManager;
     std::map<std::string, NotificationCardView*> subViews;
+    // What each card view shows, by id: a reload replaces only the views whose card changed.
+    std::map<std::string, NotificationCard> shownCards;
     QPushButton* fClearAllButton;
     QToolButton* fCloseButton;
     QScrollArea* fScrollView;

@@ -29,6 +29,8 @@ struct NotificationCard {
     std::int64_t timerSeconds = 0;
     // Where a downloaded file was written locally; empty when the transfer did not say.
     std::string localFilePath;
+
+    bool operator==(const NotificationCard&) const = default;
 };
 
 } // namespace skyloom

@@ -124,11 +124,14 @@ void NotificationCardView::setBoxColors(const QColor& fill, const QColor& border
                                 .arg(fill.name(), border.name()));
 }
 
+void NotificationCardView::showTimeSince(JobItem::Timestamp timestamp) {
+    fTimestampLabel->setText(qt(relativeTimeText(timestamp, std::chrono::system_clock::now(), QLocale(), fTranslate)));
+}
+
 void NotificationCardView::configure(const NotificationCard& card) {
     fTitleLabel->setText(qt(card.title));
     fMessageLabel->setText(qt(card.message));
-    fTimestampLabel->setText(
-        qt(relativeTimeText(card.timestamp, std::chrono::system_clock::now(), QLocale(), fTranslate)));
+    showTimeSince(card.timestamp);
     fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kCardIconSize));
     fProgressBar->hide();
     fProgressLabel->hide();

@@ -30,6 +30,8 @@ public:
     ~NotificationCardView() override;
 
     void configure(const NotificationCard& card);
+    // Says how long ago the card's time was, as of now.
+    void showTimeSince(JobItem::Timestamp timestamp);
     // Shows the percentage on the bar and, rounded to whole percent, on the label.
     void updateProgress(double value);
     void setNotificationTextWithTimer(const std::string& title, const std::string& message, std::int64_t timerSeconds);

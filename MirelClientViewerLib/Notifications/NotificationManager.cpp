@@ -6,6 +6,8 @@
 #include "Plugins/FrameworkCalls.h"
 #include "Plugins/ProtocolPluginError.h"
 #include "Threading/MainThread.h"
+#include "Utilities/StringExtensions.h"
+#include "Viewer/ViewerTranslation.h"
 
 #include <fmt/format.h>
 
@@ -13,13 +15,28 @@ namespace skyloom {
 
 namespace {
 
-std::string verbOf(const FileJobItem& job) {
-    return job.fileType() == ProtocolFileType::download ? "download" : "upload";
+using Viewer = std::shared_ptr<IViewerManager>;
+
+bool isDownload(const FileJobItem& job) {
+    return job.fileType() == ProtocolFileType::download;
+}
+
+std::string label(const Viewer& viewer, const std::string& key, const std::string& defaultText) {
+    return viewerTranslation(viewer, ViewerTranslateType::label, key, defaultText);
+}
+
+// A message with its "{0}" and "{1}" filled in.
+std::string message(const Viewer& viewer, const std::string& key, const std::string& defaultText,
+                    const std::string& first, const std::string& second = {}) {
+    const auto text = viewerTranslation(viewer, ViewerTranslateType::message, key, defaultText);
+    return replacingOccurrences(replacingOccurrences(text, "{0}", first), "{1}", second);
 }
 
 // What the transfer moved: "file <name>", or "<n> files" for a batch of several.
-std::string fileJobSubject(const FileJobItem& job) {
-    return job.fileCount() > 1 ? std::to_string(job.fileCount()) + " files" : "file " + job.fileName();
+std::string fileJobSubject(const Viewer& viewer, const FileJobItem& job) {
+    return job.fileCount() > 1
+               ? message(viewer, "NotificationFilesSubject", "{0} files", std::to_string(job.fileCount()))
+               : message(viewer, "NotificationFileSubject", "file {0}", job.fileName());
 }
 
 // The shortest text that reads back as the same value, always with a fractional part: 42 gives "42.0".
@@ -52,57 +69,82 @@ NotificationCard fileCard(const FileJobItem& job, NotificationType type, Notific
     return card;
 }
 
-NotificationCard removedFileCard(const FileJobItem& job) {
+NotificationCard removedFileCard(const Viewer& viewer, const FileJobItem& job) {
     return fileCard(job, NotificationType::attention, NotificationCategory::flashbar,
-                    "File downloaded successfully (File removed)",
-                    "File download successful for file " + job.fileName(), {NotificationActionType::dismiss});
+                    label(viewer, "NotificationFileDownloadedRemoved", "File downloaded successfully (File removed)"),
+                    message(viewer, "NotificationFileDownloadSucceeded", "File download successful for {0}",
+                            fileJobSubject(viewer, job)),
+                    {NotificationActionType::dismiss});
 }
 
-NotificationCard completedFileCard(const FileJobItem& job) {
-    const auto verb = verbOf(job);
+NotificationCard completedFileCard(const Viewer& viewer, const FileJobItem& job) {
     std::vector<NotificationActionType> actions{NotificationActionType::dismiss};
-    if (job.fileType() == ProtocolFileType::download) {
+    if (isDownload(job)) {
         actions = {NotificationActionType::openFile, NotificationActionType::openInFolder,
                    NotificationActionType::dismiss};
     }
-    return fileCard(job, NotificationType::success, NotificationCategory::flashbar, "File " + verb + "ed successfully",
-                    "File " + verb + " successful for " + fileJobSubject(job), std::move(actions));
+    const auto subject = fileJobSubject(viewer, job);
+    return fileCard(
+        job, NotificationType::success, NotificationCategory::flashbar,
+        isDownload(job) ? label(viewer, "NotificationFileDownloaded", "File downloaded successfully")
+                        : label(viewer, "NotificationFileUploaded", "File uploaded successfully"),
+        isDownload(job)
+            ? message(viewer, "NotificationFileDownloadSucceeded", "File download successful for {0}", subject)
+            : message(viewer, "NotificationFileUploadSucceeded", "File upload successful for {0}", subject),
+        std::move(actions));
 }
 
-NotificationCard failedFileCard(const FileJobItem& job) {
-    const auto verb = verbOf(job);
-    return fileCard(job, NotificationType::error, NotificationCategory::alert, "File " + verb + " failed",
-                    "File " + verb + " failed for " + fileJobSubject(job), {NotificationActionType::dismiss});
+NotificationCard failedFileCard(const Viewer& viewer, const FileJobItem& job) {
+    const auto subject = fileJobSubject(viewer, job);
+    return fileCard(job, NotificationType::error, NotificationCategory::alert,
+                    isDownload(job) ? label(viewer, "NotificationFileDownloadFailed", "File download failed")
+                                    : label(viewer, "NotificationFileUploadFailed", "File upload failed"),
+                    isDownload(job)
+                        ? message(viewer, "NotificationFileDownloadFailedFor", "File download failed for {0}", subject)
+                        : message(viewer, "NotificationFileUploadFailedFor", "File upload failed for {0}", subject),
+                    {NotificationActionType::dismiss});
 }
 
-NotificationCard fileJobCard(const FileJobItem& job) {
-    const auto verb = verbOf(job);
+NotificationCard fileJobCard(const Viewer& viewer, const FileJobItem& job) {
+    const auto title = isDownload(job) ? label(viewer, "NotificationFileDownload", "File download")
+                                       : label(viewer, "NotificationFileUpload", "File upload");
+    const auto subject = fileJobSubject(viewer, job);
     switch (job.fileState()) {
     case ProtocolFileState::started:
-        return fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
-                        "File " + verb + " started for " + fileJobSubject(job), {});
+        return fileCard(
+            job, NotificationType::info, NotificationCategory::progress, title,
+            isDownload(job)
+                ? message(viewer, "NotificationFileDownloadStarted", "File download started for {0}", subject)
+                : message(viewer, "NotificationFileUploadStarted", "File upload started for {0}", subject),
+            {});
     case ProtocolFileState::inProgress: {
-        auto card = fileCard(job, NotificationType::info, NotificationCategory::progress, "File " + verb,
-                             "File " + verb + " in progress for " + fileJobSubject(job) +
-                                 ". Progress: " + progressText(job.progress()),
-                             {});
+        const auto progress = progressText(job.progress());
+        auto card =
+            fileCard(job, NotificationType::info, NotificationCategory::progress, title,
+                     isDownload(job) ? message(viewer, "NotificationFileDownloadInProgress",
+                                               "File download in progress for {0}. Progress: {1}", subject, progress)
+                                     : message(viewer, "NotificationFileUploadInProgress",
+                                               "File upload in progress for {0}. Progress: {1}", subject, progress),
+                     {});
         card.progressValue = job.progress();
         return card;
     }
     case ProtocolFileState::completed:
-        if (job.fileType() == ProtocolFileType::download && job.isFileRemoved()) {
-            return removedFileCard(job);
+        if (isDownload(job) && job.isFileRemoved()) {
+            return removedFileCard(viewer, job);
         }
-        return completedFileCard(job);
+        return completedFileCard(viewer, job);
     case ProtocolFileState::failed:
         break;
     }
-    return failedFileCard(job);
+    return failedFileCard(viewer, job);
 }
 
-NotificationCard printJobCard(const PrintJobItem& job) {
-    return baseCard(job, NotificationType::info, NotificationCategory::flashbar, "Print Item Received",
-                    "ZENTRA Printer print job received",
+NotificationCard printJobCard(const Viewer& viewer, const PrintJobItem& job) {
+    return baseCard(job, NotificationType::info, NotificationCategory::flashbar,
+                    label(viewer, "NotificationPrintItemReceived", "Print Item Received"),
+                    viewerTranslation(viewer, ViewerTranslateType::message, "NotificationPrintJobReceived",
+                                      "ZENTRA Printer print job received"),
                     {NotificationActionType::print, NotificationActionType::download, NotificationActionType::discard});
 }
 
@@ -202,6 +244,7 @@ void NotificationManager::addFileJob(const std::shared_ptr<FileJobItem>& item) {
         return;
     }
     fileJobItems[item->id()] = item;
+    cardCache.erase(item->id());
     onNotificationAdded();
 }
 
@@ -218,6 +261,7 @@ void NotificationManager::updateFileJob(const std::shared_ptr<FileJobItem>& item
         return;
     }
     fileJobItems[item->id()] = item;
+    cardCache.erase(item->id());
     switch (item->fileState()) {
     case ProtocolFileState::started:
         return;
@@ -227,10 +271,10 @@ void NotificationManager::updateFileJob(const std::shared_ptr<FileJobItem>& item
         }
         return;
     case ProtocolFileState::completed:
-        sendCard(item->id(), completedFileCard(*item));
+        sendCard(item->id(), completedFileCard(viewerManager.lock(), *item));
         return;
     case ProtocolFileState::failed:
-        sendCard(item->id(), failedFileCard(*item));
+        sendCard(item->id(), failedFileCard(viewerManager.lock(), *item));
         return;
     }
 }
@@ -247,21 +291,36 @@ void NotificationManager::setFileNotificationAsRemoved(const std::string& notifi
     }
     auto& job = *found->second;
     job.setIsFileRemoved(true);
+    cardCache.erase(notificationId);
     if (job.fileType() != ProtocolFileType::download) {
         LOG_WARNING(logger, "Job not download type. Ignoring notification update");
         return;
     }
-    sendCard(notificationId, removedFileCard(job));
+    sendCard(notificationId, removedFileCard(viewerManager.lock(), job));
 }
 
 std::vector<NotificationCard> NotificationManager::getAllNotificationCards() const {
+    const auto viewer = viewerManager.lock();
+    // One lookup tells whether the language changed since the cards kept were made.
+    if (const auto language = label(viewer, "NotificationFileDownload", "File download");
+        language != cardCacheLanguage) {
+        cardCache.clear();
+        cardCacheLanguage = language;
+    }
+    const auto cached = [this](const std::string& id, const auto& make) -> const NotificationCard& {
+        auto found = cardCache.find(id);
+        if (found == cardCache.end()) {
+            found = cardCache.emplace(id, make()).first;
+        }
+        return found->second;
+    };
     std::vector<NotificationCard> cards;
     cards.reserve(printJobItems.size() + fileJobItems.size() + infoJobItems.size());
     for (const auto& [id, job] : printJobItems) {
-        cards.push_back(printJobCard(*job));
+        cards.push_back(cached(id, [&] { return printJobCard(viewer, *job); }));
     }
     for (const auto& [id, job] : fileJobItems) {
-        cards.push_back(fileJobCard(*job));
+        cards.push_back(cached(id, [&] { return fileJobCard(viewer, *job); }));
     }
     for (const auto& [id, job] : infoJobItems) {
         cards.push_back(infoJobCard(*job));
@@ -274,6 +333,7 @@ void NotificationManager::removeFileJob(const std::string& id) {
         return;
     }
     fileJobItems.erase(id);
+    cardCache.erase(id);
 }
 
 void NotificationManager::removeInfoJob(const std::string& id) {
@@ -290,6 +350,7 @@ void NotificationManager::removeJob(const std::string& id) {
     }
     printJobItems.erase(id);
     fileJobItems.erase(id);
+    cardCache.erase(id);
     infoJobItems.erase(id);
 }
 
@@ -300,6 +361,7 @@ void NotificationManager::clearAllNotifications() {
     printJobItems.clear();
     fileJobItems.clear();
     infoJobItems.clear();
+    cardCache.clear();
     if (popupWindowController) {
         popupWindowController->removeAllNotifications();
     }
@@ -319,6 +381,7 @@ void NotificationManager::addPrintJob(const std::shared_ptr<PrintJobItem>& item)
         return;
     }
     printJobItems[item->id()] = item;
+    cardCache.erase(item->id());
     LOG_INFO(logger, "Adding a new print job item with resource id as {}. Current number of pending print jobs are: {}",
              item->id(), printJobItems.size());
     onNotificationAdded();
@@ -429,6 +492,7 @@ void NotificationManager::removePrintJob(const std::string& id) {
         return;
     }
     printJobItems.erase(id);
+    cardCache.erase(id);
     LOG_INFO(logger, "Removed print job id {}. Remaining number of print jobs are: {}", id, printJobItems.size());
 }
 

@@ -68,6 +68,10 @@ private:
     std::shared_ptr<PdfFilePrinter> pdfPrinter;
     std::shared_ptr<IPopupWindowController> popupWindowController;
     bool hasNewNotifications = false;
+    // The file and print jobs' cards as last made, by id, and the language they were made in: a box that shows
+    // a thousand cards asks for all of them at every job added. A job that changes drops its card.
+    mutable std::map<std::string, NotificationCard> cardCache;
+    mutable std::string cardCacheLanguage;
 };
 
 } // namespace skyloom

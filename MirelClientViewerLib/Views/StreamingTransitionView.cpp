@@ -29,6 +29,8 @@ StreamingTransitionView::StreamingTransitionView(QWidget* parent)
     fProgressIndicator->setObjectName("progressIndicator");
     fTxtTransitionStatus->setObjectName("txtTransitionStatus");
 
+    // The status may name the user the portal handed over: shown as it is, never as markup.
+    fTxtTransitionStatus->setTextFormat(Qt::PlainText);
     fTxtTransitionStatus->setWordWrap(true);
     fTxtTransitionStatus->setAlignment(Qt::AlignCenter);
     QFont font = fTxtTransitionStatus->font();

@@ -33,11 +33,13 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     auto font = fHeadline->font();
     font.setBold(true);
     fHeadline->setFont(font);
-    auto* detail =
+    fVersion =
         new QLabel(tr("Version %1 is available; you have version %2.")
                        .arg(QString::fromStdString(fItem.displayVersionString), QString::fromStdString(currentVersion)),
                    this);
-    detail->setWordWrap(true);
+    // The version comes from the feed: shown as it is, never as markup.
+    fVersion->setTextFormat(Qt::PlainText);
+    fVersion->setWordWrap(true);
     auto* notesTitle = new QLabel(tr("Release notes:"), this);
     fReleaseNotes = new QPlainTextEdit(this);
     fReleaseNotes->setReadOnly(true);
@@ -56,7 +58,7 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     buttons->addWidget(fReleasePageButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fHeadline);
-    layout->addWidget(detail);
+    layout->addWidget(fVersion);
     layout->addWidget(notesTitle);
     layout->addWidget(fReleaseNotes, 1);
     layout->addLayout(buttons);

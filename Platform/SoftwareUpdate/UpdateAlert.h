@@ -33,6 +33,8 @@ public:
     QString releaseNotesText() const;
     QPushButton* releasePageButton() const { return fReleasePageButton; }
     QPushButton* laterButton() const { return fLaterButton; }
+    // The versions offered and installed; the offered one is the feed's text.
+    QLabel* versionLabel() const { return fVersion; }
 
     // Tells the caller that release notes arrived or could not be read.
     Q_SIGNAL void releaseNotesSettled();
@@ -45,6 +47,7 @@ private:
     AppcastItem fItem;
     std::function<void(UpdateChoice)> fReply;
     QLabel* fHeadline = nullptr;
+    QLabel* fVersion = nullptr;
     QPlainTextEdit* fReleaseNotes = nullptr;
     QPushButton* fReleasePageButton = nullptr;
     QPushButton* fLaterButton = nullptr;

@@ -5,7 +5,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -221,9 +223,31 @@ bool TransitionView::event(QEvent* event) {
     case QEvent::Wheel:
         event->accept();
         return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Tab moves between the overlay and its Cancel button; no other key goes on to the page.
+        const auto key = static_cast<QKeyEvent*>(event)->key();
+        if (event->type() == QEvent::KeyPress && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+            return QWidget::event(event);
+        }
+        event->accept();
+        return true;
+    }
     default:
         return QWidget::event(event);
     }
+}
+
+bool TransitionView::focusNextPrevChild(bool next) {
+    if (!isOverlayShown()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    if (fCancelButton->isVisible() && !fCancelButton->hasFocus()) {
+        fCancelButton->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } else {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    return true;
 }
 
 void TransitionView::resizeEvent(QResizeEvent* event) {
@@ -291,7 +315,14 @@ void TransitionView::stopTimer() {
 }
 
 void TransitionView::updateMouseTransparency() {
-    setAttribute(Qt::WA_TransparentForMouseEvents, !isOverlayShown());
+    const bool shown = isOverlayShown();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
+    if (shown) {
+        setFocus(Qt::OtherFocusReason);
+    } else if (hasFocus() || isAncestorOf(QApplication::focusWidget())) {
+        clearFocus();
+    }
 }
 
 } // namespace skyloom

@@ -75,6 +75,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -83,6 +84,7 @@ private:
     void stopAnimation();
     void applyIndicatorRange();
     void stopTimer();
+    // While the box is shown the view holds the mouse and the keyboard, so neither reaches the page beneath.
     void updateMouseTransparency();
     void placeOverlayBox();
 

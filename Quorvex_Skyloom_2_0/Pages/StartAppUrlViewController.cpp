@@ -161,7 +161,7 @@ void StartAppUrlViewController::onConnectPressed() {
         return;
     }
     if (!isValidUrl(url)) {
-        LOG_WARNING(logger, "provide application start url: {} is invalid", url);
+        LOG_WARNING(logger, "provide application start url: {} is invalid", redactedUrl(url));
         navigateToErrorPage(startUrlErrorModel(TranslationLabels::ValidationError,
                                                TranslationErrorMessages::InvalidApplicationStartUrl));
         return;
@@ -186,7 +186,7 @@ void StartAppUrlViewController::onConnectPressed() {
         return;
     }
     if (!uiUtility()->openHttpsUrl(startUrl)) {
-        LOG_WARNING(logger, "Could not launch url: {}", url);
+        LOG_WARNING(logger, "Could not launch url: {}", redactedUrl(url));
     }
 }
 

@@ -20,6 +20,8 @@ namespace {
 constexpr double kUploadTimeoutSecs = 60.0;
 // A log archive of some tens of megabytes over a slow line, and no longer.
 constexpr double kUploadDeadlineSecs = 600.0;
+// The upload service answers with a short status document; only an error's is read.
+constexpr std::size_t kMaximumUploadAnswerSize = 64 * 1024;
 // Storage answers a refusal with a short document; anything longer is cut in the log.
 constexpr std::size_t kLoggedBodyLength = 512;
 constexpr const char* kLineEnd = "\r\n";
@@ -106,6 +108,7 @@ void SkyloomLogFileStovraUploader::uploadFile(const StovraPresignedPostResponse&
     request.method = "POST";
     request.timeoutSecs = kUploadTimeoutSecs;
     request.deadlineSecs = kUploadDeadlineSecs;
+    request.maximumBodySize = kMaximumUploadAnswerSize;
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.body = multipartBody(boundary, params.fields, info.url.filename().string(), *fileBytes);
     request.stopToken = std::move(stopToken);

@@ -19,6 +19,8 @@ namespace {
 constexpr double kPresignedUrlTimeoutSecs = 60.0;
 // The silence time-out and a short while for a small answer to arrive.
 constexpr double kPresignedUrlDeadlineSecs = 90.0;
+// A presigned form is a URL and a few fields.
+constexpr std::size_t kMaximumPresignedAnswerSize = 256 * 1024;
 // What the upload service expects from every desktop client.
 constexpr const char* kRequestType = "mac";
 
@@ -84,6 +86,7 @@ StovraPresignedPostResponse SkyloomPresignedUrlFetcher::fetchPresignedURL(LogTyp
     request.method = "GET";
     request.timeoutSecs = kPresignedUrlTimeoutSecs;
     request.deadlineSecs = kPresignedUrlDeadlineSecs;
+    request.maximumBodySize = kMaximumPresignedAnswerSize;
     request.stopToken = std::move(stopToken);
     const auto response = CurlHttpTransport().send(request);
 

@@ -293,6 +293,7 @@ void FeedbackWindowController::closeWindow() {
     fSelectedRatingSessionLoadTime = 0;
     fHoveredRatingOverall = 0;
     fHoveredRatingSessionLoadTime = 0;
+    ++fSubmission;
     fWindow->close();
 }
 
@@ -329,7 +330,8 @@ void FeedbackWindowController::onSubmitClicked() {
                                                "skyloomFeedbackService");
         }
         QPointer<QWidget> guard = fWindow.get();
-        WaitingThreadPool::shared().start([this, guard, service = fSkyloomFeedbackService,
+        const auto submission = ++fSubmission;
+        WaitingThreadPool::shared().start([this, guard, submission, service = fSkyloomFeedbackService,
                                               request = std::move(request), apiEndpoint = std::move(apiEndpoint),
                                               csrfToken = *state.csrfToken, cookies = state.cookies] {
             std::exception_ptr failure;
@@ -338,9 +340,9 @@ void FeedbackWindowController::onSubmitClicked() {
             } catch (...) {
                 failure = std::current_exception();
             }
-            performOnMainThread([this, guard, failure] {
+            performOnMainThread([this, guard, submission, failure] {
                 if (guard) {
-                    submissionFinished(failure);
+                    submissionFinished(failure, submission == fSubmission);
                 }
             });
         });
@@ -351,13 +353,17 @@ void FeedbackWindowController::onSubmitClicked() {
 
 // Every failure, whatever its type, is logged and counted; the window keeps
 // the ratings and the text so the user can send again. The window may have
-// closed (and forgotten the ratings) while the request ran, so Send comes back
-// only when both rows are still rated.
-void FeedbackWindowController::submissionFinished(std::exception_ptr failure) {
-    runOnMainThread([this] { enableSubmitWhenRated(); });
+// closed (and forgotten the ratings) while the request ran, and been shown
+// again with new entries: the answer then leaves the window alone.
+void FeedbackWindowController::submissionFinished(std::exception_ptr failure, bool current) {
+    if (current) {
+        runOnMainThread([this] { enableSubmitWhenRated(); });
+    }
     if (!failure) {
         Metrics::emitSuccess(MetricNames::userFeedbackSubmitSuccess, {});
-        runOnMainThread([this] { closeWindow(); });
+        if (current) {
+            runOnMainThread([this] { closeWindow(); });
+        }
         return;
     }
     LOG_ERROR(logger, "sendFeedbackAsync failed: {}", describeFeedbackFailure(failure));

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -75,7 +76,8 @@ private:
     void returnPressed();
     // Send is allowed exactly when both rows are rated.
     void enableSubmitWhenRated();
-    void submissionFinished(std::exception_ptr failure);
+    // A submission's end; one the window has forgotten since (closed, and perhaps shown again) is only counted.
+    void submissionFinished(std::exception_ptr failure, bool current = true);
 
     LoggerPtr logger;
     std::shared_ptr<IMirelViewerOrchestrator> fViewerOrchestrator;
@@ -98,6 +100,8 @@ private:
     int fSelectedRatingSessionLoadTime = 0;
     int fHoveredRatingOverall = 0;
     int fHoveredRatingSessionLoadTime = 0;
+    // Counts the submissions and the closes: an answer to an older submission leaves the window as it is.
+    std::uint64_t fSubmission = 0;
 };
 
 } // namespace skyloom

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -35,9 +36,27 @@ std::optional<std::string> cookieLine(const HttpCookie& cookie, const std::strin
            std::to_string(expiry) + "\t" + cookie.name + "\t" + cookie.value;
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* response) {
-    static_cast<HttpResponse*>(response)->body.append(data, size * count);
-    return size * count;
+// Where the answer's body goes, up to the request's bound.
+struct BodySink {
+    HttpResponse* response = nullptr;
+    std::size_t limit = 0;
+    bool tooLarge = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* sink = static_cast<BodySink*>(context);
+    const auto length = size * count;
+    if (length > sink->limit - std::min(sink->limit, sink->response->body.size())) {
+        // Returning less than was handed over makes curl end the transfer.
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->response->body.append(data, length);
+    return length;
+}
+
+std::string tooLargeError(std::size_t limit) {
+    return "the answer is larger than the " + std::to_string(limit) + " bytes allowed";
 }
 
 // Keeps the header fields of the last answer only: a redirect starts a new one.
@@ -202,11 +221,14 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     const auto resolve = makeResolveList(pool->configuration().resolve);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpResponse response;
+    BodySink body{&response, request.maximumBodySize};
 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // An answer that announces a larger length is refused before its body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maximumBodySize));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
     setSecurity(curl, resolve.get());
@@ -237,6 +259,9 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
         }
 
         const auto result = curl_easy_perform(curl);
+        if (body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            return HttpResponse{0, {}, {}, url, tooLargeError(request.maximumBodySize)};
+        }
         if (result != CURLE_OK) {
             return HttpResponse{
                 0, {}, {}, url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result)};

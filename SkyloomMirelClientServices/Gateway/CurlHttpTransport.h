@@ -2,6 +2,7 @@
 
 #include "Gateway/HttpCookie.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -14,6 +15,8 @@ namespace skyloom {
 // One HTTPS request as the gateway builds it.
 struct HttpRequest {
     using Headers = std::vector<std::pair<std::string, std::string>>;
+    // Ample for any portal JSON answer.
+    static constexpr std::size_t defaultMaximumBodySize = 8 * 1024 * 1024;
 
     std::string url;
     std::string method;
@@ -27,6 +30,9 @@ struct HttpRequest {
     // The longest the whole call may take, redirects included, however
     // steadily the answer comes; past it the call fails as a transport failure.
     double deadlineSecs = 30.0;
+    // The largest answer body kept, in bytes: a larger one fails the request
+    // as a transport failure instead of being read whole.
+    std::size_t maximumBodySize = defaultMaximumBodySize;
     // The only cookies the request starts with; one without a domain is for
     // `cookieHost`. Each is sent only where its domain and path match.
     std::vector<HttpCookie> cookies;

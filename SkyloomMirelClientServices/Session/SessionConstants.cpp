@@ -103,7 +103,9 @@ bool SessionConstants::isSignInHost(const std::string& host) const {
 
 bool SessionConstants::isTrustedSamlUrl(const std::string& url) const {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty() || parsed.scheme().toStdString() != httpsScheme) {
+    // A user name or password in the URL would reach the page it opens.
+    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty() ||
+        parsed.scheme().toStdString() != httpsScheme) {
         return false;
     }
     const auto host = parsed.host().toStdString();
@@ -129,7 +131,7 @@ bool SessionConstants::isServiceHost(const std::string& host) const {
 
 bool SessionConstants::isServiceUrl(const std::string& url, std::initializer_list<std::string_view> schemes) const {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty()) {
+    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.userInfo().isEmpty()) {
         return false;
     }
     const auto scheme = parsed.scheme().toStdString();

@@ -55,14 +55,15 @@ public:
     // A host of the sign-in service: one that a sign-in pattern accepts.
     bool isSignInHost(const std::string& host) const;
     // An https URL on a host of the portal or of the sign-in service: where
-    // a SAML sign-in may return to.
+    // a SAML sign-in may return to. Never one with a user name or password.
     bool isTrustedSamlUrl(const std::string& url) const;
     // A host of the service: a portal or sign-in host, or any host in the
     // public or government domain or in the domain of a stage host (letter
     // case ignored). The portal hands over API and gateway endpoints on such
     // hosts only.
     bool isServiceHost(const std::string& host) const;
-    // A URL whose scheme is one of `schemes` and whose host is a service host.
+    // A URL whose scheme is one of `schemes` and whose host is a service host,
+    // without a user name or password.
     bool isServiceUrl(const std::string& url, std::initializer_list<std::string_view> schemes) const;
 
     // The pattern accepts the host when its first match has a group 1 that

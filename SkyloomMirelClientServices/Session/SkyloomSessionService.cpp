@@ -13,13 +13,14 @@ namespace {
 
 constexpr const char* sessionServiceName = "SkyloomSessionService";
 
-// The URL of a non-blank text that parses strictly and has a host.
+// The URL of a non-blank text that parses strictly and has a host, and no user name or password, which the page
+// it opens would receive.
 std::optional<QUrl> urlWithHost(const std::string& text) {
     if (isBlank(text)) {
         return std::nullopt;
     }
     QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
         return std::nullopt;
     }
     return url;

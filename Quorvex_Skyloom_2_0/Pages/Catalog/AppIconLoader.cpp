@@ -5,6 +5,8 @@
 #include "Pages/Catalog/BackgroundCall.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QUrl>
 
 #include <optional>
@@ -31,14 +33,36 @@ bool AppIconLoader::isLoadableIconUrl(const std::string& iconUrl) {
     return iconQUrl(iconUrl).has_value();
 }
 
+QImage AppIconLoader::decodeIcon(const std::string& bytes) {
+    auto data = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const auto size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > maximumIconSide) {
+        reader.setScaledSize(size.scaled(maximumIconSide, maximumIconSide, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
 bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::function<void(const QImage&)> onImage) const {
     const auto url = iconQUrl(iconUrl);
     if (!url) {
         return false;
     }
+    if (const auto kept = fIcons->fetched.find(iconUrl); kept != fIcons->fetched.end()) {
+        onImage(kept->second);
+        return true;
+    }
+    auto& waiters = fIcons->waiting[iconUrl];
+    waiters.emplace_back(owner, std::move(onImage));
+    if (waiters.size() > 1) {
+        return true;
+    }
     HttpRequest request;
     request.url = url->toString(QUrl::FullyEncoded).toStdString();
     request.method = "GET";
+    request.maximumBodySize = maximumIconBytes;
     // The portal's cookies belong to the API endpoint's host; the transport
     // sends each one only where its domain and path match the icon's URL.
     const auto apiEndpoint = currentUserContext->apiEndpoint().value_or("");
@@ -46,22 +70,32 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
     for (const auto& [name, cookie] : currentUserContext->cookies()) {
         request.cookies.push_back(cookie);
     }
+    // Each waiter is told only while its own owner lives.
     callInBackground(
-        owner,
+        fIcons->guard.get(),
         [request]() -> std::optional<QImage> {
             const auto response = CurlHttpTransport().send(request);
             if (!response.transportError.empty() || response.body.empty()) {
                 return std::nullopt;
             }
-            auto image = QImage::fromData(QByteArray::fromStdString(response.body));
+            auto image = decodeIcon(response.body);
             if (image.isNull()) {
                 return std::nullopt;
             }
             return image;
         },
-        [onImage = std::move(onImage)](BackgroundOutcome<std::optional<QImage>> outcome) {
-            if (outcome.value && *outcome.value) {
-                onImage(**outcome.value);
+        [icons = fIcons, iconUrl](BackgroundOutcome<std::optional<QImage>> outcome) {
+            const auto waiters = std::move(icons->waiting[iconUrl]);
+            icons->waiting.erase(iconUrl);
+            if (!outcome.value || !*outcome.value) {
+                return;
+            }
+            const auto& image = **outcome.value;
+            icons->fetched.emplace(iconUrl, image);
+            for (const auto& [waiterOwner, waiterDone] : waiters) {
+                if (waiterOwner) {
+                    waiterDone(image);
+                }
             }
         });
     return true;

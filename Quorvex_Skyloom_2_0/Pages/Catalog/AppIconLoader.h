@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
-
-class QObject;
+#include <utility>
+#include <vector>
 
 namespace skyloom {
 
@@ -16,7 +19,10 @@ class CurrentUserContext;
 // (each cookie goes only to the hosts and paths it belongs to) and with the
 // portal transport's certificate checks. Only https URLs are fetched. The
 // icon reaches the caller on the main thread, and only when the answer's body
-// is an image; a failed download is dropped without a word.
+// is an image; a failed download is dropped without a word. An answer larger
+// than an icon can be is refused, and an icon is decoded at most at the size
+// a tile shows it. Icons are kept for the loader's life, so each URL is
+// fetched once however often the catalog shows it. Main thread only.
 class AppIconLoader {
 public:
     explicit AppIconLoader(std::shared_ptr<CurrentUserContext> currentUserContext);
@@ -25,10 +31,27 @@ public:
     static bool isLoadableIconUrl(const std::string& iconUrl);
     // Starts the download and returns at once; false, and nothing started,
     // when the URL is not loadable. `onImage` is not called once `owner` is gone.
+    // A kept icon reaches `onImage` at once.
     bool load(const std::string& iconUrl, QObject* owner, std::function<void(const QImage&)> onImage) const;
 
+    // The largest icon answer read, in bytes, and the longest side an icon is decoded at, in pixels.
+    static constexpr std::size_t maximumIconBytes = 2 * 1024 * 1024;
+    static constexpr int maximumIconSide = 256;
+    // The image in bytes, scaled down on decode to fit the longest side; null when the bytes are no image.
+    static QImage decodeIcon(const std::string& bytes);
+
 private:
+    using Waiter = std::pair<QPointer<QObject>, std::function<void(const QImage&)>>;
+    // By URL: the icons fetched, and who waits for a fetch under way.
+    struct Icons {
+        // Lives as long as the icons, so a fetch's end is always heard.
+        std::unique_ptr<QObject> guard = std::make_unique<QObject>();
+        std::map<std::string, QImage> fetched;
+        std::map<std::string, std::vector<Waiter>> waiting;
+    };
+
     std::shared_ptr<CurrentUserContext> currentUserContext;
+    std::shared_ptr<Icons> fIcons = std::make_shared<Icons>();
 };
 
 } // namespace skyloom

@@ -54,6 +54,8 @@ void CatalogApplicaionsDataSource::configureImage(AppItemView& tile, const Catal
     const auto& application = *applications[index];
     if (const auto& stored = application.iconImage()) {
         tile.setImage(*stored);
+        tile.imgViewApp()->setAccessibleDescription(localized(TranslationLabels::Application));
+        return;
     }
     const auto& iconUrl = application.iconUrl();
     if (iconLoader->isLoadableIconUrl(iconUrl)) {

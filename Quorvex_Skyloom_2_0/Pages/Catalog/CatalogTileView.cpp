@@ -33,18 +33,32 @@ QPixmap roundedPixmap(const QImage& image, int size, int radius) {
     return pixmap;
 }
 
-// The text broken into at most `lines` lines of `width`; the last one elided.
+// The longest part of a name a tool tip shows.
+constexpr int kMaximumToolTipName = 1000;
+
+// How many characters of `text` fit in `width`: the widths of longer beginnings never shrink, so a halving search
+// finds it in a few measures.
+int fittingLength(const QString& text, const QFontMetrics& metrics, int width) {
+    int fits = 0;
+    int tooLong = static_cast<int>(text.size()) + 1;
+    while (tooLong - fits > 1) {
+        const int middle = fits + (tooLong - fits) / 2;
+        (metrics.horizontalAdvance(text.left(middle)) <= width ? fits : tooLong) = middle;
+    }
+    return fits;
+}
+
+// The text broken into at most `lines` lines of `width`; the last one elided. No character is narrower than a
+// pixel, so only the first lines × width characters (and one to show that more follow) can be shown: a name of any
+// length costs as much as one of that length.
 QString wrappedName(const QString& text, const QFontMetrics& metrics, int width, int lines) {
     QStringList result;
-    QString rest = text.simplified();
+    QString rest = text.left(static_cast<qsizetype>(lines) * width + 1).simplified();
     while (!rest.isEmpty() && result.size() < lines - 1) {
         if (metrics.horizontalAdvance(rest) <= width) {
             break;
         }
-        int cut = rest.size();
-        while (cut > 1 && metrics.horizontalAdvance(rest.left(cut)) > width) {
-            --cut;
-        }
+        int cut = std::max(1, fittingLength(rest, metrics, width));
         const int space = rest.left(cut + 1).lastIndexOf(QLatin1Char(' '));
         if (space > 0) {
             cut = space;
@@ -88,7 +102,8 @@ void CatalogTileView::setName(const QString& name) {
     const int width = std::max(1, fContainerBox->width() - 16);
     const auto shown = wrappedName(name, fNameField->fontMetrics(), width, kNameLines);
     fNameField->setText(shown);
-    setToolTip(shown.contains(QChar(0x2026)) ? plainTextToolTip(name) : QString());
+    const auto toolTipName = name.size() > kMaximumToolTipName ? name.left(kMaximumToolTipName) + QChar(0x2026) : name;
+    setToolTip(shown.contains(QChar(0x2026)) ? plainTextToolTip(toolTipName) : QString());
 }
 
 void CatalogTileView::enterEvent(QEnterEvent* event) {

@@ -69,6 +69,8 @@ TEST(StringExtensionsTests, ValidUrlIsOneWholeLink) {
         {"portal skyloom test", false},
         {"just-a-word", false},
         {"https://bad host.test", false},
+        {"https://user:secret@portal.skyloom.test/start", false},
+        {"https://user@portal.skyloom.test/start", false},
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(isValidUrl(text), valid) << text;

@@ -1,4 +1,5 @@
 #include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
+#include "TestSupport/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@ protected:
         writeFile(remote.file("A/B/upper.txt"), "upper");
         FileBrowserTest::SetUp();
     }
+
+    // Made before the controller, whose logger it captures.
+    CapturedLog fLog;
 };
 
 TEST_F(FileStorageManagerNavigationTest, BackGoesToTheParentAndForwardReturnsAlongTheStack) {
@@ -109,6 +113,29 @@ TEST_F(FileStorageManagerNavigationTest, OnlyTheNewestOfTwoListingsDecidesTheFol
     QTest::qWait(200);
     EXPECT_EQ(controller->currentFolder(), "a/c");
     EXPECT_THAT(shownNames(), ElementsAre("other.txt"));
+}
+
+// The browser names the folder it shows, as the remote computer names it, and its first column holds names.
+TEST_F(FileStorageManagerNavigationTest, TheFolderShownIsNamedAboveTheTable) {
+    controller->view();
+    ASSERT_TRUE(waitUntil([&] { return !controller->storageItems().empty(); }));
+    EXPECT_EQ(controller->folderLabel()->text().toStdString(), "Folder: /");
+    EXPECT_EQ(controller->folderLabel()->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(showFolder("a/b"));
+    EXPECT_EQ(controller->folderLabel()->text().toStdString(), "Folder: /a/b");
+    EXPECT_EQ(controller->tableView()->model()->headerData(0, Qt::Horizontal).toString().toStdString(), "Name");
+}
+
+TEST_F(FileStorageManagerNavigationTest, AFailureOfAnOlderListingAddsNoErrorCard) {
+    ASSERT_TRUE(showFolder("a"));
+    storage->hold("a/missing");
+    controller->navigateToFolder("a/missing");
+    ASSERT_TRUE(showFolder("a/c"));
+
+    storage->release("a/missing");
+    ASSERT_TRUE(waitUntil([&] { return !infoJobs.empty() || fLog.count("Dropped the listing of a/missing") == 1; }));
+    EXPECT_TRUE(infoJobs.empty()) << "the newer listing succeeded";
+    EXPECT_EQ(controller->currentFolder(), "a/c");
 }
 
 TEST_F(FileStorageManagerNavigationTest, TheSearchTermSurvivesListingsAndMatchesNamesInAnyCase) {

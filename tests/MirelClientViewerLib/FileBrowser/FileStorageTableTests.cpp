@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <random>
 
@@ -137,6 +139,17 @@ TEST(FileStorageTableTextTest, SizesInDecimalUnitsUpToMegabytesAndPathsJoinedThe
     EXPECT_EQ(Controller::formatFileSize(1'499), "1 KB");
     EXPECT_EQ(Controller::formatFileSize(307'200), "307 KB");
     EXPECT_EQ(Controller::formatFileSize(2'500'000), "2.5 MB");
+    const std::map<std::string, std::string> french{{"FileSizeOneByte", "1 octet"},
+                                                    {"FileSizeBytes", "{0} octets"},
+                                                    {"FileSizeKilobytes", "{0} Ko"},
+                                                    {"FileSizeMegabytes", "{0} Mo"}};
+    const auto inFrench = [&french](const std::string& key, const std::string&) {
+        return french.at(key);
+    };
+    EXPECT_EQ(Controller::formatFileSize(1, inFrench), "1 octet");
+    EXPECT_EQ(Controller::formatFileSize(8, inFrench), "8 octets");
+    EXPECT_EQ(Controller::formatFileSize(307'200, inFrench), "307 Ko");
+    EXPECT_EQ(Controller::formatFileSize(2'500'000, inFrench), "2.5 Mo");
     EXPECT_EQ(Controller::joinPath("", "x"), "x");
     EXPECT_EQ(Controller::joinPath("/", "x"), "/x");
     EXPECT_EQ(Controller::joinPath("a/b/", "x"), "a/b/x");

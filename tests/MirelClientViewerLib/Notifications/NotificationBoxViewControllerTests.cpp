@@ -87,6 +87,24 @@ TEST(NotificationBoxViewControllerTests, NewCardsGoOnTopNewestFirstShownCardsSta
     EXPECT_EQ(f.box.cardViews().size(), 4u);
 }
 
+// A job added rebuilds no card that is already shown as it is: a thousand transfers added one by one would otherwise
+// make a million card views.
+TEST(NotificationBoxViewControllerTests, AReloadKeepsTheViewsOfUnchangedCards) {
+    NotificationBoxFixture f;
+    f.reloadWith({card("a", at(10, 0)), card("b", at(10, 1))});
+    const auto before = f.box.cardViews();
+    ASSERT_EQ(before.size(), 2u);
+
+    auto changed = card("a", at(10, 0));
+    changed.message = "Message of a, changed";
+    f.reloadWith({changed, card("b", at(10, 1)), card("c", at(10, 2))});
+    const auto after = f.box.cardViews();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1], before[0]) << "b is shown as it was";
+    EXPECT_NE(after[2], before[1]) << "a changed, so its view is made again";
+    EXPECT_EQ(after[2]->messageLabel()->text().toStdString(), "Message of a, changed");
+}
+
 TEST(NotificationBoxViewControllerTests, UpdatesChangeOnlyCardsOnShow) {
     NotificationBoxFixture f;
     f.reloadWith({card("a", at(10, 0))});

@@ -1,5 +1,6 @@
 #include "Notifications/NotificationManager.h"
 
+#include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
 #include "MirelClientViewerLib/Support/MockPopupWindowController.h"
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
 #include "TestSupport/CapturedLog.h"
@@ -10,6 +11,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <thread>
 
@@ -163,6 +166,50 @@ TEST(NotificationManagerTests, ABatchUploadCountsItsFiles) {
                                                             c.count));
         EXPECT_EQ(f.onlyCard().message, c.message);
     }
+}
+
+// The transfer and print cards speak the user's language: their texts come from the translation tables, and the
+// cards made before the language changed are made again.
+TEST(NotificationManagerTests, TransferAndPrintCardsAreTranslated) {
+    NotificationManagerFixture f;
+    const std::map<std::string, std::string> french{
+        {"NotificationFileDownload", "Téléchargement de fichier"},
+        {"NotificationFileUploadFailed", "Échec de l'envoi"},
+        {"NotificationFileSubject", "le fichier {0}"},
+        {"NotificationFilesSubject", "{0} fichiers"},
+        {"NotificationFileDownloadInProgress", "Téléchargement en cours pour {0}. Progression : {1}"},
+        {"NotificationFileUploadFailedFor", "Échec de l'envoi pour {0}"},
+        {"NotificationPrintItemReceived", "Impression reçue"},
+        {"NotificationPrintJobReceived", "Tâche d'impression reçue de l'imprimante ZENTRA"},
+    };
+    bool inFrench = false;
+    auto delegate = std::make_shared<NiceMock<MockMirelViewerDelegate>>();
+    ON_CALL(*f.viewer, mirelViewerDelegate()).WillByDefault(Return(delegate));
+    ON_CALL(*delegate, onTranslationRequest(_, _, _))
+        .WillByDefault([&](ViewerTranslateType, const std::string& key, const std::string& defaultText) {
+            const auto found = french.find(key);
+            return inFrench && found != french.end() ? found->second : defaultText;
+        });
+    f.manager->addFileJob(fileJob(ProtocolFileType::download, ProtocolFileState::inProgress, 42));
+    EXPECT_EQ(f.onlyCard().title, "File download");
+
+    inFrench = true;
+    auto card = f.onlyCard();
+    EXPECT_EQ(card.title, "Téléchargement de fichier");
+    EXPECT_EQ(card.message, "Téléchargement en cours pour le fichier report.pdf. Progression : 42.0");
+
+    f.manager->removeJob("file-1");
+    f.manager->addFileJob(std::make_shared<FileJobItem>("batch", "3 files", ProtocolFileType::upload,
+                                                        ProtocolFileState::failed, kTime, 0, "", 3));
+    card = f.onlyCard();
+    EXPECT_EQ(card.title, "Échec de l'envoi");
+    EXPECT_EQ(card.message, "Échec de l'envoi pour 3 fichiers");
+
+    f.manager->removeJob("batch");
+    f.manager->addPrintJob(std::make_shared<PrintJobItem>("print-1", kTime));
+    card = f.onlyCard();
+    EXPECT_EQ(card.title, "Impression reçue");
+    EXPECT_EQ(card.message, "Tâche d'impression reçue de l'imprimante ZENTRA");
 }
 
 TEST(NotificationManagerTests, PrintAndInformationCards) {

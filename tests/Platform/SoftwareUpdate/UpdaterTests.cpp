@@ -8,6 +8,7 @@
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,7 @@ TEST(UpdateAlertTest, ShowsTheReleaseNotesAsPlainTextAndOffersTheReleasePage) {
     ASSERT_TRUE(waitUntil([&] { return alert.releaseNotesText().contains("Faster"); }));
     EXPECT_EQ(alert.releaseNotesText(), QString("<b>Faster</b> start-up\n<script>alert(1)</script>"));
     EXPECT_TRUE(alert.releasePageButton()->isEnabled());
+    EXPECT_EQ(alert.versionLabel()->text(), QString("Version 2.1 is available; you have version 2.0.0."));
     alert.grab().save("/tmp/i40-update-alert.png");
 
     alert.reject();

@@ -87,6 +87,34 @@ TEST_F(StartAppUrlPageTest, ASavedHttpStartUrlIsOfferedButNotOpened) {
     EXPECT_NE(fLog.text().find("Could not launch url: http://idp.example/start"), std::string::npos);
 }
 
+// What a start URL carries after its path, and a user name and password in it, never reach the log; a URL with a
+// user name or password is refused, so the page it names never receives them.
+TEST_F(StartAppUrlPageTest, NeitherTheQueryNorCredentialsOfAStartUrlReachTheLogOrThePage) {
+    const struct {
+        std::optional<std::string> saved;
+        std::string typed;
+        std::string logged;
+    } cases[] = {
+        {"http://idp.example/start?token=secret#secret", "http://idp.example/start?token=secret#secret",
+         "Could not launch url: http://idp.example/start?xxx#xxx"},
+        {std::nullopt, "https://bad host.test/start?token=secret", "is invalid"},
+        {std::nullopt, "https://user:secret@portal-beta.skyloom.test/start",
+         "provide application start url: https://xxx@portal-beta.skyloom.test/start is invalid"},
+        {"https://user:secret@idp.example/start", "https://user:secret@idp.example/start",
+         "provide application start url: https://xxx@idp.example/start is invalid"},
+    };
+    for (const auto& c : cases) {
+        saveStartUrl(c.saved.value_or(""));
+        auto page = openPage(std::nullopt);
+        type(*page, c.typed);
+        page->onConnectPressed();
+        EXPECT_NE(fNavigator->currentRoute(), K::preSessionRoute) << c.typed;
+        EXPECT_TRUE(fWith.urlOpener->opened.empty()) << c.typed;
+        EXPECT_NE(fLog.text().find(c.logged), std::string::npos) << fLog.text();
+        EXPECT_EQ(fLog.text().find("secret"), std::string::npos) << fLog.text();
+    }
+}
+
 TEST_F(StartAppUrlPageTest, BlankInvalidAndUnknownUrlsDoNotConnect) {
     auto page = openPage(std::nullopt);
     type(*page, "   ");

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +76,38 @@ protected:
         fController.star(kSessionLoad, sessionLoad - 1)->click();
     }
 
+    // The portal answers with the status only once releaseAnswers is called; a failed assertion must not leave the
+    // server's thread waiting for ever, so the end of the test releases them too.
+    void holdAnswers(int status) {
+        fPortal.respondWith(
+            [released = fRelease.get_future().share(), status](const httplib::Request&, httplib::Response& response) {
+                released.wait();
+                response.status = status;
+                response.set_content("{}", "application/json");
+            });
+    }
+    void releaseAnswers() {
+        if (!fReleased) {
+            fReleased = true;
+            fRelease.set_value();
+        }
+    }
+    ~FeedbackWindowTest() override { releaseAnswers(); }
+
+    // Rates, sends and closes the window while the portal holds its answer with the status.
+    bool submitThenClose(int status) {
+        holdAnswers(status);
+        fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
+        fController.show();
+        rate(4, 4);
+        fController.submitButton()->click();
+        const bool sent = test::waitUntil([&] { return fPortal.requests().size() == 1; });
+        fController.closeWindow();
+        return sent;
+    }
+
+    std::promise<void> fRelease;
+    bool fReleased = false;
     test::CapturedLog fLog;
     std::shared_ptr<test::RecordingMetricService> fMetrics = test::RecordingMetricService::bind();
     test::LoopbackHttpsServer fPortal;
@@ -186,33 +217,29 @@ TEST_F(FeedbackWindowTest, FailuresOfEveryKindAreLoggedCountedAndKeepTheEntries)
 }
 
 TEST_F(FeedbackWindowTest, ASubmissionFailingAfterTheWindowClosedLeavesSendDisabled) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool answered = false;
-    // A failed assertion must not leave the server's thread waiting for ever.
-    const auto answerOnExit = qScopeGuard([&] {
-        if (!answered) {
-            release.set_value();
-        }
-    });
-    fPortal.respondWith([released](const httplib::Request&, httplib::Response& response) {
-        released.wait();
-        response.status = 500;
-    });
-    fController.configure(nullptr, fService, signedIn(fPortal.url("/portal/")));
-    fController.show();
-    rate(4, 4);
-    fController.submitButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return fPortal.requests().size() == 1; }));
-    fController.closeWindow();
-    release.set_value();
-    answered = true;
+    ASSERT_TRUE(submitThenClose(500));
+    releaseAnswers();
     ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
     QCoreApplication::processEvents();
 
     fController.show();
     EXPECT_EQ(fController.selectedRatingOverall(), 0);
     EXPECT_FALSE(fController.submitButton()->isEnabled()) << "nothing is rated on the window shown again";
+}
+
+TEST_F(FeedbackWindowTest, ALateSuccessLeavesTheWindowShownAgainWithItsNewEntries) {
+    ASSERT_TRUE(submitThenClose(200));
+    fController.show();
+    rate(2, 3);
+    fController.feedbackText()->setPlainText(QStringLiteral("Second thoughts"));
+
+    releaseAnswers();
+    ASSERT_TRUE(test::waitUntil([&] { return fMetrics->outcomes().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fController.window()->isVisible());
+    EXPECT_EQ(fController.selectedRatingOverall(), 2);
+    EXPECT_EQ(fController.feedbackText()->toPlainText(), QStringLiteral("Second thoughts"));
+    EXPECT_TRUE(fController.submitButton()->isEnabled());
 }
 
 TEST_F(FeedbackWindowTest, TurningToAnotherWindowClosesAndForgetsTheEntries) {

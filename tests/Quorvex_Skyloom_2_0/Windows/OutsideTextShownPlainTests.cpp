@@ -8,6 +8,8 @@
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/ToolTipText.h"
 #include "TestSupport/WaitUntil.h"
+#include "UpdateAlert.h"
+#include "Views/StreamingTransitionView.h"
 #include "Windows/SwitchUserWindowController.h"
 
 #include <QApplication>
@@ -71,6 +73,8 @@ TEST_F(OutsideTextShownPlainTest, LabelsShowOutsideTextAsItIs) {
     };
     std::shared_ptr<FleetLoginViewController> form;
     AppItemView tile;
+    std::unique_ptr<softwareupdate::UpdateAlert> update;
+    StreamingTransitionView transition;
     const Case cases[] = {
         {"error page title",
          [this](const std::string& text) {
@@ -113,6 +117,18 @@ TEST_F(OutsideTextShownPlainTest, LabelsShowOutsideTextAsItIs) {
              form->onLoginPressed();
              EXPECT_TRUE(test::waitUntil([&form] { return !form->isLogonPending(); }));
              return form->errorField();
+         }},
+        {"update alert version (the feed's text)",
+         [&update](const std::string& text) {
+             softwareupdate::AppcastItem item{"9.9.9", text, "", std::nullopt, std::nullopt};
+             update = std::make_unique<softwareupdate::UpdateAlert>(item, "1.0.0", softwareupdate::HttpsFetcher(),
+                                                                    [](softwareupdate::UpdateChoice) {});
+             return update->versionLabel();
+         }},
+        {"streaming transition status (the user name the portal hands over)",
+         [&transition](const std::string& text) {
+             transition.updateTransitionText(QStringLiteral("Connecting as ") + QString::fromStdString(text), true);
+             return transition.txtTransitionStatus();
          }},
         {"user-switch error (the instance's text)",
          [this](const std::string& text) {

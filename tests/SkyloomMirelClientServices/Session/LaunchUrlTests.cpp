@@ -93,6 +93,11 @@ TEST_F(LaunchUrlTests, Classification) {
         {"https://evil-skyloom.region-a.skyloom.example/", URLType::InvalidURL},
         {"https://skyloom.region-a.skyloom.example.evil.test/", URLType::InvalidURL},
         {"https:///portal", URLType::InvalidURL},
+        // A user name or password in the URL would be handed to the page.
+        {"https://user:secret@skyloom.region-a.skyloom.example/portal", URLType::InvalidURL},
+        {"https://user@skyloom.region-a.skyloom.example/portal", URLType::InvalidURL},
+        {"https://user:secret@skyloom.signin.region-a.skyloom.example/", URLType::InvalidURL},
+        {"https://user:secret@skyloom.region-a.skyloom.example/login/saml2", URLType::InvalidURL},
         {"not a url", URLType::InvalidURL},
         {"", URLType::InvalidURL},
     };

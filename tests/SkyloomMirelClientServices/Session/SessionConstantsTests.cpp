@@ -67,6 +67,10 @@ TEST(SessionConstantsTests, ServiceHostsAndUrls) {
     EXPECT_FALSE(constants.isServiceUrl("https://evil.test/?h=portal-alpha.skyloom.test", {"https"}));
     EXPECT_FALSE(constants.isServiceUrl("https://portal-alpha.skyloom.test@evil.test/", {"https"}));
     EXPECT_FALSE(constants.isServiceUrl("not a url", {"https"}));
+    EXPECT_FALSE(constants.isServiceUrl("https://user:secret@portal-alpha.skyloom.test/", {"https"}));
+    EXPECT_FALSE(constants.isServiceUrl("wss://user@gw.skyloom.test/ws", {"wss", "https"}));
+    EXPECT_TRUE(constants.isTrustedSamlUrl("https://portal-alpha.skyloom.test/saml2"));
+    EXPECT_FALSE(constants.isTrustedSamlUrl("https://user:secret@portal-alpha.skyloom.test/saml2"));
 }
 
 TEST(SessionConstantsTests, ATestMaySupplyItsOwnHosts) {

@@ -2,10 +2,12 @@
 
 #include "Controls/CollectionViewItemBase.h"
 #include "Errors/ApplicationError.h"
+#include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/CatalogApplicaionsDataSource.h"
 #include "Pages/Catalog/CatalogItemView.h"
 #include "Pages/Catalog/CatalogsDataSource.h"
+#include "TestSupport/ToolTipText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -791,6 +793,37 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
     EXPECT_EQ(fLog.text().find(cookieValue), std::string::npos) << "the cookie never reaches the log";
 }
 
+// An icon of any pixel size is kept at most at the size a tile shows, an answer larger than an icon can be is
+// refused however good the image it holds, and an icon is fetched once for as long as the catalog lives.
+TEST_F(CatalogPageTest, IconsAreBoundedAndFetchedOnce) {
+    fPortal.setIcon("/icons/huge.png", pngBytes(QSize(4000, 2000), Qt::red));
+    fPortal.setIcon("/icons/heavy.png",
+                    pngBytes(QSize(7, 5), Qt::green) + std::string(AppIconLoader::maximumIconBytes, '\0'));
+    const auto catalogs = catalogsJson({{applicationJson("huge", fPortal.server.url("/icons/huge.png")),
+                                         applicationJson("heavy", fPortal.server.url("/icons/heavy.png"))}});
+    fPortal.setCatalogs(catalogs);
+    arrive();
+    ASSERT_TRUE(waitForGrid());
+    ASSERT_TRUE(waitFor([this] { return fPortal.count("/icons/heavy.png") == 1; }));
+    auto huge = fPage->applicationsDataSource()->catalogApplications()[1];
+    ASSERT_EQ(huge->appName(), "huge");
+    ASSERT_TRUE(waitFor([&] { return huge->iconImage().has_value(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(huge->iconImage()->size(), QSize(AppIconLoader::maximumIconSide, AppIconLoader::maximumIconSide / 2));
+    EXPECT_FALSE(fPage->applicationsDataSource()->catalogApplications()[0]->iconImage().has_value())
+        << "an answer past the icon bound is not read";
+
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.count("/api/catalog") == 2; }));
+    ASSERT_TRUE(waitForGrid());
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    huge = fPage->applicationsDataSource()->catalogApplications()[1];
+    ASSERT_TRUE(waitFor([&] { return huge->iconImage().has_value(); }));
+    EXPECT_EQ(fPortal.count("/icons/huge.png"), 1) << "the second arrival shows the icon kept";
+}
+
 TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
     fPortal.setIcon("/icons/alpha.png", pngBytes(QSize(7, 5), Qt::red));
     fPortal.setCatalogs(
@@ -812,6 +845,45 @@ TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
 
     EXPECT_EQ(tile->imgViewApp()->pixmap().toImage(), placeholder) << "alpha's icon stays off beta's tile";
     EXPECT_EQ(tileNames(fPage->applicationsView()), std::vector<std::string>{"beta"});
+}
+
+// A name of any length shows as the beginning that fits on two lines, and its tool tip is bounded too.
+TEST(CatalogTileTest, AVeryLongNameIsCutShortOnTheTileAndInItsToolTip) {
+    AppItemView tile;
+    QString name;
+    while (name.size() < 32'000) {
+        name += QStringLiteral("Quarterly planning workbook ");
+    }
+    tile.setName(name);
+    const auto shown = tile.lblAppDisplayName()->text();
+    EXPECT_LE(shown.count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    auto flat = shown;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' ')).chop(1);
+    EXPECT_TRUE(name.startsWith(flat.trimmed())) << flat.toStdString();
+    const auto toolTip = test::toolTipAsShown(tile.toolTip());
+    EXPECT_EQ(toolTip.size(), 1001);
+    EXPECT_TRUE(toolTip.startsWith(name.left(1000)));
+}
+
+// The loading overlay holds the keyboard as it holds the mouse: Tab and Return reach no tile beneath it.
+TEST_F(CatalogPageTest, KeysReachNoTileUnderTheLoadingOverlay) {
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad"), applicationJson("calc")}}));
+    fPortal.hold("/api/session");
+    arrive();
+    ASSERT_TRUE(waitFor([this] { return fPortal.waiting() == 1; }));
+    ASSERT_TRUE(overlayShown());
+    ASSERT_GT(fPage->applicationsView()->numberOfItems(), 0) << "the tiles are there beneath the overlay";
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space}) {
+        QWidget* focused = fPage->window()->focusWidget();
+        QTest::keyClick(focused ? focused : fPage.get(), key);
+    }
+    fPortal.release();
+    ASSERT_TRUE(waitFor([this] { return !overlayShown(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 0);
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
 }
 
 TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {

@@ -1,0 +1,80 @@
+#include "Gateway/CurlHttpTransport.h"
+#include "Gateway/GatewayTransportConfiguration.h"
+#include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+namespace skyloom {
+namespace {
+
+class CurlHttpTransportTests : public testing::Test {
+protected:
+    void SetUp() override {
+        GatewayTransportConfiguration configuration;
+        configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
+        GatewayTransportConfiguration::setCurrent(configuration);
+    }
+
+    test::LoopbackHttpsServer fServer;
+};
+
+// An answer is kept up to the request's bound; past it the request fails, whether the answer announced its length
+// or came in chunks without one.
+TEST_F(CurlHttpTransportTests, AnAnswerPastTheRequestsBoundFails) {
+    struct Case {
+        std::size_t bodySize;
+        bool chunked;
+        std::size_t bound;
+        bool kept;
+    };
+    const Case cases[] = {
+        {1000, false, 1000, true},
+        {1001, false, 1000, false},
+        {1000, true, 1000, true},
+        {1001, true, 1000, false},
+        {3 * 1024 * 1024, true, 1000, false},
+        {HttpRequest::defaultMaximumBodySize + 1, false, HttpRequest::defaultMaximumBodySize, false},
+    };
+    for (const auto& c : cases) {
+        fServer.respondWith([c](const httplib::Request&, httplib::Response& response) {
+            response.status = 200;
+            if (!c.chunked) {
+                response.set_content(std::string(c.bodySize, 'x'), "application/json");
+                return;
+            }
+            response.set_chunked_content_provider(
+                "application/json", [left = c.bodySize](std::size_t, httplib::DataSink& sink) mutable {
+                    const std::string chunk(std::min<std::size_t>(left, 16 * 1024), 'x');
+                    left -= chunk.size();
+                    if (!chunk.empty() && !sink.write(chunk.data(), chunk.size())) {
+                        return false;
+                    }
+                    if (left == 0) {
+                        sink.done();
+                    }
+                    return true;
+                });
+        });
+        HttpRequest request;
+        request.url = fServer.url("/answer");
+        request.method = "GET";
+        request.maximumBodySize = c.bound;
+        const auto response = CurlHttpTransport().send(request);
+        const auto label = std::to_string(c.bodySize) + (c.chunked ? " chunked" : "");
+        if (c.kept) {
+            EXPECT_EQ(response.statusCode, 200) << label;
+            EXPECT_EQ(response.body.size(), c.bodySize) << label;
+            EXPECT_TRUE(response.transportError.empty()) << label;
+        } else {
+            EXPECT_EQ(response.statusCode, 0) << label;
+            EXPECT_TRUE(response.body.empty()) << label;
+            EXPECT_EQ(response.transportError,
+                      "the answer is larger than the " + std::to_string(c.bound) + " bytes allowed")
+                << label;
+        }
+    }
+}
+
+} // namespace
+} // namespace skyloom
