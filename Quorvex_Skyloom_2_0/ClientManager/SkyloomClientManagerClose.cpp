@@ -39,6 +39,10 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
         }
         return;
     }
+    {
+        std::lock_guard lock(fMutex);
+        fReconnectedApplicationName = fStreamedApplicationName;
+    }
     const auto endpoint = currentUserContext->reconnectEndpoint().value_or("");
     try {
         if (!isBlank(endpoint)) {
@@ -60,6 +64,11 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
 // a reminder of a closed session never shows up over the next one), and the
 // rest runs only while no newer session has begun.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
+    {
+        std::lock_guard lock(fMutex);
+        fStreamedApplicationName.clear();
+        fReconnectedApplicationName.reset();
+    }
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();
