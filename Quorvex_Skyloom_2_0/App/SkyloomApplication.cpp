@@ -1,10 +1,9 @@
 #include "App/SkyloomApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 namespace skyloom {
 
@@ -53,12 +52,7 @@ void SkyloomApplication::onLaterStart(const std::vector<std::string>& urls) {
         fDelegate->application(urls);
         return;
     }
-    for (auto* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-        }
-    }
+    fDelegate->applicationShouldHandleReopen();
 }
 
 // Left to Qt, a quit would try to close every window, and the main window
