@@ -71,7 +71,9 @@ TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
     popup.attachTo(first.get());
     popup.show();
     QCoreApplication::processEvents();
-    const auto toHex = [](const QWidget& w) { return "0x" + QString::number(w.winId(), 16).toStdString(); };
+    const auto toHex = [](const QWidget& w) {
+        return "0x" + QString::number(w.winId(), 16).toStdString();
+    };
     ASSERT_EQ(transientFor(popup), toHex(*first));
 
     popup.move(popup.pos() + QPoint(30, 20));
