@@ -68,7 +68,22 @@ void FloatingWindow::attachTo(QWidget* parentWindow) {
         above->winId();
     }
     winId();
-    windowHandle()->setTransientParent(above ? above->windowHandle() : nullptr);
+    QWindow* const parentHandle = above ? above->windowHandle() : nullptr;
+    if (windowHandle()->transientParent() == parentHandle) {
+        return;
+    }
+    // The window system takes a window's transient-for property when the window is mapped; a window already shown
+    // is mapped again, where it stood, for the new parent to reach it.
+    const bool shown = isVisible();
+    const QPoint position = pos();
+    if (shown) {
+        hide();
+    }
+    windowHandle()->setTransientParent(parentHandle);
+    if (shown) {
+        move(position);
+        show();
+    }
 }
 
 void FloatingWindow::mousePressEvent(QMouseEvent* event) {

@@ -176,6 +176,13 @@ void AppDelegate::application(const std::vector<std::string>& urls) {
     skyloomClientManager->launchUrlFromBrowser(urls.front());
 }
 
+void AppDelegate::applicationShouldHandleReopen() {
+    LOG_INFO(logger, "Application started again; its main window comes forward");
+    if (const auto windowManager = skyloomClientManager->skyloomClientWindowManager()) {
+        windowManager->showMainWindow();
+    }
+}
+
 void AppDelegate::applicationShouldTerminate(std::function<void()> terminate) {
     LOG_INFO(logger, "Application asked to quit");
     skyloomClientManager->requestQuit(std::move(terminate));

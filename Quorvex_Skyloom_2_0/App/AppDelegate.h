@@ -55,6 +55,9 @@ public:
     void applicationDidFinishLaunching();
     // URLs the system opens with the client; only the first is handed on.
     void application(const std::vector<std::string>& urls);
+    // The program was started again without a URL: the user looks for the client, whose main window may be
+    // minimised or closed, so it comes forward.
+    void applicationShouldHandleReopen();
     // The user asked to quit; `terminate` ends the application, at once or once a running session is left, never
     // when the user cancels.
     void applicationShouldTerminate(std::function<void()> terminate);

@@ -1,10 +1,9 @@
 #include "App/SkyloomApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,12 +81,7 @@ void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
         fDelegate->application(urls);
         return;
     }
-    for (auto* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-        }
-    }
+    fDelegate->applicationShouldHandleReopen();
 }
 
 // Left to Qt, a quit would try to close every window, and the main window

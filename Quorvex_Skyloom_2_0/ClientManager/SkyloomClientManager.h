@@ -222,6 +222,11 @@ private:
     std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
     bool fWindowsReady = false;
     std::optional<std::string> fPendingLaunchUrl;
+    // The name of the application the current session streams, and the name a reconnect the user chose keeps
+    // for the starts that bring the dropped session back: the portal page and the catalog start it again without
+    // naming its application. Both go when the session is closed.
+    std::string fStreamedApplicationName;
+    std::optional<std::string> fReconnectedApplicationName;
     // The application's quit, waiting for the sessions being closed, and how many closes are still under way
     // (each close counts from its start until it has finished on the main thread). Main thread only.
     std::function<void()> fQuitAfterClose;

@@ -40,6 +40,10 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
         }
         return;
     }
+    {
+        std::lock_guard lock(fMutex);
+        fReconnectedApplicationName = fStreamedApplicationName;
+    }
     const auto endpoint = currentUserContext->reconnectEndpoint().value_or("");
     try {
         if (!isBlank(endpoint)) {
@@ -62,6 +66,11 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
 // rest runs only while no newer session has begun. What the portal call needs
 // is taken now too: read when the task runs, it could be the next sign-in's.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
+    {
+        std::lock_guard lock(fMutex);
+        fStreamedApplicationName.clear();
+        fReconnectedApplicationName.reset();
+    }
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();

@@ -71,6 +71,14 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
     }
     auto client = createViewerClientInfo(*preSessionData);
     client->applicationName = launchedApplicationDisplayName(currentUserContext->catalogs(), appId);
+    {
+        std::lock_guard lock(fMutex);
+        if (!client->applicationName.empty()) {
+            fReconnectedApplicationName.reset();
+        } else if (fReconnectedApplicationName) {
+            client->applicationName = *fReconnectedApplicationName;
+        }
+    }
     client->customChannels = {ViewerCustomChannel{K::dataChannelNamespace, K::dataChannelName}};
 
     const auto category = std::make_shared<const SkyloomUserSettingCategory>(
@@ -86,6 +94,10 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
 
     mirelViewerOrchestrator->startStreaming(client, configuration, currentUserContext->isReconnect(), appId,
                                             currentUserContext->sessionContext());
+    {
+        std::lock_guard lock(fMutex);
+        fStreamedApplicationName = client->applicationName;
+    }
 
     performOnMainThread([self = shared_from_this()] { self->armSessionTimers(); });
     currentUserContext->setAppId(std::nullopt);

@@ -176,8 +176,11 @@ ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestin
     return ReturnDestination::home;
 }
 
+// An error often ends a session that streamed while the main window was minimised or closed (a failed reconnect,
+// a failed hand-off): the page comes forward with its window, else the user is left before a black screen.
 void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params) {
     BaseViewController::onNavigatedTo(params);
+    windowController()->restoreWindow();
     const auto found = std::find_if(params.begin(), params.end(),
                                     [](const NavParam& param) { return param.Name == K::navParamErrorModel; });
     const auto* model = found == params.end() ? nullptr : std::any_cast<std::shared_ptr<ErrorViewModel>>(&found->Value);

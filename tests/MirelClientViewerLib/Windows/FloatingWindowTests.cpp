@@ -3,7 +3,10 @@
 #include "Notifications/SessionAlertWindowController.h"
 #include "Windows/PopupWindowController.h"
 
+#include <QGuiApplication>
+#include <QProcess>
 #include <QRegion>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,46 @@ TEST(FloatingWindowTests, ThePopupsTakeTheRoundedShapeOfTheirBoxAtEverySize) {
         }
         window->hide();
     }
+}
+
+// The window system's transient-for property of a window, as its own tool reads it: the window id it names.
+std::string transientFor(const QWidget& window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "WM_TRANSIENT_FOR"});
+    xprop.waitForFinished(10000);
+    const auto text = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    return text.section(' ', -1).toStdString();
+}
+
+// A popup attached to a new streaming window while it is shown stays above that window: the window system hears of
+// the new parent, not only Qt, else the property keeps the destroyed window's id and the new window covers it.
+TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
+    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xprop").isEmpty()) {
+        GTEST_SKIP() << "needs an X display and xprop";
+    }
+    auto first = std::make_unique<QWidget>();
+    first->show();
+    QWidget second;
+    second.show();
+    FloatingWindow popup(QSize(200, 80), 8);
+    popup.attachTo(first.get());
+    popup.show();
+    QCoreApplication::processEvents();
+    const auto toHex = [](const QWidget& w) {
+        return "0x" + QString::number(w.winId(), 16).toStdString();
+    };
+    ASSERT_EQ(transientFor(popup), toHex(*first));
+
+    popup.move(popup.pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    const QPoint position = popup.pos();
+    first.reset();
+    popup.attachTo(&second);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(transientFor(popup), toHex(second));
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.pos(), position) << "the popup stays where it stood";
 }
 
 } // namespace

@@ -42,6 +42,7 @@ class RecordingWindowManager : public FakeClientWindowManager {
 public:
     explicit RecordingWindowManager(std::shared_ptr<StartUpCalls> calls) : fCalls(std::move(calls)) {}
     void navigateHome() override { fCalls->add("navigateHome"); }
+    void showMainWindow() override { fCalls->add("showMainWindow"); }
     void showEndUserLicenseAgreement() override { fCalls->add("showEndUserLicenseAgreement"); }
     void hideLoadingPage() override {}
 

@@ -134,19 +134,31 @@ TEST(SkyloomApplicationSignalTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
 }
 
 // Two real processes: this one runs the client's side of the socket, and the
-// client's own executable, started a second time with a URL, hands it over.
-TEST_F(RunningClientTest, ASecondStartHandsItsUrlToTheRunningClientAndEnds) {
-    QProcess second;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    second.setProcessEnvironment(environment);
-    second.start(SKYLOOM_EXECUTABLE, {"-log", "debug", "skyloom://launch/second", "skyloom://launch/third"});
-    ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
-    EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/second)"));
+// client's own executable, started a second time, hands over its first URL or,
+// started without one, brings the running client's main window forward (it may
+// be minimised behind a streaming window that went away).
+TEST_F(RunningClientTest, ASecondStartHandsItsUrlOrItsWishToSeeTheClientToTheRunningClientAndEnds) {
+    const struct {
+        QStringList arguments;
+        const char* call;
+    } cases[] = {
+        {{"skyloom://launch/second", "skyloom://launch/third"}, "launchUrlFromBrowser(skyloom://launch/second)"},
+        {{}, "showMainWindow"},
+    };
+    for (const auto& c : cases) {
+        app.calls->calls.clear();
+        QProcess second;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(environment);
+        second.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug"} + c.arguments);
+        ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); })) << c.call;
+        EXPECT_THAT(app.calls->calls, ElementsAre(c.call));
+    }
 }
 
 // A program holds a connection open with half a message when the user quits: the client ends without handing that

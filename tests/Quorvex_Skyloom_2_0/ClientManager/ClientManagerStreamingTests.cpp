@@ -254,6 +254,46 @@ TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAga
     }
 }
 
+// The reconnect chosen after a drop goes through the portal page or the catalog, which start the dropped session
+// again without naming its application; its streaming window keeps the application's name. A session the user
+// left is not reconnected: the next start without an application carries no name of the earlier one.
+TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUserLeavesIt) {
+    const struct {
+        std::optional<std::string> endpoint;
+        std::optional<std::string> reconnectAppId;
+    } cases[] = {{"https://portal/r", std::nullopt}, {std::nullopt, std::nullopt}, {std::nullopt, ""}};
+    for (const auto& c : cases) {
+        signIn();
+        launchSession();
+        auto request = portalRequest<StartStreamingRequestEntity>();
+        request.ReconnectEndpoint = c.endpoint;
+        fContext->updatePortalContext(request, fContext->preSessionData(), CookiesDict{});
+        fContext->setCatalogs({CatalogEntity(
+            1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            {std::make_shared<CatalogApplicationEntity>("notepad", "Text Editor", "", "", "", "", false)})});
+        onWorker([&] { fManager->startStreaming("notepad"); });
+        settle();
+        fWindows->reconnectChosen = true;
+        std::thread([&] { fManager->reconnectOnMainThread(ViewerDisconnectReason::TransportError); }).join();
+        settle();
+
+        onWorker([&] { fManager->startStreaming(c.reconnectAppId); });
+        settle();
+        ASSERT_TRUE(fViewer->startedClient);
+        EXPECT_EQ(fViewer->startedClient->applicationName, "Text Editor") << c.endpoint.value_or("catalog");
+        // A second start of the same session (the reconnect's own retry) still knows it.
+        onWorker([&] { fManager->startStreaming(std::nullopt); });
+        settle();
+        EXPECT_EQ(fViewer->startedClient->applicationName, "Text Editor");
+
+        fManager->closeSession(false, true);
+        settle();
+        onWorker([&] { fManager->startStreaming(std::nullopt); });
+        settle();
+        EXPECT_EQ(fViewer->startedClient->applicationName, "");
+    }
+}
+
 TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTheTimers) {
     routes["DELETE /api/session"] = {200, R"({"redirectURL":"https://portal.skyloom.test/signed-out?token=abc"})"};
     signIn();

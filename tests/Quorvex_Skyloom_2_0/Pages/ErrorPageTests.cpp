@@ -193,6 +193,25 @@ TEST_F(ErrorPageTest, AnErrorAlreadyShownFollowsALanguageSwitch) {
     EXPECT_EQ(fErrorPage->btnReturn()->text(), "Retour à la connexion");
 }
 
+// A session that streamed left the main window minimised (or hidden); an error that ends it, such as a failed
+// reconnect, must not stay behind it while the user sees a black screen.
+TEST_F(ErrorPageTest, AnErrorBringsTheMainWindowBackWhetherMinimisedOrHidden) {
+    for (const bool hidden : {false, true}) {
+        fWindow->showWindow();
+        if (hidden) {
+            fWindow->window()->hide();
+        } else {
+            fWindow->minimizeWindow();
+        }
+        ASSERT_FALSE(fWindow->isWindowVisible());
+
+        showError(model("Reconnect failed", ReturnAction::navigateHome));
+
+        EXPECT_TRUE(fWindow->isWindowVisible()) << hidden;
+        EXPECT_FALSE(fWindow->window()->windowState() & Qt::WindowMinimized) << hidden;
+    }
+}
+
 TEST_F(ErrorPageTest, PagesTurnErrorsIntoTheirErrorPage) {
     fNavigator->navigate("/application-url", {});
     fHome->navigateToErrorPage(ApplicationError::error(TranslationErrorMessages::InvalidApplicationStartUrl));
