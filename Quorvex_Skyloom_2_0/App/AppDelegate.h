@@ -26,8 +26,9 @@ class StandardErrorCapture;
 // services it keeps, the standard-error capture and the update manager. When
 // launching has finished it checks the stored language, starts the update
 // check, sets the client up, shows the main window at home and, for a user
-// who never accepted it, the licence agreement. Launch URLs go straight to
-// the client manager. Construction or start-up that fails stops the program.
+// who never accepted it, the licence agreement, whose window runs until the
+// user decides. Launch URLs go straight to the client manager. Construction
+// or start-up that fails stops the program.
 //
 // Main thread only.
 class AppDelegate {
@@ -52,7 +53,9 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    void applicationDidFinishLaunching();
+    // False when the user left the licence agreement unaccepted: the application is ending, and nothing more of
+    // the start is to be done.
+    bool applicationDidFinishLaunching();
     // URLs the system opens with the client; only the first is handed on.
     void application(const std::vector<std::string>& urls);
     // The user asked to quit; `terminate` ends the application, at once or once a running session is left, never

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted) {
     {
         AppDelegate delegate(fApp.environment({"skyloom", "--env", "Beta"}));
-        delegate.applicationDidFinishLaunching();
+        EXPECT_TRUE(delegate.applicationDidFinishLaunching()) << "the user accepted";
         EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "checkForUpdatesInBackground",
                                                    "initializeClient", "navigateHome", "showEndUserLicenseAgreement"));
     }
@@ -83,6 +83,14 @@ TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted
     EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
                                                "initializeClient", "navigateHome"));
     EXPECT_TRUE(logHas("Language code is: fr when application starts"));
+}
+
+// The licence window returns unaccepted only when the application is ending: start-up says it is not to go on.
+TEST_F(AppDelegateTest, ALicenceLeftUnacceptedEndsTheStart) {
+    fApp.windowManager->licenceAnswer = nullptr;
+    AppDelegate delegate(fApp.environment());
+    EXPECT_FALSE(delegate.applicationDidFinishLaunching());
+    EXPECT_TRUE(logHas("The licence agreement was not accepted: the client quits"));
 }
 
 TEST_F(AppDelegateTest, HandsOnlyTheFirstUrlOfADeliveryToTheClientManager) {
