@@ -132,8 +132,6 @@ void AppDelegate::openStandardErrorPipe() {
 bool AppDelegate::applicationDidFinishLaunching() {
     LOG_DEBUG(logger, "Application started");
     checkSystemLanguage();
-    LOG_DEBUG(logger, "Checking for updates.");
-    checkForUpdate();
     try {
         Metrics::instrument(
             [this] {
@@ -156,6 +154,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
         LOG_INFO(logger, "The licence agreement was not accepted: the client quits");
         return false;
     }
+    // Checked only now, so that an update window opens over the main window, not under the licence window that the
+    // main window would then cover.
+    LOG_DEBUG(logger, "Checking for updates.");
+    checkForUpdate();
     return true;
 }
 

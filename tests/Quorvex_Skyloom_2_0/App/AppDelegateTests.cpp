@@ -72,16 +72,17 @@ TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted
     {
         AppDelegate delegate(fApp.environment({"skyloom", "--env", "Beta"}));
         EXPECT_TRUE(delegate.applicationDidFinishLaunching()) << "the user accepted";
-        EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "checkForUpdatesInBackground",
-                                                   "initializeClient", "navigateHome", "showEndUserLicenseAgreement"));
+        // An update window opens over the main window, once the licence window is gone.
+        EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "initializeClient", "navigateHome",
+                                                   "showEndUserLicenseAgreement", "checkForUpdatesInBackground"));
     }
     fApp.calls->calls.clear();
     UserDefaults(fApp.storeFile).setValue("EndUserAgreementAccepted", true);
     UserDefaults(fApp.storeFile).setValue("i18n_language", "fr");
     AppDelegate delegate(fApp.environment({"skyloom"}));
     delegate.applicationDidFinishLaunching();
-    EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
-                                               "initializeClient", "navigateHome"));
+    EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "initializeClient", "navigateHome",
+                                               "checkForUpdatesInBackground"));
     EXPECT_TRUE(logHas("Language code is: fr when application starts"));
 }
 
@@ -91,6 +92,7 @@ TEST_F(AppDelegateTest, ALicenceLeftUnacceptedEndsTheStart) {
     AppDelegate delegate(fApp.environment());
     EXPECT_FALSE(delegate.applicationDidFinishLaunching());
     EXPECT_TRUE(logHas("The licence agreement was not accepted: the client quits"));
+    EXPECT_THAT(fApp.calls->calls, testing::Not(testing::Contains("checkForUpdatesInBackground")));
 }
 
 TEST_F(AppDelegateTest, HandsOnlyTheFirstUrlOfADeliveryToTheClientManager) {

@@ -45,8 +45,8 @@ TEST(SkyloomApplicationTest, AColdStartUrlReachesTheClientManagerAfterTheMainWin
     application.start(app.environment());
     EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)")) << "launching finishes in the loop";
     ASSERT_TRUE(finished.wait());
-    EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
-                                              "initializeClient", "navigateHome", "showEndUserLicenseAgreement",
+    EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)", "initializeClient", "navigateHome",
+                                              "showEndUserLicenseAgreement", "checkForUpdatesInBackground",
                                               "launchUrlFromBrowser(skyloom://launch/cold)"));
 }
 
