@@ -105,6 +105,9 @@ protected:
             std::filesystem::create_directories(folder);
             environment.insert(variable, QString::fromStdString(folder.string()));
         }
+        // A runtime folder others may read is not taken as one: the client would fall back to a shared one, where
+        // a client of another test running at the same time takes this start over.
+        std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         fClient.setProcessEnvironment(environment);
         fClient.start(SKYLOOM_EXECUTABLE, arguments);
