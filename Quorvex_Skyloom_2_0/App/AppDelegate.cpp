@@ -129,11 +129,9 @@ void AppDelegate::openStandardErrorPipe() {
     pipe = std::make_unique<StandardErrorCapture>(logger);
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+bool AppDelegate::applicationDidFinishLaunching() {
     LOG_DEBUG(logger, "Application started");
     checkSystemLanguage();
-    LOG_DEBUG(logger, "Checking for updates.");
-    checkForUpdate();
     try {
         Metrics::instrument(
             [this] {
@@ -141,6 +139,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                 const auto windowManager = skyloomClientManager->skyloomClientWindowManager();
                 windowManager->navigateHome();
                 if (!settingsService->isEulaAccepted()) {
+                    LOG_INFO(logger, "Asking for the licence agreement");
                     windowManager->showEndUserLicenseAgreement();
                 }
             },
@@ -149,6 +148,17 @@ void AppDelegate::applicationDidFinishLaunching() {
         LOG_ERROR(logger, "Application could not be started: {}", error.what());
         qFatal("Application could not be started: %s", error.what());
     }
+    // The licence window returns once the user accepted or the application was told to end (its Quit, or a quit
+    // request granted while it was up).
+    if (!settingsService->isEulaAccepted()) {
+        LOG_INFO(logger, "The licence agreement was not accepted: the client quits");
+        return false;
+    }
+    // Checked only now, so that an update window opens over the main window, not under the licence window that the
+    // main window would then cover.
+    LOG_DEBUG(logger, "Checking for updates.");
+    checkForUpdate();
+    return true;
 }
 
 void AppDelegate::checkSystemLanguage() {

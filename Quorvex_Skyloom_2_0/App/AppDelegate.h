@@ -24,10 +24,11 @@ class StandardErrorCapture;
 // Starts the program: logging at the level the command line asks for, the
 // deployment file's values, the assembled container, the metrics, the
 // services it keeps, the standard-error capture and the update manager. When
-// launching has finished it checks the stored language, starts the update
-// check, sets the client up, shows the main window at home and, for a user
-// who never accepted it, the licence agreement. Launch URLs go straight to
-// the client manager. Construction or start-up that fails stops the program.
+// launching has finished it checks the stored language, sets the client up,
+// shows the main window at home and, for a user who never accepted it, the
+// licence agreement, whose window runs until the user decides; the update
+// check starts once the licence is accepted and the main window is up. Launch URLs go straight to the client manager. Construction
+// or start-up that fails stops the program.
 //
 // Main thread only.
 class AppDelegate {
@@ -52,7 +53,9 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    void applicationDidFinishLaunching();
+    // False when the user left the licence agreement unaccepted: the application is ending, and nothing more of
+    // the start is to be done.
+    bool applicationDidFinishLaunching();
     // URLs the system opens with the client; only the first is handed on.
     void application(const std::vector<std::string>& urls);
     // The program was started again without a URL: the user looks for the client, whose main window may be

@@ -56,8 +56,14 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
     QTimer::singleShot(0, this, &SkyloomApplication::finishLaunching);
 }
 
+// A user who quit in the licence window gets nothing of the start: no waiting launch URL is followed (a sign-in
+// URL would open the browser on the identity provider) and no later start is heard.
 void SkyloomApplication::finishLaunching() {
-    fDelegate->applicationDidFinishLaunching();
+    if (!fDelegate->applicationDidFinishLaunching()) {
+        fTerminating = true;
+        QCoreApplication::exit(0);
+        return;
+    }
     if (!fLaunchUrls.empty()) {
         fDelegate->application(fLaunchUrls);
     }

@@ -137,7 +137,9 @@ std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSes
 // The portal's redirect belongs to the ended session and opens whatever came
 // after it; the windows and the page belong to the session now current. A
 // session the portal could not end may still run on the service, and the user
-// is told so. A quit that waited for the close comes last.
+// is told so, above the page the close brings back (shown before, the alert
+// would end up under the main window, and the close would look like a
+// success). A quit that waited for the close comes last.
 void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
                                        const std::optional<std::string>& redirectUrl, std::uint64_t session) {
     const auto windowManager = skyloomClientWindowManager();
@@ -155,22 +157,32 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
     }
     const bool endFailed = endSession && !redirectUrl;
-    --fClosesUnderWay;
-    const bool quitMayRun = fClosesUnderWay == 0 && fClosesBegun > fQuitWaitsForClosesAfter;
-    auto quit = quitMayRun ? std::exchange(fQuitAfterClose, nullptr) : nullptr;
-    if (endFailed) {
+    const auto tellEndFailed = [&windowManager](std::function<void()> done) {
         windowManager->showAlert(
             TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
             TranslationMessages::localize("EndSessionFailed",
                                           "Your session could not be ended on the service and may still be running. "
                                           "Check your network connection, then sign in again and end the session."),
-            quit);
-    } else if (quit) {
-        quit();
-    }
-    if (quit) {
+            std::move(done));
+    };
+    --fClosesUnderWay;
+    const bool quitMayRun = fClosesUnderWay == 0 && fClosesBegun > fQuitWaitsForClosesAfter;
+    if (auto quit = quitMayRun ? std::exchange(fQuitAfterClose, nullptr) : nullptr) {
+        if (endFailed) {
+            tellEndFailed(std::move(quit));
+        } else {
+            quit();
+        }
         return;
     }
+    showPageAfterClose(windowManager, endSession, shouldNavigateHome, stillCurrent);
+    if (endFailed) {
+        tellEndFailed(nullptr);
+    }
+}
+
+void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
+                                              bool endSession, bool shouldNavigateHome, bool stillCurrent) {
     if (!stillCurrent) {
         LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
         return;

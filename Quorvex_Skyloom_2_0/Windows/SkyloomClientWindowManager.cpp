@@ -10,6 +10,7 @@
 #include "Navigation/INavigationController.h"
 #include "Navigation/INavigationRegistrar.h"
 #include "Navigation/INavigationWindowController.h"
+#include "Navigation/IViewController.h"
 #include "Pages/IClientOptionWindowController.h"
 #include "Pages/IFleetLoginViewController.h"
 #include "Threading/MainThread.h"
@@ -273,10 +274,13 @@ bool SkyloomClientWindowManager::showReconnectAlert(const std::string& message) 
 
 // Each alert is a window of its own that deletes itself once dismissed, so that
 // no caller waits on the main thread and a second alert never replaces the first.
+// While the main window is up the alert belongs to it and stays above it: a
+// page the main window shows, or its raise, never covers the alert.
 void SkyloomClientWindowManager::showAlert(const std::string& title, const std::string& message,
                                            std::function<void()> done) {
     LOG_INFO(logger, "Showing alert: {}", title);
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title),
+                                  QMessageBox::NoButton, visibleMainWindow());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setInformativeText(QString::fromStdString(message));
     alert->setStyleSheet(
@@ -290,6 +294,15 @@ void SkyloomClientWindowManager::showAlert(const std::string& title, const std::
         }
     });
     alert->open();
+}
+
+QWidget* SkyloomClientWindowManager::visibleMainWindow() {
+    if (!fMainWindowController || !fMainWindowController->isWindowVisible()) {
+        return nullptr;
+    }
+    const auto page = getCurrentViewController();
+    auto* view = page ? page->view() : nullptr;
+    return view ? view->window() : nullptr;
 }
 
 void SkyloomClientWindowManager::updateLocalizedTexts(const std::string& language) {

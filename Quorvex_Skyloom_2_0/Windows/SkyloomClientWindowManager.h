@@ -73,6 +73,8 @@ public:
     QMessageBox* confirmReconnectAlert() const { return fConfirmReconnectAlert.get(); }
 
 private:
+    // The main window while it is shown, to hold the alerts above it.
+    QWidget* visibleMainWindow();
     LoggerPtr logger;
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::shared_ptr<IAppNavigationRoutesRegistrar> appNavigationRoutesRegistrar;

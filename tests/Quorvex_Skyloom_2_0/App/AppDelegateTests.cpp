@@ -71,18 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted) {
     {
         AppDelegate delegate(fApp.environment({"skyloom", "--env", "Beta"}));
-        delegate.applicationDidFinishLaunching();
-        EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "checkForUpdatesInBackground",
-                                                   "initializeClient", "navigateHome", "showEndUserLicenseAgreement"));
+        EXPECT_TRUE(delegate.applicationDidFinishLaunching()) << "the user accepted";
+        // An update window opens over the main window, once the licence window is gone.
+        EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "initializeClient", "navigateHome",
+                                                   "showEndUserLicenseAgreement", "checkForUpdatesInBackground"));
     }
     fApp.calls->calls.clear();
     UserDefaults(fApp.storeFile).setValue("EndUserAgreementAccepted", true);
     UserDefaults(fApp.storeFile).setValue("i18n_language", "fr");
     AppDelegate delegate(fApp.environment({"skyloom"}));
     delegate.applicationDidFinishLaunching();
-    EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
-                                               "initializeClient", "navigateHome"));
+    EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "initializeClient", "navigateHome",
+                                               "checkForUpdatesInBackground"));
     EXPECT_TRUE(logHas("Language code is: fr when application starts"));
+}
+
+// The licence window returns unaccepted only when the application is ending: start-up says it is not to go on.
+TEST_F(AppDelegateTest, ALicenceLeftUnacceptedEndsTheStart) {
+    fApp.windowManager->licenceAnswer = nullptr;
+    AppDelegate delegate(fApp.environment());
+    EXPECT_FALSE(delegate.applicationDidFinishLaunching());
+    EXPECT_TRUE(logHas("The licence agreement was not accepted: the client quits"));
+    EXPECT_THAT(fApp.calls->calls, testing::Not(testing::Contains("checkForUpdatesInBackground")));
 }
 
 TEST_F(AppDelegateTest, HandsOnlyTheFirstUrlOfADeliveryToTheClientManager) {

@@ -10,9 +10,11 @@
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "Utilities/UserDefaults.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,13 +40,22 @@ private:
     std::shared_ptr<StartUpCalls> fCalls;
 };
 
+// Its licence window returns as the real one does once the user decided: `licenceAnswer` runs before it returns
+// (the environment's user accepts).
 class RecordingWindowManager : public FakeClientWindowManager {
 public:
     explicit RecordingWindowManager(std::shared_ptr<StartUpCalls> calls) : fCalls(std::move(calls)) {}
     void navigateHome() override { fCalls->add("navigateHome"); }
     void showMainWindow() override { fCalls->add("showMainWindow"); }
-    void showEndUserLicenseAgreement() override { fCalls->add("showEndUserLicenseAgreement"); }
+    void showEndUserLicenseAgreement() override {
+        fCalls->add("showEndUserLicenseAgreement");
+        if (licenceAnswer) {
+            licenceAnswer();
+        }
+    }
     void hideLoadingPage() override {}
+
+    std::function<void()> licenceAnswer;
 
 private:
     std::shared_ptr<StartUpCalls> fCalls;
@@ -66,7 +77,7 @@ public:
     TemporaryFolder folder;
     std::filesystem::path storeFile = folder.file("UserDefaults.ini");
     std::shared_ptr<testing::NiceMock<MockClientManager>> clientManager;
-    std::shared_ptr<RecordingWindowManager> windowManager = std::make_shared<RecordingWindowManager>(calls);
+    std::shared_ptr<RecordingWindowManager> windowManager = makeWindowManager();
     bool registerClientManager = true;
 
     AppDelegate::Environment environment(std::vector<std::string> arguments = {"skyloom"}) {
@@ -77,6 +88,12 @@ public:
     }
 
 private:
+    std::shared_ptr<RecordingWindowManager> makeWindowManager() {
+        auto manager = std::make_shared<RecordingWindowManager>(calls);
+        manager->licenceAnswer = [store = storeFile] { UserDefaults(store).setValue("EndUserAgreementAccepted", true); };
+        return manager;
+    }
+
     void fill(di::Container& container) {
         container.registerType<IMetricService>([](di::Resolver&) { return std::make_shared<RecordingMetricService>(); },
                                                di::ObjectScope::container);

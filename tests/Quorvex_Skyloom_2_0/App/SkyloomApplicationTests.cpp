@@ -45,8 +45,8 @@ TEST(SkyloomApplicationTest, AColdStartUrlReachesTheClientManagerAfterTheMainWin
     application.start(app.environment());
     EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)")) << "launching finishes in the loop";
     ASSERT_TRUE(finished.wait());
-    EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)", "checkForUpdatesInBackground",
-                                              "initializeClient", "navigateHome", "showEndUserLicenseAgreement",
+    EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)", "initializeClient", "navigateHome",
+                                              "showEndUserLicenseAgreement", "checkForUpdatesInBackground",
                                               "launchUrlFromBrowser(skyloom://launch/cold)"));
 }
 
@@ -95,41 +95,70 @@ TEST_F(RunningClientTest, ATerminationSignalIsAQuitRequest) {
     }
 }
 
-// The client's own executable, ended by SIGTERM with no session running: it quits as the Quit command does, and its
-// log is written out to the lines of its very end.
-TEST(SkyloomApplicationSignalTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
-    test::TemporaryFolder home;
-    QProcess client;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const auto folder = home.path() / variable;
-        std::filesystem::create_directories(folder);
-        environment.insert(variable, QString::fromStdString(folder.string()));
+// The client's own executable, started in a home of its own where no licence was accepted yet.
+class ClientProcessTest : public testing::Test {
+protected:
+    void start(const QStringList& arguments) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            const auto folder = fHome.path() / variable;
+            std::filesystem::create_directories(folder);
+            environment.insert(variable, QString::fromStdString(folder.string()));
+        }
+        // A runtime folder others may read is not taken as one: the client would fall back to a shared one, where
+        // a client of another test running at the same time takes this start over.
+        std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        fClient.setProcessEnvironment(environment);
+        fClient.start(SKYLOOM_EXECUTABLE, arguments);
     }
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    client.setProcessEnvironment(environment);
-    client.start(SKYLOOM_EXECUTABLE, {});
-    const auto clientLog = [&] {
+
+    std::string clientLog() const {
         std::string text;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path() / "XDG_DATA_HOME")) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(fHome.path() / "XDG_DATA_HOME")) {
             if (entry.path().filename() == std::string(AppDelegate::defaultLabel) + ".log") {
                 text += test::readFile(entry.path());
             }
         }
         return text;
-    };
-    ASSERT_TRUE(
-        test::waitUntil([&] { return clientLog().find("when application starts") != std::string::npos; }, 60000))
-        << client.readAllStandardError().toStdString();
+    }
 
-    ASSERT_EQ(kill(static_cast<pid_t>(client.processId()), SIGTERM), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    bool logHas(const std::string& text) const { return clientLog().find(text) != std::string::npos; }
+
+    // SIGTERM once `line` is in the log; the client then ends normally, with status 0.
+    void terminateOnceLogged(const std::string& line) {
+        ASSERT_TRUE(test::waitUntil([&] { return logHas(line); }, 60000))
+            << fClient.readAllStandardError().toStdString();
+        ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(fClient.exitCode(), 0) << fClient.readAllStandardError().toStdString();
+    }
+
+    test::TemporaryFolder fHome;
+    QProcess fClient;
+};
+
+// Ended by SIGTERM with no session running, the client quits as the Quit command does, and its log is written out
+// to the lines of its very end.
+TEST_F(ClientProcessTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
+    start({});
+    terminateOnceLogged("when application starts");
     const auto log = clientLog();
     EXPECT_NE(log.find("Asked to quit by signal 15"), std::string::npos) << log;
     EXPECT_NE(log.find("Quitting: no session is running"), std::string::npos) << log;
     // Written after the event loop ended, so only the exit's own write-out puts it in the file.
+    EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
+}
+
+// A quit while the licence window is up (its Quit button or, as here, a logout's SIGTERM) ends the start: the launch
+// URL the client was started with is not followed.
+TEST_F(ClientProcessTest, AQuitInTheLicenceWindowLeavesTheLaunchUrlAlone) {
+    start({"skyloom://launch/after-licence"});
+    terminateOnceLogged("Asking for the licence agreement");
+    const auto log = clientLog();
+    EXPECT_NE(log.find("The licence agreement was not accepted: the client quits"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Application launched from browser or terminal"), std::string::npos) << log;
     EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
 }
 

@@ -399,8 +399,14 @@ TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhere
         EXPECT_THAT(fBrowser->opened, IsEmpty()) << c.body;
         EXPECT_THAT(calls(), testing::Contains("window.navigateHome")) << c.body;
         EXPECT_THAT(logText(), HasSubstr(c.logged));
-        // Only a session the portal could not end may still run on the service: the user is told.
+        // Only a session the portal could not end may still run on the service: the user is told, above the page
+        // the close brought back.
         EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), c.status == 500 ? 1u : 0u) << c.body;
+        if (c.status == 500) {
+            const auto windows = withPrefix(calls(), "window.");
+            EXPECT_TRUE(!windows.empty() && windows.back() == "window.showAlert(Session not ended)")
+                << testing::PrintToString(windows);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/WaitUntil.h"
 #include "Windows/AppWindowControllerFactory.h"
 #include "Windows/ModalWindowController.h"
 
@@ -24,6 +25,8 @@
 #include "Language/LanguageService.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -261,6 +264,32 @@ TEST_F(WindowManagerTest, OnlyHttpsLinksReachTheBrowser) {
 TEST_F(WindowManagerTest, AFileBrowserThatCannotOpenIsReportedAsFalse) {
     EXPECT_FALSE(fManager->openFileBrowser());
     EXPECT_NE(fLog.text().find("MirelViewer showFileStorageManagerUI failed: (Null)"), std::string::npos);
+}
+
+// An alert shown while the main window is up belongs to it, so that the window coming forward never covers it; with
+// no main window shown it is a window of its own. Either way its answer reaches the caller once, and it goes.
+TEST_F(WindowManagerTest, AnAlertStaysAboveTheMainWindowShown) {
+    fManager->setUpWindows(fWith.clientManager);
+    for (const bool mainWindowShown : {false, true}) {
+        SCOPED_TRACE(mainWindowShown);
+        if (mainWindowShown) {
+            fManager->navigateHome();
+            ASSERT_TRUE(mainWindow()->window()->isVisible());
+        }
+        int answered = 0;
+        fManager->showAlert("Session not ended", "It may still run.", [&] { ++answered; });
+        QPointer<QMessageBox> alert;
+        for (auto* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->text() == "Session not ended") {
+                alert = box;
+            }
+        }
+        ASSERT_TRUE(alert && alert->isVisible());
+        EXPECT_EQ(alert->parentWidget(), mainWindowShown ? mainWindow()->window() : nullptr);
+        alert->buttons().front()->click();
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(test::waitUntil([&] { return alert.isNull(); }));
+    }
 }
 
 TEST_F(WindowManagerTest, TheReconnectAlertShowsEachMessageAndReportsTheChoice) {
