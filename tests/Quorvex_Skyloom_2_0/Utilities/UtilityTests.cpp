@@ -62,7 +62,7 @@ TEST(UIUtilityTests, SchemeTableAndTheDesktopsAnswer) {
 }
 
 // A link the desktop could not open says so and shows its address to copy; an opened one shows nothing. Repeated
-// failures share one notice.
+// failures share one notice. A page the client opens of itself says nothing when it cannot.
 TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
     const auto notices = [] {
         std::vector<QMessageBox*> shown;
@@ -83,6 +83,9 @@ TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
     EXPECT_TRUE(notices().empty());
 
     opener->accepts = false;
+    // A page the client opens of itself, not a link the user chose, fails without a notice.
+    EXPECT_FALSE(utility.openHttpOrHttpsUrl(QUrl("https://portal.skyloom.example/signed-out")));
+    EXPECT_TRUE(notices().empty());
     EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/guide")));
     EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/troubleshooting")));
     const auto shown = notices();
