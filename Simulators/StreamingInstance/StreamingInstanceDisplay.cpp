@@ -5,12 +5,14 @@
 #include "StreamingInstanceSession.h"
 #include "StreamingInstanceTestPicture.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QThread>
 #include <QThreadPool>
 #include <QTime>
 
 #include <algorithm>
+#include <mutex>
 
 namespace skyloom::simulator {
 
@@ -19,17 +21,43 @@ using zentra::ZentraCocoaDisplayHead;
 using zentra::ZentraCocoaWireProtocol;
 namespace wire = zentra::wire;
 
+namespace {
+
+// One pool for the encodings of every display of the process. Its threads run below the usual priority, so nothing
+// may wait for them: a display going away leaves its encodings behind instead of waiting for them to finish.
+QThreadPool* encodingPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool();
+        created->setObjectName(QStringLiteral("StreamingInstanceEncode"));
+        created->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+        // Encodings left behind finish before the application goes.
+        qAddPostRoutine([] { encodingPool()->waitForDone(); });
+        return created;
+    }();
+    return pool;
+}
+
+} // namespace
+
+// Lets an encoding hand its frame back only while its display still exists; the display's end and a hand-back
+// exclude each other.
+struct StreamingInstanceDisplay::Mailbox {
+    std::mutex mutex;
+    StreamingInstanceDisplay* display = nullptr;
+};
+
 StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* session, Settings settings)
     : StreamingInstanceService(session), logger(LogManager::defaultLogger()), fSettings(settings),
-      fPool(std::make_unique<QThreadPool>()) {
-    fPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+      fMailbox(std::make_shared<Mailbox>()) {
+    fMailbox->display = this;
     fTimer.setInterval(std::max(1, fSettings.frameIntervalMs));
     connect(&fTimer, &QTimer::timeout, this, &StreamingInstanceDisplay::tick);
 }
 
-// Encodings still running finish before the display goes; their results are dropped with it.
+// Encodings still running finish on their own; their results are dropped.
 StreamingInstanceDisplay::~StreamingInstanceDisplay() {
-    fPool->waitForDone();
+    std::lock_guard lock(fMailbox->mutex);
+    fMailbox->display = nullptr;
 }
 
 QColor StreamingInstanceDisplay::headColor(int index) {
@@ -226,15 +254,20 @@ void StreamingInstanceDisplay::trySend(int index) {
         fStep,
         fSettings.wholePictureChanges};
     const auto codec = fLossless ? ZentraCocoaDisplayFrame::Codec::Lossless : ZentraCocoaDisplayFrame::Codec::Jpeg;
-    fPool->start([this, picture = stream->picture, generation = stream->generation, index, number, full, content, codec,
-                  pool = fPool.get()] {
+    encodingPool()->start([mailbox = fMailbox, picture = stream->picture, generation = stream->generation, index,
+                           number, full, content, codec] {
         zentra::ZentraCocoaBackgroundWork::enter();
         const auto changed = picture->draw(content);
         const auto frame = StreamingInstanceFrameEncoder::encode(static_cast<quint32>(index), number, picture->image(),
-                                                                 changed, full, codec, pool);
-        QMetaObject::invokeMethod(
-            this, [this, index, generation, number, frame] { onEncoded(index, generation, number, frame); },
-            Qt::QueuedConnection);
+                                                                 changed, full, codec, encodingPool());
+        std::lock_guard lock(mailbox->mutex);
+        if (auto* display = mailbox->display) {
+            // Queued events of an object are dropped when it is deleted, so the call never reaches a display gone.
+            QMetaObject::invokeMethod(
+                display,
+                [display, index, generation, number, frame] { display->onEncoded(index, generation, number, frame); },
+                Qt::QueuedConnection);
+        }
     });
 }
 

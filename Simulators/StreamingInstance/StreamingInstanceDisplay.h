@@ -13,8 +13,6 @@
 #include <deque>
 #include <memory>
 
-class QThreadPool;
-
 namespace skyloom::simulator {
 
 class StreamingInstanceTestPicture;
@@ -29,7 +27,7 @@ class StreamingInstanceTestPicture;
 // lower priority than it, so that control and channel messages never wait behind them.
 //
 // Threads: lives on the server's thread, as a child of its session; each head's picture is handed to one encoding
-// at a time on the pool, and the result comes back to the server's thread.
+// at a time on the pool, and the result comes back to the server's thread. Going away never waits for an encoding.
 class StreamingInstanceDisplay : public StreamingInstanceService {
     Q_OBJECT
 public:
@@ -99,7 +97,8 @@ private:
     QString fLastKey;
     QString fLastPointer;
     QTimer fTimer;
-    std::unique_ptr<QThreadPool> fPool;
+    struct Mailbox;
+    std::shared_ptr<Mailbox> fMailbox;
 };
 
 } // namespace skyloom::simulator

@@ -1,6 +1,5 @@
 #include "Display/ZentraCocoaHeadView.h"
 
-#include "Display/ZentraCocoaFrameDecoder.h"
 #include "Display/ZentraCocoaInputNames.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaWireProtocol.h"
@@ -14,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -108,7 +108,9 @@ void ZentraCocoaHeadView::paint(const QRegion& region) {
     for (const auto& rect : outside) {
         painter.fillRect(rect, Qt::black);
     }
-    fFrame->paint(painter, picture, region, ZentraCocoaFrameDecoder::pool());
+    // The paint waits for its helpers, so they come from the shared pool at the usual priority, never from the decode
+    // threads, which yield to everything else: on a busy machine the main thread would wait for them as long.
+    fFrame->paint(painter, picture, region, QThreadPool::globalInstance());
     // Until then the user looks at a black head; the first-frame benchmark waits for this line.
     if (fPictureArrived && !std::exchange(fPicturePainted, true)) {
         ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("Head %1 painted its first picture (%2x%3)")

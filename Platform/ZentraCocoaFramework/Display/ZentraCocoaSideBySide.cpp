@@ -14,22 +14,34 @@ namespace zentra {
 
 namespace {
 
-// Shared with the helpers; the caller waits for all of them before it goes, so the piece outlives them.
+// Shared with the helpers. The caller waits only for pieces under way, never for a helper that has not begun: on a
+// busy machine a helper's thread may wait long to be scheduled, and by then the caller has run the rest itself. A
+// helper that begins after the last piece was taken finds nothing to do and never touches the piece, which may be
+// gone by then.
 struct Work {
     explicit Work(int count, const std::function<void(int)>& piece) : count(count), piece(piece) {}
 
     void take() {
         for (int index = next++; index < count; index = next++) {
             piece(index);
+            if (++finished == count) {
+                std::lock_guard lock(mutex);
+                done.notify_all();
+            }
         }
+    }
+
+    void waitForAll() {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return finished == count; });
     }
 
     const int count;
     const std::function<void(int)>& piece;
     std::atomic<int> next = 0;
+    std::atomic<int> finished = 0;
     std::mutex mutex;
     std::condition_variable done;
-    int helping = 0;
 };
 
 // Owned by the threads that run it; whichever finishes the last piece runs what follows.
@@ -74,32 +86,25 @@ void ZentraCocoaSideBySide::start(QThreadPool* pool, int count, std::function<vo
 }
 
 void ZentraCocoaSideBySide::run(QThreadPool* pool, int count, const std::function<void(int)>& piece) {
+    if (count <= 0) {
+        return;
+    }
     auto work = std::make_shared<Work>(count, piece);
     const int helpers = pool ? std::min(count, pool->maxThreadCount()) - 1 : 0;
     const bool background = ZentraCocoaBackgroundWork::isEntered();
     for (int i = 0; i < helpers; ++i) {
-        {
-            std::lock_guard lock(work->mutex);
-            ++work->helping;
-        }
         const bool started = pool->tryStart([work, background] {
             if (background) {
                 ZentraCocoaBackgroundWork::enter();
             }
             work->take();
-            std::lock_guard lock(work->mutex);
-            --work->helping;
-            work->done.notify_all();
         });
         if (!started) {
-            std::lock_guard lock(work->mutex);
-            --work->helping;
             break;
         }
     }
     work->take();
-    std::unique_lock lock(work->mutex);
-    work->done.wait(lock, [&] { return work->helping == 0; });
+    work->waitForAll();
 }
 
 } // namespace zentra
