@@ -41,7 +41,8 @@ SkyloomClientManager::SkyloomClientManager(
     std::shared_ptr<ISessionTimeManager> sessionTimeManager, std::shared_ptr<IHealthCheckManager> healthCheckManager,
     std::shared_ptr<ISkyloomSettingsService> settingsService, std::shared_ptr<IExternalSAMLManager> externalSAMLManager,
     std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager,
-    std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager)
+    std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager,
+    std::shared_ptr<ISkyloomTimerFactory> timerFactory)
     : logger(LogManager::defaultLogger()), _applicationMenuManager(std::move(applicationMenuManager)),
       mirelViewerOrchestrator(std::move(mirelViewerOrchestrator)),
       skyloomSessionService(std::move(skyloomSessionService)),
@@ -51,8 +52,8 @@ SkyloomClientManager::SkyloomClientManager(
       sessionTimeManager(std::move(sessionTimeManager)), healthCheckManager(std::move(healthCheckManager)),
       externalSAMLManager(std::move(externalSAMLManager)),
       skyloomLogFileUploadManager(std::move(skyloomLogFileUploadManager)), settingsService(std::move(settingsService)),
-      langaugeService(std::move(langaugeService)), uiUtility(std::move(uiUtility)),
-      _skyloomClientWindowManager(std::move(skyloomClientWindowManager)) {}
+      timerFactory(std::move(timerFactory)), langaugeService(std::move(langaugeService)),
+      uiUtility(std::move(uiUtility)), _skyloomClientWindowManager(std::move(skyloomClientWindowManager)) {}
 
 // ---- Collaborators ------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Settings/ISkyloomUserSettingCategoryProvider.h"
 #include "Uploads/ISkyloomLogFileUploadManager.h"
+#include "Utilities/ISkyloomTimerFactory.h"
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
@@ -62,6 +63,8 @@ public:
     static inline const std::string absentCategoryValue = "(nil)";
     // The shortest health-check interval taken from the portal.
     static constexpr double minimumHealthCheckIntervalInSecs = 60.0;
+    // The longest a quit waits for the closes under way.
+    static constexpr double quitDeadlineInSecs = 10.0;
 
     SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                          std::shared_ptr<IApplicationMenuManager> applicationMenuManager,
@@ -76,7 +79,8 @@ public:
                          std::shared_ptr<ISkyloomSettingsService> settingsService,
                          std::shared_ptr<IExternalSAMLManager> externalSAMLManager,
                          std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager,
-                         std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager);
+                         std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager,
+                         std::shared_ptr<ISkyloomTimerFactory> timerFactory);
 
     // ---- ISkyloomClientManager: set-up and small operations ----
     std::shared_ptr<IApplicationMenuManager> applicationMenuManager() const override;
@@ -125,8 +129,8 @@ public:
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
-    // Main thread. Asks about a running session, then quits once every close under way has finished; a repeated
-    // request while a quit waits is ignored.
+    // Main thread. Asks about a running session, then quits once every close under way has finished, or at the
+    // latest after quitDeadlineInSecs. A repeated request while the quit waits shows its notice again.
     void requestQuit(std::function<void()> quit) override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
@@ -193,6 +197,13 @@ private:
     void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool endSession,
                             bool shouldNavigateHome, bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
+    void tellEndFailed(std::function<void()> done);
+    // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
+    void quitAfterCloses(std::function<void()> quit);
+    void showQuitNotice();
+    // Ends the wait of an armed quit; the quit itself is the caller's to run.
+    std::function<void()> takeWaitingQuit();
+    void quitPastDeadline();
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
@@ -215,6 +226,7 @@ private:
     std::shared_ptr<IExternalSAMLManager> externalSAMLManager;
     std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager;
     std::shared_ptr<ISkyloomSettingsService> settingsService;
+    std::shared_ptr<ISkyloomTimerFactory> timerFactory;
 
     // The three replaceable collaborators and the launch URL held back until
     // the main window exists.
@@ -240,6 +252,12 @@ private:
     // was asked has finished. Main thread only.
     std::uint64_t fClosesBegun = 0;
     std::uint64_t fQuitWaitsForClosesAfter = 0;
+    // Of the closes under way, those that call the portal to end their session. Main thread only.
+    int fEndsUnderWay = 0;
+    // The waiting quit's deadline, and whether the quit has been let go: its last alert may be open, and a close
+    // finishing then shows no page. Main thread only.
+    std::shared_ptr<ISkyloomTimer> fQuitDeadline;
+    bool fQuitting = false;
 };
 
 } // namespace skyloom

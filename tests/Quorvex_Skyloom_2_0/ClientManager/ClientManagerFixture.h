@@ -159,6 +159,10 @@ public:
             done();
         }
     }
+    void showProgressNotice(const std::string& title, const std::string& message) override {
+        record("window.showProgressNotice(" + title + " | " + message + ")");
+    }
+    void closeProgressNotice() override { record("window.closeProgressNotice"); }
     void navigateHome() override { record("window.navigateHome"); }
     void navigate(const std::string& route, const std::vector<NavParam>& params) override {
         std::string text = "window.navigate(" + route;
@@ -374,7 +378,7 @@ public:
 
     std::shared_ptr<SkyloomClientManager> fManager = std::make_shared<SkyloomClientManager>(
         fContext, fMenu, fOrchestrator, std::make_shared<LanguageService>(), fSessionService, fCategory, fUiUtility,
-        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows);
+        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows, fTimers);
 };
 
 } // namespace skyloom::test

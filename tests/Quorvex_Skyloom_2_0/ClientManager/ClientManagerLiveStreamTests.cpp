@@ -75,7 +75,7 @@ protected:
         fLiveViewer, std::make_shared<QuaselDataChannelService>(), std::make_shared<JsonConverterService>(), fSettings);
     std::shared_ptr<SkyloomClientManager> fLiveManager = std::make_shared<SkyloomClientManager>(
         fContext, fMenu, fLiveOrchestrator, std::make_shared<LanguageService>(), fSessionService, fCategory, fUiUtility,
-        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows);
+        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows, fTimers);
 };
 
 TEST_F(ClientManagerLiveStreamTest, AStreamOfAnExternalSignInIsCheckedAndControlAltF12DisconnectsHome) {
