@@ -187,12 +187,23 @@ void SkyloomClientManager::onStartUpUrlChanged(const std::string& oldUrl, const 
 
 // The health check calls from its ping task: the card and the stop touch the
 // streaming window, so both run on the main thread.
+// The streaming window closes with the stop, and whatever it showed goes with it: the reason is said where the user
+// lands, above the page the close brings back. A viewer with no session to stop closes nothing, and the reason is
+// said at once.
 void SkyloomClientManager::stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) {
     LOG_INFO(logger, "Stop streaming with alert. Message: {}", alertMessage);
     performOnMainThread([self = shared_from_this(), alertMessage, shouldNavigateHome] {
-        self->viewer()->showInfoNotification(TranslationLabels::localize("ApplicationError"), alertMessage);
+        self->fReasonOfNextClose = alertMessage;
         self->stopStreaming(shouldNavigateHome);
+        if (const auto reason = std::exchange(self->fReasonOfNextClose, std::nullopt)) {
+            self->tellStopReason(*reason);
+        }
     });
+}
+
+void SkyloomClientManager::tellStopReason(const std::string& reason) {
+    skyloomClientWindowManager()->showAlert(TranslationLabels::localize("SessionStoppedTitle", "Session disconnected"),
+                                            reason, nullptr);
 }
 
 void SkyloomClientManager::showSessionNotification(const std::string& title, const std::string& message,

@@ -107,8 +107,8 @@ public:
 
     // ---- Delegates ----
     void onStartUpUrlChanged(const std::string& oldUrl, const std::string& newUrl) override;
-    // The health check or the session time gave up: the alert goes to the
-    // streaming window and streaming stops, both on the main thread.
+    // The health check or the session time gave up: streaming stops on the
+    // main thread, and the alert follows once the close has shown its page.
     void stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) override;
     void showSessionNotification(const std::string& title, const std::string& message,
                                  std::int64_t remainingSeconds) override;
@@ -188,16 +188,19 @@ private:
     void armSessionTimers();
     // `session`: the context's session number when the close was asked for; `request`: the portal call ending it,
     // as the session stood then (none when it had no sign-in to end).
+    // `reason`: why the client stopped the session, said once the close has shown its page.
     void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
-                          const std::optional<EndUserSessionRequest>& request);
+                          const std::optional<EndUserSessionRequest>& request,
+                          const std::optional<std::string>& reason);
     // The portal's redirect URL, or the empty text; none when the portal call failed.
     std::optional<std::string> endUserSession(const EndUserSessionRequest& request);
     void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
-                     std::uint64_t session);
+                     std::uint64_t session, const std::optional<std::string>& reason);
     void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool endSession,
                             bool shouldNavigateHome, bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
     void tellEndFailed(std::function<void()> done);
+    void tellStopReason(const std::string& reason);
     // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
     void quitAfterCloses(std::function<void()> quit);
     void showQuitNotice();
@@ -258,6 +261,8 @@ private:
     // finishing then shows no page. Main thread only.
     std::shared_ptr<ISkyloomTimer> fQuitDeadline;
     bool fQuitting = false;
+    // Why the client is stopping the session: the close the stop brings takes it along. Main thread only.
+    std::optional<std::string> fReasonOfNextClose;
 };
 
 } // namespace skyloom

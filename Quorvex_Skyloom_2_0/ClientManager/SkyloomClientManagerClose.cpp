@@ -94,16 +94,18 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     ++fClosesUnderWay;
     ++fClosesBegun;
     fEndsUnderWay += request ? 1 : 0;
-    WaitingThreadPool::shared().start(
-        [self = shared_from_this(), endSession, shouldNavigateHome, session, request = std::move(request)] {
-            self->closeSessionTask(endSession, shouldNavigateHome, session, request);
-        });
+    WaitingThreadPool::shared().start([self = shared_from_this(), endSession, shouldNavigateHome, session,
+                                       request = std::move(request),
+                                       reason = std::exchange(fReasonOfNextClose, std::nullopt)] {
+        self->closeSessionTask(endSession, shouldNavigateHome, session, request, reason);
+    });
 }
 
 // A newer session that began before the call left means the portal's sign-in is now that session's: ending it would
 // end the session the user just started, so the call is left out.
 void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
-                                            const std::optional<EndUserSessionRequest>& request) {
+                                            const std::optional<EndUserSessionRequest>& request,
+                                            const std::optional<std::string>& reason) {
     std::optional<std::string> redirectUrl = std::string();
     if (endSession) {
         if (!request) {
@@ -117,10 +119,10 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
     }
-    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session,
+    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
                          callsPortal = request.has_value()] {
         self->fEndsUnderWay -= callsPortal ? 1 : 0;
-        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session);
+        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
     });
 }
 
@@ -142,10 +144,12 @@ std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSes
 // session the portal could not end may still run on the service, and the user
 // is told so, above the page the close brings back (shown before, the alert
 // would end up under the main window, and the close would look like a
-// success). A quit that waited for the close comes last; once a quit has been
-// let go, a close finishing shows no page of its own.
+// success), as is the reason the client stopped the session for. A quit that
+// waited for the close comes last; once a quit has been let go, a close
+// finishing shows no page of its own.
 void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
-                                       const std::optional<std::string>& redirectUrl, std::uint64_t session) {
+                                       const std::optional<std::string>& redirectUrl, std::uint64_t session,
+                                       const std::optional<std::string>& reason) {
     const auto windowManager = skyloomClientWindowManager();
     const bool stillCurrent = currentUserContext->sessionNumber() == session;
     if (stillCurrent) {
@@ -179,6 +183,9 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
     showPageAfterClose(windowManager, endSession, shouldNavigateHome, stillCurrent);
     if (endFailed) {
         tellEndFailed(nullptr);
+    }
+    if (reason && stillCurrent) {
+        tellStopReason(*reason);
     }
 }
 

@@ -152,9 +152,12 @@ public:
     }
     void closeMainWindow() override { record("window.closeMainWindow"); }
     void showMainWindow() override { record("window.showMainWindow"); }
+    std::vector<std::string> alertMessages;
+
     // The user dismisses an alert at once.
-    void showAlert(const std::string& title, const std::string&, std::function<void()> done) override {
+    void showAlert(const std::string& title, const std::string& message, std::function<void()> done) override {
         record("window.showAlert(" + title + ")");
+        alertMessages.push_back(message);
         if (done) {
             done();
         }

@@ -715,12 +715,13 @@ TEST_F(ClientManagerTest, PortalCallsGoOutWhileEveryThreadOfTheGlobalPoolIsBusy)
     EXPECT_TRUE(reached) << testing::PrintToString(portalRequests());
 }
 
-TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {
+// The viewer had no session to stop, so no close follows: the reason is said at once, on the main thread.
+TEST_F(ClientManagerTest, AGivenUpHealthCheckStopsOnTheMainThreadAndSaysWhy) {
     std::thread([&] { fManager->stopStreamingWithAlert("Your sign-in expired", true); }).join();
     settle();
-    const auto title = TranslationLabels::localize("ApplicationError", "ApplicationError");
-    EXPECT_EQ(fViewer->log.calls(),
-              (std::vector<std::string>{"card(" + title + " | Your sign-in expired)", "stop(home)"}));
+    EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{"stop(home)"});
+    EXPECT_EQ(withPrefix(calls(), "window."), std::vector<std::string>{"window.showAlert(Session disconnected)"});
+    EXPECT_EQ(fWindows->alertMessages, std::vector<std::string>{"Your sign-in expired"});
     EXPECT_THAT(logText(), HasSubstr("Stop streaming with alert. Message: Your sign-in expired"));
 }
 
