@@ -41,7 +41,8 @@ SkyloomClientManager::SkyloomClientManager(
     std::shared_ptr<ISessionTimeManager> sessionTimeManager, std::shared_ptr<IHealthCheckManager> healthCheckManager,
     std::shared_ptr<ISkyloomSettingsService> settingsService, std::shared_ptr<IExternalSAMLManager> externalSAMLManager,
     std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager,
-    std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager)
+    std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager,
+    std::shared_ptr<ISkyloomTimerFactory> timerFactory)
     : logger(LogManager::defaultLogger()), _applicationMenuManager(std::move(applicationMenuManager)),
       mirelViewerOrchestrator(std::move(mirelViewerOrchestrator)),
       skyloomSessionService(std::move(skyloomSessionService)),
@@ -51,8 +52,8 @@ SkyloomClientManager::SkyloomClientManager(
       sessionTimeManager(std::move(sessionTimeManager)), healthCheckManager(std::move(healthCheckManager)),
       externalSAMLManager(std::move(externalSAMLManager)),
       skyloomLogFileUploadManager(std::move(skyloomLogFileUploadManager)), settingsService(std::move(settingsService)),
-      langaugeService(std::move(langaugeService)), uiUtility(std::move(uiUtility)),
-      _skyloomClientWindowManager(std::move(skyloomClientWindowManager)) {}
+      timerFactory(std::move(timerFactory)), langaugeService(std::move(langaugeService)),
+      uiUtility(std::move(uiUtility)), _skyloomClientWindowManager(std::move(skyloomClientWindowManager)) {}
 
 // ---- Collaborators ------------------------------------------------------------
 
@@ -186,12 +187,23 @@ void SkyloomClientManager::onStartUpUrlChanged(const std::string& oldUrl, const 
 
 // The health check calls from its ping task: the card and the stop touch the
 // streaming window, so both run on the main thread.
+// The streaming window closes with the stop, and whatever it showed goes with it: the reason is said where the user
+// lands, above the page the close brings back. A viewer with no session to stop closes nothing, and the reason is
+// said at once.
 void SkyloomClientManager::stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) {
     LOG_INFO(logger, "Stop streaming with alert. Message: {}", alertMessage);
     performOnMainThread([self = shared_from_this(), alertMessage, shouldNavigateHome] {
-        self->viewer()->showInfoNotification(TranslationLabels::localize("ApplicationError"), alertMessage);
+        self->fReasonOfNextClose = alertMessage;
         self->stopStreaming(shouldNavigateHome);
+        if (const auto reason = std::exchange(self->fReasonOfNextClose, std::nullopt)) {
+            self->tellStopReason(*reason);
+        }
     });
+}
+
+void SkyloomClientManager::tellStopReason(const std::string& reason) {
+    skyloomClientWindowManager()->showAlert(TranslationLabels::localize("SessionStoppedTitle", "Session disconnected"),
+                                            reason, nullptr);
 }
 
 void SkyloomClientManager::showSessionNotification(const std::string& title, const std::string& message,

@@ -18,6 +18,7 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Settings/ISkyloomUserSettingCategoryProvider.h"
 #include "Uploads/ISkyloomLogFileUploadManager.h"
+#include "Utilities/ISkyloomTimerFactory.h"
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
@@ -62,6 +63,8 @@ public:
     static inline const std::string absentCategoryValue = "(nil)";
     // The shortest health-check interval taken from the portal.
     static constexpr double minimumHealthCheckIntervalInSecs = 60.0;
+    // The longest a quit waits for the closes under way.
+    static constexpr double quitDeadlineInSecs = 10.0;
 
     SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                          std::shared_ptr<IApplicationMenuManager> applicationMenuManager,
@@ -76,7 +79,8 @@ public:
                          std::shared_ptr<ISkyloomSettingsService> settingsService,
                          std::shared_ptr<IExternalSAMLManager> externalSAMLManager,
                          std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager,
-                         std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager);
+                         std::shared_ptr<ISkyloomClientWindowManager> skyloomClientWindowManager,
+                         std::shared_ptr<ISkyloomTimerFactory> timerFactory);
 
     // ---- ISkyloomClientManager: set-up and small operations ----
     std::shared_ptr<IApplicationMenuManager> applicationMenuManager() const override;
@@ -103,8 +107,8 @@ public:
 
     // ---- Delegates ----
     void onStartUpUrlChanged(const std::string& oldUrl, const std::string& newUrl) override;
-    // The health check or the session time gave up: the alert goes to the
-    // streaming window and streaming stops, both on the main thread.
+    // The health check or the session time gave up: streaming stops on the
+    // main thread, and the alert follows once the close has shown its page.
     void stopStreamingWithAlert(const std::string& alertMessage, bool shouldNavigateHome) override;
     void showSessionNotification(const std::string& title, const std::string& message,
                                  std::int64_t remainingSeconds) override;
@@ -125,8 +129,8 @@ public:
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;
-    // Main thread. Asks about a running session, then quits once every close under way has finished; a repeated
-    // request while a quit waits is ignored.
+    // Main thread. Asks about a running session, then quits once every close under way has finished, or at the
+    // latest after quitDeadlineInSecs. A repeated request while the quit waits shows its notice again.
     void requestQuit(std::function<void()> quit) override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
@@ -184,15 +188,25 @@ private:
     void armSessionTimers();
     // `session`: the context's session number when the close was asked for; `request`: the portal call ending it,
     // as the session stood then (none when it had no sign-in to end).
+    // `reason`: why the client stopped the session, said once the close has shown its page.
     void closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
-                          const std::optional<EndUserSessionRequest>& request);
+                          const std::optional<EndUserSessionRequest>& request,
+                          const std::optional<std::string>& reason);
     // The portal's redirect URL, or the empty text; none when the portal call failed.
     std::optional<std::string> endUserSession(const EndUserSessionRequest& request);
     void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
-                     std::uint64_t session);
+                     std::uint64_t session, const std::optional<std::string>& reason);
     void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool endSession,
                             bool shouldNavigateHome, bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
+    void tellEndFailed(std::function<void()> done);
+    void tellStopReason(const std::string& reason);
+    // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
+    void quitAfterCloses(std::function<void()> quit);
+    void showQuitNotice();
+    // Ends the wait of an armed quit; the quit itself is the caller's to run.
+    std::function<void()> takeWaitingQuit();
+    void quitPastDeadline();
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);
     void fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGateway> gateway);
@@ -215,6 +229,7 @@ private:
     std::shared_ptr<IExternalSAMLManager> externalSAMLManager;
     std::shared_ptr<ISkyloomLogFileUploadManager> skyloomLogFileUploadManager;
     std::shared_ptr<ISkyloomSettingsService> settingsService;
+    std::shared_ptr<ISkyloomTimerFactory> timerFactory;
 
     // The three replaceable collaborators and the launch URL held back until
     // the main window exists.
@@ -240,6 +255,14 @@ private:
     // was asked has finished. Main thread only.
     std::uint64_t fClosesBegun = 0;
     std::uint64_t fQuitWaitsForClosesAfter = 0;
+    // Of the closes under way, those that call the portal to end their session. Main thread only.
+    int fEndsUnderWay = 0;
+    // The waiting quit's deadline, and whether the quit has been let go: its last alert may be open, and a close
+    // finishing then shows no page. Main thread only.
+    std::shared_ptr<ISkyloomTimer> fQuitDeadline;
+    bool fQuitting = false;
+    // Why the client is stopping the session: the close the stop brings takes it along. Main thread only.
+    std::optional<std::string> fReasonOfNextClose;
 };
 
 } // namespace skyloom

@@ -93,16 +93,19 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     }
     ++fClosesUnderWay;
     ++fClosesBegun;
-    WaitingThreadPool::shared().start(
-        [self = shared_from_this(), endSession, shouldNavigateHome, session, request = std::move(request)] {
-            self->closeSessionTask(endSession, shouldNavigateHome, session, request);
-        });
+    fEndsUnderWay += request ? 1 : 0;
+    WaitingThreadPool::shared().start([self = shared_from_this(), endSession, shouldNavigateHome, session,
+                                       request = std::move(request),
+                                       reason = std::exchange(fReasonOfNextClose, std::nullopt)] {
+        self->closeSessionTask(endSession, shouldNavigateHome, session, request, reason);
+    });
 }
 
 // A newer session that began before the call left means the portal's sign-in is now that session's: ending it would
 // end the session the user just started, so the call is left out.
 void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigateHome, std::uint64_t session,
-                                            const std::optional<EndUserSessionRequest>& request) {
+                                            const std::optional<EndUserSessionRequest>& request,
+                                            const std::optional<std::string>& reason) {
     std::optional<std::string> redirectUrl = std::string();
     if (endSession) {
         if (!request) {
@@ -116,8 +119,10 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
     }
-    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session] {
-        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session);
+    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
+                         callsPortal = request.has_value()] {
+        self->fEndsUnderWay -= callsPortal ? 1 : 0;
+        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
     });
 }
 
@@ -139,9 +144,12 @@ std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSes
 // session the portal could not end may still run on the service, and the user
 // is told so, above the page the close brings back (shown before, the alert
 // would end up under the main window, and the close would look like a
-// success). A quit that waited for the close comes last.
+// success), as is the reason the client stopped the session for. A quit that
+// waited for the close comes last; once a quit has been let go, a close
+// finishing shows no page of its own.
 void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
-                                       const std::optional<std::string>& redirectUrl, std::uint64_t session) {
+                                       const std::optional<std::string>& redirectUrl, std::uint64_t session,
+                                       const std::optional<std::string>& reason) {
     const auto windowManager = skyloomClientWindowManager();
     const bool stillCurrent = currentUserContext->sessionNumber() == session;
     if (stillCurrent) {
@@ -157,18 +165,15 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
     }
     const bool endFailed = endSession && !redirectUrl;
-    const auto tellEndFailed = [&windowManager](std::function<void()> done) {
-        windowManager->showAlert(
-            TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
-            TranslationMessages::localize("EndSessionFailed",
-                                          "Your session could not be ended on the service and may still be running. "
-                                          "Check your network connection, then sign in again and end the session."),
-            std::move(done));
-    };
     --fClosesUnderWay;
+    if (fQuitting) {
+        LOG_INFO(logger, "A close finished after the quit was let go");
+        return;
+    }
     const bool quitMayRun = fClosesUnderWay == 0 && fClosesBegun > fQuitWaitsForClosesAfter;
-    if (auto quit = quitMayRun ? std::exchange(fQuitAfterClose, nullptr) : nullptr) {
+    if (auto quit = quitMayRun ? takeWaitingQuit() : nullptr) {
         if (endFailed) {
+            fQuitting = true;
             tellEndFailed(std::move(quit));
         } else {
             quit();
@@ -179,6 +184,18 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
     if (endFailed) {
         tellEndFailed(nullptr);
     }
+    if (reason && stillCurrent) {
+        tellStopReason(*reason);
+    }
+}
+
+void SkyloomClientManager::tellEndFailed(std::function<void()> done) {
+    skyloomClientWindowManager()->showAlert(
+        TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
+        TranslationMessages::localize("EndSessionFailed",
+                                      "Your session could not be ended on the service and may still be running. "
+                                      "Check your network connection, then sign in again and end the session."),
+        std::move(done));
 }
 
 void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
@@ -227,11 +244,17 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
 // (an "End session" whose portal call has not answered) is waited for as well, so that the client never quits
 // before the portal heard of it. The quit is armed only once the question is answered: the question runs its own
 // event loop, in which a close finishing must not quit past the user's answer. A session the user chose to leave is
-// waited for until its own close has finished, not only the closes that were under way before. A quit that already
-// waits, or whose question is open, takes no second request.
+// waited for until its own close has finished, not only the closes that were under way before. A repeated request
+// while the quit waits shows its notice again, so the user sees why nothing else happens; it never starts a second
+// quit, nor does one while the question or the quit's last alert is open.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
-    if (fQuitAfterClose || fQuitQuestionOpen) {
-        LOG_INFO(logger, "Quit already requested: still waiting for the answer or for the session to close");
+    if (fQuitting || fQuitQuestionOpen) {
+        LOG_INFO(logger, "Quit already requested: still waiting for the answer or for the last alert");
+        return;
+    }
+    if (fQuitAfterClose) {
+        LOG_INFO(logger, "Quit already requested: still waiting for the session to close");
+        showQuitNotice();
         return;
     }
     const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
@@ -246,7 +269,7 @@ void SkyloomClientManager::requestQuit(std::function<void()> quit) {
         if (fClosesUnderWay > 0) {
             LOG_INFO(logger, "Quitting once the session being closed is closed");
             fQuitWaitsForClosesAfter = 0;
-            fQuitAfterClose = std::move(quit);
+            quitAfterCloses(std::move(quit));
             return;
         }
         LOG_INFO(logger, "Quitting: no session is running");
@@ -257,14 +280,63 @@ void SkyloomClientManager::requestQuit(std::function<void()> quit) {
         return;
     case ViewerLeaveSessionChoice::endSession:
     case ViewerLeaveSessionChoice::disconnect:
+        if (fClosesUnderWay == 0 && fClosesBegun > closesBeforeQuestion) {
+            LOG_INFO(logger, "Quitting: the session is closed");
+            quit();
+            return;
+        }
         LOG_INFO(logger, "Quitting once the session is closed");
         fQuitWaitsForClosesAfter = closesBeforeQuestion;
-        fQuitAfterClose = std::move(quit);
-        if (fClosesUnderWay == 0 && fClosesBegun > closesBeforeQuestion) {
-            std::exchange(fQuitAfterClose, nullptr)();
-        }
+        quitAfterCloses(std::move(quit));
         return;
     }
+}
+
+// A portal that answers slowly but steadily would hold the quit for as long as it likes: past the deadline the
+// client quits anyway, and a session still being ended may go on running on the service, which the user is told.
+void SkyloomClientManager::quitAfterCloses(std::function<void()> quit) {
+    fQuitAfterClose = std::move(quit);
+    showQuitNotice();
+    fQuitDeadline = timerFactory->scheduledTimer("quitDeadline", quitDeadlineInSecs, false,
+                                                 [weakSelf = weak_from_this()](ISkyloomTimer&) {
+                                                     if (const auto self = weakSelf.lock()) {
+                                                         self->quitPastDeadline();
+                                                     }
+                                                 });
+}
+
+void SkyloomClientManager::showQuitNotice() {
+    const auto message = fEndsUnderWay > 0 ? TranslationMessages::localize("EndingSession", "Ending your session…")
+                                           : TranslationLabels::localize("TransitionTextDisconnecting");
+    skyloomClientWindowManager()->showProgressNotice(TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
+                                                     message);
+}
+
+std::function<void()> SkyloomClientManager::takeWaitingQuit() {
+    if (!fQuitAfterClose) {
+        return nullptr;
+    }
+    if (const auto deadline = std::exchange(fQuitDeadline, nullptr)) {
+        deadline->invalidate();
+    }
+    skyloomClientWindowManager()->closeProgressNotice();
+    return std::exchange(fQuitAfterClose, nullptr);
+}
+
+void SkyloomClientManager::quitPastDeadline() {
+    auto quit = takeWaitingQuit();
+    if (!quit) {
+        return;
+    }
+    fQuitting = true;
+    if (fEndsUnderWay == 0) {
+        LOG_WARNING(logger, "The session did not close within {} s; quitting without waiting", quitDeadlineInSecs);
+        quit();
+        return;
+    }
+    LOG_WARNING(logger, "The portal did not end the session within {} s; quitting, the session may still run",
+                quitDeadlineInSecs);
+    tellEndFailed(std::move(quit));
 }
 
 void SkyloomClientManager::cancelLogon() {

@@ -127,12 +127,13 @@ void ApplicationModuleAssembly::assemble(di::Container& container) {
                       IMenuActionHandler, CurrentUserContext, IMirelViewerOrchestrator>(container,
                                                                                          ObjectScope::container);
     // ---- Client manager ----
-    // The one client manager of the process, holding its fourteen collaborators.
+    // The one client manager of the process, holding its fifteen collaborators.
     registerComponent<ISkyloomClientManager, SkyloomClientManager, CurrentUserContext, IApplicationMenuManager,
                       IMirelViewerOrchestrator, ILanguageService, ISkyloomSessionService,
                       ISkyloomUserSettingCategoryProvider, IUIUtility, IQuaselPortalApiGatewayFactory,
                       ISessionTimeManager, IHealthCheckManager, ISkyloomSettingsService, IExternalSAMLManager,
-                      ISkyloomLogFileUploadManager, ISkyloomClientWindowManager>(container, ObjectScope::container);
+                      ISkyloomLogFileUploadManager, ISkyloomClientWindowManager, ISkyloomTimerFactory>(
+        container, ObjectScope::container);
     // Update manager: one per process, configured and started by the application delegate.
     registerComponent<IUpdateManager, UpdateManager, ISkyloomSettingsService, ISkyloomTimerFactory>(
         container, ObjectScope::container);

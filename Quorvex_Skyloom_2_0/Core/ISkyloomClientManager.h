@@ -46,7 +46,8 @@ public:
     virtual void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) = 0;
     virtual void closeSession(bool endSession, bool shouldNavigateHome) = 0;
     // Main thread. The user asked to quit: `quit` runs at once without a running session; with one, once the user
-    // chose to end it or leave it running and it is closed; never when the user cancels.
+    // chose to end it or leave it running and it is closed, or when the close outlasts the quit's deadline; never
+    // when the user cancels, and once however often the user asks.
     virtual void requestQuit(std::function<void()> quit) = 0;
     // Main thread. The user closed the logon form: the streaming window is given back as it was before the form.
     virtual void cancelLogon() = 0;

@@ -35,7 +35,10 @@ void SessionTimeManager::configure(std::shared_ptr<ISessionTimeDelegate> delegat
     if (*remaining <= sessionMinimumLengthSeconds) {
         LOG_ERROR(logger, "{}", sessionTooShortText);
         if (delegate) {
-            delegate->stopStreamingWithAlert(sessionTooShortText, true);
+            delegate->stopStreamingWithAlert(
+                TranslationMessages::localize("SessionTooShort", "Your session has too little time left to be used. "
+                                                                 "Start a new session to continue."),
+                true);
         }
         return;
     }

@@ -169,6 +169,8 @@ private:
     void runSwitchUserTask();
     void runPopulateSupportedRegionalSettings();
     void runSetPersistedRegionalSettingsOnInstance();
+    // Blocking: gives the instance the settings it had before a save the portal refused.
+    void restoreRegionalSettingsOnInstance(const ViewerRegionalSettings& previous);
     void emitFallbackMetrics(const ViewerConnectEvent& event);
     void showLogonForm(ISkyloomClientManager& clientManager, const quasel::RequestDisplayLogonFormMessage& form);
     void showLogonFormIfNewest(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,

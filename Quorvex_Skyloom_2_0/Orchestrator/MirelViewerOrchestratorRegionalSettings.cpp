@@ -43,7 +43,10 @@ void MirelViewerOrchestrator::onSaveViewerSetting(const ViewerUserSetting& value
 }
 
 // Each failure is logged and then passed to the settings page, which puts the
-// user's previous choice back.
+// user's previous choice back. The instance takes the choice before the
+// portal stores it; a choice the portal refuses is taken back on the instance
+// too, so that the session runs with what the page shows and what the next
+// session will start with, instead of a choice the user was told had failed.
 void MirelViewerOrchestrator::onSaveRegionalSettingsAsync(const std::string& locale, const std::string& timezone,
                                                           const std::string& inputMethod) {
     LOG_INFO(logger, "MirelViewerOrchestrator received onSaveRegionalSettings event");
@@ -51,6 +54,7 @@ void MirelViewerOrchestrator::onSaveRegionalSettingsAsync(const std::string& loc
     if (!manager) {
         return;
     }
+    const auto previous = manager->getCurrentRegionalSettings();
     const auto settings = manager->createViewerRegionalSettings(locale, timezone, inputMethod);
     std::optional<quasel::SetRegionalSettingsMessage> reply;
     try {
@@ -76,7 +80,22 @@ void MirelViewerOrchestrator::onSaveRegionalSettingsAsync(const std::string& loc
             ViewerRegionalSettings(settings.locale, settings.timezone, settings.inputMethod));
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "setRegionalSettingsAsync: call failed: {}", error.what());
+        restoreRegionalSettingsOnInstance(previous);
         throw;
+    }
+}
+
+void MirelViewerOrchestrator::restoreRegionalSettingsOnInstance(const ViewerRegionalSettings& previous) {
+    try {
+        const auto reply = _quaselDataChannelService->setRegionalSettingsAsync(setRegionalSettingsRequest(previous));
+        if (!reply || !reply->success) {
+            LOG_ERROR(logger, "The instance did not take the previous regional settings back: {}",
+                      reply && reply->__isset.errorMessage ? reply->errorMessage : std::string("(null)"));
+            return;
+        }
+        LOG_INFO(logger, "The instance took the previous regional settings back");
+    } catch (const std::exception& error) {
+        LOG_ERROR(logger, "The instance did not take the previous regional settings back: {}", error.what());
     }
 }
 

@@ -9,11 +9,13 @@
 #include "Localization/TranslationMessages.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Windows/ISkyloomClientWindowManager.h"
 
 #include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace skyloom {
 
@@ -54,6 +56,7 @@ void FleetLoginViewController::onClosedByUser() {
         return;
     }
     LOG_INFO(logger, "The logon form was closed without a logon");
+    fClosedWhilePending = fLogonPending;
     skyloomClientManager->cancelLogon();
 }
 
@@ -175,6 +178,7 @@ void FleetLoginViewController::onLoginPressed() {
 void FleetLoginViewController::logonFinished(const std::optional<quasel::LogonResultMessage>& result,
                                              std::exception_ptr failure) {
     fLogonPending = false;
+    fRefusalAfterClose = std::exchange(fClosedWhilePending, false);
     fLoginButton->setEnabled(true);
     fPasswordField->clear();
     if (failure) {
@@ -191,7 +195,9 @@ void FleetLoginViewController::logonFinished(const std::optional<quasel::LogonRe
     if (result && result->success) {
         LOG_INFO(logger, "LogonMessage received and authenticated successfully, closing modal window");
         fLoggedOn = true;
-        window()->close();
+        if (!fRefusalAfterClose) {
+            window()->close();
+        }
         return;
     }
     handleError(result);
@@ -216,9 +222,19 @@ void FleetLoginViewController::handleError(const std::optional<quasel::LogonResu
               hasMessage ? result->error.message : "N/A");
 }
 
+// A form the user closed while its sign-in was under way has given the session window back: covering it again
+// would leave it covered, with no form to close. The refusal is said in an alert instead.
 void FleetLoginViewController::showLoginError(const std::string& message) {
     fErrorField->setText(QString::fromStdString(message));
     fErrorField->show();
+    if (fRefusalAfterClose) {
+        LOG_INFO(logger, "The sign-in of a closed logon form was refused");
+        if (const auto windowManager = skyloomClientManager->skyloomClientWindowManager()) {
+            windowManager->showAlert(TranslationLabels::localize("SignInFailedTitle", "Sign-in failed"), message,
+                                     nullptr);
+        }
+        return;
+    }
     skyloomClientManager->showTransitionView(
         TranslationLabels(TranslationLabels::FleetLoginTransitionMessage).localized());
 }

@@ -28,7 +28,8 @@ class ISkyloomClientManager;
 // takes the password and sends the logon to the instance through the client
 // manager, on a worker. An accepted logon closes the window; a refused, empty
 // or failed one shows its reason and lets the user try again; closing the
-// window instead cancels the logon. The form is
+// window instead cancels the logon; a refusal that comes after is told in an
+// alert, over the session window the close gave back. The form is
 // the password form whatever login type was asked for. Main thread only.
 class FleetLoginViewController : public QWidget, public IFleetLoginViewController {
 public:
@@ -68,6 +69,9 @@ private:
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::optional<UserLoginType> fUserLoginType;
     bool fLogonPending = false;
+    // The user closed the form while its logon was under way, and the answer being handled is that logon's.
+    bool fClosedWhilePending = false;
+    bool fRefusalAfterClose = false;
     bool fLoggedOn = false;
     bool fViewLoaded = false;
     QPointer<QLabel> fErrorField;

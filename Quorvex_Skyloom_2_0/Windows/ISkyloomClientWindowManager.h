@@ -47,6 +47,10 @@ public:
     virtual bool showReconnectAlert(const std::string& message) = 0;
     // Tells the user something without waiting for it; `done`, when given, runs once the user dismissed it.
     virtual void showAlert(const std::string& title, const std::string& message, std::function<void()> done) = 0;
+    // Says that something is under way, without a button, until closeProgressNotice; a second call shows the one
+    // notice again with the new texts.
+    virtual void showProgressNotice(const std::string& title, const std::string& message) = 0;
+    virtual void closeProgressNotice() = 0;
     virtual void updateLocalizedTexts(const std::string& language) = 0;
     virtual void hideLoadingPage() = 0;
 };

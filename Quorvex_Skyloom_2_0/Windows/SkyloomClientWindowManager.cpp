@@ -296,6 +296,33 @@ void SkyloomClientWindowManager::showAlert(const std::string& title, const std::
     alert->open();
 }
 
+// A busy bar without a button: what it tells of cannot be cancelled from here. Closing it only hides it.
+void SkyloomClientWindowManager::showProgressNotice(const std::string& title, const std::string& message) {
+    LOG_INFO(logger, "Showing progress notice: {}", message);
+    if (!fProgressNotice) {
+        fProgressNotice = std::make_unique<QProgressDialog>();
+        fProgressNotice->setCancelButton(nullptr);
+        fProgressNotice->setRange(0, 0);
+        fProgressNotice->setAutoClose(false);
+        fProgressNotice->setAutoReset(false);
+        fProgressNotice->setMinimumDuration(0);
+        fProgressNotice->setMinimumWidth(kReconnectAlertTextWidth);
+    }
+    auto* parent = visibleMainWindow();
+    if (fProgressNotice->parentWidget() != parent) {
+        fProgressNotice->setParent(parent, fProgressNotice->windowFlags());
+    }
+    fProgressNotice->setWindowTitle(QString::fromStdString(title));
+    fProgressNotice->setLabelText(QString::fromStdString(message));
+    bringToFront(fProgressNotice.get());
+}
+
+void SkyloomClientWindowManager::closeProgressNotice() {
+    if (fProgressNotice) {
+        fProgressNotice->hide();
+    }
+}
+
 QWidget* SkyloomClientWindowManager::visibleMainWindow() {
     if (!fMainWindowController || !fMainWindowController->isWindowVisible()) {
         return nullptr;

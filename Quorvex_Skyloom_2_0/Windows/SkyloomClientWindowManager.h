@@ -5,6 +5,7 @@
 #include "Logging/LogManager.h"
 
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include <memory>
 
@@ -63,6 +64,8 @@ public:
     // Runs the alert modally; true when the user chose to reconnect.
     bool showReconnectAlert(const std::string& message) override;
     void showAlert(const std::string& title, const std::string& message, std::function<void()> done) override;
+    void showProgressNotice(const std::string& title, const std::string& message) override;
+    void closeProgressNotice() override;
     void updateLocalizedTexts(const std::string& language) override;
     void hideLoadingPage() override;
 
@@ -71,6 +74,7 @@ public:
         return fMainModalWindowController;
     }
     QMessageBox* confirmReconnectAlert() const { return fConfirmReconnectAlert.get(); }
+    QProgressDialog* progressNotice() const { return fProgressNotice.get(); }
 
 private:
     // The main window while it is shown, to hold the alerts above it.
@@ -92,6 +96,7 @@ private:
     std::shared_ptr<IThirdPartyNoticesWindowController> fThirdPartyNoticesWindowController;
     std::shared_ptr<IEndUserAgreementWindowController> fEndUserAgreementWindowController;
     std::unique_ptr<QMessageBox> fConfirmReconnectAlert;
+    std::unique_ptr<QProgressDialog> fProgressNotice;
     QPushButton* fReconnectButton = nullptr;
     QPushButton* fCancelButton = nullptr;
 };

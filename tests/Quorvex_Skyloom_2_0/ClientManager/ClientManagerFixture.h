@@ -152,13 +152,20 @@ public:
     }
     void closeMainWindow() override { record("window.closeMainWindow"); }
     void showMainWindow() override { record("window.showMainWindow"); }
+    std::vector<std::string> alertMessages;
+
     // The user dismisses an alert at once.
-    void showAlert(const std::string& title, const std::string&, std::function<void()> done) override {
+    void showAlert(const std::string& title, const std::string& message, std::function<void()> done) override {
         record("window.showAlert(" + title + ")");
+        alertMessages.push_back(message);
         if (done) {
             done();
         }
     }
+    void showProgressNotice(const std::string& title, const std::string& message) override {
+        record("window.showProgressNotice(" + title + " | " + message + ")");
+    }
+    void closeProgressNotice() override { record("window.closeProgressNotice"); }
     void navigateHome() override { record("window.navigateHome"); }
     void navigate(const std::string& route, const std::vector<NavParam>& params) override {
         std::string text = "window.navigate(" + route;
@@ -374,7 +381,7 @@ public:
 
     std::shared_ptr<SkyloomClientManager> fManager = std::make_shared<SkyloomClientManager>(
         fContext, fMenu, fOrchestrator, std::make_shared<LanguageService>(), fSessionService, fCategory, fUiUtility,
-        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows);
+        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows, fTimers);
 };
 
 } // namespace skyloom::test

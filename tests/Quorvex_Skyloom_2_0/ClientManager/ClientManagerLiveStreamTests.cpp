@@ -3,6 +3,8 @@
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
 #include "Errors/ApplicationError.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
 #include "QuaselInstanceAgent.h"
 
 namespace skyloom::test {
@@ -36,7 +38,7 @@ protected:
     }
 
     // Session data that leads to the simulated instance, signed in externally.
-    void prepareSession() {
+    void prepareSession(std::optional<std::int64_t> remainingSeconds = std::nullopt) {
         auto request = portalRequest();
         request.AuthHealthCheckTimerIntervalInMillis = 600000;
         fContext->updatePortalContext(request, CookiesDict{});
@@ -49,8 +51,10 @@ protected:
         data.transport = TransportType::TCP;
         data.sessionID = AdapterHarness::kSessionId;
         data.authToken = AdapterHarness::kToken;
-        fContext->updateUserSession(std::nullopt, false, false, "app-1", std::nullopt, {}, std::nullopt, false,
-                                    UserSessionModel(), data);
+        UserSessionModel session;
+        session.sessionRemainingTime = remainingSeconds;
+        fContext->updateUserSession(std::nullopt, false, false, "app-1", std::nullopt, {}, std::nullopt, false, session,
+                                    data);
     }
 
     bool streaming() const {
@@ -75,7 +79,7 @@ protected:
         fLiveViewer, std::make_shared<QuaselDataChannelService>(), std::make_shared<JsonConverterService>(), fSettings);
     std::shared_ptr<SkyloomClientManager> fLiveManager = std::make_shared<SkyloomClientManager>(
         fContext, fMenu, fLiveOrchestrator, std::make_shared<LanguageService>(), fSessionService, fCategory, fUiUtility,
-        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows);
+        fGatewayFactory, fSessionTime, fHealthCheck, fSettings, fSaml, fUploads, fWindows, fTimers);
 };
 
 TEST_F(ClientManagerLiveStreamTest, AStreamOfAnExternalSignInIsCheckedAndControlAltF12DisconnectsHome) {
@@ -98,6 +102,43 @@ TEST_F(ClientManagerLiveStreamTest, AStreamOfAnExternalSignInIsCheckedAndControl
     EXPECT_TRUE(fTimers->running().empty());
     EXPECT_TRUE(portalRequests().empty());
     EXPECT_EQ(fCategory->provide(), nullptr);
+}
+
+// The client stops the session itself, for a sign-in the health check found expired or for a session with too little
+// time left: the streaming window closes with all it showed, so the reason is said above the page the user lands on.
+TEST_F(ClientManagerLiveStreamTest, ASessionTheClientStopsSaysWhyWhereTheUserLands) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> remainingSeconds;
+        std::string reason;
+    } cases[] = {
+        {"sign-in expired", std::nullopt, TranslationLabels::localize("SessionAuthTimeoutText", "")},
+        {"too little time left", 3, TranslationMessages::localize("SessionTooShort", "")},
+    };
+    const std::string alert = "window.showAlert(" + TranslationLabels::localize("SessionStoppedTitle", "") + ")";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fCalls.clear();
+        fWindows->alertMessages.clear();
+        prepareSession(c.remainingSeconds);
+        onWorker([&] { fLiveManager->startStreaming(std::nullopt); });
+        if (!c.remainingSeconds) {
+            ASSERT_TRUE(waitUntil([&] { return streaming(); }));
+            settle();
+            const auto running = fTimers->running();
+            ASSERT_EQ(running.size(), 1u);
+            running.front()->fire();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return fCalls.contains(alert);
+        }));
+        const auto calls = fCalls.calls();
+        const auto home = std::find(calls.begin(), calls.end(), "window.navigateHome");
+        EXPECT_LT(home, std::find(calls.begin(), calls.end(), alert)) << "the alert comes above the page";
+        EXPECT_EQ(fWindows->alertMessages, std::vector<std::string>{c.reason});
+        EXPECT_FALSE(streaming());
+    }
 }
 
 TEST_F(ClientManagerLiveStreamTest, AStartTheInstanceRefusesArmsNothing) {

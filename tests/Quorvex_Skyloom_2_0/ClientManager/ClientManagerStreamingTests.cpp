@@ -411,8 +411,11 @@ TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhere
 }
 
 // The user asks to quit: without a running session at once; with one, the chosen end or disconnect runs to its
-// close before the application quits (an end the portal refuses is reported first); Cancel changes nothing.
+// close, with a notice saying so, before the application quits (an end the portal refuses is reported first); Cancel
+// changes nothing.
 TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
+    const std::string ending = "window.showProgressNotice(Quit Skyloom | Ending your session…)";
+    const std::string disconnecting = "window.showProgressNotice(Quit Skyloom | Disconnecting...)";
     const struct {
         ViewerLeaveSessionChoice choice;
         int status;
@@ -422,17 +425,22 @@ TEST_F(ClientManagerTest, AQuitWaitsForTheSessionTheUserChoseToLeave) {
     } cases[] = {
         {ViewerLeaveSessionChoice::noSession, 200, 1, {}, {}},
         {ViewerLeaveSessionChoice::cancel, 200, 0, {}, {}},
-        {ViewerLeaveSessionChoice::disconnect, 200, 1, {}, {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
+        {ViewerLeaveSessionChoice::disconnect,
+         200,
+         1,
+         {},
+         {disconnecting, "window.closeModalWindow", "window.closeSwitchUserWindow", "window.closeProgressNotice"}},
         {ViewerLeaveSessionChoice::endSession,
          200,
          1,
          {"DELETE /api/session"},
-         {"window.closeModalWindow", "window.closeSwitchUserWindow"}},
+         {ending, "window.closeModalWindow", "window.closeSwitchUserWindow", "window.closeProgressNotice"}},
         {ViewerLeaveSessionChoice::endSession,
          500,
          1,
          {"DELETE /api/session"},
-         {"window.closeModalWindow", "window.closeSwitchUserWindow", "window.showAlert(Session not ended)"}},
+         {ending, "window.closeModalWindow", "window.closeSwitchUserWindow", "window.closeProgressNotice",
+          "window.showAlert(Session not ended)"}},
     };
     fOrchestrator->setSkyloomClientManager(fManager);
     fViewer->setMirelViewerDelegate(fOrchestrator);
@@ -509,6 +517,49 @@ TEST_F(ClientManagerTest, ARepeatedQuitWaitsForTheEndOfTheSessionUnderWay) {
         EXPECT_EQ(quits, 1) << c.name;
         EXPECT_EQ(ends(), endsBefore + 1) << c.name;
     }
+}
+
+// The portal takes the end of the session past the quit's deadline (it may answer slowly but steadily, which no
+// transport timeout ends): the client quits at the deadline, saying the session may still run, and neither a
+// repeated request nor the portal's late answer quits again or brings a page back.
+TEST_F(ClientManagerTest, AQuitPastItsDeadlineSaysTheSessionMayStillRunAndQuitsOnce) {
+    fOrchestrator->setSkyloomClientManager(fManager);
+    fViewer->setMirelViewerDelegate(fOrchestrator);
+    std::promise<void> portalAnswers;
+    holdSessionEnd(portalAnswers.get_future().share(), "{}");
+    signIn();
+    launchSession();
+    fCalls.clear();
+    fViewer->log.clear();
+    fViewer->leaveChoice = ViewerLeaveSessionChoice::endSession;
+    int quits = 0;
+    const auto quit = [&] {
+        ++quits;
+    };
+    fManager->requestQuit(quit);
+    ASSERT_TRUE(waitUntil([&] { return sessionEnds() == 1; }));
+    fViewer->leaveChoice = ViewerLeaveSessionChoice::noSession;
+    fManager->requestQuit(quit);
+    const auto deadline = std::find_if(fTimers->timers.begin(), fTimers->timers.end(),
+                                       [](const auto& timer) { return timer->name == "quitDeadline"; });
+    ASSERT_NE(deadline, fTimers->timers.end());
+    EXPECT_EQ((*deadline)->interval, SkyloomClientManager::quitDeadlineInSecs);
+    EXPECT_EQ(quits, 0);
+    const std::string notice = "window.showProgressNotice(Quit Skyloom | Ending your session…)";
+    EXPECT_EQ(withPrefix(calls(), "window."), (std::vector<std::string>{notice, notice}))
+        << "the repeated request shows the notice again";
+
+    (*deadline)->fire();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(withPrefix(calls(), "window."), (std::vector<std::string>{notice, notice, "window.closeProgressNotice",
+                                                                        "window.showAlert(Session not ended)"}));
+    fManager->requestQuit(quit);
+    portalAnswers.set_value();
+    settle();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(fViewer->log.calls().size(), 1u) << "the question is asked once";
+    EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), 1u);
+    EXPECT_EQ(fCalls.count("window.navigateHome"), 0u);
 }
 
 // "End session" ends the user session on the portal from a worker; before the portal answers, the user starts the
@@ -664,12 +715,13 @@ TEST_F(ClientManagerTest, PortalCallsGoOutWhileEveryThreadOfTheGlobalPoolIsBusy)
     EXPECT_TRUE(reached) << testing::PrintToString(portalRequests());
 }
 
-TEST_F(ClientManagerTest, AGivenUpHealthCheckShowsTheCardAndStopsOnTheMainThread) {
+// The viewer had no session to stop, so no close follows: the reason is said at once, on the main thread.
+TEST_F(ClientManagerTest, AGivenUpHealthCheckStopsOnTheMainThreadAndSaysWhy) {
     std::thread([&] { fManager->stopStreamingWithAlert("Your sign-in expired", true); }).join();
     settle();
-    const auto title = TranslationLabels::localize("ApplicationError", "ApplicationError");
-    EXPECT_EQ(fViewer->log.calls(),
-              (std::vector<std::string>{"card(" + title + " | Your sign-in expired)", "stop(home)"}));
+    EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{"stop(home)"});
+    EXPECT_EQ(withPrefix(calls(), "window."), std::vector<std::string>{"window.showAlert(Session disconnected)"});
+    EXPECT_EQ(fWindows->alertMessages, std::vector<std::string>{"Your sign-in expired"});
     EXPECT_THAT(logText(), HasSubstr("Stop streaming with alert. Message: Your sign-in expired"));
 }
 

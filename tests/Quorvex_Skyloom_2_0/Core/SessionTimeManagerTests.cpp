@@ -56,7 +56,9 @@ protected:
     std::shared_ptr<SessionTimeManager> fManager = std::make_shared<SessionTimeManager>(fContext, fTimers);
 };
 
-constexpr const char* tooShort = "Session remaining time is less than the required minimal session length";
+std::string tooShort() {
+    return TranslationMessages::localize("SessionTooShort", "SessionTooShort");
+}
 
 TEST_F(SessionTimeManagerTest, TheReminderFollowsTheRemainingTime) {
     struct Case {
@@ -67,14 +69,10 @@ TEST_F(SessionTimeManagerTest, TheReminderFollowsTheRemainingTime) {
     };
     const std::string reminder = reminderPrefix();
     const std::vector<Case> cases{
-        {3600, 3300.0, {reminder + "300"}, {}},
-        {300, 0.0, {reminder + "300"}, {}},
-        {299, std::nullopt, {reminder + "299"}, {}},
-        {120, std::nullopt, {reminder + "120"}, {}},
-        {6, std::nullopt, {reminder + "6"}, {}},
-        {5, std::nullopt, {}, {std::string(tooShort) + " (home)"}},
-        {0, std::nullopt, {}, {std::string(tooShort) + " (home)"}},
-        {std::nullopt, std::nullopt, {}, {}},
+        {3600, 3300.0, {reminder + "300"}, {}},          {300, 0.0, {reminder + "300"}, {}},
+        {299, std::nullopt, {reminder + "299"}, {}},     {120, std::nullopt, {reminder + "120"}, {}},
+        {6, std::nullopt, {reminder + "6"}, {}},         {5, std::nullopt, {}, {tooShort() + " (home)"}},
+        {0, std::nullopt, {}, {tooShort() + " (home)"}}, {std::nullopt, std::nullopt, {}, {}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.remaining ? std::to_string(*testCase.remaining) : "none");

@@ -74,6 +74,8 @@ public:
     MOCK_METHOD(void, showAlert, (const std::string&, const std::string&, std::function<void()>), (override));
     MOCK_METHOD(void, updateLocalizedTexts, (const std::string&), (override));
     MOCK_METHOD(void, hideLoadingPage, (), (override));
+    MOCK_METHOD(void, showProgressNotice, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, closeProgressNotice, (), (override));
 };
 
 class MockMenuActionHandler : public IMenuActionHandler {

@@ -121,12 +121,23 @@ TEST_F(OrchestratorRegionalSettingsTest, AFailedSaveIsReportedToTheSettingsPageA
     }
 }
 
-TEST_F(OrchestratorRegionalSettingsTest, APortalThatCannotStoreTheChoiceFailsTheSave) {
+// The instance took the choice before the portal refused to store it: the instance is given its previous settings
+// back, so the session runs with what the page shows again and what the next session starts with.
+TEST_F(OrchestratorRegionalSettingsTest, APortalThatCannotStoreTheChoiceFailsTheSaveAndTheInstanceTakesItBack) {
     startSession();
     fClientManager->failPersist = true;
 
-    EXPECT_THROW(fOrchestrator->onSaveRegionalSettingsAsync("Français (France)", "UTC", "German"), std::runtime_error);
+    EXPECT_THROW(fOrchestrator->onSaveRegionalSettingsAsync("Français (France)", "Eastern Time", "English (US)"),
+                 std::runtime_error);
     EXPECT_THAT(logText(), HasSubstr("setRegionalSettingsAsync: call failed: portal refused the settings"));
+    const auto sent = settingsSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1].locale, "fr-FR");
+    const auto shown = fOrchestrator->onGetCurrentRegionalSettings();
+    EXPECT_EQ(fViewer->agentSettings().locale.toStdString(), shown->locale->key);
+    EXPECT_EQ(fViewer->agentSettings().timezone.toStdString(), shown->timezone->key);
+    EXPECT_EQ(fViewer->agentSettings().inputMethod.toStdString(), shown->inputMethod->key);
+    EXPECT_EQ(shown->locale->key, "de-DE");
 }
 
 TEST_F(OrchestratorRegionalSettingsTest, WithoutAClientManagerTheSettingsAreEmptyAndNothingIsSent) {

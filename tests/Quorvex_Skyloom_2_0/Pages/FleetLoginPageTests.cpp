@@ -172,6 +172,40 @@ TEST_F(FleetLoginPageTest, ReturnDuringALogonStartsNoSecondOne) {
     EXPECT_TRUE(form->loginButton()->isEnabled());
 }
 
+// The user closes the form while its sign-in is under way, which gives the session window back; the instance then
+// refuses the sign-in. The session window must stay uncovered, and the refusal is said in an alert.
+TEST_F(FleetLoginPageTest, ARefusalAfterTheFormWasClosedIsToldWithoutCoveringTheSession) {
+    class AlertRecorder : public test::FakeClientWindowManager {
+    public:
+        std::vector<std::string> alerts;
+        void showAlert(const std::string& title, const std::string& message, std::function<void()>) override {
+            alerts.push_back(title + " | " + message);
+        }
+    };
+    const auto windows = std::make_shared<AlertRecorder>();
+    ON_CALL(*fWith.clientManager, skyloomClientWindowManager()).WillByDefault(testing::Return(windows));
+    auto form = openForm();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    EXPECT_CALL(*fWith.clientManager, logon(_, _, _)).WillOnce([released](auto&&...) {
+        released.wait();
+        return std::optional(test::refusedLogon("LogonFailed", std::nullopt));
+    });
+    EXPECT_CALL(*fWith.clientManager, cancelLogon());
+    EXPECT_CALL(*fWith.clientManager, showTransitionView(_)).Times(0);
+    form->passwordField()->setText("wrong password");
+    form->onLoginPressed();
+    form->window()->close();
+    form->onClosedByUser();
+
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&form] { return !form->isLogonPending(); }));
+    EXPECT_EQ(windows->alerts, std::vector<std::string>{
+                                   TranslationLabels::localize("SignInFailedTitle", "") + " | " +
+                                   TranslationErrorMessages::localize("QuaselDataChannelErrorCode_LogonFailed", "")});
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(FleetLoginPageTest, OnlyASingleParameterSetsTheLoginType) {
     FleetLoginViewController form(fWith.clientManager, fWith.context);
     form.setNavParams({NavParam("userLoginType", UserLoginType::Smartcard), NavParam("x", 1)});

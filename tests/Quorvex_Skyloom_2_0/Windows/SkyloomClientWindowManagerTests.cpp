@@ -292,6 +292,28 @@ TEST_F(WindowManagerTest, AnAlertStaysAboveTheMainWindowShown) {
     }
 }
 
+// What a quit waits for cannot be cancelled from the notice, so it offers no button; a second showing changes the
+// one notice's texts instead of opening another.
+TEST_F(WindowManagerTest, TheProgressNoticeIsOneWindowWithoutButtonsUntilClosed) {
+    fManager->setUpWindows(fWith.clientManager);
+    fManager->showProgressNotice("Quit Skyloom", "Disconnecting...");
+    fManager->showProgressNotice("Quit Skyloom", "Ending your session…");
+    auto* notice = fManager->progressNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), "Quit Skyloom");
+    EXPECT_EQ(notice->labelText(), "Ending your session…");
+    EXPECT_TRUE(notice->findChildren<QPushButton*>().isEmpty());
+    int notices = 0;
+    for (auto* window : QApplication::topLevelWidgets()) {
+        notices += qobject_cast<QProgressDialog*>(window) && window->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(notices, 1);
+
+    fManager->closeProgressNotice();
+    EXPECT_FALSE(notice->isVisible());
+}
+
 TEST_F(WindowManagerTest, TheReconnectAlertShowsEachMessageAndReportsTheChoice) {
     const auto answer = [this](const char* message, QMessageBox::ButtonRole role) {
         QString shown;

@@ -106,6 +106,8 @@ public:
     }
     void updateLocalizedTexts(const std::string&) override {}
     void hideLoadingPage() override {}
+    void showProgressNotice(const std::string&, const std::string&) override {}
+    void closeProgressNotice() override {}
 };
 
 // Records the outcomes counted through the metrics facade, which it is bound to
