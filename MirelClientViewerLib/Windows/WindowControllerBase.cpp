@@ -280,6 +280,11 @@ std::vector<QRect> WindowControllerBase::freeScreenAreas() const {
 }
 
 bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
+    // The window system frames a window before it exposes it.
+    if (fWindow && watched == fWindow->windowHandle() && event->type() == QEvent::Expose) {
+        fitOnceFramed();
+        return false;
+    }
     if (watched != fWindow) {
         return false;
     }
@@ -292,13 +297,16 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
             fScreenWatched = true;
             connect(fWindow->windowHandle(), &QWindow::screenChanged, this,
                     &WindowControllerBase::windowDidChangeScreen);
+            fWindow->windowHandle()->installEventFilter(this);
         }
+        fitOnceFramed();
         break;
     case QEvent::WindowStateChange:
         onWindowStateChanged();
         break;
     case QEvent::Move:
         followFullscreenEndedByGeometry();
+        fitOnceFramed();
         break;
     case QEvent::Resize: {
         followFullscreenEndedByGeometry();
@@ -311,6 +319,7 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
             }
             fLiveResizeTimer.start();
         }
+        fitOnceFramed();
         break;
     }
     case QEvent::Close:
@@ -349,6 +358,30 @@ void WindowControllerBase::followFullscreenEndedByGeometry() {
             Qt::QueuedConnection);
     }
     onWindowStateChanged();
+}
+
+// The frame's margins are known only once the window system has framed the shown window, which it does in its own
+// time; until then a fit took the window's inside for its frame. A user's move or resize leaves the margins as they
+// are and is left alone.
+void WindowControllerBase::fitOnceFramed() {
+    if (!fWindow->isVisible() || fWindow->isMinimized() || fWindow->isFullScreen() || fWindow->isMaximized()) {
+        return;
+    }
+    const QRect frame = fWindow->frameGeometry();
+    const QRect inside = fWindow->geometry();
+    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                           frame.bottom() - inside.bottom());
+    if (margins == fFittedFrameMargins) {
+        return;
+    }
+    fFittedFrameMargins = margins;
+    const QWidget* content = contentView();
+    const QSize before = content != nullptr ? content->size() : QSize();
+    keepOnScreen();
+    // The content shown is no longer what the window's owner may have asked others to fill.
+    if (content != nullptr && content->size() != before && !fIsTogglingFullscreen) {
+        onWindowResize();
+    }
 }
 
 void WindowControllerBase::onWindowStateChanged() {

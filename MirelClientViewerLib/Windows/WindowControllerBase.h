@@ -7,6 +7,7 @@
 #include "Screens/ScreenRotation.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -39,6 +40,11 @@ namespace skyloom {
 // - WindowActivate is "became main"; a QCloseEvent not caused by close() is a
 //   user's close that windowShouldClose() may refuse; the QWindow's
 //   screenChanged signal is the change of screen.
+// - The window system frames a window only once it is shown, so a window
+//   fitted into a screen's free area before then reaches past it by its
+//   title bar and borders. Whenever the shown window's frame margins change,
+//   it is fitted again, frame included; when that changes its content's size,
+//   onWindowResize() runs as for a live resize.
 // While isTogglingFullscreen is set, a screen change or the end of a live
 // resize reaches no hook. A hook may release the last reference to its
 // controller (closing does): nothing here touches the controller after a hook.
@@ -137,6 +143,8 @@ private:
     void onWindowStateChanged();
     // A move or resize that ended full screen behind the window's back counts as the end of full screen.
     void followFullscreenEndedByGeometry();
+    // Fits the shown window again, frame included, when its frame margins differ from those it was last fitted with.
+    void fitOnceFramed();
 
     std::shared_ptr<const ScreenProvider> fScreenProvider;
     QPointer<QMainWindow> fWindow;
@@ -146,6 +154,7 @@ private:
     bool fClosingByCall = false;
     bool fScreenWatched = false;
     int fGeometryChanges = 0;
+    QMargins fFittedFrameMargins;
     QTimer fLiveResizeTimer;
     QTimer fFullscreenTimer;
 };

@@ -7,6 +7,11 @@ using ::testing::_;
 
 using ViewerDisplay = ViewerManagerFixture;
 
+std::string describe(const QRect& rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
+           std::to_string(rect.height());
+}
+
 std::vector<std::string> namesOf(const std::vector<ViewerDisplayResolution>& resolutions) {
     std::vector<std::string> names;
     for (const auto& resolution : resolutions) {
@@ -98,6 +103,39 @@ TEST_F(ViewerDisplay, ALayoutWithAHeadBeyondAnyDisplayIsRefusedAndTheShownOneKep
     const auto layout = std::make_shared<DisplayLayout>(
         std::vector<std::shared_ptr<DisplayHead>>{std::make_shared<DisplayHead>("head", true, 0, 0, 1280, 720, 96)});
     EXPECT_EQ(viewer->onDisplayLayoutReceivedFromProtocol(layout).size(), 1u);
+}
+
+// On a screen smaller than the window would be, the window is fitted into the screen's free area with its frame, title
+// bar included, and the instance is asked for the inside that is really shown: the remote desktop's bottom rows can be
+// reached. The offscreen platform knows a window's frame before the window shows; a real window manager frames it only
+// after, which is where a fit before the frame was known went wrong.
+TEST_F(ViewerDisplay, OnASmallScreenTheFramedWindowFitsAndTheInstanceFillsWhatItShows) {
+    const QRect freeArea(0, 0, 1280, 692);
+    screens->setScreens({{"Small", {0, 0, 1280, 720}, 1.0, {0, 0, 1280, 692}}});
+    startStreaming();
+    const auto main = mainWindow();
+    ASSERT_TRUE(main);
+    const QWidget* window = main->window();
+    // The window system frames the window in its own time.
+    const auto fits = [&] {
+        return freeArea.contains(window->frameGeometry());
+    };
+    EXPECT_TRUE(waitUntil(fits, 5000)) << describe(window->frameGeometry());
+    if (window->frameGeometry() == window->geometry()) {
+        GTEST_SKIP() << "no window manager frames the windows here";
+    }
+    // Asked and shown once more when the frame came after the first request.
+    const auto fills = [&] {
+        const auto content = main->getContentSize();
+        const auto asked = main->getRequestedDisplayHead();
+        const auto shown = main->getReceivedDisplayHead();
+        return asked && shown && !layoutManager->isRequestDisplayLayoutInProgress() &&
+               (ViewerSize{double(asked->width), double(asked->height)}) == content &&
+               (ViewerSize{double(shown->width), double(shown->height)}) == content;
+    };
+    EXPECT_TRUE(waitUntil(fills, 5000)) << main->getContentSize().description();
+    const auto content = main->getContentSize();
+    EXPECT_EQ(main->getStreamingViewSize(), content);
 }
 
 } // namespace

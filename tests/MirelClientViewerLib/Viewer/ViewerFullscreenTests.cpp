@@ -243,5 +243,26 @@ TEST_F(ViewerFullscreen, ThePopupAndTheSessionAlertOutliveTheWindowsTheyWereShow
     EXPECT_EQ(alert->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());
 }
 
+// On several monitors one layout covers every window: a new one is asked for once each window has reported its new
+// size, not at the first report, and the count starts again after it.
+TEST_F(ViewerFullscreen, OnSeveralMonitorsANewLayoutWaitsForEveryWindowsNewSize) {
+    screens->setScreens({{"Main", {0, 0, 800, 800}, 1.0}, {"Right", {800, 0, 640, 480}, 1.0}});
+    startStreaming();
+    viewer->toggleFullscreenAllMonitors();
+    ASSERT_TRUE(waitUntil([&] { return settled(2, true) && viewer->isInMultiMonitorMode(); }));
+    QSignalSpy answered(&harness.server(), &Instance::layoutAnswered);
+    const auto set = windows();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // What each window reports at the end of a resize.
+        set[0]->notifyResolutionChange(set[0]->getContentSize());
+        EXPECT_FALSE(layoutManager->isRequestDisplayLayoutInProgress()) << "asked before every window reported";
+        set[1]->notifyResolutionChange(set[1]->getContentSize());
+        EXPECT_TRUE(layoutManager->isRequestDisplayLayoutInProgress());
+        ASSERT_TRUE(waitUntil([&] { return settled(2, true) && answered.size() == round; }));
+        EXPECT_EQ(answered.last().at(0).toInt(), 2);
+    }
+}
+
 } // namespace
 } // namespace skyloom::test

@@ -2,11 +2,13 @@
 
 #include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
 
-#include "UserSettings/AudioVideoViewController.h"
+#include "ZentraCocoaStreamingStatus.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 namespace skyloom::test {
@@ -96,17 +98,40 @@ TEST_F(ViewerKeyboardAndToolbar, RegionalSettingsAndToolbarItemsFollowTheViewer)
     ::testing::Mock::VerifyAndClearExpectations(delegate.get());
 }
 
-// The instance switches the microphone a moment after it is asked; what the user's setting keeps is the state it
-// reached, for the toolbar's toggle as for the settings page's switch.
+// The instance switches the microphone a moment after it is asked, or refuses by reporting it busy; what the user's
+// setting keeps is the state it reached, for the toolbar's toggle as for the settings page's switch.
 TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceReached) {
     auto config = configuration();
     config->viewerUserSettings->RememberAVSettingsForEachSession = true;
     config->viewerUserSettings->MicrophoneEnabled = false;
     startStreaming(config);
     ASSERT_TRUE(waitUntil([&] { return viewer->isMicrophoneAvailable(); }));
-    AudioVideoViewController page(viewer);
-    page.view()->show();
-    auto* pageSwitch = test::control<QCheckBox>(page.view(), "microphoneSwitch");
+    bool refusing = false;
+    QObject::connect(
+        &harness.server(), &Instance::microphoneRequested, &harness.server(),
+        [&](bool on) {
+            if (refusing && on) {
+                harness.server().setAudioStatus(zentra::StreamingStatusBusy, zentra::StreamingStatusAvailable);
+            }
+        },
+        Qt::DirectConnection);
+    // The settings window's own page, which the viewer refreshes when the instance reports.
+    ASSERT_TRUE(viewer->showUserSettingsUI().success);
+    // This viewer's: windows of earlier tests may still be about, hidden.
+    const auto topLevels = QApplication::topLevelWidgets();
+    const auto shown = std::find_if(topLevels.begin(), topLevels.end(), [](QWidget* window) {
+        return window->isVisible() && window->windowTitle() == "Settings";
+    });
+    ASSERT_NE(shown, topLevels.end());
+    QWidget* settings = *shown;
+    const auto buttons = settings->findChildren<QAbstractButton*>();
+    const auto audioVideo = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
+        return button->accessibleName() == "Audio & Video";
+    });
+    ASSERT_NE(audioVideo, buttons.end());
+    (*audioVideo)->click();
+    auto* pageSwitch = test::control<QCheckBox>(settings, "microphoneSwitch");
+    ASSERT_TRUE(pageSwitch->isVisible());
     struct Case {
         const char* what;
         std::function<void()> toggle;
@@ -133,6 +158,20 @@ TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceRe
             QCoreApplication::processEvents();
             EXPECT_EQ(config->viewerUserSettings->MicrophoneEnabled, on);
         }
+        SCOPED_TRACE(testing::Message() << c.what << " on, refused");
+        refusing = true;
+        c.toggle();
+        // The page follows the instance's report on the main thread, after the plug-in has it.
+        ASSERT_TRUE(waitUntil([&] { return !viewer->isMicrophoneAvailable() && !pageSwitch->isEnabled(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewer->isMicrophoneEnabled());
+        EXPECT_FALSE(config->viewerUserSettings->MicrophoneEnabled) << "what was asked, not what was reached";
+        EXPECT_FALSE(pageSwitch->isChecked());
+        // The instance frees the microphone again, still off.
+        refusing = false;
+        harness.server().setAudioStatus(zentra::StreamingStatusAvailable, zentra::StreamingStatusAvailable);
+        ASSERT_TRUE(waitUntil([&] { return viewer->isMicrophoneAvailable() && pageSwitch->isEnabled(); }));
+        EXPECT_FALSE(config->viewerUserSettings->MicrophoneEnabled);
     }
 }
 

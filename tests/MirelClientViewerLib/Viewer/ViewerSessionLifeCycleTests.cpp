@@ -3,6 +3,7 @@
 
 #include "Threading/MainThread.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -267,6 +268,46 @@ TEST_F(ViewerSessionLifeCycle, DisconnectingEndsTheStreamAndEndingTheSessionAsks
         ::testing::Mock::VerifyAndClearExpectations(delegate.get());
         ::testing::Mock::VerifyAndClearExpectations(popup.get());
         viewer->stop(false);
+    }
+}
+
+// The user closing the session's main window is asked first. Cancel keeps the window and the stream; Disconnect lets
+// the close go on and leaves the session running on the service; End session ends it as well.
+TEST_F(ViewerSessionLifeCycle, ClosingTheMainWindowAsksFirstAndFollowsTheAnswer) {
+    struct Row {
+        const char* what;
+        ViewerLeaveSessionChoice answer;
+        bool closes;
+        bool endsSession;
+    };
+    const Row rows[] = {
+        {"cancel", ViewerLeaveSessionChoice::cancel, false, false},
+        {"disconnect", ViewerLeaveSessionChoice::disconnect, true, false},
+        {"end session", ViewerLeaveSessionChoice::endSession, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        startStreaming();
+        EXPECT_CALL(*popup, askLeaveSession(_, _)).WillOnce(Return(row.answer));
+        EXPECT_CALL(*delegate, onStreamingStopped(row.endsSession, true)).Times(row.closes ? 1 : 0);
+        const QPointer<QWidget> window = mainWindow()->window();
+        // As the window manager's close button does: a close event the viewer did not start.
+        window->close();
+        if (row.closes) {
+            EXPECT_TRUE(waitUntil([&] {
+                return harness.server().establishedSessionCount() == 0 && layoutManager->windowControllers().empty();
+            }));
+            EXPECT_TRUE(window.isNull() || !window->isVisible());
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window && window->isVisible());
+            EXPECT_EQ(viewer->getProtocolAdapter()->state(), ProtocolState::streaming);
+            EXPECT_EQ(harness.server().establishedSessionCount(), 1);
+        }
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+        ::testing::Mock::VerifyAndClearExpectations(popup.get());
+        viewer->stop(false);
+        ASSERT_TRUE(waitUntil([&] { return harness.server().establishedSessionCount() == 0; }));
     }
 }
 
