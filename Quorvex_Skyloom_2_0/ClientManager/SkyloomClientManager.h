@@ -190,8 +190,8 @@ private:
     std::optional<std::string> endUserSession(const EndUserSessionRequest& request);
     void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
                      std::uint64_t session);
-    void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool endSession,
-                            bool shouldNavigateHome, bool stillCurrent);
+    void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool shouldNavigateHome,
+                            bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
     bool runWindowCommand(ViewerCommandResult result, const char* failureText);
     void persistRegionalSettings(const std::vector<RegionalSettingModel>& regionalSettings);

@@ -269,15 +269,23 @@ TEST_F(WholeSession, FromTheLaunchUrlThroughStreamingFilesAndPrintingToTheEndOfT
     ASSERT_TRUE(waitUntil([&] { return choosePrintOnCard(); }, kWaitMs)) << "the print job's card offers printing";
     ASSERT_TRUE(waitUntil([&] { return printing.answered() && pdfPageCount(printed) == 2; }, kWaitMs));
 
-    // Ending the session, once confirmed, tells the portal, stops the instance and brings the user home.
+    // Ending the session, once confirmed, tells the portal, stops the instance and brings the user back to the
+    // catalog, still signed in: its applications start a new session.
     ModalDialogUser confirming(confirm);
     triggerToolbarItem("end-session");
     ASSERT_TRUE(waitUntil([&] { return confirming.answered(); }, kWaitMs));
     ASSERT_TRUE(waitUntil([&] { return portalAnswered("end-session", 200); }, kWaitMs));
-    EXPECT_TRUE(waitForHome());
     EXPECT_TRUE(waitUntil([&] { return !fPortal->instances()->instances().front().running; }, kWaitMs));
     EXPECT_TRUE(
         waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs));
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
+    ASSERT_FALSE(catalog->catalogs().empty());
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    EXPECT_TRUE(waitUntil([&] { return fPortal->instances()->instances().size() == 2u; }, kWaitMs))
+        << "a new session was launched";
+    EXPECT_TRUE(waitForFrames()) << "and streams";
 }
 
 // The page says what the failure means for the user and leads back to the catalog; the status code follows in small
