@@ -12,6 +12,7 @@
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/WaitUntil.h"
 #include "Viewer/ViewerManager.h"
+#include "Views/StreamingNoticeView.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace skyloom::test {
 namespace {
@@ -339,6 +342,59 @@ TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
     ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
     EXPECT_TRUE(waitForFrames()) << "frames again";
     EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+// Every text a streaming window's notice was shown with, in order.
+class NoticeWatcher : public QObject {
+public:
+    NoticeWatcher() { qApp->installEventFilter(this); }
+    ~NoticeWatcher() override { qApp->removeEventFilter(this); }
+
+    std::vector<std::string> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* notice = qobject_cast<StreamingNoticeView*>(watched); notice && event->type() == QEvent::Show) {
+            shown.push_back(notice->text().toStdString());
+        }
+        return false;
+    }
+};
+
+// The toolbar's Applications button brings the catalog forward; an application chosen there starts in the running
+// session, whose window comes back in front of the catalog and says what is starting until the instance answers.
+TEST_F(WholeSession, ASecondApplicationStartsInTheSessionWhoseWindowSaysSoInFront) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    triggerToolbarItem("apps");
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
+
+    NoticeWatcher notices;
+    const auto applications = catalog->catalogs().front().getApplications();
+    const auto terminal = std::find_if(applications.begin(), applications.end(),
+                                       [](const auto& application) { return application->appName() == "terminal"; });
+    ASSERT_NE(terminal, applications.end());
+    catalog->launchApplication(**terminal);
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto received = agentReceived();
+            return std::any_of(received.begin(), received.end(), [](const quasel::ClientMessage& message) {
+                return message.messageType == quasel::ClientMessageType::LaunchApp &&
+                       message.launchAppReq.appId == "terminal";
+            });
+        },
+        kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, kWaitMs));
+    EXPECT_EQ(notices.shown, std::vector<std::string>{"Starting Terminal…"});
+    auto* notice = streamingWindow()->findChild<StreamingNoticeView*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return notice->isHidden(); }, kWaitMs)) << "gone once the instance started it";
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == streamingWindow(); }, kWaitMs))
+        << "the session is in front of the catalog";
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "no second session";
 }
 
 // Quitting from a running session asks first: Cancel leaves the session streaming; ending it tells the portal before

@@ -64,6 +64,44 @@ TEST_F(ClientManagerTest, ALogonOverTheSessionsDataChannelReturnsTheInstancesAns
     EXPECT_TRUE(fViewer->log.contains("transition(shown, Choose a sign-in method, no progress)"));
 }
 
+// An application started in the running session (from the catalog or the applications menu) shows in the stream only
+// once the instance opened it: until the instance answers, the streaming window is brought forward with a notice
+// naming the application; one the session could not start is said to have failed, in a notice that goes by itself.
+TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheInstanceAnswers) {
+    const struct {
+        const char* appId;
+        bool channelOpen;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"notepad", true, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
+        {"calculator", true, {"show(Starting Calculator…, under way)", "show(Calculator could not be started.)"}},
+        {"notepad", false, {"show(Starting Text Editor…, under way)", "show(Text Editor could not be started.)"}},
+    };
+    signIn();
+    launchSession();
+    fContext->setCatalogs({CatalogEntity(
+        1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {std::make_shared<CatalogApplicationEntity>("notepad", "Text Editor", "", "", "", "", false),
+         std::make_shared<CatalogApplicationEntity>("calculator", "Calculator", "", "", "", "", false)})});
+    onWorker([&] { fManager->startStreaming(std::nullopt); });
+    for (const auto& c : cases) {
+        fViewer->notices.clear();
+        if (c.channelOpen) {
+            fOrchestrator->onCustomChannelOpened({"quasel", "QuaselMessageChannel"});
+            onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); });
+        } else {
+            fOrchestrator->onProtocolDisconnected(std::make_shared<ViewerDisconnectEvent>(
+                ViewerDisconnectOrigin::system, "tcp", ViewerDisconnectReason::ServerError, 0, ""));
+            EXPECT_THROW(onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); }), ServiceError);
+        }
+        settle();
+        EXPECT_EQ(fViewer->notices.calls(), c.notices) << c.appId;
+    }
+    const auto launches = fViewer->sentOfType(quasel::ClientMessageType::LaunchApp);
+    ASSERT_EQ(launches.size(), 2u) << "nothing is sent over a closed channel";
+    EXPECT_EQ(launches[0].launchAppReq.appId, "notepad");
+}
+
 TEST_F(ClientManagerTest, ControlAltDeleteIsANewShortcutEachTimeAndSwitchAppAnswersTheViewer) {
     fManager->sendCtrlAltDelete();
     fManager->sendCtrlAltDelete();
