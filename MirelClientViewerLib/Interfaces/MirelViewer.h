@@ -51,6 +51,12 @@ public:
     virtual void updateRegionalSettingsEnabled(bool enabled) = 0;
     virtual void showNotificationWindow() = 0;
     virtual void showInfoNotification(const std::string& title, const std::string& message) = 0;
+    // Main thread. A short notice over the top of the main streaming window's picture. While the work it tells of is
+    // under way it stays, and the window comes to the front, so that the user sees the session answer; otherwise it
+    // goes by itself after a few seconds. A later notice replaces it; nothing without a streaming window.
+    virtual void showStreamingNotice(const std::string& text, bool underWay) = 0;
+    // Main thread. Takes the notice away while it still shows the text.
+    virtual void hideStreamingNotice(const std::string& text) = 0;
     virtual void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) = 0;
     virtual ViewerCommandResult showFileStorageManagerUI() = 0;
     virtual ViewerCommandResult showUserSettingsUI() = 0;

@@ -102,6 +102,8 @@ public:
     void updateRegionalSettingsEnabled(bool enabled) override;
     void showNotificationWindow() override;
     void showInfoNotification(const std::string& title, const std::string& message) override;
+    void showStreamingNotice(const std::string& text, bool underWay) override;
+    void hideStreamingNotice(const std::string& text) override;
     void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) override;
     ViewerCommandResult showFileStorageManagerUI() override;
     ViewerCommandResult showUserSettingsUI() override;

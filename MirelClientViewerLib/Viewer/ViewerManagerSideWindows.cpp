@@ -3,6 +3,7 @@
 #include "Interfaces/ViewerManagerOperations.h"
 #include "Jobs/PrintJobItem.h"
 #include "Threading/MainThread.h"
+#include "Views/StreamingNoticeView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -157,6 +158,29 @@ bool ViewerManager::hasNotifications() {
 
 void ViewerManager::showInfoNotification(const std::string& title, const std::string& message) {
     fNotificationManager->addInfoJob(makeInfoJobItem(title, message, std::nullopt, std::nullopt));
+}
+
+// A minimised window is given back first: raising it alone would leave it in the task bar.
+void ViewerManager::showStreamingNotice(const std::string& text, bool underWay) {
+    const auto mainWindow = fDisplayLayoutManager->mainWindowController();
+    QWidget* window = mainWindow ? mainWindow->window() : nullptr;
+    if (!window) {
+        return;
+    }
+    if (underWay) {
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
+        mainWindow->bringToFront();
+    }
+    StreamingNoticeView::of(*window)->showNotice(QString::fromStdString(text), underWay);
+}
+
+void ViewerManager::hideStreamingNotice(const std::string& text) {
+    const auto mainWindow = fDisplayLayoutManager->mainWindowController();
+    if (QWidget* window = mainWindow ? mainWindow->window() : nullptr) {
+        StreamingNoticeView::of(*window)->hideNotice(QString::fromStdString(text));
+    }
 }
 
 std::shared_ptr<const ViewerInfoJobItem>

@@ -196,8 +196,8 @@ private:
     std::optional<std::string> endUserSession(const EndUserSessionRequest& request);
     void finishClose(bool endSession, bool shouldNavigateHome, const std::optional<std::string>& redirectUrl,
                      std::uint64_t session, const std::optional<std::string>& reason);
-    void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool endSession,
-                            bool shouldNavigateHome, bool stillCurrent);
+    void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool shouldNavigateHome,
+                            bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
     void tellEndFailed(std::function<void()> done);
     void tellStopReason(const std::string& reason);

@@ -115,7 +115,7 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
         } else {
             redirectUrl = endUserSession(*request);
         }
-        if (!currentUserContext->resetSessionState(session)) {
+        if (!currentUserContext->endSessionState(session)) {
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
     }
@@ -180,7 +180,7 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
         return;
     }
-    showPageAfterClose(windowManager, endSession, shouldNavigateHome, stillCurrent);
+    showPageAfterClose(windowManager, shouldNavigateHome, stillCurrent);
     if (endFailed) {
         tellEndFailed(nullptr);
     }
@@ -199,7 +199,7 @@ void SkyloomClientManager::tellEndFailed(std::function<void()> done) {
 }
 
 void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
-                                              bool endSession, bool shouldNavigateHome, bool stillCurrent) {
+                                              bool shouldNavigateHome, bool stillCurrent) {
     if (!stillCurrent) {
         LOG_INFO(logger, "A newer session began while the earlier one was closing; its windows and page are kept");
         return;
@@ -207,21 +207,14 @@ void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClie
     if (!shouldNavigateHome) {
         return;
     }
-    if (!endSession) {
-        returnToSessionOrigin(windowManager);
-        return;
-    }
-    try {
-        windowManager->navigateHome();
-    } catch (const std::exception& error) {
-        LOG_ERROR(logger, "navigation after close/end session failed: {}", error.what());
-    }
+    returnToSessionOrigin(windowManager);
 }
 
-// A session left running on the service is still signed in at the portal: the
-// user goes back to the page the session was started from, the catalog or the
-// portal page, as it was left. Its applications then start a new launch rather
-// than asking the stopped session. A session started elsewhere goes home.
+// Leaving a session, whether it keeps running on the service or was ended
+// there, leaves the user signed in at the portal: the user goes back to the
+// page the session was started from, the catalog or the portal page, as it was
+// left. Its applications then start a new launch rather than asking the
+// stopped session. A session started elsewhere goes home.
 void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager) {
     const auto page = windowManager->getCurrentViewController();
     if (!std::dynamic_pointer_cast<IAppLaunchViewController>(page) &&

@@ -2,6 +2,7 @@
 
 #include "Constants/K.h"
 #include "Errors/ServiceError.h"
+#include "Localization/LocaleDisplayNames.h"
 
 #include <algorithm>
 #include <map>
@@ -16,16 +17,35 @@ std::shared_ptr<RegionalSettingKeyValue> emptyPair() {
 
 using SettingMap = std::map<std::string, std::string>;
 
-// The map when the instance sent it.
-const SettingMap* supportedMap(const quasel::GetSupportedRegionalSettingsMessage& supported,
-                               const std::string& settingName) {
+// The instance names its locales each in its own language; the user reads them in the client's language, named from
+// their codes. A code that cannot be named, or whose name another code has too, keeps the instance's text, so that
+// every shown name leads back to one code.
+SettingMap shownLocales(const SettingMap& locales, const std::string& language) {
+    const LocaleDisplayNames names(language);
+    SettingMap shown;
+    std::map<std::string, int> uses;
+    for (const auto& [code, text] : locales) {
+        shown[code] = names.nameOf(code).value_or(text);
+        ++uses[shown[code]];
+    }
+    for (auto& [code, name] : shown) {
+        if (uses[name] > 1) {
+            name = locales.at(code);
+        }
+    }
+    return shown;
+}
+
+// The map as the user reads it, when the instance sent it.
+std::optional<SettingMap> supportedMap(const quasel::GetSupportedRegionalSettingsMessage& supported,
+                                       const std::string& settingName, const std::string& language) {
     if (settingName == K::regionalSettingLocale) {
-        return supported.__isset.locales ? &supported.locales : nullptr;
+        return supported.__isset.locales ? std::optional(shownLocales(supported.locales, language)) : std::nullopt;
     }
     if (settingName == K::regionalSettingTimeZone) {
-        return supported.__isset.timezones ? &supported.timezones : nullptr;
+        return supported.__isset.timezones ? std::optional(supported.timezones) : std::nullopt;
     }
-    return supported.__isset.inputMethods ? &supported.inputMethods : nullptr;
+    return supported.__isset.inputMethods ? std::optional(supported.inputMethods) : std::nullopt;
 }
 
 const std::string& defaultDisplayText(const std::string& settingName) {
@@ -39,7 +59,7 @@ const std::string& defaultDisplayText(const std::string& settingName) {
 }
 
 // The code of the first entry showing exactly this text; empty when none does.
-std::string codeOf(const SettingMap* map, const std::string& displayText) {
+std::string codeOf(const std::optional<SettingMap>& map, const std::string& displayText) {
     if (map) {
         for (const auto& [code, text] : *map) {
             if (text == displayText) {
@@ -93,8 +113,8 @@ ViewerRegionalSettingsMetadata SkyloomClientManager::getSupportedRegionalSetting
         LOG_WARNING(logger, "CurrentContext supported regional settings is empty");
         return {{}, {}, {}};
     }
-    return {displayTexts(supported->locales), displayTexts(supported->timezones),
-            displayTexts(supported->inputMethods)};
+    return {displayTexts(shownLocales(supported->locales, uiUtilityInUse()->getLanguage())),
+            displayTexts(supported->timezones), displayTexts(supported->inputMethods)};
 }
 
 // The portal stores codes; the viewer shows display texts. A code the instance
@@ -112,6 +132,7 @@ ViewerRegionalSettings SkyloomClientManager::getCurrentRegionalSettings() {
         return current;
     }
     LOG_DEBUG(logger, "getting current regional settings values");
+    const auto language = uiUtilityInUse()->getLanguage();
     const std::map<std::string, std::shared_ptr<RegionalSettingKeyValue>*> targets{
         {K::regionalSettingLocale, &current.locale},
         {K::regionalSettingTimeZone, &current.timezone},
@@ -128,7 +149,7 @@ ViewerRegionalSettings SkyloomClientManager::getCurrentRegionalSettings() {
         const auto& fallback = defaultDisplayText(name);
         const auto code = entry.regionalSettingValue.value_or(fallback);
         std::string text = fallback;
-        if (const auto* map = supportedMap(*supported, name)) {
+        if (const auto map = supportedMap(*supported, name, language)) {
             if (const auto found = map->find(code); found != map->end()) {
                 text = found->second;
             }
@@ -142,8 +163,9 @@ ViewerRegionalSettings SkyloomClientManager::createViewerRegionalSettings(const 
                                                                           const std::string& timezone,
                                                                           const std::string& inputMethod) {
     const auto supported = currentUserContext->supportedRegionalSettings();
+    const auto language = uiUtilityInUse()->getLanguage();
     const auto pair = [&](const std::string& settingName, const std::string& text) {
-        const auto* map = supported ? supportedMap(*supported, settingName) : nullptr;
+        const auto map = supported ? supportedMap(*supported, settingName, language) : std::nullopt;
         return std::make_shared<RegionalSettingKeyValue>(codeOf(map, text), text);
     };
     return {pair(K::regionalSettingLocale, locale), pair(K::regionalSettingTimeZone, timezone),

@@ -3,7 +3,9 @@
 #include "Constants/K.h"
 #include "Errors/ApplicationError.h"
 #include "Localization/TranslationErrorMessages.h"
+#include "Localization/TranslationMessages.h"
 #include "Threading/MainThread.h"
+#include "Utilities/StringExtensions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -127,8 +129,40 @@ void SkyloomClientManager::armSessionTimers() {
 
 // ---- In-session requests ----------------------------------------------------------------
 
+// An application started in the running session shows up in the stream only once the instance has opened it, which
+// may take a while: the streaming window comes to the front and says what is starting until the agent answers, and
+// says so when it could not start it.
 void SkyloomClientManager::launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) {
-    mirelViewerOrchestrator->launchAppAsync(appId, launchParams);
+    auto name = launchedApplicationDisplayName(currentUserContext->catalogs(), appId);
+    if (name.empty()) {
+        name = appId;
+    }
+    const auto starting =
+        replacingOccurrences(TranslationMessages::localize("ApplicationStarting", "Starting {0}…"), "{0}", name);
+    const auto tell = [viewer = viewer()](std::function<void(MirelViewer&)> show) {
+        if (viewer) {
+            performOnMainThread([viewer, show = std::move(show)] { show(*viewer); });
+        }
+    };
+    const auto tellFailed = [&] {
+        const auto failed = replacingOccurrences(
+            TranslationMessages::localize("ApplicationNotStarted", "{0} could not be started."), "{0}", name);
+        tell([failed](MirelViewer& viewer) { viewer.showStreamingNotice(failed, false); });
+    };
+    tell([starting](MirelViewer& viewer) { viewer.showStreamingNotice(starting, true); });
+    std::optional<quasel::LaunchAppMessage> reply;
+    try {
+        reply = mirelViewerOrchestrator->launchAppAsync(appId, launchParams);
+    } catch (...) {
+        tellFailed();
+        throw;
+    }
+    if (!reply || !reply->success) {
+        LOG_WARNING(logger, "The instance did not start application {}", appId);
+        tellFailed();
+        return;
+    }
+    tell([starting](MirelViewer& viewer) { viewer.hideStreamingNotice(starting); });
 }
 
 // The overlay goes up on the main thread; the logon itself waits here, on

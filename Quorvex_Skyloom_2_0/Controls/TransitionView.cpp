@@ -16,6 +16,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace skyloom {
 
 namespace {
@@ -135,6 +138,12 @@ void TransitionView::startProgress(bool showProgressPercentage, const std::strin
                                           [this](ISkyloomTimer&) { incrementProgress(); });
 }
 
+void TransitionView::followProgress(double spanSeconds, std::function<void()> onTick) {
+    fSpan = std::max(0.0, spanSeconds);
+    fOnTick = std::move(onTick);
+    applyIndicatorRange();
+}
+
 void TransitionView::setTitle(const std::string& title) {
     fTxtProgressTitle->setText(QString::fromStdString(title));
 }
@@ -194,6 +203,8 @@ void TransitionView::configureProgressIndicator(bool indeterminate) {
 }
 
 void TransitionView::onProgressTimeout() {
+    // A full percentage beside a busy bar would say the wait is over while it goes on.
+    fProgressPercentage->hide();
     configureProgressIndicator(true);
     startAnimation();
     if (!isBlank(fProgressWarningText)) {
@@ -202,15 +213,22 @@ void TransitionView::onProgressTimeout() {
 }
 
 void TransitionView::incrementProgress() {
-    if (totalTime <= fElapsedTime) {
+    if (fSpan <= fElapsedTime) {
+        // The page's handler hears of the run-out too, once the title shows the warning.
+        auto onTick = std::exchange(fOnTick, nullptr);
         stopTimer();
         onProgressTimeout();
+        if (onTick) {
+            onTick();
+        }
         return;
     }
     fElapsedTime += 1.0;
     fProgressIndicator->setValue(static_cast<int>(fElapsedTime));
-    fProgressPercentage->setText(totalTime > 0 ? QString::asprintf("%.f%%", fElapsedTime * 100 / totalTime)
-                                               : QString());
+    fProgressPercentage->setText(fSpan > 0 ? QString::asprintf("%.f%%", fElapsedTime * 100 / fSpan) : QString());
+    if (auto onTick = fOnTick) {
+        onTick();
+    }
 }
 
 bool TransitionView::event(QEvent* event) {
@@ -302,7 +320,7 @@ void TransitionView::applyIndicatorRange() {
         fProgressIndicator->setRange(0, 0);
         return;
     }
-    fProgressIndicator->setRange(0, static_cast<int>(totalTime));
+    fProgressIndicator->setRange(0, static_cast<int>(fSpan));
     fProgressIndicator->setValue(std::max(value, 0));
 }
 
@@ -312,6 +330,8 @@ void TransitionView::stopTimer() {
         timer.reset();
     }
     fElapsedTime = 0;
+    fSpan = totalTime;
+    fOnTick = nullptr;
 }
 
 void TransitionView::updateMouseTransparency() {

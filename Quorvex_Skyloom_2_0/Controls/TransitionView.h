@@ -20,9 +20,10 @@ namespace skyloom {
 
 // The loading overlay that a page lays over itself while it waits: a box with
 // a title, a progress bar and a percentage that advances once a second over
-// two minutes; when that span runs out, the bar turns into a busy indicator
-// and the title into the warning text, if one was given. A wait that may
-// last minutes can offer a Cancel button under the bar.
+// two minutes, or over the span the page expects its wait to take; when that
+// span runs out, the bar turns into a busy indicator and the title into the
+// warning text, if one was given. A wait that may last minutes can offer a
+// Cancel button under the bar.
 //
 // The overlay keeps its view over the page; hiding it hides the box, and a
 // view without its box lets the mouse through to the page. Hiding it or
@@ -45,6 +46,10 @@ public:
 
     void hideOverlay();
     void startProgress(bool showProgressPercentage, const std::string& progressTimeoutWarningText);
+    // The running progress counts over this many seconds instead, and onTick runs after each second's step, so that
+    // a page can word what is left in step with the percentage. Both last until the overlay is hidden or started
+    // again.
+    void followProgress(double spanSeconds, std::function<void()> onTick);
     void setTitle(const std::string& title);
     // Shows a button with the title under the bar; a click, or Escape in the
     // window, runs onCancel.
@@ -61,6 +66,7 @@ public:
     void incrementProgress();
 
     double elapsedTime() const { return fElapsedTime; }
+    double progressSpan() const { return fSpan; }
     bool hasTimer() const { return static_cast<bool>(timer); }
     const std::string& progressWarningText() const { return fProgressWarningText; }
 
@@ -100,6 +106,8 @@ private:
     QPushButton* fCancelButton;
     std::function<void()> fOnCancel;
     double fElapsedTime = 0;
+    double fSpan = totalTime;
+    std::function<void()> fOnTick;
     std::shared_ptr<ISkyloomTimer> timer;
     std::string fProgressWarningText;
     bool fIndeterminate = false;

@@ -221,23 +221,25 @@ std::uint64_t CurrentUserContext::sessionNumber() const {
     return fSessionNumber;
 }
 
-bool CurrentUserContext::resetSessionState(std::uint64_t sessionNumber) {
+bool CurrentUserContext::endSessionState(std::uint64_t sessionNumber) {
     std::lock_guard lock(fMutex);
     if (fSessionNumber != sessionNumber) {
         return false;
     }
-    resetSessionStateLocked();
+    resetSessionStateLocked(true);
     return true;
 }
 
 void CurrentUserContext::resetSessionState() {
     std::lock_guard lock(fMutex);
-    resetSessionStateLocked();
+    resetSessionStateLocked(false);
 }
 
-void CurrentUserContext::resetSessionStateLocked() {
-    fState.cookies.clear();
-    fState.csrfToken.reset();
+void CurrentUserContext::resetSessionStateLocked(bool keepPortalSignIn) {
+    if (!keepPortalSignIn) {
+        fState.cookies.clear();
+        fState.csrfToken.reset();
+    }
     fState.gatewayEndpoint.reset();
     fState.isImageBuilder.reset();
     fState.isOnDemand.reset();

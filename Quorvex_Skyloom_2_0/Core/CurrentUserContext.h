@@ -190,9 +190,12 @@ public:
     // finishes a session later (a close waiting for the portal) keeps its
     // number and acts only while it is still the current one.
     std::uint64_t sessionNumber() const;
-    // resetSessionState() while the numbered session is the current one;
-    // false, and nothing changes, once a newer one has begun.
-    bool resetSessionState(std::uint64_t sessionNumber);
+    // Clears the values of the numbered session once it has ended, while it is
+    // still the current one; false, and nothing changes, once a newer one has
+    // begun. Ending a session does not sign the user out of the portal: its
+    // cookies and cross-site token stay with the sign-in values, so that the
+    // catalog the session was started from can still list and launch.
+    bool endSessionState(std::uint64_t sessionNumber);
     bool getIsImageBuilder() const;
     bool isApplicationSettingsEnabled() const;
     // A new configuration for the session: feature flags from the image-builder
@@ -214,7 +217,7 @@ private:
         fState.*field = std::move(value);
     }
     // Callers hold fMutex.
-    void resetSessionStateLocked();
+    void resetSessionStateLocked(bool keepPortalSignIn);
     bool isQuorvexLinux2PlatformLocked() const;
     std::optional<bool> isNonLinuxPlatformLocked() const;
     std::shared_ptr<ViewerUserSessionConfiguration> createViewerUserSessionConfigurationLocked() const;

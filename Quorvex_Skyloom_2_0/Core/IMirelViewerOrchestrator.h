@@ -35,8 +35,10 @@ public:
                                 bool isReconnect, const std::optional<std::string>& applicationId,
                                 const std::optional<std::string>& launchParams) = 0;
     virtual ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) = 0;
-    // Blocking; data-channel errors are passed on.
-    virtual void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) = 0;
+    // Blocking on a worker, where it answers the agent's reply (none when none came); data-channel errors are passed
+    // on. Asked on the main thread, the request is sent from a worker and nothing is answered.
+    virtual std::optional<quasel::LaunchAppMessage> launchAppAsync(const std::string& appId,
+                                                                   const std::optional<std::string>& launchParams) = 0;
     virtual std::optional<quasel::LogonResultMessage> logon(const std::string& username,
                                                             const std::string& password) = 0;
     // The user closed the logon form: the overlay goes and the toolbar is usable again, as before the form.

@@ -39,6 +39,7 @@
     X(ClientOptionStartupUrlNotAllowed)                      \
     X(ClientOptionStartupUrlApplied)                         \
     X(ReserveInstanceOnDemandRemainingTimeMessage)           \
+    X(ReserveInstanceOnDemandEstimatedTimeMessage)           \
     /* Connection texts of the streaming windows */          \
     X(DisconnectedDueToAccessPermission)                     \
     X(DisconnectedDueToSessionIdleTimeout)                   \

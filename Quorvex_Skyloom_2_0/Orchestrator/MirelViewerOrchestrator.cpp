@@ -142,7 +142,8 @@ ViewerCommandResult MirelViewerOrchestrator::stopStreaming(bool endSession, bool
 
 // ---- Requests to the instance -----------------------------------------------
 
-void MirelViewerOrchestrator::launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) {
+std::optional<quasel::LaunchAppMessage>
+MirelViewerOrchestrator::launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) {
     if (!isCustomChannelOpen()) {
         LOG_WARNING(logger, "{}", launchWhileClosed);
         throw ServiceError::validation(className, "launchAppAsync", launchWhileClosed);
@@ -152,8 +153,12 @@ void MirelViewerOrchestrator::launchAppAsync(const std::string& appId, const std
     if (launchParams) {
         request.__set_launchParams(*launchParams);
     }
-    sendOffMainThread("launchAppAsync",
-                      [service = _quaselDataChannelService, request] { service->launchAppAsync(request); });
+    if (isMainThread()) {
+        sendFromPool("launchAppAsync",
+                     [service = _quaselDataChannelService, request] { service->launchAppAsync(request); });
+        return std::nullopt;
+    }
+    return _quaselDataChannelService->launchAppAsync(request);
 }
 
 void MirelViewerOrchestrator::switchWindow(std::int64_t windowHandle, const std::string& applicationId) {
@@ -209,11 +214,7 @@ void MirelViewerOrchestrator::startTask(void (MirelViewerOrchestrator::*task)())
     });
 }
 
-void MirelViewerOrchestrator::sendOffMainThread(const char* operation, std::function<void()> send) {
-    if (!isMainThread()) {
-        send();
-        return;
-    }
+void MirelViewerOrchestrator::sendFromPool(const char* operation, std::function<void()> send) {
     QThreadPool::globalInstance()->start([logger = logger, operation, send = std::move(send)] {
         try {
             send();

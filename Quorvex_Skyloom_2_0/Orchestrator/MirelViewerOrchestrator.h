@@ -65,7 +65,8 @@ public:
                         const std::optional<std::string>& launchParams) override;
     ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) override;
     // Throws ServiceError when the session's custom channel is not open.
-    void launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) override;
+    std::optional<quasel::LaunchAppMessage> launchAppAsync(const std::string& appId,
+                                                           const std::optional<std::string>& launchParams) override;
     std::optional<quasel::LogonResultMessage> logon(const std::string& username, const std::string& password) override;
     // Main thread.
     void cancelLogon() override;
@@ -181,9 +182,9 @@ private:
     void showInfoNotification(const std::string& title, const std::string& message);
     // Runs the task on the waiting pool; a failure that escapes it is logged.
     void startTask(void (MirelViewerOrchestrator::*task)());
-    // A request to the instance waits for its reply, which the main thread must never do: called there, the
-    // request is sent from the shared pool (a failure is logged), else at once on the calling worker.
-    void sendOffMainThread(const char* operation, std::function<void()> send);
+    // A request to the instance waits for its reply, which the main thread must never do: asked there, the request
+    // is sent from the shared pool (a failure is logged).
+    void sendFromPool(const char* operation, std::function<void()> send);
 
     LoggerPtr logger;
     std::shared_ptr<MirelViewer> _mirelViewer;

@@ -10,7 +10,6 @@
 #include "Logging/LogManager.h"
 #include "Logging/LogWriteQueue.h"
 #include "Navigation/IViewController.h"
-#include "Pages/StartAppUrlViewController.h"
 #include "QuaselThriftCodec.h"
 #include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceServer.h"
@@ -164,10 +163,6 @@ std::shared_ptr<IViewController> WholeSession::currentPage() const {
         return nullptr;
     }
     return provider()->resolve<ISkyloomClientManager>()->skyloomClientWindowManager()->getCurrentViewController();
-}
-
-bool WholeSession::waitForHome() const {
-    return waitUntil([&] { return currentPageAs<StartAppUrlViewController>() != nullptr; }, kWaitMs);
 }
 
 std::shared_ptr<ViewerManager> WholeSession::viewer() const {

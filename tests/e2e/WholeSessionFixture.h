@@ -55,7 +55,6 @@ protected:
     template <class Page> std::shared_ptr<Page> currentPageAs() const {
         return std::dynamic_pointer_cast<Page>(currentPage());
     }
-    bool waitForHome() const;
     std::shared_ptr<ViewerManager> viewer() const;
     QWidget* streamingWindow() const;
     // Whether the streaming window shows the head's picture of the instance: most of its area in the head's colour.

@@ -12,6 +12,7 @@
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/WaitUntil.h"
 #include "Viewer/ViewerManager.h"
+#include "Views/StreamingNoticeView.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace skyloom::test {
 namespace {
@@ -269,15 +272,23 @@ TEST_F(WholeSession, FromTheLaunchUrlThroughStreamingFilesAndPrintingToTheEndOfT
     ASSERT_TRUE(waitUntil([&] { return choosePrintOnCard(); }, kWaitMs)) << "the print job's card offers printing";
     ASSERT_TRUE(waitUntil([&] { return printing.answered() && pdfPageCount(printed) == 2; }, kWaitMs));
 
-    // Ending the session, once confirmed, tells the portal, stops the instance and brings the user home.
+    // Ending the session, once confirmed, tells the portal, stops the instance and brings the user back to the
+    // catalog, still signed in: its applications start a new session.
     ModalDialogUser confirming(confirm);
     triggerToolbarItem("end-session");
     ASSERT_TRUE(waitUntil([&] { return confirming.answered(); }, kWaitMs));
     ASSERT_TRUE(waitUntil([&] { return portalAnswered("end-session", 200); }, kWaitMs));
-    EXPECT_TRUE(waitForHome());
     EXPECT_TRUE(waitUntil([&] { return !fPortal->instances()->instances().front().running; }, kWaitMs));
     EXPECT_TRUE(
         waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs));
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
+    ASSERT_FALSE(catalog->catalogs().empty());
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    EXPECT_TRUE(waitUntil([&] { return fPortal->instances()->instances().size() == 2u; }, kWaitMs))
+        << "a new session was launched";
+    EXPECT_TRUE(waitForFrames()) << "and streams";
 }
 
 // The page says what the failure means for the user and leads back to the catalog; the status code follows in small
@@ -331,6 +342,59 @@ TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
     ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
     EXPECT_TRUE(waitForFrames()) << "frames again";
     EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+// Every text a streaming window's notice was shown with, in order.
+class NoticeWatcher : public QObject {
+public:
+    NoticeWatcher() { qApp->installEventFilter(this); }
+    ~NoticeWatcher() override { qApp->removeEventFilter(this); }
+
+    std::vector<std::string> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* notice = qobject_cast<StreamingNoticeView*>(watched); notice && event->type() == QEvent::Show) {
+            shown.push_back(notice->text().toStdString());
+        }
+        return false;
+    }
+};
+
+// The toolbar's Applications button brings the catalog forward; an application chosen there starts in the running
+// session, whose window comes back in front of the catalog and says what is starting until the instance answers.
+TEST_F(WholeSession, ASecondApplicationStartsInTheSessionWhoseWindowSaysSoInFront) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    triggerToolbarItem("apps");
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
+
+    NoticeWatcher notices;
+    const auto applications = catalog->catalogs().front().getApplications();
+    const auto terminal = std::find_if(applications.begin(), applications.end(),
+                                       [](const auto& application) { return application->appName() == "terminal"; });
+    ASSERT_NE(terminal, applications.end());
+    catalog->launchApplication(**terminal);
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto received = agentReceived();
+            return std::any_of(received.begin(), received.end(), [](const quasel::ClientMessage& message) {
+                return message.messageType == quasel::ClientMessageType::LaunchApp &&
+                       message.launchAppReq.appId == "terminal";
+            });
+        },
+        kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, kWaitMs));
+    EXPECT_EQ(notices.shown, std::vector<std::string>{"Starting Terminal…"});
+    auto* notice = streamingWindow()->findChild<StreamingNoticeView*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return notice->isHidden(); }, kWaitMs)) << "gone once the instance started it";
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == streamingWindow(); }, kWaitMs))
+        << "the session is in front of the catalog";
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "no second session";
 }
 
 // Quitting from a running session asks first: Cancel leaves the session streaming; ending it tells the portal before

@@ -579,6 +579,10 @@ AppLaunchViewController::pollingLimits(const std::optional<PollingInformationMod
                                     : K::defaultPollingIntervalMilliseconds;
     limits.intervalSeconds = std::max<std::int64_t>(1, intervalMillis / K::millisecondsPerSecond);
     limits.maxRetries = limits.timeoutSeconds / limits.intervalSeconds + 1;
+    if (const auto estimate = information ? information->approximateWaitTimeInSeconds : std::nullopt;
+        estimate && *estimate > 0 && limits.timeoutSeconds > 0) {
+        limits.estimatedSeconds = std::min(*estimate, limits.timeoutSeconds);
+    }
     return limits;
 }
 
@@ -611,6 +615,12 @@ void AppLaunchViewController::initSessionPolling(const UserSessionModel& session
     fPolling.reservation = fArrival;
     LOG_INFO(logger, "Start On-Demand session polling.");
     offerCancelOnLoadingPage([this] { cancelWait(); });
+    // The percentage runs over the portal's estimate, or else over the whole wait allowed, and the time left is told
+    // in step with it each second.
+    if (auto* overlay = transitionView()) {
+        const auto span = fPolling.limits.estimatedSeconds.value_or(fPolling.limits.timeoutSeconds);
+        overlay->followProgress(static_cast<double>(span), [this] { showRemainingPollingTime(); });
+    }
     showRemainingPollingTime();
     QPointer<AppLaunchViewController> guard = this;
     fPolling.timer =
@@ -725,24 +735,33 @@ void AppLaunchViewController::stopSessionPolling(bool isError) {
         TranslationErrorMessages(TranslationErrorMessages::ReserveInstanceOnDemandPollingFailureMessage).localized());
 }
 
-// The overlay's title: what is happening (or, once the overlay's own progress
-// ran out, its warning) and at most how long the page goes on waiting.
+// The overlay's title: what is happening and how long it is expected to take, counted down with the percentage over
+// the same span; once that span ran out, the overlay's warning and at most how long the page goes on waiting.
 void AppLaunchViewController::showRemainingPollingTime() {
     const auto& limits = fPolling.limits;
-    // The poll after the last allowed one gives up, which may come up to two
-    // intervals after the portal's limit; the user is never promised more
-    // than that limit.
-    const auto remaining = std::clamp<std::int64_t>(
-        (limits.maxRetries + 1 - fCurrentOnDemandPollingCount) * limits.intervalSeconds, 0, limits.timeoutSeconds);
-    const auto clock = QStringLiteral("%1:%2").arg(remaining / 60).arg(remaining % 60, 2, 10, QLatin1Char('0'));
     const auto* overlay = transitionView();
-    const bool progressRanOut = overlay && !overlay->hasTimer() && !isBlank(overlay->progressWarningText());
-    const auto heading = progressRanOut
-                             ? overlay->progressWarningText()
-                             : TranslationLabels(TranslationLabels::AppLauncherSessionStartingMessage).localized();
-    const auto remainingText = replacingOccurrences(
-        TranslationMessages(TranslationMessages::ReserveInstanceOnDemandRemainingTimeMessage).localized(), "{0}",
-        clock.toStdString());
+    const bool counting = overlay && overlay->hasTimer();
+    const auto span = limits.estimatedSeconds.value_or(limits.timeoutSeconds);
+    std::int64_t remaining = 0;
+    auto wording = TranslationMessages::ReserveInstanceOnDemandRemainingTimeMessage;
+    if (counting) {
+        remaining = std::max<std::int64_t>(0, span - static_cast<std::int64_t>(overlay->elapsedTime()));
+        if (limits.estimatedSeconds) {
+            wording = TranslationMessages::ReserveInstanceOnDemandEstimatedTimeMessage;
+        }
+    } else {
+        // The poll after the last allowed one gives up, which may come up to two intervals after the portal's limit;
+        // the user is never promised more than that limit, nor more than was left of it when the count ran out.
+        remaining =
+            std::clamp<std::int64_t>((limits.maxRetries + 1 - fCurrentOnDemandPollingCount) * limits.intervalSeconds, 0,
+                                     std::max<std::int64_t>(0, limits.timeoutSeconds - span));
+    }
+    const auto clock = QStringLiteral("%1:%2").arg(remaining / 60).arg(remaining % 60, 2, 10, QLatin1Char('0'));
+    const bool warn = !counting && overlay && !isBlank(overlay->progressWarningText());
+    const auto heading = warn ? overlay->progressWarningText()
+                              : TranslationLabels(TranslationLabels::AppLauncherSessionStartingMessage).localized();
+    const auto remainingText =
+        replacingOccurrences(TranslationMessages(wording).localized(), "{0}", clock.toStdString());
     updateLoadingPage(LoadingViewModel(heading + "\n" + remainingText));
 }
 

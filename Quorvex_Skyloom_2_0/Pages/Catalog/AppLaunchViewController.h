@@ -64,6 +64,8 @@ public:
         std::int64_t timeoutSeconds = 0;
         std::int64_t intervalSeconds = 0;
         std::int64_t maxRetries = 0;
+        // The portal's estimate of the wait, within the time-out; none when it gave no usable one.
+        std::optional<std::int64_t> estimatedSeconds;
     };
 
     AppLaunchViewController(std::shared_ptr<CurrentUserContext> currentUserContext,

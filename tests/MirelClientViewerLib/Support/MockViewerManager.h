@@ -65,6 +65,8 @@ public:
     MOCK_METHOD(void, updateRegionalSettingsEnabled, (bool), (override));
     MOCK_METHOD(void, showNotificationWindow, (), (override));
     MOCK_METHOD(void, showInfoNotification, (const std::string&, const std::string&), (override));
+    MOCK_METHOD(void, showStreamingNotice, (const std::string&, bool), (override));
+    MOCK_METHOD(void, hideStreamingNotice, (const std::string&), (override));
     MOCK_METHOD(void, showSessionAlertWindow, (const std::shared_ptr<const ViewerInfoJobItem>&), (override));
     MOCK_METHOD(ViewerCommandResult, showFileStorageManagerUI, (), (override));
     MOCK_METHOD(ViewerCommandResult, showUserSettingsUI, (), (override));

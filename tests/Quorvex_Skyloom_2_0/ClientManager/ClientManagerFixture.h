@@ -219,9 +219,10 @@ public:
     static constexpr const char* portalHost = "https://skyloom.region-a.skyloom.example";
     static constexpr const char* signInHost = "https://skyloom-signin.region-a.skyloom.example";
 
-    // The instance accepts one logon.
+    // The instance accepts one logon and publishes one application.
     static simulator::QuaselAgentSettings agentSettings() {
         simulator::QuaselAgentSettings settings;
+        settings.applications = {"notepad"};
         settings.logonUsername = "alice";
         settings.logonPassword = "s3cret-Pa55word";
         return settings;

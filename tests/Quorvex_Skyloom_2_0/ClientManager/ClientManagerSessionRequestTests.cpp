@@ -64,6 +64,44 @@ TEST_F(ClientManagerTest, ALogonOverTheSessionsDataChannelReturnsTheInstancesAns
     EXPECT_TRUE(fViewer->log.contains("transition(shown, Choose a sign-in method, no progress)"));
 }
 
+// An application started in the running session (from the catalog or the applications menu) shows in the stream only
+// once the instance opened it: until the instance answers, the streaming window is brought forward with a notice
+// naming the application; one the session could not start is said to have failed, in a notice that goes by itself.
+TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheInstanceAnswers) {
+    const struct {
+        const char* appId;
+        bool channelOpen;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"notepad", true, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
+        {"calculator", true, {"show(Starting Calculator…, under way)", "show(Calculator could not be started.)"}},
+        {"notepad", false, {"show(Starting Text Editor…, under way)", "show(Text Editor could not be started.)"}},
+    };
+    signIn();
+    launchSession();
+    fContext->setCatalogs({CatalogEntity(
+        1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        {std::make_shared<CatalogApplicationEntity>("notepad", "Text Editor", "", "", "", "", false),
+         std::make_shared<CatalogApplicationEntity>("calculator", "Calculator", "", "", "", "", false)})});
+    onWorker([&] { fManager->startStreaming(std::nullopt); });
+    for (const auto& c : cases) {
+        fViewer->notices.clear();
+        if (c.channelOpen) {
+            fOrchestrator->onCustomChannelOpened({"quasel", "QuaselMessageChannel"});
+            onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); });
+        } else {
+            fOrchestrator->onProtocolDisconnected(std::make_shared<ViewerDisconnectEvent>(
+                ViewerDisconnectOrigin::system, "tcp", ViewerDisconnectReason::ServerError, 0, ""));
+            EXPECT_THROW(onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); }), ServiceError);
+        }
+        settle();
+        EXPECT_EQ(fViewer->notices.calls(), c.notices) << c.appId;
+    }
+    const auto launches = fViewer->sentOfType(quasel::ClientMessageType::LaunchApp);
+    ASSERT_EQ(launches.size(), 2u) << "nothing is sent over a closed channel";
+    EXPECT_EQ(launches[0].launchAppReq.appId, "notepad");
+}
+
 TEST_F(ClientManagerTest, ControlAltDeleteIsANewShortcutEachTimeAndSwitchAppAnswersTheViewer) {
     fManager->sendCtrlAltDelete();
     fManager->sendCtrlAltDelete();
@@ -202,7 +240,7 @@ TEST_F(ClientManagerTest, StoredCodesBecomeTheInstancesDisplayTextsOrTheDefaults
         std::string expected;
     } cases[] = {
         {{{"LOCALE", "de-DE"}, {"TIME_ZONE", "UTC"}, {"LANGUAGE", "de-DE-qwertz"}},
-         "de-DE=Deutsch (Deutschland) | UTC=Coordinated Universal Time | de-DE-qwertz=German"},
+         "de-DE=German (Germany) | UTC=Coordinated Universal Time | de-DE-qwertz=German"},
         // Unknown codes and entries without a value show the defaults.
         {{{"LOCALE", "xx-XX"}, {"TIME_ZONE", std::nullopt}, {"LANGUAGE", "none-such"}},
          "xx-XX=English (United States) | TIME_ZONE=(UTC) Coordinated Universal Time | none-such=None"},
@@ -232,7 +270,47 @@ TEST_F(ClientManagerTest, WithoutSupportedSettingsOrAMapEverythingIsEmpty) {
 
     fManager->updateSupportedRegionalSettings(supportedSettings());
     EXPECT_EQ(fManager->getSupportedRegionalSettings().locales,
-              (std::vector<std::string>{"Deutsch (Deutschland)", "English (US)"}));
+              (std::vector<std::string>{"German (Germany)", "English (United States)"}));
+}
+
+// The instance names its locales each in its own language; the client names them from their codes in the language
+// the user chose, and a chosen name leads back to its code. A code that cannot be named, or whose name another code
+// has too, keeps the instance's text.
+TEST_F(ClientManagerTest, LocalesAreNamedInTheClientsLanguageAndLeadBackToTheirCodes) {
+    auto supported = std::make_shared<quasel::GetSupportedRegionalSettingsMessage>(*supportedSettings());
+    supported->__set_locales({{"de-DE", "Deutsch (Deutschland)"},
+                              {"en-US", "English (US)"},
+                              {"fr-CA", "français (Canada)"},
+                              {"fr-ca", "Canadian French"},
+                              {"xx-XX", "Xenolect"},
+                              {"de_CH", "Deutsch (Schweiz)"}});
+    const struct {
+        std::string language;
+        std::vector<std::string> locales;
+        std::string germany;
+    } cases[] = {
+        {"en",
+         {"German (Germany)", "Deutsch (Schweiz)", "English (United States)", "français (Canada)", "Canadian French",
+          "Xenolect"},
+         "German (Germany)"},
+        {"fr",
+         {"Allemand (Allemagne)", "Deutsch (Schweiz)", "Anglais (États-Unis)", "français (Canada)", "Canadian French",
+          "Xenolect"},
+         "Allemand (Allemagne)"},
+    };
+    launchSession();
+    storeRegionalSettings(*fContext, {{"LOCALE", "de-DE"}});
+    fManager->updateSupportedRegionalSettings(supported);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fUiUtility->setLanguage(c.language));
+        EXPECT_EQ(fManager->getSupportedRegionalSettings().locales, c.locales) << c.language;
+        EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "de-DE=" + c.germany);
+        for (const auto& [code, shown] : {std::pair<std::string, std::string>{"de-DE", c.germany},
+                                          {"fr-ca", "Canadian French"},
+                                          {"xx-XX", "Xenolect"}}) {
+            EXPECT_EQ(fManager->createViewerRegionalSettings(shown, "UTC", "German").locale->key, code) << shown;
+        }
+    }
 }
 
 TEST_F(ClientManagerTest, TheRegionalPageIsOfferedOnlyForAWorkingNonBuilderInstance) {
@@ -269,7 +347,7 @@ TEST_F(ClientManagerTest, ASavedChoiceIsStoredOnThePortalWithoutSettingsTheInsta
                   {"regionalSettingName":"LANGUAGE","regionalSettingValue":"de-DE-qwertz"}]})"));
     // The locale the portal still holds is kept beside the new choice.
     EXPECT_EQ(describe(fManager->getCurrentRegionalSettings()),
-              "en-US=English (US) | Europe/Berlin=Central European Time | de-DE-qwertz=German");
+              "en-US=English (United States) | Europe/Berlin=Central European Time | de-DE-qwertz=German");
 }
 
 TEST_F(ClientManagerTest, AFailedOrImpossiblePortalStoreChangesNothingAndTellsTheCaller) {
@@ -277,7 +355,7 @@ TEST_F(ClientManagerTest, AFailedOrImpossiblePortalStoreChangesNothingAndTellsTh
     launchSession();
     storeRegionalSettings(*fContext, {{"LOCALE", "en-US"}});
     fManager->updateSupportedRegionalSettings(supportedSettings());
-    const auto chosen = fManager->createViewerRegionalSettings("Deutsch (Deutschland)", "", "");
+    const auto chosen = fManager->createViewerRegionalSettings("German (Germany)", "", "");
 
     EXPECT_THROW(fManager->persistRegionalSettingsAsync(chosen), ServiceError);
     EXPECT_THAT(portalRequests(), IsEmpty());
@@ -287,7 +365,7 @@ TEST_F(ClientManagerTest, AFailedOrImpossiblePortalStoreChangesNothingAndTellsTh
     EXPECT_THROW(fManager->persistRegionalSettingsAsync(chosen), QuaselPortalApiError);
     EXPECT_EQ(portalRequests(), std::vector<std::string>{"POST /api/enduser/regionalSettings"});
     EXPECT_THAT(logText(), HasSubstr("setPersistedRegionalSettingsAsync failed: "));
-    EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "en-US=English (US)");
+    EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "en-US=English (United States)");
 }
 
 // The settings page saves through the orchestrator and puts the previous choice back when the save fails, so the
@@ -304,15 +382,15 @@ TEST_F(ClientManagerTest, ASaveFailsForTheSettingsPageWhenThePortalDidNotStoreTh
         bool saveFails;
         std::string storedLocale;
     } cases[] = {
-        {500, true, "en-US=English (US)"},
-        {200, false, "de-DE=Deutsch (Deutschland)"},
+        {500, true, "en-US=English (United States)"},
+        {200, false, "de-DE=German (Germany)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.portalStatus);
         routes["POST /api/enduser/regionalSettings"] = {c.portalStatus, "{}"};
         const bool failed = onWorker([&] {
             try {
-                fOrchestrator->onSaveRegionalSettingsAsync("Deutsch (Deutschland)", "Central European Time", "German");
+                fOrchestrator->onSaveRegionalSettingsAsync("German (Germany)", "Central European Time", "German");
             } catch (const std::exception&) {
                 return true;
             }
@@ -333,7 +411,7 @@ TEST_F(ClientManagerTest, TheInstancesEffectiveSettingsReplaceTheStoredOnesOnlyW
     partial.__set_locale("de-DE");
     fManager->setEffectiveRegionalSettingsToCurrentRegionalSettings(partial);
     fManager->setEffectiveRegionalSettingsToCurrentRegionalSettings(std::nullopt);
-    EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "en-US=English (US)");
+    EXPECT_EQ(pairText(fManager->getCurrentRegionalSettings().locale), "en-US=English (United States)");
 
     quasel::RegionalSettings effective = partial;
     effective.__set_timezone("UTC");
@@ -343,7 +421,7 @@ TEST_F(ClientManagerTest, TheInstancesEffectiveSettingsReplaceTheStoredOnesOnlyW
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0].regionalSettingName, "TIME_ZONE");
     EXPECT_EQ(describe(fManager->getCurrentRegionalSettings()),
-              "de-DE=Deutsch (Deutschland) | UTC=Coordinated Universal Time | de-DE-qwertz=German");
+              "de-DE=German (Germany) | UTC=Coordinated Universal Time | de-DE-qwertz=German");
 }
 
 TEST_F(ClientManagerTest, TheStartPageAloneHearsOfANewStartUrl) {

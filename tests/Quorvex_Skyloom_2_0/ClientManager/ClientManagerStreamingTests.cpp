@@ -318,8 +318,10 @@ TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTh
     fManager->closeSession(true, true);
     settle();
     EXPECT_EQ(portalRequests(), std::vector<std::string>{"DELETE /api/session"});
-    EXPECT_FALSE(fContext->csrfToken().has_value());
+    // The session's values go; the portal's sign-in stays for the next launch.
+    EXPECT_TRUE(fContext->csrfToken().has_value());
     EXPECT_FALSE(fContext->preSessionData().has_value());
+    EXPECT_FALSE(fContext->hasInstanceStatus());
     EXPECT_EQ(fContext->apiEndpoint(), fPortal.url("/"));
     EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out?token=abc"});
     EXPECT_EQ(calls(), (std::vector<std::string>{"window.closeModalWindow", "window.closeSwitchUserWindow",
@@ -358,7 +360,7 @@ TEST_F(ClientManagerTest, AStoppedSessionIsReportedToTheCatalogPageBeforeAPageIs
     } cases[] = {
         {false, false, "window.showMainWindow"},
         {false, true, "window.showMainWindow"},
-        {true, true, "window.navigateHome"},
+        {true, true, "window.showMainWindow"},
     };
     for (const auto& c : cases) {
         signIn();
@@ -395,7 +397,7 @@ TEST_F(ClientManagerTest, AClosedSessionWhosePortalCallFailsOrRedirectsElsewhere
         fCalls.clear();
         fManager->closeSession(true, true);
         settle();
-        EXPECT_FALSE(fContext->csrfToken().has_value()) << c.body;
+        EXPECT_FALSE(fContext->preSessionData().has_value()) << c.body;
         EXPECT_THAT(fBrowser->opened, IsEmpty()) << c.body;
         EXPECT_THAT(calls(), testing::Contains("window.navigateHome")) << c.body;
         EXPECT_THAT(logText(), HasSubstr(c.logged));
@@ -667,7 +669,8 @@ TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSignInOnThePortal) {
 }
 
 // A hand-off the context refuses begins no session: the "End session" still waiting for the portal goes on as the
-// close of the current session, clearing its state and going home.
+// close of the current session: the session's state goes, the sign-in stays, and with no catalog shown the user goes
+// home.
 TEST_F(ClientManagerTest, ARefusedHandOffLeavesAnEndSessionUnderWayInCharge) {
     std::promise<void> portalAnswers;
     holdSessionEnd(portalAnswers.get_future().share(), "{}");
@@ -685,8 +688,8 @@ TEST_F(ClientManagerTest, ARefusedHandOffLeavesAnEndSessionUnderWayInCharge) {
     portalAnswers.set_value();
     settle();
 
-    EXPECT_FALSE(fContext->csrfToken().has_value());
     EXPECT_FALSE(fContext->preSessionData().has_value());
+    EXPECT_EQ(fContext->csrfToken()->TokenValue, "csrf-secret-4711") << "the sign-in stays";
     EXPECT_THAT(calls(), testing::Contains("window.navigateHome"));
 }
 

@@ -30,7 +30,8 @@ public:
                  const std::optional<std::string>&, const std::optional<std::string>&),
                 (override));
     MOCK_METHOD(ViewerCommandResult, stopStreaming, (bool, bool), (override));
-    MOCK_METHOD(void, launchAppAsync, (const std::string&, const std::optional<std::string>&), (override));
+    MOCK_METHOD(std::optional<quasel::LaunchAppMessage>, launchAppAsync,
+                (const std::string&, const std::optional<std::string>&), (override));
     MOCK_METHOD(std::optional<quasel::LogonResultMessage>, logon, (const std::string&, const std::string&), (override));
     MOCK_METHOD(void, cancelLogon, (), (override));
     MOCK_METHOD(void, switchWindow, (std::int64_t, const std::string&), (override));

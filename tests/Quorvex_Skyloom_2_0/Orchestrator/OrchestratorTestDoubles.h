@@ -225,6 +225,15 @@ public:
     void showInfoNotification(const std::string& title, const std::string& message) override {
         log.add(std::string(isMainThread() ? "" : "OFF-MAIN ") + "card(" + title + " | " + message + ")");
     }
+    // The notices over the streaming window, apart from the other calls.
+    CallLog notices;
+    void showStreamingNotice(const std::string& text, bool underWay) override {
+        notices.add(std::string(isMainThread() ? "" : "OFF-MAIN ") + "show(" + text +
+                    (underWay ? ", under way)" : ")"));
+    }
+    void hideStreamingNotice(const std::string& text) override {
+        notices.add(std::string(isMainThread() ? "" : "OFF-MAIN ") + "hide(" + text + ")");
+    }
     void setAllToolBarItemsEnabled(bool enabled) override {
         log.add(std::string("toolbar(") + (enabled ? "enabled" : "disabled") + ")");
     }

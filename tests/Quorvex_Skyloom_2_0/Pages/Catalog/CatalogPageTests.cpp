@@ -2,6 +2,7 @@
 
 #include "Controls/CollectionViewItemBase.h"
 #include "Errors/ApplicationError.h"
+#include "Localization/TranslationMessages.h"
 #include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/CatalogApplicaionsDataSource.h"
@@ -297,6 +298,22 @@ protected:
         ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
     }
 
+    // The overlay's clock runs on by the seconds.
+    void secondsPass(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            for (const auto& timer : fWith.timerFactory->timers) {
+                if (timer->name == "loadingProgress" && timer->running) {
+                    timer->fire();
+                    break;
+                }
+            }
+        }
+    }
+    std::string overlayPercentage() const {
+        const auto* shown = fPage->transitionView()->progressPercentage();
+        return shown->isHidden() ? "hidden" : shown->text().toStdString();
+    }
+
     // One tick of the timer and its poll's answer.
     void poll() {
         const int before = fPortal.count(fPortal.describePath());
@@ -307,8 +324,9 @@ protected:
     }
 };
 
-// The polls go on up to two intervals past the portal's limit; the time shown
-// never promises more than the limit.
+// The polls go on up to two intervals past the portal's limit. Without an estimate from the portal, the percentage
+// runs over the whole limit and the time shown counts the limit down in step with it; once the count ran out, the
+// time shown never promises more than the limit.
 TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsTheTimeLeft) {
     startPolling(polling(10000, 600));
     fPortal.queueDescribe({LoopbackPortal::session("CREATING")});
@@ -316,13 +334,15 @@ TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsThe
     EXPECT_TRUE(pollingTimer()->repeats);
     EXPECT_NE(overlayTitle().find("Up to 10:00 remaining"), std::string::npos) << overlayTitle();
 
-    const std::map<int, std::string> shownAfterPoll{{1, "10:00"}, {2, "10:00"}, {3, "9:50"},
-                                                    {30, "5:20"}, {60, "0:20"}, {61, "0:10"}};
+    const std::map<int, std::pair<std::string, std::string>> shownAfterPoll{
+        {1, {"9:50", "2%"}}, {30, {"5:00", "50%"}}, {60, {"0:00", "100%"}}, {61, {"0:00", "hidden"}}};
     for (int count = 1; count <= 61; ++count) {
+        secondsPass(10);
         poll();
         if (const auto shown = shownAfterPoll.find(count); shown != shownAfterPoll.end()) {
-            EXPECT_NE(overlayTitle().find("Up to " + shown->second + " remaining"), std::string::npos)
+            EXPECT_NE(overlayTitle().find("Up to " + shown->second.first + " remaining"), std::string::npos)
                 << "after poll " << count << ": " << overlayTitle();
+            EXPECT_EQ(overlayPercentage(), shown->second.second) << "after poll " << count;
         }
     }
     EXPECT_TRUE(fPage->isSessionPollingInProgress());
@@ -335,6 +355,50 @@ TEST_F(CatalogPollingTest, TenSecondsOverTenMinutesAllowSixtyOnePollsAndShowsThe
     EXPECT_FALSE(pollingTimer()->running);
     EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
     EXPECT_NE(fLog.text().find("On-Demand polling timed out. Reverting to Error Page"), std::string::npos);
+}
+
+// The portal's estimate of the wait is what the percentage runs over and what the time shown counts down, so the two
+// agree; past the estimate the overlay says that starting takes longer and how long it goes on waiting at most.
+TEST_F(CatalogPollingTest, ThePortalsEstimateIsCountedDownInStepWithThePercentage) {
+    startPolling(
+        R"({"nextRetryIntervalInMillis":3000,"approximateWaitTimeInSeconds":12,"totalWaitTimeInSeconds":300})");
+    fPortal.queueDescribe({LoopbackPortal::session("CREATING")});
+    const struct {
+        int seconds;
+        std::string time;
+        std::string percentage;
+    } steps[] = {{0, "About 0:12 remaining", "0%"},
+                 {3, "About 0:09 remaining", "25%"},
+                 {6, "About 0:03 remaining", "75%"},
+                 {3, "About 0:00 remaining", "100%"}};
+    for (const auto& step : steps) {
+        secondsPass(step.seconds);
+        if (step.seconds > 0) {
+            poll();
+        }
+        EXPECT_NE(overlayTitle().find(step.time), std::string::npos) << overlayTitle();
+        EXPECT_EQ(overlayPercentage(), step.percentage) << step.time;
+    }
+    secondsPass(1);
+    const auto warning =
+        TranslationMessages(TranslationMessages::ReserveInstanceOnDemandExtendedReservationTimeMessage).localized();
+    EXPECT_EQ(overlayTitle(), warning + "\nUp to 4:48 remaining") << "300 s allowed, 12 s of them gone";
+    EXPECT_EQ(overlayPercentage(), "hidden");
+    poll();
+    EXPECT_NE(overlayTitle().find("Up to 4:48 remaining"), std::string::npos) << overlayTitle();
+    EXPECT_TRUE(fPage->isSessionPollingInProgress());
+
+    const auto limits = [](std::optional<std::int64_t> estimate, std::optional<std::int64_t> total) {
+        PollingInformationModel information;
+        information.approximateWaitTimeInSeconds = estimate;
+        information.totalWaitTimeInSeconds = total;
+        return AppLaunchViewController::pollingLimits(information).estimatedSeconds;
+    };
+    EXPECT_EQ(limits(900, 300), 300) << "never past the limit";
+    EXPECT_EQ(limits(0, 300), std::nullopt);
+    EXPECT_EQ(limits(-12, 300), std::nullopt);
+    EXPECT_EQ(limits(12, 0), std::nullopt);
+    EXPECT_EQ(limits(std::nullopt, 300), std::nullopt);
 }
 
 TEST_F(CatalogPollingTest, CreatingThenActiveEndsInExactlyOneHandOffWithoutOverlappingPolls) {
