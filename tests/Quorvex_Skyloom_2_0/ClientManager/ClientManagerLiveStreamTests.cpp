@@ -137,7 +137,8 @@ TEST_F(ClientManagerLiveStreamTest, ASessionTheClientStopsSaysWhyWhereTheUserLan
         const auto home = std::find(calls.begin(), calls.end(), "window.navigateHome");
         EXPECT_LT(home, std::find(calls.begin(), calls.end(), alert)) << "the alert comes above the page";
         EXPECT_EQ(fWindows->alertMessages, std::vector<std::string>{c.reason});
-        EXPECT_FALSE(streaming());
+        // The adapter hears of the connection's end from the framework's thread a moment after the stop.
+        EXPECT_TRUE(waitUntil([&] { return !streaming(); }));
     }
 }
 
