@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace skyloom::test {
 namespace {
 
@@ -194,6 +196,52 @@ TEST_F(FileStorageManagerWindowTest, TheMessageAndAlertTextsArePlainText) {
     }
     EXPECT_EQ(browser->messageLabel()->textFormat(), Qt::PlainText);
     browser->close();
+}
+
+// Each toolbar item sits at one place whatever the language, so that a click learnt in one language never lands on
+// another item in the next (French's longer labels pushed Delete to where Actions is in English). A label too long
+// for its place is cut short and said whole in its tooltip.
+TEST_F(FileStorageManagerWindowTest, ToolbarItemsKeepTheirPlacesInEveryLanguage) {
+    const std::map<std::string, std::string> english;
+    const std::map<std::string, std::string> french{{"Back", "Précédent"},    {"Forward", "Suivant"},
+                                                    {"Reload", "Actualiser"}, {"Delete", "Supprimer"},
+                                                    {"Actions", "Actions"},   {"Search", "Rechercher"}};
+    const std::map<std::string, std::string> longer{{"Reload", "Reload the folder from the remote computer"}};
+    const std::map<std::string, Tag> tagOf{{"Back", Tag::back},
+                                           {"Forward", Tag::forward},
+                                           {"Reload", Tag::reload},
+                                           {"Delete", Tag::deleteItem},
+                                           {"Actions", Tag::actions}};
+    const auto tags = {Tag::back, Tag::forward, Tag::reload, Tag::deleteItem, Tag::actions};
+    const auto placesIn = [&](const std::map<std::string, std::string>& texts, Window& shown) {
+        speak(texts);
+        shown.configure(viewer, nullptr);
+        auto* main = shown.window();
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        auto* toolbar = main->findChild<QToolBar*>();
+        std::vector<QRect> places;
+        for (const auto tag : tags) {
+            QWidget* button = tag == Tag::actions ? shown.actionsButton() : toolbar->widgetForAction(shown.item(tag));
+            places.emplace_back(button->mapTo(main, QPoint(0, 0)), button->size());
+        }
+        main->hide();
+        return places;
+    };
+    Window inEnglish;
+    const auto englishPlaces = placesIn(english, inEnglish);
+    for (const auto* texts : {&french, &longer}) {
+        Window translated;
+        EXPECT_EQ(placesIn(*texts, translated), englishPlaces);
+        for (const auto& [key, label] : *texts) {
+            if (const auto tag = tagOf.find(key); tag != tagOf.end()) {
+                const auto* action = translated.item(tag->second);
+                EXPECT_EQ(action->toolTip().toStdString(), label);
+                EXPECT_EQ(action->text().toStdString() == label, texts == &french)
+                    << label << " shows as " << action->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST(FileStorageManagerFactoryTest, TheViewersFactoryMakesTheWindowAndItsBrowser) {
