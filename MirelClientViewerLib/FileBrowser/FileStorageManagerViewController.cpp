@@ -107,7 +107,7 @@ FileStorageManagerViewController::FileStorageManagerViewController(
         });
     };
     addKey(QKeySequence(Qt::Key_F2), fRenameMenuItem, &FileStorageManagerViewController::renameAction);
-    addKey(QKeySequence::Delete, fDeleteMenuItem, &FileStorageManagerViewController::deleteFileAction);
+    addKey(QKeySequence::Delete, fDeleteMenuItem, &FileStorageManagerViewController::askToDeleteSelection);
     fModel->setNameEditedHandler(
         [this](const std::string& path, const std::string& name) { nameEditEnded(path, name); });
     QObject::connect(fTableView->itemDelegate(), &QAbstractItemDelegate::closeEditor, fView,

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTableView>
 
@@ -76,6 +77,11 @@ public:
     void downloadFile(const ProtocolStorageItem& item);
     // Runs ended on the main thread once the deletion has ended or was refused.
     void deleteFile(const ProtocolStorageItem& item, std::function<void()> ended = {});
+    // The Delete key's way: asks first, naming what would be deleted, and deletes what it named once the user says
+    // so. A key is easily pressed by accident; the menu's Delete, chosen on purpose, does not ask.
+    void askToDeleteSelection();
+    // The question askToDeleteSelection shows; null when none is open.
+    QMessageBox* deleteQuestion() const { return fDeleteQuestion; }
     // Uploads local files into the folder shown, as one transfer.
     void uploadFiles(const std::vector<std::string>& localPaths);
 
@@ -147,6 +153,8 @@ private:
     std::string translate(const std::string& key, const std::string& defaultText = {}) const;
     std::string translateAs(ViewerTranslateType type, const std::string& key, const std::string& defaultText) const;
     std::vector<ProtocolStorageItem> selectedItems() const;
+    // Deletes the entries and lists the folder again once every deletion has ended.
+    void deleteItems(const std::vector<ProtocolStorageItem>& items);
     void startEditingName(int row);
     void renameItem(const ProtocolStorageItem& item, const std::string& name);
     void createFolder(const std::string& name);
@@ -186,6 +194,7 @@ private:
     QPointer<QAction> fOpenMenuItem;
     QPointer<QAction> fRenameMenuItem;
     QPointer<QAction> fDeleteMenuItem;
+    QPointer<QMessageBox> fDeleteQuestion;
 };
 
 } // namespace skyloom

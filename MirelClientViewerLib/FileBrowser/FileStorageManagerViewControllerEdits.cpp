@@ -8,6 +8,8 @@
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QGridLayout>
+#include <QPushButton>
 #include <QUuid>
 #include <QTableView>
 
@@ -17,6 +19,12 @@
 #include <limits>
 
 namespace skyloom {
+
+namespace {
+
+constexpr int kDeleteQuestionMinimumWidth = 340;
+
+} // namespace
 
 void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& item, std::function<void()> ended) {
     const auto end = [&ended] {
@@ -55,7 +63,10 @@ void FileStorageManagerViewController::deleteFile(const ProtocolStorageItem& ite
 }
 
 void FileStorageManagerViewController::deleteFileAction() {
-    const auto items = selectedItems();
+    deleteItems(selectedItems());
+}
+
+void FileStorageManagerViewController::deleteItems(const std::vector<ProtocolStorageItem>& items) {
     if (auto window = fWindowDelegate.lock()) {
         window->setDeleteToolbarItemEnabled(false);
     }
@@ -73,6 +84,48 @@ void FileStorageManagerViewController::deleteFileAction() {
             }
         });
     }
+}
+
+void FileStorageManagerViewController::askToDeleteSelection() {
+    const auto items = selectedItems();
+    if (items.empty() || !fView || fDeleteQuestion) {
+        return;
+    }
+    const auto message = [this](const std::string& key, const std::string& defaultText) {
+        return translateAs(ViewerTranslateType::message, key, defaultText);
+    };
+    const auto question = items.size() == 1
+                              ? fileBrowserTextWith(message("FileBrowserDeleteOneQuestion", "Delete \"{0}\"?"),
+                                                    getFileName(items.front().path()))
+                              : fileBrowserTextWith(message("FileBrowserDeleteItemsQuestion", "Delete {0} items?"),
+                                                    std::to_string(items.size()));
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(translate("Delete")),
+                                QString::fromStdString(question), QMessageBox::NoButton, fView->window());
+    box->setObjectName(QStringLiteral("FileStorageDeleteQuestion"));
+    // Names come from the remote computer: shown as they are.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QString::fromStdString(message("FileBrowserDeleteCannotBeUndone", "This cannot be undone.")));
+    auto* confirm = box->addButton(QString::fromStdString(translate("Delete")), QMessageBox::DestructiveRole);
+    auto* cancel = box->addButton(QString::fromStdString(translate("Cancel")), QMessageBox::RejectRole);
+    // A second press of a key by accident keeps the files.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    // Wide enough that a name or the warning does not wrap after every other word.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(kDeleteQuestionMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // What is deleted is what the question named, whatever the selection has become meanwhile.
+    QObject::connect(box, &QMessageBox::finished, fView, [this, box, confirm, items] {
+        if (box->clickedButton() == confirm) {
+            deleteItems(items);
+        }
+    });
+    fDeleteQuestion = box;
+    box->open();
 }
 
 void FileStorageManagerViewController::startEditingName(int row) {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,9 @@ namespace {
 constexpr int kSearchFieldWidth = 200;
 constexpr int kMessageMargin = 20;
 constexpr int kFileAlertMinimumWidth = 340;
+// Room for the longest label of the languages offered ("Actualiser", "Précédent") in the toolbar's font.
+constexpr int kToolbarItemWidthInCharacters = 14;
+constexpr int kToolbarItemTextMargin = 6;
 
 } // namespace
 
@@ -163,11 +167,29 @@ void FileStorageManagerWindowController::setupToolbar() {
     fItems[search] = toolbar->addWidget(fSearchField);
     fItems[search]->setText(QString::fromStdString(translate("Search")));
 
+    keepToolbarItemPlaces(toolbar);
     item(back)->setEnabled(false);
     item(forward)->setEnabled(false);
     item(deleteItem)->setEnabled(false);
     item(actions)->setEnabled(false);
     item(reload)->setEnabled(true);
+}
+
+// The toolbar's buttons have one width in every language, so that each sits where the user learnt to find it: a
+// longer label would push the next ones along (Delete would come where Actions is). A label longer than the width is
+// cut short; its tooltip says it whole.
+void FileStorageManagerWindowController::keepToolbarItemPlaces(QToolBar* toolbar) {
+    for (const auto tag : {back, forward, reload, deleteItem, actions}) {
+        auto* action = item(tag);
+        auto* button = tag == actions ? fActionsButton.data() : toolbar->widgetForAction(action);
+        if (!action || !button) {
+            continue;
+        }
+        const QFontMetrics metrics(button->font());
+        const int width = metrics.averageCharWidth() * kToolbarItemWidthInCharacters;
+        button->setFixedWidth(width);
+        action->setText(metrics.elidedText(action->toolTip(), Qt::ElideRight, width - 2 * kToolbarItemTextMargin));
+    }
 }
 
 QAction* FileStorageManagerWindowController::item(ToolbarItemTag tag) const {

@@ -19,6 +19,7 @@
 #include <string>
 
 class QMainWindow;
+class QToolBar;
 
 namespace skyloom {
 
@@ -89,6 +90,7 @@ public:
 private:
     void windowDidLoad();
     void setupToolbar();
+    void keepToolbarItemPlaces(QToolBar* toolbar);
     QAction* addToolbarItem(ToolbarItemTag tag, const std::string& key, const char* image,
                             void (FileStorageManagerWindowController::*handler)());
     QAction* addMenuItem(ToolbarItemTag tag, const std::string& key,

@@ -498,21 +498,27 @@ void NotificationManager::removePrintJob(const std::string& id) {
 
 void NotificationManager::printFile(const QUrl& url) {
     const auto path = url.toLocalFile();
-    switch (pdfPrinter->print(path)) {
-    case PdfFilePrinter::Result::printed:
-        LOG_INFO(logger, "Printed {}", path.toStdString());
-        break;
-    case PdfFilePrinter::Result::cancelled:
-        LOG_INFO(logger, "Printing of {} was cancelled", path.toStdString());
-        break;
-    case PdfFilePrinter::Result::notPdf:
-        LOG_ERROR(logger, "Print file {} is not a PDF document; it is not printed", path.toStdString());
-        break;
-    case PdfFilePrinter::Result::failed:
-        LOG_ERROR(logger, "The printer could not be opened to print {}", path.toStdString());
-        break;
-    }
-    viewerUtility->deleteFile(url);
+    pdfPrinter->print(path, [logger = logger, viewerUtility = viewerUtility, url,
+                             name = path.toStdString()](PdfFilePrinter::Result result) {
+        switch (result) {
+        case PdfFilePrinter::Result::printed:
+            LOG_INFO(logger, "Printed {}", name);
+            break;
+        case PdfFilePrinter::Result::cancelled:
+            LOG_INFO(logger, "Printing of {} was cancelled", name);
+            break;
+        case PdfFilePrinter::Result::notPdf:
+            LOG_ERROR(logger, "Print file {} is not a PDF document; it is not printed", name);
+            break;
+        case PdfFilePrinter::Result::failed:
+            LOG_ERROR(logger, "The printer could not be opened to print {}", name);
+            break;
+        case PdfFilePrinter::Result::pageNotRendered:
+            LOG_ERROR(logger, "A page of {} could not be rendered; the print failed", name);
+            break;
+        }
+        viewerUtility->deleteFile(url);
+    });
 }
 
 } // namespace skyloom

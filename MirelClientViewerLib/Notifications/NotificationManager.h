@@ -47,7 +47,8 @@ public:
 
     void onNotificationAdded();
     void removePrintJob(const std::string& id);
-    // Prints a fetched print file and then deletes it, whether printed, cancelled or refused as no PDF document.
+    // Prints a fetched print file and deletes it once the print has ended, whether printed, cancelled, refused as no
+    // PDF document or failed. The pages are rendered off the main thread.
     void printFile(const QUrl& url);
 
 private:

@@ -1,37 +1,92 @@
 #include "Notifications/PdfFilePrinter.h"
 
+#include "Threading/MainThread.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace skyloom {
 
 namespace {
 
-// Fine enough for print-outs while keeping each page's image to tens of megabytes.
-constexpr double kRenderDotsPerInch = 300.0;
+using Result = PdfFilePrinter::Result;
 
 bool startsLikePdf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
 }
 
-void renderPage(QPdfDocument& document, int page, QPainter& painter, const QRectF& paper) {
-    const QSizeF pagePoints = document.pagePointSize(page);
-    if (pagePoints.isEmpty()) {
-        return;
-    }
+// Where the page lands: scaled to fit the paper, centred on it.
+QRectF placeOnPaper(const QSizeF& pagePoints, const QRectF& paper) {
     const QSizeF fitted = pagePoints.scaled(paper.size(), Qt::KeepAspectRatio);
-    const QRectF target(paper.left() + (paper.width() - fitted.width()) / 2,
-                        paper.top() + (paper.height() - fitted.height()) / 2, fitted.width(), fitted.height());
-    const double scale = kRenderDotsPerInch / 72.0;
-    const QSize imageSize = (pagePoints * scale).toSize();
-    const QImage image = document.render(page, imageSize);
-    painter.drawImage(target, image);
+    return {paper.left() + (paper.width() - fitted.width()) / 2, paper.top() + (paper.height() - fitted.height()) / 2,
+            fitted.width(), fitted.height()};
+}
+
+// The image's size for a place of that many printer dots.
+QSize imageSize(const QSizeF& placeDots, double printerDotsPerInch) {
+    double scale = std::min(1.0, PdfFilePrinter::kMostDotsPerInch / printerDotsPerInch);
+    const double pixels = placeDots.width() * placeDots.height() * scale * scale;
+    if (pixels > PdfFilePrinter::kMostImagePixels) {
+        scale *= std::sqrt(PdfFilePrinter::kMostImagePixels / pixels);
+    }
+    return (placeDots * scale).toSize().expandedTo(QSize(1, 1));
+}
+
+// The page's picture on white, or a null image when the page could not be rendered.
+QImage renderPage(QPdfDocument& document, int page, const QSize& size) {
+    QImage image = document.render(page, size);
+    if (image.isNull()) {
+        return image;
+    }
+    // Where a page draws nothing it is transparent; an opaque picture spares the printer a mask.
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(image.rect(), Qt::white);
+    painter.end();
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+// Sends pages first to last (0-based) to the printer. Every page is checked before the printer is opened, so that a
+// broken page found then sends nothing at all.
+Result printPages(const QString& path, QPrinter& printer, int first, int last) {
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= last) {
+        return Result::notPdf;
+    }
+    for (int page = first; page <= last; ++page) {
+        if (document.pagePointSize(page).isEmpty()) {
+            return Result::pageNotRendered;
+        }
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return Result::failed;
+    }
+    const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    for (int page = first; page <= last; ++page) {
+        if (page > first) {
+            printer.newPage();
+        }
+        const QRectF place = placeOnPaper(document.pagePointSize(page), paper);
+        const QImage image = renderPage(document, page, imageSize(place.size(), printer.resolution()));
+        if (image.isNull()) {
+            printer.abort();
+            return Result::pageNotRendered;
+        }
+        painter.drawImage(place, image);
+    }
+    painter.end();
+    return Result::printed;
 }
 
 } // namespace
@@ -47,37 +102,34 @@ PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
     };
 }
 
-PdfFilePrinter::Result PdfFilePrinter::print(const QString& path) const {
+void PdfFilePrinter::print(const QString& path, Done done) const {
     if (!startsLikePdf(path)) {
-        return Result::notPdf;
+        done(Result::notPdf);
+        return;
     }
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1) {
-        return Result::notPdf;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    printer.setFromTo(1, document.pageCount());
-    if (!fDialog(printer)) {
-        return Result::cancelled;
-    }
-    const int first = std::clamp(printer.fromPage(), 1, document.pageCount()) - 1;
-    const int last =
-        printer.toPage() < 1 ? document.pageCount() - 1 : std::min(printer.toPage(), document.pageCount()) - 1;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        return Result::failed;
-    }
-    const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
-    for (int page = first; page <= last; ++page) {
-        if (page > first) {
-            printer.newPage();
+    int pageCount = 0;
+    {
+        QPdfDocument document;
+        if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1) {
+            done(Result::notPdf);
+            return;
         }
-        renderPage(document, page, painter, paper);
+        pageCount = document.pageCount();
     }
-    painter.end();
-    return Result::printed;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setFullPage(true);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    printer->setFromTo(1, pageCount);
+    if (!fDialog(*printer)) {
+        done(Result::cancelled);
+        return;
+    }
+    const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
+    const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
+    QThreadPool::globalInstance()->start([path, printer, first, last, done = std::move(done)] {
+        const Result result = printPages(path, *printer, first, last);
+        performOnMainThread([done, result] { done(result); });
+    });
 }
 
 } // namespace skyloom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirelClientProtocols/Plugins/PluginTestSupport.h"
+#include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
 #include "MirelClientViewerLib/Support/MockNotificationManager.h"
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -119,6 +121,18 @@ protected:
             names.push_back(FileStorageManagerViewController::getFileName(item.path()));
         }
         return names;
+    }
+
+    // Answers the viewer's translation requests from the texts given, by key; other keys keep their default text.
+    void speak(std::map<std::string, std::string> texts) {
+        auto delegate = std::make_shared<testing::NiceMock<MockMirelViewerDelegate>>();
+        ON_CALL(*delegate, onTranslationRequest(testing::_, testing::_, testing::_))
+            .WillByDefault([texts = std::move(texts)](ViewerTranslateType, const std::string& key,
+                                                      const std::string& defaultText) {
+                const auto found = texts.find(key);
+                return found == texts.end() ? defaultText : found->second;
+            });
+        ON_CALL(*viewer, mirelViewerDelegate()).WillByDefault(testing::Return(delegate));
     }
 
     bool remoteExists(const std::string& relative) const { return std::filesystem::exists(remote.file(relative)); }

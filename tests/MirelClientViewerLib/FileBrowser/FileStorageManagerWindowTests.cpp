@@ -1,9 +1,12 @@
 #include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
 
 #include "FileBrowser/FileStorageManagerWindowController.h"
+#include "FileBrowser/FileStorageTableModel.h"
 #include "Windows/WindowControllerFactory.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +20,11 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
 
 namespace skyloom::test {
 namespace {
@@ -196,6 +204,52 @@ TEST_F(FileStorageManagerWindowTest, TheMessageAndAlertTextsArePlainText) {
     browser->close();
 }
 
+// Each toolbar item sits at one place whatever the language, so that a click learnt in one language never lands on
+// another item in the next (French's longer labels pushed Delete to where Actions is in English). A label too long
+// for its place is cut short and said whole in its tooltip.
+TEST_F(FileStorageManagerWindowTest, ToolbarItemsKeepTheirPlacesInEveryLanguage) {
+    const std::map<std::string, std::string> english;
+    const std::map<std::string, std::string> french{{"Back", "Précédent"},    {"Forward", "Suivant"},
+                                                    {"Reload", "Actualiser"}, {"Delete", "Supprimer"},
+                                                    {"Actions", "Actions"},   {"Search", "Rechercher"}};
+    const std::map<std::string, std::string> longer{{"Reload", "Reload the folder from the remote computer"}};
+    const std::map<std::string, Tag> tagOf{{"Back", Tag::back},
+                                           {"Forward", Tag::forward},
+                                           {"Reload", Tag::reload},
+                                           {"Delete", Tag::deleteItem},
+                                           {"Actions", Tag::actions}};
+    const auto tags = {Tag::back, Tag::forward, Tag::reload, Tag::deleteItem, Tag::actions};
+    const auto placesIn = [&](const std::map<std::string, std::string>& texts, Window& shown) {
+        speak(texts);
+        shown.configure(viewer, nullptr);
+        auto* main = shown.window();
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        auto* toolbar = main->findChild<QToolBar*>();
+        std::vector<QRect> places;
+        for (const auto tag : tags) {
+            QWidget* button = tag == Tag::actions ? shown.actionsButton() : toolbar->widgetForAction(shown.item(tag));
+            places.emplace_back(button->mapTo(main, QPoint(0, 0)), button->size());
+        }
+        main->hide();
+        return places;
+    };
+    Window inEnglish;
+    const auto englishPlaces = placesIn(english, inEnglish);
+    for (const auto* texts : {&french, &longer}) {
+        Window translated;
+        EXPECT_EQ(placesIn(*texts, translated), englishPlaces);
+        for (const auto& [key, label] : *texts) {
+            if (const auto tag = tagOf.find(key); tag != tagOf.end()) {
+                const auto* action = translated.item(tag->second);
+                EXPECT_EQ(action->toolTip().toStdString(), label);
+                EXPECT_EQ(action->text().toStdString() == label, texts == &french)
+                    << label << " shows as " << action->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST(FileStorageManagerFactoryTest, TheViewersFactoryMakesTheWindowAndItsBrowser) {
     WindowControllerFactory factory;
     auto window = factory.createFileStorageManagerWindowController();
@@ -206,12 +260,36 @@ TEST(FileStorageManagerFactoryTest, TheViewersFactoryMakesTheWindowAndItsBrowser
     EXPECT_FALSE(window->showWindow(ViewerSize{800, 600})) << "without a viewer the window is not shown";
 }
 
-// Renders the window with a listing for a look at it: FILE_BROWSER_PNG names the picture to write.
-TEST_F(FileStorageManagerWindowTest, RendersAPopulatedListing) {
-    const char* png = std::getenv("FILE_BROWSER_PNG");
-    if (!png) {
-        GTEST_SKIP() << "set FILE_BROWSER_PNG to write the picture";
+// The share of the picture's pixels inside the rectangle for which the test holds.
+double shareOf(const QImage& picture, const QRect& area, const std::function<bool(const QColor&)>& test) {
+    int matching = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            matching += test(picture.pixelColor(x, y));
+        }
     }
+    return area.isEmpty() ? 0 : double(matching) / (area.width() * area.height());
+}
+
+// The share of the picture's pixels clearly darker than the lightest pixel of their row.
+double inkShare(const QImage& picture) {
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        int lightest = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            lightest = std::max(lightest, qGray(picture.pixel(x, y)));
+        }
+        for (int x = 0; x < picture.width(); ++x) {
+            ink += qGray(picture.pixel(x, y)) < lightest - 40;
+        }
+    }
+    return picture.isNull() ? 0 : double(ink) / (picture.width() * picture.height());
+}
+
+// The window with a listing as a user sees it: every name whole in its column, the selected row highlighted where
+// the table has it and only there, an icon drawn on every toolbar item. FILE_BROWSER_PNG names pictures to write for
+// a look, of the window, its actions menu and an alert.
+TEST_F(FileStorageManagerWindowTest, RendersAPopulatedListing) {
     for (int i = 0; i < 12; ++i) {
         writeFile(remote.file("Home Folder/Quarterly report " + std::to_string(2010 + i) + ".pdf"),
                   std::string(static_cast<size_t>(1000 * (i + 1) * (i + 1)), 'x'));
@@ -219,15 +297,56 @@ TEST_F(FileStorageManagerWindowTest, RendersAPopulatedListing) {
     start(true, true);
     ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
     browser->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser->window()));
     ASSERT_TRUE(showFolder("Home Folder"));
     selectOnly(rowOf("notes.txt"));
-    browser->window()->grab().save(png);
-    browser->actionsMenu()->popup(browser->window()->mapToGlobal(QPoint(200, 60)));
-    QTest::qWait(100);
-    browser->actionsMenu()->grab().save(QString(png).replace(".png", "-menu.png"));
-    browser->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
-    QTest::qWait(100);
-    browser->alert()->grab().save(QString(png).replace(".png", "-alert.png"));
+    QCoreApplication::processEvents();
+    auto* main = browser->window();
+    const QImage picture = main->grab().toImage();
+
+    auto* table = controller->tableView();
+    const QFontMetrics metrics(table->font());
+    for (const auto& name : shownNames()) {
+        EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(name)),
+                  table->columnWidth(FileStorageTableModel::PathColumn))
+            << name << " is cut short";
+    }
+    const auto palette = table->palette();
+    const auto highlighted = [&](const QColor& pixel) {
+        return pixel.rgb() == palette.color(QPalette::Active, QPalette::Highlight).rgb() ||
+               pixel.rgb() == palette.color(QPalette::Inactive, QPalette::Highlight).rgb();
+    };
+    const auto rowArea = [&](const std::string& name) {
+        const auto first = table->visualRect(table->model()->index(rowOf(name), FileStorageTableModel::PathColumn));
+        const auto last = table->visualRect(table->model()->index(rowOf(name), FileStorageTableModel::SizeColumn));
+        const QRect row = first.united(last).adjusted(0, 1, 0, -1);
+        return QRect(table->viewport()->mapTo(main, row.topLeft()), row.size());
+    };
+    EXPECT_GT(shareOf(picture, rowArea("notes.txt"), highlighted), 0.5) << "the selected row is not highlighted";
+    EXPECT_LT(shareOf(picture, rowArea("report.txt"), highlighted), 0.05) << "a row not selected is highlighted";
+
+    auto* toolbar = main->findChild<QToolBar*>();
+    for (const auto tag : {Tag::back, Tag::forward, Tag::reload, Tag::deleteItem, Tag::actions}) {
+        QWidget* button = tag == Tag::actions ? browser->actionsButton() : toolbar->widgetForAction(browser->item(tag));
+        // The icon is above the label, which takes a line at the button's foot; it is drawn darker than the toolbar,
+        // whose shade changes only from top to bottom.
+        const QSize iconArea(button->width(), button->height() - QFontMetrics(button->font()).height());
+        ASSERT_GE(iconArea.height(), toolbar->iconSize().height())
+            << browser->item(tag)->toolTip().toStdString() << " has no room for an icon";
+        const QImage icon = picture.copy(QRect(button->mapTo(main, QPoint(0, 0)), iconArea));
+        EXPECT_GT(inkShare(icon), 0.01) << browser->item(tag)->toolTip().toStdString() << " shows no icon";
+    }
+
+    if (const char* png = std::getenv("FILE_BROWSER_PNG")) {
+        picture.save(png);
+        browser->actionsMenu()->popup(main->mapToGlobal(QPoint(200, 60)));
+        QTest::qWait(100);
+        browser->actionsMenu()->grab().save(QString(png).replace(".png", "-menu.png"));
+        browser->showAlert("Invalid file name", "InvalidArgument: Enter a new file name");
+        QTest::qWait(100);
+        browser->alert()->grab().save(QString(png).replace(".png", "-alert.png"));
+    }
+    main->hide();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,33 @@ protected:
         }
     }
 
+    // Shows the view with the list holding the keyboard's focus, over Home Folder.
+    QTableView* focusTable() {
+        auto* view = controller->view();
+        EXPECT_TRUE(waitUntil([&] { return controller->currentFolder().empty(); }));
+        EXPECT_TRUE(showFolder("Home Folder"));
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view));
+        auto* table = controller->tableView();
+        table->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+        return table;
+    }
+
+    // Clicks the open delete question's Delete, or its Cancel.
+    void answerDeleteQuestion(bool confirm) {
+        auto* question = controller->deleteQuestion();
+        ASSERT_TRUE(question);
+        for (auto* button : question->buttons()) {
+            if ((question->buttonRole(button) == QMessageBox::DestructiveRole) == confirm) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no such button";
+    }
+
     std::vector<std::string> visibleMenuItems() const {
         std::vector<std::string> titles;
         for (const auto* action : controller->contextMenu()->actions()) {
@@ -293,16 +322,7 @@ TEST_F(FileStorageTableTest, DoubleClickOpensAFolderOrDownloadsAFile) {
 // F2 and Delete reach the list's Rename and Delete while the list has the focus, and only where the menu would offer
 // them.
 TEST_F(FileStorageTableTest, F2RenamesAndDeleteDeletesTheSelectionFromTheKeyboard) {
-    // The view lists the root when it is first asked for.
-    auto* view = controller->view();
-    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder().empty(); }));
-    ASSERT_TRUE(showFolder("Home Folder"));
-    view->show();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-    auto* table = controller->tableView();
-    table->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
+    auto* table = focusTable();
 
     select({"a.txt"});
     QTest::keyClick(table, Qt::Key_F2);
@@ -317,9 +337,11 @@ TEST_F(FileStorageTableTest, F2RenamesAndDeleteDeletesTheSelectionFromTheKeyboar
     QTest::keyClick(table, Qt::Key_F2);
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_FALSE(controller->pendingRenamePath()) << "no rename for two rows";
+    EXPECT_FALSE(controller->deleteQuestion()) << "no delete for a folder";
 
     select({"b.txt"});
     QTest::keyClick(table, Qt::Key_Delete);
+    answerDeleteQuestion(true);
     ASSERT_TRUE(waitUntil([&] { return !remoteExists("Home Folder/b.txt"); }));
     ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 3; }));
     EXPECT_TRUE(remoteExists("Home Folder/a.txt"));
@@ -332,16 +354,102 @@ TEST_F(FileStorageTableTest, F2RenamesAndDeleteDeletesTheSelectionFromTheKeyboar
     select({"top.txt"});
     QTest::keyClick(table, Qt::Key_F2);
     QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_FALSE(controller->deleteQuestion());
     QTest::qWait(150);
     EXPECT_FALSE(controller->pendingRenamePath());
     EXPECT_TRUE(remoteExists("top.txt"));
-    view->hide();
+    controller->view()->hide();
+}
+
+// The Delete key asks first, in the user's language, naming the one entry or how many; the question's default keeps
+// the files, and what goes is what the question named even when the selection changed meanwhile.
+TEST_F(FileStorageTableTest, TheDeleteKeyAsksFirstNamingWhatWouldBeDeleted) {
+    writeFile(remote.file("Home Folder/c.txt"), "c");
+    writeFile(remote.file("Home Folder/d.txt"), "d");
+    const std::map<std::string, std::string> english;
+    const std::map<std::string, std::string> french{
+        {"FileBrowserDeleteOneQuestion", "Supprimer «\u00a0{0}\u00a0»\u00a0?"},
+        {"FileBrowserDeleteItemsQuestion", "Supprimer {0}\u00a0éléments\u00a0?"},
+        {"FileBrowserDeleteCannotBeUndone", "Cette action est irréversible."},
+        {"Delete", "Supprimer"},
+        {"Cancel", "Annuler"}};
+    const struct {
+        const char* what;
+        const std::map<std::string, std::string>& texts;
+        std::initializer_list<const char*> named;
+        std::initializer_list<const char*> selectedWhileAsked;
+        std::string question;
+        std::vector<std::string> buttons;
+    } table[] = {
+        {"one file, in English", english, {"b.txt"}, {"a.txt"}, "Delete \"b.txt\"?", {"Delete", "Cancel"}},
+        {"one file, in French",
+         french,
+         {"c.txt"},
+         {"a.txt"},
+         "Supprimer «\u00a0c.txt\u00a0»\u00a0?",
+         {"Supprimer", "Annuler"}},
+        {"two files, in French",
+         french,
+         {"a.txt", "d.txt"},
+         {"Other"},
+         "Supprimer 2\u00a0éléments\u00a0?",
+         {"Supprimer", "Annuler"}},
+    };
+    auto* list = focusTable();
+    // The window a question covered takes the keys back once it has closed.
+    const auto pressDelete = [&] {
+        list->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+        QTest::keyClick(list, Qt::Key_Delete);
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        speak(row.texts);
+        select(row.named);
+        pressDelete();
+        QPointer<QMessageBox> question = controller->deleteQuestion();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->text().toStdString(), row.question);
+        EXPECT_EQ(question->textFormat(), Qt::PlainText);
+        EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+        std::vector<std::string> buttons;
+        for (auto* button : question->buttons()) {
+            buttons.push_back(button->text().toStdString());
+        }
+        EXPECT_THAT(buttons, testing::UnorderedElementsAreArray(row.buttons));
+
+        // Return on the question, as a second press by accident would, keeps the files.
+        QTest::keyClick(question, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return question.isNull(); }));
+        QTest::qWait(100);
+        for (const auto* name : row.named) {
+            EXPECT_TRUE(remoteExists(std::string("Home Folder/") + name)) << name;
+        }
+
+        pressDelete();
+        select(row.selectedWhileAsked);
+        answerDeleteQuestion(true);
+        for (const auto* name : row.named) {
+            EXPECT_TRUE(waitUntil([&] { return !remoteExists(std::string("Home Folder/") + name); })) << name;
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const auto shown = shownNames();
+            return std::none_of(row.named.begin(), row.named.end(), [&](const char* name) {
+                return std::find(shown.begin(), shown.end(), name) != shown.end();
+            });
+        }));
+        for (const auto* name : row.selectedWhileAsked) {
+            EXPECT_TRUE(remoteExists(std::string("Home Folder/") + name)) << name;
+        }
+    }
+    controller->view()->hide();
 }
 
 TEST_F(FileStorageTableTest, DeletingSelectedFilesListsTheFolderOnceTheyAreGone) {
     select({"a.txt", "b.txt"});
     EXPECT_CALL(*window, setDeleteToolbarItemEnabled(false)).Times(testing::AtLeast(1));
     controller->deleteFileAction();
+    EXPECT_FALSE(controller->deleteQuestion()) << "the menu's Delete is chosen on purpose: it does not ask";
     ASSERT_TRUE(waitUntil([&] { return controller->storageItems().size() == 2; }));
     EXPECT_THAT(shownNames(), testing::UnorderedElementsAre("Inner", "Other"));
     EXPECT_FALSE(remoteExists("Home Folder/a.txt"));

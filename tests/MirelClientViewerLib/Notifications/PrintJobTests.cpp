@@ -15,18 +15,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 
 namespace skyloom {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::NiceMock;
+using ::testing::Not;
 using ::testing::Return;
 
 using test::pdfPageCount;
 using test::writePdf;
 
-// Prints into a PDF file instead of showing the dialog, and notes the settings the dialog was given.
+using Result = PdfFilePrinter::Result;
+
+// Prints into a PDF file on A4 paper instead of showing the dialog, and notes the settings the dialog was given.
 struct PrintToFile {
     std::filesystem::path output;
     int dialogs = 0;
@@ -40,10 +46,60 @@ struct PrintToFile {
             fullPage = printer.fullPage();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(output.string()));
+            printer.setPageSize(QPageSize(QPageSize::A4));
             return true;
         };
     }
 };
+
+struct PrintRun {
+    std::optional<Result> result;
+    // Whether the outcome was known by the time print returned: a print that renders on the caller's thread.
+    bool endedBeforeReturning = false;
+};
+
+PrintRun printAndWait(const PdfFilePrinter& printer, const std::filesystem::path& path) {
+    auto result = std::make_shared<std::optional<Result>>();
+    printer.print(QString::fromStdString(path.string()), [result](Result outcome) { *result = outcome; });
+    PrintRun run{std::nullopt, result->has_value()};
+    test::waitUntil([&] { return result->has_value(); }, 60000);
+    run.result = *result;
+    return run;
+}
+
+bool isDark(const QImage& image, double x, double y) {
+    return qGray(image.pixel(int(x * (image.width() - 1)), int(y * (image.height() - 1)))) < 128;
+}
+
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::int64_t statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stoll(line.substr(field.size()));
+        }
+    }
+    return -1;
+}
+
+// How far the resident memory rose above its level at the start while the work ran.
+std::int64_t peakGrowthMiB(const std::function<void()>& work) {
+    std::ofstream("/proc/self/clear_refs") << "5"; // the kernel's peak starts over from now
+    const auto before = statusKiB("VmRSS:");
+    work();
+    return (statusKiB("VmHWM:") - before) / 1024;
+}
 
 TEST(PrintJobTests, APdfIsPrintedPageByPageWithZeroMarginsOnTheFullPage) {
     test::TemporaryFolder folder;
@@ -51,10 +107,67 @@ TEST(PrintJobTests, APdfIsPrintedPageByPageWithZeroMarginsOnTheFullPage) {
     PrintToFile target{folder.file("out.pdf")};
     PdfFilePrinter printer(target.dialog());
 
-    EXPECT_EQ(printer.print(QString::fromStdString(folder.file("job.pdf").string())), PdfFilePrinter::Result::printed);
-    EXPECT_EQ(pdfPageCount(target.output), 3);
+    EXPECT_EQ(printAndWait(printer, folder.file("job.pdf")).result, Result::printed);
+    ASSERT_EQ(pdfPageCount(target.output), 3);
     EXPECT_TRUE(target.zeroMargins);
     EXPECT_TRUE(target.fullPage);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(hasInk(test::renderPdfPage(target.output, page, QSize(210, 297)))) << "blank page " << page;
+    }
+}
+
+// A page far larger than any paper is rendered for the paper, within a bounded memory, scaled to fit it and centred:
+// the left half of the page is black on the print, the right half and the paper around the page stay white.
+TEST(PrintJobTests, AHugePageIsRenderedForThePaperWithinBoundedMemory) {
+    const struct {
+        const char* name;
+        QSizeF points;
+    } pages[] = {
+        {"5,000 pt square", {5000, 5000}},
+        {"the largest page a file may state", {14400, 14400}},
+        {"twice as wide as high", {14400, 7200}},
+    };
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        test::TemporaryFolder folder;
+        test::writeHalfBlackPdf(folder.file("job.pdf"), page.points);
+        PrintToFile target{folder.file("out.pdf")};
+        PdfFilePrinter printer(target.dialog());
+
+        PrintRun run;
+        const auto growth = peakGrowthMiB([&] { run = printAndWait(printer, folder.file("job.pdf")); });
+        EXPECT_EQ(run.result, Result::printed);
+        EXPECT_FALSE(run.endedBeforeReturning);
+        EXPECT_LT(growth, 256);
+
+        const QImage print = test::renderPdfPage(target.output, 0, QSize(210, 297));
+        ASSERT_FALSE(print.isNull());
+        const QSizeF place = page.points.scaled(a4, Qt::KeepAspectRatio);
+        const double top = (a4.height() - place.height()) / 2 / a4.height();
+        const double bottom = 1 - top;
+        EXPECT_TRUE(isDark(print, 0.02, 0.5));
+        EXPECT_TRUE(isDark(print, 0.45, top + 0.03));
+        EXPECT_FALSE(isDark(print, 0.55, 0.5));
+        EXPECT_FALSE(isDark(print, 0.98, bottom - 0.03));
+        EXPECT_FALSE(isDark(print, 0.25, top - 0.03));
+        EXPECT_FALSE(isDark(print, 0.25, bottom + 0.03));
+    }
+}
+
+// A page that cannot be loaded fails the print instead of going out blank, and nothing reaches the printer.
+TEST(PrintJobTests, APageThatCannotBeRenderedFailsThePrint) {
+    for (const int missing : {0, 1}) {
+        SCOPED_TRACE(missing);
+        test::TemporaryFolder folder;
+        test::writePdfMissingPage(folder.file("job.pdf"), missing);
+        PrintToFile target{folder.file("out.pdf")};
+        PdfFilePrinter printer(target.dialog());
+
+        EXPECT_EQ(printAndWait(printer, folder.file("job.pdf")).result, Result::pageNotRendered);
+        EXPECT_EQ(target.dialogs, 1);
+        EXPECT_FALSE(std::filesystem::exists(target.output));
+    }
 }
 
 TEST(PrintJobTests, CancelledOrNoPdfPrintsNothing) {
@@ -66,12 +179,9 @@ TEST(PrintJobTests, CancelledOrNoPdfPrintsNothing) {
         ++dialogs;
         return false;
     });
-    EXPECT_EQ(cancelling.print(QString::fromStdString(folder.file("job.pdf").string())),
-              PdfFilePrinter::Result::cancelled);
-    EXPECT_EQ(cancelling.print(QString::fromStdString(folder.file("job.txt").string())),
-              PdfFilePrinter::Result::notPdf);
-    EXPECT_EQ(cancelling.print(QString::fromStdString(folder.file("missing.pdf").string())),
-              PdfFilePrinter::Result::notPdf);
+    EXPECT_EQ(printAndWait(cancelling, folder.file("job.pdf")).result, Result::cancelled);
+    EXPECT_EQ(printAndWait(cancelling, folder.file("job.txt")).result, Result::notPdf);
+    EXPECT_EQ(printAndWait(cancelling, folder.file("missing.pdf")).result, Result::notPdf);
     EXPECT_EQ(dialogs, 1);
 }
 
@@ -112,19 +222,36 @@ TEST(PrintJobTests, PrintFetchesPrintsAndDeletesTheFile) {
     EXPECT_EQ(pdfPageCount(f.target.output), 2);
     EXPECT_EQ(f.manager->getPrintJobCount(), 0);
     EXPECT_THAT(f.log.text(), HasSubstr("Print file downloaded successfully " + fetched.string()));
+    EXPECT_THAT(f.log.text(), HasSubstr("Printed " + fetched.string()));
     EXPECT_THAT(f.log.text(), HasSubstr("Removed print job id res-1. Remaining number of print jobs are: 0"));
 }
 
-TEST(PrintJobTests, AFetchedFileThatIsNoPdfIsRefusedAndDeleted) {
-    PrintFixture f;
-    const auto fetched = f.folder.file("fetched.pdf");
-    test::writeFile(fetched, "#!/bin/sh\necho not a document\n");
-    f.printer->answer(fetched.string());
+// A fetched file that cannot be printed is deleted and its failure logged, never reported as printed.
+TEST(PrintJobTests, AFetchedFileThatCannotBePrintedIsLoggedAsSuchAndDeleted) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+        int dialogs;
+        const char* logged;
+    } files[] = {
+        {"no PDF document", [](const auto& path) { test::writeFile(path, "#!/bin/sh\necho not a document\n"); }, 0,
+         "is not a PDF document"},
+        {"a page missing", [](const auto& path) { test::writePdfMissingPage(path, 1); }, 1,
+         "could not be rendered; the print failed"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        PrintFixture f;
+        const auto fetched = f.folder.file("fetched.pdf");
+        file.write(fetched);
+        f.printer->answer(fetched.string());
 
-    f.manager->print("res-1");
-    ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
-    EXPECT_EQ(f.target.dialogs, 0);
-    EXPECT_THAT(f.log.text(), HasSubstr("is not a PDF document"));
+        f.manager->print("res-1");
+        ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
+        EXPECT_EQ(f.target.dialogs, file.dialogs);
+        EXPECT_THAT(f.log.text(), HasSubstr(file.logged));
+        EXPECT_THAT(f.log.text(), Not(HasSubstr("Printed ")));
+    }
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {

@@ -265,6 +265,20 @@ TEST_F(RunningClientTest, ALaterStartDeliversOnlyUrlsOfTheClientsScheme) {
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/next)"));
 }
 
+// Sends the bytes as a start would, but without the hand-off's own check of their size, and waits until the channel
+// has heard the connection and done with it.
+void sendRaw(const SingleInstanceChannel& server, const QString& path, const QByteArray& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    ASSERT_TRUE(test::waitUntil([&] { return server.connectionCount() == 1; }));
+    socket.write(bytes);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return socket.bytesToWrite() == 0 || socket.state() != QLocalSocket::ConnectedState; }));
+    socket.disconnectFromServer();
+    ASSERT_TRUE(test::waitUntil([&] { return server.connectionCount() == 0; }));
+}
+
 TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOversizedMessages) {
     test::TemporaryFolder runtime;
     SingleInstanceChannel server(socketIn(runtime));
@@ -277,8 +291,16 @@ TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOve
     ASSERT_TRUE(client.handOff({}));
     EXPECT_FALSE(client.handOff({std::string(SingleInstanceChannel::maximumMessageSize, 'x')}));
     QTest::qWait(200);
+
+    // The receiving side holds its own bound: a message of the largest size is heard, one byte more is dropped.
+    const auto line = [](qsizetype size) {
+        return "skyloom://" + QByteArray(size - 11, 'x') + '\n';
+    };
+    sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize));
+    sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize + 1));
     server.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}}));
+    const auto largest = line(SingleInstanceChannel::maximumMessageSize).trimmed().toStdString();
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}, {largest}}));
 }
 
 TEST(SingleInstanceChannelTest, TakesOverASocketThatNoClientAnswersAnyMore) {
