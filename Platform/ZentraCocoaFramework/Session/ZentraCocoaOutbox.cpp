@@ -4,6 +4,7 @@
 #include "Session/ZentraCocoaWireProtocol.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 #include <utility>
 
@@ -33,10 +34,20 @@ bool ZentraCocoaOutbox::hasAwaitedMessages() const {
 }
 
 // Only the first message of a batch wakes the worker; the ones that follow before it runs are written with it.
+// A frame acknowledgement sent on the worker itself (a small frame is decoded there as it arrives) goes straight to
+// the socket when nothing waits before it: a queued call would only wake this same thread again to write it, once per
+// frame. The socket sends it on the worker's next turn, with whatever else it was given meanwhile.
 bool ZentraCocoaOutbox::post(Task task, bool awaited) {
-    std::lock_guard lock(fMutex);
+    std::unique_lock lock(fMutex);
     if (!fConnection || !fOpen) {
         return false;
+    }
+    if (!awaited && fWaiting.empty() && fConnection->thread() == QThread::currentThread()) {
+        // The connection lives on this thread, so it outlives this call without the lock.
+        auto* connection = fConnection;
+        lock.unlock();
+        task(connection);
+        return true;
     }
     fWaiting.push_back(std::move(task));
     fAwaited += awaited ? 1 : 0;
