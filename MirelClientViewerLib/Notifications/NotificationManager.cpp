@@ -316,11 +316,11 @@ std::vector<NotificationCard> NotificationManager::getAllNotificationCards() con
     };
     std::vector<NotificationCard> cards;
     cards.reserve(printJobItems.size() + fileJobItems.size() + infoJobItems.size());
-    for (const auto& [id, job] : printJobItems) {
-        cards.push_back(cached(id, [&] { return printJobCard(viewer, *job); }));
+    for (const auto& entry : printJobItems) {
+        cards.push_back(cached(entry.first, [&] { return printJobCard(viewer, *entry.second); }));
     }
-    for (const auto& [id, job] : fileJobItems) {
-        cards.push_back(cached(id, [&] { return fileJobCard(viewer, *job); }));
+    for (const auto& entry : fileJobItems) {
+        cards.push_back(cached(entry.first, [&] { return fileJobCard(viewer, *entry.second); }));
     }
     for (const auto& [id, job] : infoJobItems) {
         cards.push_back(infoJobCard(*job));
