@@ -68,19 +68,21 @@ TEST(HttpsFetcherTest, AFeedThatTricklesEndsAtTheDeadline) {
     const auto stopped = std::make_shared<std::atomic<bool>>(false);
     LoopbackHttpsServer server;
     server.respondWith([stopped](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("application/xml", [stopped](std::size_t offset, httplib::DataSink& sink) {
-            if (stopped->load() || offset >= 200) {
-                const auto feed = feedOffering({{"9.0.0", "", ""}});
-                sink.write(feed.data(), feed.size());
-                sink.done();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return sink.write(" ", 1);
-        });
+        response.set_chunked_content_provider("application/xml",
+                                              [stopped](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (stopped->load() || offset >= 200) {
+                                                      const auto feed = feedOffering({{"9.0.0", "", ""}});
+                                                      sink.write(feed.data(), feed.size());
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                  return sink.write(" ", 1);
+                                              });
     });
     const auto deadline = std::chrono::seconds(1);
-    const HttpsFetcher fetcher(TestCertificates::shared().caCertificate, HttpsFetcher::defaultMaximumBodySize, deadline);
+    const HttpsFetcher fetcher(TestCertificates::shared().caCertificate, HttpsFetcher::defaultMaximumBodySize,
+                               deadline);
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(errorCodeOf([&] { fetcher.get(server.url("/feed.xml")); }), FeedDownloadError);

@@ -63,9 +63,7 @@ std::vector<bool> filled(const FeedbackWindowController& controller, int firstTa
 
 class FeedbackWindowTest : public testing::Test {
 protected:
-    FeedbackWindowTest() {
-        fPortal.answer(200, "{}");
-    }
+    FeedbackWindowTest() { fPortal.answer(200, "{}"); }
 
     void rate(int overall, int sessionLoad) {
         fController.star(kOverall, overall - 1)->click();
