@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -16,7 +17,6 @@ namespace softwareupdate {
 namespace {
 
 constexpr long kConnectTimeoutMs = 15000;
-constexpr long kTotalTimeoutMs = 60000;
 constexpr long kMaximumRedirects = 5;
 
 struct Body {
@@ -50,8 +50,9 @@ void initializeCurl() {
 
 } // namespace
 
-HttpsFetcher::HttpsFetcher(std::filesystem::path extraCaBundle, std::size_t maximumBodySize)
-    : fExtraCaBundle(std::move(extraCaBundle)), fMaximumBodySize(maximumBodySize) {}
+HttpsFetcher::HttpsFetcher(std::filesystem::path extraCaBundle, std::size_t maximumBodySize,
+                           std::chrono::milliseconds deadline)
+    : fExtraCaBundle(std::move(extraCaBundle)), fMaximumBodySize(maximumBodySize), fDeadline(deadline) {}
 
 bool HttpsFetcher::isHttpsUrl(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
@@ -79,7 +80,9 @@ std::string HttpsFetcher::get(const std::string& url) const {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
+    // The whole read, connection and redirects included, however steadily the bytes come; never 0, which curl
+    // takes for no bound at all.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(fDeadline.count())));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);

@@ -58,9 +58,10 @@ std::shared_ptr<IMetricService> Metrics::boundService() {
     return service;
 }
 
+// Asked for at each use, not kept for the process: the log manager hands out the logger its latest initialization
+// says, and keeps it, so the facade writes where every logger made after that writes.
 LoggerPtr Metrics::logger() {
-    static const auto instance = LogManager::defaultLogger();
-    return instance;
+    return LogManager::defaultLogger();
 }
 
 void Metrics::emitCount(std::string_view name, double value, const WatchtrelClientTypes::Dimensions& dimensions) {

@@ -11,8 +11,9 @@
 namespace skyloom::test {
 
 // Points the log manager at a temporary home at trace level, so a test can
-// read back every line the default logger wrote. Each test runs in a process
-// of its own, so this does not leak into other tests. Header-only, so that
+// read back every line the default logger wrote. The log manager is the
+// process's: each test that reads the log makes its own, which initializes it
+// anew, so no earlier test's home or level reaches it. Header-only, so that
 // only test targets that link the logging module need it.
 class CapturedLog {
 public:

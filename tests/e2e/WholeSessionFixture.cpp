@@ -79,6 +79,8 @@ WholeSession::~WholeSession() {
         fDelegate->applicationWillTerminate();
     }
     GatewayTransportConfiguration::setCurrent({});
+    DeploymentConfiguration::setCurrent(fDeployment);
+    QSslConfiguration::setDefaultConfiguration(fTls);
 }
 
 bool WholeSession::prepare(const std::filesystem::path& home) {

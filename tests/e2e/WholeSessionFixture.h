@@ -1,10 +1,13 @@
 #pragma once
 
 #include "App/AppDelegate.h"
+#include "Deployment/DeploymentConfiguration.h"
 #include "PortalSimulator.h"
 #include "TestSupport/TemporaryFolder.h"
 
 #include "QuaselDataChannelMessages_types.h"
+
+#include <QSslConfiguration>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,9 @@ private:
     std::filesystem::path logHome() const;
     void recordInstanceEvents();
 
+    // A start sets the process's deployment values and TLS trust; they go back as they were when the test ends.
+    const DeploymentConfiguration fDeployment = DeploymentConfiguration::current();
+    const QSslConfiguration fTls = QSslConfiguration::defaultConfiguration();
     std::unique_ptr<AppDelegate> fDelegate;
     mutable std::mutex fMutex;
     std::vector<quasel::ClientMessage> fAgentReceived;

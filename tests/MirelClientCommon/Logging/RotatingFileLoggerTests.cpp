@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <locale>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -29,8 +30,25 @@ using TimePoint = std::chrono::system_clock::time_point;
 // 2026-03-01 14:25:30 UTC.
 const TimePoint kStart = std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 14h + 25min + 30s;
 
+// Archive names are local time: every test names its zone, UTC unless it says otherwise, and the process's zone is
+// put back afterwards, so that neither the machine's zone nor an earlier test's reaches the names.
 class RotatingFileLoggerTests : public testing::Test {
 protected:
+    RotatingFileLoggerTests() { useTimeZone("UTC"); }
+    ~RotatingFileLoggerTests() override {
+        if (fZone) {
+            setenv("TZ", fZone->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+    static void useTimeZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+
     std::shared_ptr<RotatingFileLogger> make(RotatingFileConfiguration configuration,
                                              const std::string& label = "client") {
         configuration.clock = [now = fNow] {
@@ -67,6 +85,8 @@ protected:
 
     std::string content(const std::string& name) const { return test::readFile(fFolder.file(name)); }
 
+    const std::optional<std::string> fZone =
+        std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
     test::TemporaryFolder fFolder;
     std::shared_ptr<std::atomic<TimePoint>> fNow = std::make_shared<std::atomic<TimePoint>>(kStart);
 };
@@ -134,8 +154,7 @@ TEST_F(RotatingFileLoggerTests, EleventhArchiveRemovesTheOldestOfTheLabelOnly) {
 TEST_F(RotatingFileLoggerTests, RetentionAcrossTheFallBackHourKeepsTheNewestTen) {
     // Central European time without the zone database: summer time ends on the
     // last Sunday of October at 03:00, when the clocks go back to 02:00.
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    useTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
     // 2026-10-25 00:30 UTC, 02:30 summer time; the archives made from 01:00 UTC
     // on are named 02:05 and later again, so their names sort before older ones.
     fNow->store(std::chrono::sys_days{std::chrono::year{2026} / 10 / 25} + 30min);
@@ -163,8 +182,6 @@ struct GroupingPunctuation : std::numpunct<char> {
 };
 
 TEST_F(RotatingFileLoggerTests, SecondStartArchivesThePreviousFileUnderItsTimeStamp) {
-    setenv("TZ", "UTC", 1);
-    tzset();
     std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
 
     auto logger = make(RotatingFileConfiguration::ordinary(LogLevel::Info), "skyloom-client-manager");

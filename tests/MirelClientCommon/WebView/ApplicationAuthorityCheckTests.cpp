@@ -1,10 +1,11 @@
 #include "WebView/ApplicationAuthorityCheck.h"
 
 #include "TestSupport/TestCertificates.h"
-
-#include <QSslConfiguration>
+#include "TestSupport/TrustedTestAuthority.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace skyloom {
 namespace {
@@ -13,23 +14,10 @@ QList<QSslCertificate> authorityCheckPem(const std::filesystem::path& path) {
     return QSslCertificate::fromPath(QString::fromStdString(path.string()), QSsl::Pem);
 }
 
-class ApplicationAuthorityCheckTests : public testing::Test {
-protected:
-    ~ApplicationAuthorityCheckTests() override { QSslConfiguration::setDefaultConfiguration(fSaved); }
-
-    // The test authority trusted by the application as a deployment's extra bundle makes it trusted.
-    void trustTestAuthority() {
-        auto tls = fSaved;
-        tls.addCaCertificates(authorityCheckPem(test::TestCertificates::shared().caCertificate));
-        QSslConfiguration::setDefaultConfiguration(tls);
-    }
-
-    const QSslConfiguration fSaved = QSslConfiguration::defaultConfiguration();
-};
-
 // The quick check accepts the usual case, a chain of the application's authority for a host among its alternative
 // names, and the answer is the toolkit's own in every case, accepted or refused.
-TEST_F(ApplicationAuthorityCheckTests, AgreesWithTheToolkitsCheckAndAcceptsTheApplicationsAuthorityQuickly) {
+TEST(ApplicationAuthorityCheckTests, AgreesWithTheToolkitsCheckAndAcceptsTheApplicationsAuthorityQuickly) {
+    ASSERT_FALSE(test::TrustedTestAuthority::isTrusted()) << "an earlier test left the test authority trusted";
     const auto& certificates = test::TestCertificates::shared();
     const auto server = authorityCheckPem(certificates.serverCertificate);
     const auto untrusted = authorityCheckPem(certificates.untrustedCertificate);
@@ -53,9 +41,9 @@ TEST_F(ApplicationAuthorityCheckTests, AgreesWithTheToolkitsCheckAndAcceptsTheAp
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);
-        QSslConfiguration::setDefaultConfiguration(fSaved);
+        std::optional<test::TrustedTestAuthority> trusted;
         if (example.authorityTrusted) {
-            trustTestAuthority();
+            trusted.emplace();
         }
         EXPECT_EQ(ApplicationAuthorityCheck::verifiesQuickly(example.chain, example.host), example.accepted);
         EXPECT_EQ(ApplicationAuthorityCheck::verifies(example.chain, example.host), example.accepted);

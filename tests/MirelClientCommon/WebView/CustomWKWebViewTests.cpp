@@ -4,11 +4,12 @@
 #include "TestSupport/CapturedLog.h"
 #include "MirelClientCommon/WebView/RecordingAction.h"
 #include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/TrustedTestAuthority.h"
 #include "TestSupport/WebEngineTestHarness.h"
 
-#include <QSslConfiguration>
 #include <QTest>
 #include <QUrl>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ class CustomWKWebViewTests : public testing::Test {
 protected:
     CustomWKWebViewTests() {
         test::prepareWebEngine();
+        forgetEarlierCookies();
         fServer.respondWith([this](const httplib::Request& request, httplib::Response& response) {
             if (request.path == "/portal") {
                 std::string page = portalPageHtml;
@@ -81,6 +83,15 @@ protected:
                         : "");
             response.set_content(page, "text/html");
         });
+    }
+
+    // Every view shares the default profile, whose cookies, and the cache that follows them, live as long as the
+    // process: a test that reads them starts from none, not from what an earlier test's page set.
+    static void forgetEarlierCookies() {
+        auto* profile = QWebEngineProfile::defaultProfile();
+        const auto* cache = WebCookieCache::forProfile(profile);
+        profile->cookieStore()->deleteAllCookies();
+        EXPECT_TRUE(QTest::qWaitFor([cache] { return cache->cookies().empty(); }, waitMs));
     }
 
     std::string url(const std::string& host, const std::string& path) const {
@@ -196,18 +207,19 @@ TEST_F(CustomWKWebViewTests, UntrustedCertificateIsRefusedBeforeThePageCommits) 
 // A private deployment's authority, which the application trusts beside the
 // system's (the default TLS configuration), is trusted by the web view too.
 TEST_F(CustomWKWebViewTests, ACertificateOfAnAuthorityTheApplicationTrustsIsAccepted) {
-    auto tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(QString::fromStdString(test::TestCertificates::shared().caCertificate.string()));
-    QSslConfiguration::setDefaultConfiguration(tls);
+    const test::TrustedTestAuthority trusted;
     CustomWKWebView view;
     std::optional<bool> finished;
     QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
 
-    view.load(QUrl(QString::fromStdString(url("localhost", "/portal"))));
+    // The engine remembers, for the rest of the process, a certificate accepted for a host and asks no more; the
+    // other tests accept this one for "localhost", so the view must meet it on a host no earlier load used.
+    static int loads = 0;
+    view.load(QUrl(QString::fromStdString(url("authority-" + std::to_string(++loads) + ".skyloom.test", "/portal"))));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.has_value(); }, waitMs));
     EXPECT_TRUE(*finished);
-    EXPECT_NE(fLog.text().find("webview trusts the certificate of localhost"), std::string::npos);
+    EXPECT_NE(fLog.text().find("webview trusts the certificate of authority-"), std::string::npos);
 }
 
 TEST_F(CustomWKWebViewTests, FailedLoadAndScriptsLeaveNoSecretInTheLogs) {

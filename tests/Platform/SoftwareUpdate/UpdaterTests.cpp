@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace softwareupdate {
 namespace {
 
@@ -55,6 +60,36 @@ TEST(HttpsFetcherTest, DoesNotFollowARedirectToPlainHttp) {
     LoopbackHttpsServer server;
     server.answer(302, "", {{"Location", "http://127.0.0.1:1/feed.xml"}});
     EXPECT_EQ(errorCodeOf([&] { trustingTestCa().get(server.url("/feed.xml")); }), FeedDownloadError);
+}
+
+// A byte every 100 ms for up to 20 s, then a feed: never silent, so only the deadline ends the read, and the fetch
+// gives up there instead of waiting out the server.
+TEST(HttpsFetcherTest, AFeedThatTricklesEndsAtTheDeadline) {
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);
+    LoopbackHttpsServer server;
+    server.respondWith([stopped](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/xml",
+                                              [stopped](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (stopped->load() || offset >= 200) {
+                                                      const auto feed = feedOffering({{"9.0.0", "", ""}});
+                                                      sink.write(feed.data(), feed.size());
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                  return sink.write(" ", 1);
+                                              });
+    });
+    const auto deadline = std::chrono::seconds(1);
+    const HttpsFetcher fetcher(TestCertificates::shared().caCertificate, HttpsFetcher::defaultMaximumBodySize,
+                               deadline);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorCodeOf([&] { fetcher.get(server.url("/feed.xml")); }), FeedDownloadError);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    stopped->store(true);
+    EXPECT_GE(elapsed, deadline);
+    EXPECT_LT(elapsed, std::chrono::seconds(15));
 }
 
 // Records what the updater reports, in order.

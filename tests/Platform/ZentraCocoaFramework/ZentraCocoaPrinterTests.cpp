@@ -45,6 +45,16 @@ protected:
         ASSERT_TRUE(probe.connect(*client));
         writeFile(pdf, pdfContent());
     }
+    // The private folder is the process's: the jobs a test fetched into it go with the test, so that the next one
+    // finds only its own.
+    void TearDown() override {
+        const QDir privateFolder(ZentraCocoaPrinter::privateFolder());
+        for (const auto& name : filesIn(privateFolder.path())) {
+            if (!filesBefore.contains(name)) {
+                QFile::remove(privateFolder.filePath(name));
+            }
+        }
+    }
 
     QString print() {
         const auto result = instance.server().print(QString::fromStdString(pdf.string()));
@@ -55,6 +65,7 @@ protected:
         return announced;
     }
 
+    const QStringList filesBefore = filesIn(ZentraCocoaPrinter::privateFolder());
     TemporaryFolder folder;
     std::filesystem::path pdf = folder.file("report.pdf");
     LoopbackInstance instance;

@@ -27,9 +27,20 @@ using testing::ElementsAre;
 
 class AppDelegateTest : public testing::Test {
 protected:
+    // A delegate sets the process's deployment values, transport and TLS trust as a start does; they go back as they
+    // were, so that no later test runs under this one's deployment.
+    ~AppDelegateTest() override {
+        DeploymentConfiguration::setCurrent(fDeployment);
+        GatewayTransportConfiguration::setCurrent(fTransport);
+        QSslConfiguration::setDefaultConfiguration(fTls);
+    }
+
     bool logHas(const std::string& text) const { return fLog.text().find(text) != std::string::npos; }
     std::size_t countInLog(const std::string& text) const { return fLog.count(text); }
 
+    const DeploymentConfiguration fDeployment = DeploymentConfiguration::current();
+    const GatewayTransportConfiguration fTransport = GatewayTransportConfiguration::current();
+    const QSslConfiguration fTls = QSslConfiguration::defaultConfiguration();
     test::CapturedLog fLog;
     test::AppTestEnvironment fApp;
 };

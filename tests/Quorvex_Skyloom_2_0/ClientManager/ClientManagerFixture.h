@@ -12,7 +12,6 @@
 #include "Core/SessionTimeManager.h"
 #include "DataChannel/QuaselDataChannelService.h"
 #include "Errors/ErrorViewModel.h"
-#include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Json/JsonConverterService.h"
 #include "Language/LanguageService.h"
@@ -24,10 +23,10 @@
 #include "Session/SkyloomSessionService.h"
 #include "Settings/SkyloomSettingsService.h"
 #include "Settings/SkyloomUserSettingCategoryProvider.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TemporaryFolder.h"
-#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/UIUtility.h"
 
@@ -229,9 +228,6 @@ public:
     }
 
     ClientManagerTest() {
-        GatewayTransportConfiguration transport;
-        transport.caBundlePath = TestCertificates::shared().caCertificate;
-        GatewayTransportConfiguration::setCurrent(transport);
         fPortal.respondWith([this](const httplib::Request& request, httplib::Response& response) {
             const auto found = routes.find(request.method + " " + request.path);
             if (found == routes.end()) {
@@ -347,6 +343,7 @@ public:
     }
     std::string logText() const { return fLog.text(); }
 
+    TrustedTestCa fTrust;
     CapturedLog fLog;
     TemporaryFolder fFolder;
     std::shared_ptr<RecordingMetrics> fMetrics = RecordingMetrics::bind();

@@ -1,16 +1,15 @@
 #include "Core/AppMetricDimensionsProvider.h"
 #include "Core/HealthCheckManager.h"
 #include "Localization/TranslationLabels.h"
-#include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Json/JsonConverterService.h"
 #include "Metrics/MetricLogPublisher.h"
 #include "Metrics/MetricService.h"
 #include "Metrics/Metrics.h"
 #include "Quorvex_Skyloom_2_0/Core/CoreTestDoubles.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
-#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 #include "Threading/WaitingThreadPool.h"
 
@@ -281,9 +280,7 @@ TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSessi
     };
     test::CapturedLog log;
     const auto clientId = std::make_shared<FixedClientId>();
-    GatewayTransportConfiguration configuration;
-    configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
-    GatewayTransportConfiguration::setCurrent(configuration);
+    const test::TrustedTestCa trust;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto attemptsBefore = log.count("makeApiRequest: /api/sping failed");

@@ -11,6 +11,7 @@
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
+#include "TestSupport/TrustedTestAuthority.h"
 #include "TestSupport/WaitUntil.h"
 #include "Toolbar/ViewerToolbar.h"
 #include "Viewer/MirelViewerFactory.h"
@@ -25,8 +26,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -39,25 +38,6 @@
 #include <vector>
 
 namespace skyloom::test {
-
-// The test CA trusted by every TLS connection made while it lives: the viewer's
-// connection to the simulated instance is verified as any other would be.
-class TrustedTestAuthority {
-public:
-    TrustedTestAuthority() : fPrevious(QSslConfiguration::defaultConfiguration()) {
-        auto trusting = fPrevious;
-        trusting.addCaCertificates(
-            QSslCertificate::fromPath(QString::fromStdString(TestCertificates::shared().caCertificate.string())));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustedTestAuthority() { QSslConfiguration::setDefaultConfiguration(fPrevious); }
-
-    TrustedTestAuthority(const TrustedTestAuthority&) = delete;
-    TrustedTestAuthority& operator=(const TrustedTestAuthority&) = delete;
-
-private:
-    QSslConfiguration fPrevious;
-};
 
 // The orchestrator as the application makes it: the viewer of the viewer
 // factory and the session data channel, here against a simulated instance on

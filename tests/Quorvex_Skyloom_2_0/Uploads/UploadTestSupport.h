@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ClientId/ISkyloomClientIdProvider.h"
-#include "Gateway/GatewayTransportConfiguration.h"
-#include "TestSupport/TestCertificates.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "Uploads/LogFileInfo.h"
 
 #include <chrono>
@@ -17,17 +16,6 @@ class FixedUploadClientId : public ISkyloomClientIdProvider {
 public:
     std::string getClientId() override { return kClientId; }
     std::string getUserAgent() override { return "test"; }
-};
-
-// Trusts the test CA for as long as it lives.
-class TrustedTestCa {
-public:
-    TrustedTestCa() {
-        GatewayTransportConfiguration configuration;
-        configuration.caBundlePath = TestCertificates::shared().caCertificate;
-        GatewayTransportConfiguration::setCurrent(configuration);
-    }
-    ~TrustedTestCa() { GatewayTransportConfiguration::setCurrent({}); }
 };
 
 inline LogFileInfo fileInfo(const std::filesystem::path& path, std::chrono::system_clock::time_point written = {}) {

@@ -3,14 +3,13 @@
 #include "Core/CurrentUserContext.h"
 #include "Errors/ServiceError.h"
 #include "Feedback/SkyloomFeedbackService.h"
-#include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Json/JsonConverterService.h"
 #include "Quorvex_Skyloom_2_0/Pages/PortalBridgeTestDoubles.h"
 #include "Quorvex_Skyloom_2_0/Windows/WindowTestDoubles.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
-#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -64,12 +63,7 @@ std::vector<bool> filled(const FeedbackWindowController& controller, int firstTa
 
 class FeedbackWindowTest : public testing::Test {
 protected:
-    FeedbackWindowTest() {
-        GatewayTransportConfiguration configuration;
-        configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
-        GatewayTransportConfiguration::setCurrent(configuration);
-        fPortal.answer(200, "{}");
-    }
+    FeedbackWindowTest() { fPortal.answer(200, "{}"); }
 
     void rate(int overall, int sessionLoad) {
         fController.star(kOverall, overall - 1)->click();
@@ -106,6 +100,7 @@ protected:
         return sent;
     }
 
+    test::TrustedTestCa fTrust;
     std::promise<void> fRelease;
     bool fReleased = false;
     test::CapturedLog fLog;

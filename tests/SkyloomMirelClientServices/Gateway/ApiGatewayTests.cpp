@@ -2,9 +2,9 @@
 #include "Gateway/GatewayTransportConfiguration.h"
 #include "Json/JsonConverterService.h"
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
-#include "TestSupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +39,6 @@ const char* kCsrfToken = "csrf-secret-4711";
 
 class ApiGatewayTests : public testing::Test {
 protected:
-    void SetUp() override {
-        GatewayTransportConfiguration configuration;
-        configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
-        GatewayTransportConfiguration::setCurrent(configuration);
-    }
-
     std::shared_ptr<GatewaySettingsEntity> makeSettings(const std::string& endpoint,
                                                         CSRFTokenEntity token = {"X-Csrf-Token", kCsrfToken},
                                                         CookiesDict cookies = {}) {
@@ -60,6 +54,7 @@ protected:
         return gatewayFor(makeSettings(fServer.url())).makeApiRequestAsync<Probe>(route, ApiGateway::HttpMethods::get);
     }
 
+    test::TrustedTestCa fTrust;
     test::CapturedLog fLog;
     test::LoopbackHttpsServer fServer;
 };
@@ -239,7 +234,6 @@ TEST_F(ApiGatewayTests, CookiesAreSentAndOnlyKnownOnesRefreshed) {
 class CookieHostsTests : public ApiGatewayTests {
 protected:
     void SetUp() override {
-        ApiGatewayTests::SetUp();
         GatewayTransportConfiguration configuration = GatewayTransportConfiguration::current();
         configuration.resolve = {"api.skyloom.test:" + std::to_string(fServer.port()) + ":127.0.0.1",
                                  "other.skyloom.test:" + std::to_string(fOther.port()) + ":127.0.0.1"};

@@ -1,7 +1,6 @@
 #include "Gateway/CurlHttpTransport.h"
-#include "Gateway/GatewayTransportConfiguration.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/LoopbackHttpsServer.h"
-#include "TestSupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +9,7 @@ namespace {
 
 class CurlHttpTransportTests : public testing::Test {
 protected:
-    void SetUp() override {
-        GatewayTransportConfiguration configuration;
-        configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
-        GatewayTransportConfiguration::setCurrent(configuration);
-    }
-
+    test::TrustedTestCa fTrust;
     test::LoopbackHttpsServer fServer;
 };
 

@@ -1,11 +1,9 @@
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
 
-#include "Gateway/GatewayTransportConfiguration.h"
 #include "Gateway/QuaselPortalApiGatewayFactory.h"
 #include "Json/JsonConverterService.h"
 #include "Metrics/MetricService.h"
 #include "Metrics/Metrics.h"
-#include "TestSupport/TestCertificates.h"
 
 #include <sstream>
 
@@ -14,9 +12,6 @@ namespace skyloom::test {
 PortalHarness::PortalHarness()
     : factory(std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(),
                                                               std::make_shared<FixedClientIdProvider>())) {
-    GatewayTransportConfiguration configuration;
-    configuration.caBundlePath = TestCertificates::shared().caCertificate;
-    GatewayTransportConfiguration::setCurrent(configuration);
     Metrics::bootstrap(std::make_shared<MetricService>(
         std::make_shared<FixedDimensionProvider>(WatchtrelClientTypes::Dimensions{}), publisher));
 }

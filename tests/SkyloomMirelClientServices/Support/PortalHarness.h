@@ -4,6 +4,7 @@
 #include "Gateway/GatewaySettingsEntity.h"
 #include "Gateway/IQuaselPortalApiGatewayFactory.h"
 #include "SkyloomMirelClientServices/Metrics/MetricTestSupport.h"
+#include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/LoopbackHttpsServer.h"
 
@@ -43,6 +44,7 @@ public:
     std::vector<std::string> metrics() const;
 
     CapturedLog log;
+    TrustedTestCa trust;
     LoopbackHttpsServer server;
     std::shared_ptr<RecordingPublisher> publisher = std::make_shared<RecordingPublisher>();
     std::shared_ptr<IQuaselPortalApiGatewayFactory> factory;
