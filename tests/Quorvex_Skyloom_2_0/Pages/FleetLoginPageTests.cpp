@@ -59,6 +59,17 @@ protected:
 
     static std::string errorText(TranslationErrorMessages key) { return key.localized(); }
 
+    // The next logon is held until the returned promise is set, then refused.
+    std::promise<void> holdNextLogonThenRefuse() {
+        std::promise<void> release;
+        EXPECT_CALL(*fWith.clientManager, logon(_, _, _))
+            .WillOnce([released = release.get_future().share()](auto&&...) {
+                released.wait();
+                return std::optional(test::refusedLogon("LogonFailed", std::nullopt));
+            });
+        return release;
+    }
+
     test::CapturedLog fLog;
     std::shared_ptr<test::RecordingMetricService> fMetrics = test::RecordingMetricService::bind();
     test::PageCollaborators fWith;
@@ -156,12 +167,7 @@ TEST_F(FleetLoginPageTest, WithoutAUserNameNoLogonIsSent) {
 
 TEST_F(FleetLoginPageTest, ReturnDuringALogonStartsNoSecondOne) {
     auto form = openForm();
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    EXPECT_CALL(*fWith.clientManager, logon(_, _, _)).WillOnce([released](auto&&...) {
-        released.wait();
-        return std::optional(test::refusedLogon("LogonFailed", std::nullopt));
-    });
+    auto release = holdNextLogonThenRefuse();
     form->passwordField()->setText("first");
     form->onLoginPressed();
     EXPECT_FALSE(form->loginButton()->isEnabled());
@@ -185,12 +191,7 @@ TEST_F(FleetLoginPageTest, ARefusalAfterTheFormWasClosedIsToldWithoutCoveringThe
     const auto windows = std::make_shared<AlertRecorder>();
     ON_CALL(*fWith.clientManager, skyloomClientWindowManager()).WillByDefault(testing::Return(windows));
     auto form = openForm();
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    EXPECT_CALL(*fWith.clientManager, logon(_, _, _)).WillOnce([released](auto&&...) {
-        released.wait();
-        return std::optional(test::refusedLogon("LogonFailed", std::nullopt));
-    });
+    auto release = holdNextLogonThenRefuse();
     EXPECT_CALL(*fWith.clientManager, cancelLogon());
     EXPECT_CALL(*fWith.clientManager, showTransitionView(_)).Times(0);
     form->passwordField()->setText("wrong password");
