@@ -273,17 +273,18 @@ QWebSocket* openBareReceiver(quint16 port, const QString& caCertificate, const s
 
 // ---- Figures ------------------------------------------------------------------
 
-// From the process's start to the catalog shown, against a bare web view program showing a local page.
-void startUp(benchmark::State& state) {
+// From the process's start to the client's line, against the bare program started with the arguments: the catalog
+// shown against a bare web view showing a local page, the main window shown against a bare empty window.
+void startUpTo(benchmark::State& state, const std::string& clientLine, const QStringList& floorArguments) {
     for (auto _ : state) {
         std::vector<double> project;
         std::vector<double> floor;
         for (int run = 0; run < kClientStartUps; ++run) {
             {
                 ClientRun client({});
-                const auto shown = client.waitForLine("skyloom-client-manager", "The catalog page shows");
+                const auto shown = client.waitForLine("skyloom-client-manager", clientLine);
                 if (!shown) {
-                    state.SkipWithError("the client showed no catalog");
+                    state.SkipWithError("the client did not show it");
                     return;
                 }
                 project.push_back(static_cast<double>(shown->time - client.startedAt()));
@@ -292,9 +293,9 @@ void startUp(benchmark::State& state) {
             QProcess bare;
             bare.setProcessEnvironment(ClientRun::benchEnvironment(home.path()));
             const auto started = QDateTime::currentMSecsSinceEpoch();
-            bare.start(QStringLiteral(SKYLOOM_BARE_WEBVIEW), {});
+            bare.start(QStringLiteral(SKYLOOM_BARE_WEBVIEW), floorArguments);
             if (!bare.waitForReadyRead(60000)) {
-                state.SkipWithError("the bare web view showed nothing");
+                state.SkipWithError("the bare program showed nothing");
                 return;
             }
             const auto line = bare.readLine().trimmed();
@@ -419,7 +420,15 @@ int serveBareReceiver(quint16 port, const QString& caCertificate) {
     return QApplication::exec();
 }
 
-BENCHMARK(startUp)->Name("client start-up to catalog")->Iterations(1)->Unit(benchmark::kSecond);
+// The main window is shown as its first page is set.
+BENCHMARK_CAPTURE(startUpTo, window, std::string("Current view controller set to"), QStringList{"--plain-window"})
+    ->Name("client start-up to main window shown")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(startUpTo, catalog, std::string("The catalog page shows"), QStringList{})
+    ->Name("client start-up to catalog")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(firstFrame)->Name("first frame of a session")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(session)->Name("1080p session")->Iterations(1)->Unit(benchmark::kSecond);
 

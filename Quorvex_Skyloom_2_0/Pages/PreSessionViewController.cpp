@@ -123,7 +123,18 @@ PreSessionViewController::PreSessionViewController(
 
 // The web view goes first, while the page is whole: its page answers the
 // scripts still under way as it goes, and those answers find the page left.
-CustomWKWebView* PreSessionViewController::webView() const {
+CustomWKWebView* PreSessionViewController::webView() {
+    if (fWebView) {
+        return fWebView;
+    }
+    fWebView = new CustomWKWebView(fWebViewBox);
+    fWebViewBox->layout()->addWidget(fWebView);
+    fWebView->setTrustedPageTest(isPortalPage);
+    // The web view's action registry keeps the bridge.
+    quaselPortalJsBridgeFactory->createQuaselPortalJSBridge(*fWebView)->setDelegate(fBridgeDelegate);
+    fWebView->setUrlLoadedHandler([this](const std::string& url, const CustomWKWebViewUrlLoadResult& result) {
+        onUrlLoadCompleted(url, result);
+    });
     return fWebView;
 }
 
@@ -149,10 +160,8 @@ void PreSessionViewController::viewDidLoad() {
 
     fWebViewContainer = new QWidget(this);
     fWebViewBox = new QWidget(fWebViewContainer);
-    fWebView = new CustomWKWebView(fWebViewBox);
     auto* boxLayout = new QVBoxLayout(fWebViewBox);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    boxLayout->addWidget(fWebView);
     auto* containerLayout = new QVBoxLayout(fWebViewContainer);
     containerLayout->setContentsMargins(0, 0, 0, 0);
     containerLayout->addWidget(fWebViewBox);
@@ -168,13 +177,7 @@ void PreSessionViewController::viewDidLoad() {
     QObject::connect(fChrome->btnTerms, &QPushButton::clicked, this,
                      [this] { PageChrome::openLink(*uiUtility(), K::serviceTermsUrl(), logger); });
 
-    fWebView->setTrustedPageTest(isPortalPage);
     fBridgeDelegate = std::make_shared<PortalRequestForwarder>(this);
-    // The web view's action registry keeps the bridge.
-    quaselPortalJsBridgeFactory->createQuaselPortalJSBridge(*fWebView)->setDelegate(fBridgeDelegate);
-    fWebView->setUrlLoadedHandler([this](const std::string& url, const CustomWKWebViewUrlLoadResult& result) {
-        onUrlLoadCompleted(url, result);
-    });
     showContentContainer();
     updateLocalizedTexts(uiUtility()->getLanguage());
     fChrome->setAccessibilityLabels();
@@ -244,8 +247,10 @@ void PreSessionViewController::onNavigatedFrom() {
     showContentContainer();
     fLoadUrlInProgress = false;
     fLoadingUrl.clear();
-    // Stops the portal page and its scripts.
-    loadInWebView(QString::fromLatin1(blankPage));
+    // Stops the portal page and its scripts; a web view not made yet has none.
+    if (fWebView) {
+        loadInWebView(QString::fromLatin1(blankPage));
+    }
 }
 
 // The portal may take a minute to load or to hand over: the user can give up
@@ -269,7 +274,7 @@ void PreSessionViewController::navigateBackPressed() {
 }
 
 void PreSessionViewController::loadInWebView(const QString& url) {
-    fWebView->load(QUrl(url));
+    webView()->load(QUrl(url));
 }
 
 void PreSessionViewController::cancelTimers() {
@@ -393,6 +398,9 @@ CookiesDict PreSessionViewController::portalCookies(const std::string& apiEndpoi
     const QUrl url(QString::fromStdString(apiEndpoint));
     const auto host = url.isValid() && !url.host().isEmpty() ? std::optional(url.host().toStdString()) : std::nullopt;
     CookiesDict cookies;
+    if (!fWebView) {
+        return cookies;
+    }
     for (const auto& [name, cookie] : fWebView->getCookiesAsync(host)) {
         cookies.emplace(name, httpCookie(cookie));
     }

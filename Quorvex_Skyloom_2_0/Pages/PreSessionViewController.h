@@ -63,7 +63,9 @@ public:
     // The loading overlay's Cancel (or Escape).
     void cancelWait();
 
-    CustomWKWebView* webView() const;
+    // Made on first use: setting up the web engine takes tens of milliseconds, which the start of the client does not
+    // spend before its window is up.
+    CustomWKWebView* webView();
     QWidget* contentContainer() const { return fContentContainer; }
     QWidget* webViewContainer() const { return fWebViewContainer; }
     QPushButton* btnBack() const { return fBtnBack; }

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 
 namespace skyloom {
 namespace {
@@ -294,6 +295,41 @@ TEST_F(PreSessionPageTest, AStreamingRequestWithAForeignGatewayIsRefused) {
     expectErrorPage(TranslationLabels::ValidationError, errorText(TranslationErrorMessages::UnexpectedErrorOccured));
     EXPECT_EQ(fWith.context->preSessionData(), std::nullopt);
     EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
+}
+
+// Setting up the web engine takes tens of milliseconds, which the client's start does not spend before its window
+// is up: the page makes its web view when it first loads the portal, and that load then goes out as before.
+TEST(PreSessionPageStartTest, TheWebViewIsMadeWhenThePortalIsFirstLoaded) {
+    test::prepareWebEngine();
+    simulator::PortalSimulatorOptions options;
+    options.certificate = test::TestCertificates::shared().serverCertificate;
+    options.key = test::TestCertificates::shared().serverKey;
+    simulator::PortalSimulator portal(options);
+    test::PageCollaborators with;
+    auto window = std::make_shared<NavigationWindowController>([] {});
+    auto navigator = std::make_shared<NavigationController>(window);
+    window->setNavigator(navigator);
+    auto journal = std::make_shared<std::vector<std::string>>();
+    navigator->Register("/application-url", std::make_shared<test::JournalPage>("home", journal, with));
+    auto page = std::make_shared<PreSessionViewController>(
+        with.context, with.uiUtility, with.clientManager,
+        std::make_shared<QuaselPortalJSBridgeFactory>(std::make_shared<JsonConverterService>(),
+                                                      std::make_shared<test::FixedClientIdProvider>()),
+        std::make_shared<SkyloomSettingsService>(std::make_shared<JsonConverterService>(),
+                                                 std::make_shared<SkyloomUserSettingCategoryProvider>(),
+                                                 with.storeFile),
+        std::make_shared<SkyloomEndpointParser>(), with.timerFactory);
+    navigator->Register("/pre-session", page);
+    navigator->navigate("/application-url", {});
+    EXPECT_EQ(page->findChild<QWebEngineView*>(), nullptr);
+
+    navigator->navigate("/pre-session", {NavParam("url", portal.portalUrl())});
+    auto* view = page->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->url() == QUrl(QString::fromStdString(portal.portalUrl())); },
+                                30000));
+    navigator->navigateHome();
+    EXPECT_EQ(page->findChildren<QWebEngineView*>().size(), 1);
 }
 
 } // namespace
