@@ -12,7 +12,6 @@
 #include <QTime>
 
 #include <algorithm>
-#include <mutex>
 
 namespace skyloom::simulator {
 
@@ -39,16 +38,16 @@ QThreadPool* encodingPool() {
 
 } // namespace
 
-// Lets an encoding hand its frame back only while its display still exists; the display's end and a hand-back
-// exclude each other.
-struct StreamingInstanceDisplay::Mailbox {
-    std::mutex mutex;
+// Where an encoding hands its frame back: it lives on the display's thread and outlasts the display for as long as an
+// encoding holds it. The display is forgotten on that same thread, so the encoding threads, which run below the
+// usual priority, never hold anything the display's thread could wait for.
+struct StreamingInstanceDisplay::Mailbox : QObject {
     StreamingInstanceDisplay* display = nullptr;
 };
 
 StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* session, Settings settings)
     : StreamingInstanceService(session), logger(LogManager::defaultLogger()), fSettings(settings),
-      fMailbox(std::make_shared<Mailbox>()) {
+      fMailbox(new Mailbox, [](Mailbox* mailbox) { mailbox->deleteLater(); }) {
     fMailbox->display = this;
     fTimer.setInterval(std::max(1, fSettings.frameIntervalMs));
     connect(&fTimer, &QTimer::timeout, this, &StreamingInstanceDisplay::tick);
@@ -56,7 +55,6 @@ StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* ses
 
 // Encodings still running finish on their own; their results are dropped.
 StreamingInstanceDisplay::~StreamingInstanceDisplay() {
-    std::lock_guard lock(fMailbox->mutex);
     fMailbox->display = nullptr;
 }
 
@@ -260,14 +258,17 @@ void StreamingInstanceDisplay::trySend(int index) {
         const auto changed = picture->draw(content);
         const auto frame = StreamingInstanceFrameEncoder::encode(static_cast<quint32>(index), number, picture->image(),
                                                                  changed, full, codec, encodingPool());
-        std::lock_guard lock(mailbox->mutex);
-        if (auto* display = mailbox->display) {
-            // Queued events of an object are dropped when it is deleted, so the call never reaches a display gone.
-            QMetaObject::invokeMethod(
-                display,
-                [display, index, generation, number, frame] { display->onEncoded(index, generation, number, frame); },
-                Qt::QueuedConnection);
-        }
+        // The call holds no reference of its own: the mailbox is its receiver, and a deleted receiver's queued calls
+        // are dropped. The mailbox's end is only asked for (deleteLater) once this task lets it go.
+        auto* box = mailbox.get();
+        QMetaObject::invokeMethod(
+            box,
+            [box, index, generation, number, frame] {
+                if (auto* display = box->display) {
+                    display->onEncoded(index, generation, number, frame);
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 
