@@ -44,7 +44,7 @@ public:
 class BenchViewer : public CustomChannelMessageSender, public ProtocolCustomChannelDelegate {
 public:
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
-        LOG_INFO(logger, "sendCustomChannelMessage called (channel: {})", channel.description());
+        LOG_DEBUG(logger, "sendCustomChannelMessage called (channel: {})", channel.description());
         const std::vector<std::uint8_t> bytes(data.begin(), data.end());
         if (!adapter->sendCustomChannelMessage(channel.channelNamespace, channel.name, bytes)) {
             return ViewerCommandResult(false, "sendCustomChannelMessage returned false");
@@ -61,7 +61,7 @@ public:
     void onReceivedCustomChannelMessage(const std::string& channelNamespace, const std::string& name,
                                         const std::vector<std::uint8_t>& data) override {
         const ViewerCustomChannel channel{channelNamespace, name};
-        LOG_INFO(logger, "received onReceivedCustomChannelMessage(channel: {} event", channel.description());
+        LOG_DEBUG(logger, "received onReceivedCustomChannelMessage(channel: {} event", channel.description());
         service->onReceivedCustomChannelMessage(channel, std::string(data.begin(), data.end()));
     }
 

@@ -11,7 +11,7 @@ namespace skyloom {
 // Handed on whole: the data channel decodes only messages of its own channel.
 void MirelViewerOrchestrator::onReceivedCustomChannelMessage(const ViewerCustomChannel& channel,
                                                              const std::string& data) {
-    LOG_INFO(logger, "MirelViewerOrchestrator received onReceivedCustomChannelMessage(channel: {} event",
+    LOG_DEBUG(logger, "MirelViewerOrchestrator received onReceivedCustomChannelMessage(channel: {} event",
              channel.description());
     _quaselDataChannelService->onReceivedCustomChannelMessage(channel, data);
 }

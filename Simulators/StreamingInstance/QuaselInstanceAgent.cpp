@@ -58,7 +58,7 @@ void QuaselInstanceAgent::onChannelMessage(const QString& channelNamespace, cons
         LOG_WARNING(logger, "Agent received {} bytes that are no client message", message.size());
         return;
     }
-    LOG_INFO(logger, "Agent received {} (requestId: {})", quasel::to_string(clientMessage->messageType),
+    LOG_DEBUG(logger, "Agent received {} (requestId: {})", quasel::to_string(clientMessage->messageType),
              clientMessage->requestId);
     const auto answered = answer(*clientMessage);
     if (!answered) {
