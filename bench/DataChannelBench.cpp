@@ -44,7 +44,7 @@ public:
 class BenchViewer : public CustomChannelMessageSender, public ProtocolCustomChannelDelegate {
 public:
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
-        LOG_DEBUG(logger, "sendCustomChannelMessage called (channel: {})", channel.description());
+        LOG_INFO(logger, "sendCustomChannelMessage called (channel: {})", channel.description());
         const std::vector<std::uint8_t> bytes(data.begin(), data.end());
         if (!adapter->sendCustomChannelMessage(channel.channelNamespace, channel.name, bytes)) {
             return ViewerCommandResult(false, "sendCustomChannelMessage returned false");

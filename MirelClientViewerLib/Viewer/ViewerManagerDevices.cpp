@@ -31,7 +31,7 @@ const char* viewerDevicesAvStateName(ProtocolAVState state) {
 
 ViewerCommandResult ViewerManager::sendCustomChannelMessage(const ViewerCustomChannel& channel,
                                                             const std::string& data) {
-    LOG_DEBUG(fLogger, "sendCustomChannelMessage called (channel: {})", channel.description());
+    LOG_INFO(fLogger, "sendCustomChannelMessage called (channel: {})", channel.description());
     const auto adapter = protocolAdapter();
     if (!adapter) {
         return ViewerCommandResult(false, "protocolAdapter is nil");

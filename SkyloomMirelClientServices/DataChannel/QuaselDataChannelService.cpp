@@ -299,7 +299,7 @@ void QuaselDataChannelService::processRequestResponse(const std::string& request
     }
     // Woken once the lock is free, so that the caller runs on at once instead of waiting for it.
     waiting->replied.notify_all();
-    LOG_DEBUG(logger, "WaitEvent for requestId: {} signaled", requestId);
+    LOG_INFO(logger, "WaitEvent for requestId: {} signaled", requestId);
 }
 
 void QuaselDataChannelService::raiseResponseRecievedEvent(quasel::ServerMessageType::type type,
