@@ -40,7 +40,7 @@ public:
 
 // The viewer's part of the data channel: the service sends through it to the adapter, and the adapter hands the
 // channel's messages to it on the framework's thread, which it passes on to the service, as the viewer and the
-// orchestrator do (the same conversions and one info line each way).
+// orchestrator do (the same conversions and log lines).
 class BenchViewer : public CustomChannelMessageSender, public ProtocolCustomChannelDelegate {
 public:
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
