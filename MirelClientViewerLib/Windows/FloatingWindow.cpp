@@ -19,8 +19,9 @@ FloatingWindow::FloatingWindow(const QSize& contentSize, int cornerRadius)
     : QWidget(nullptr, kFlags), fCornerRadius(cornerRadius) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Shaped by the resize event that a hidden window gets when it is first shown, not here: the viewer makes its
+    // popups at start, and drawing their outlines then delayed the main window for windows many sessions never show.
     resize(contentSize);
-    shapeToRoundedCorners();
 }
 
 void FloatingWindow::resizeEvent(QResizeEvent* event) {

@@ -40,11 +40,7 @@ void PopupWindowController::configure(std::weak_ptr<IViewerManager> delegate,
     notificationViewControllerFactory = std::move(factory);
     if (!notificationViewControllerFactory) {
         LOG_ERROR(logger, "Notification window cannot be shown since NotificationBoxViewControllerFactory is not set");
-        return;
     }
-    auto box = notificationViewControllerFactory->createViewController();
-    box->configure(weak_from_this(), notificationManager);
-    fWindow->setContent(box.release());
 }
 
 QWidget* PopupWindowController::getWindow() const {
@@ -56,6 +52,7 @@ void PopupWindowController::show() {
         LOG_ERROR(logger, "Popup window cannot be show since it is not initialized");
         return;
     }
+    box();
     if (auto viewer = viewerManager.lock()) {
         if (auto* streamingWindow = viewer->getStreamingWindow()) {
             fWindow->attachTo(streamingWindow);
@@ -73,8 +70,18 @@ void PopupWindowController::close() {
     }
 }
 
-NotificationBoxViewController* PopupWindowController::box() const {
-    return fWindow ? qobject_cast<NotificationBoxViewController*>(fWindow->content()) : nullptr;
+// Made when first needed rather than with the viewer at start, where its widgets delayed the main window by a few
+// milliseconds although many sessions never show a notification.
+NotificationBoxViewController* PopupWindowController::box() {
+    if (!fWindow) {
+        return nullptr;
+    }
+    if (!fWindow->content() && notificationViewControllerFactory) {
+        auto made = notificationViewControllerFactory->createViewController();
+        made->configure(weak_from_this(), notificationManager);
+        fWindow->setContent(made.release());
+    }
+    return qobject_cast<NotificationBoxViewController*>(fWindow->content());
 }
 
 void PopupWindowController::reloadNotifications() {

@@ -46,7 +46,8 @@ public:
     QMessageBox* confirmAlert() const { return fConfirmAlert.get(); }
 
 private:
-    NotificationBoxViewController* box() const;
+    // The box, made on the first call; null without a box factory.
+    NotificationBoxViewController* box();
     bool askConfirmation(const std::string& message);
     // The kept question with the message and no buttons, over the session's streaming window.
     QMessageBox& freshQuestion(const std::string& message);

@@ -1,16 +1,15 @@
 #include "HttpsFetcher.h"
 
 #include "UpdateError.h"
+#include "Utilities/CurlLibrary.h"
 
 #include <QUrl>
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace softwareupdate {
 
@@ -43,11 +42,6 @@ CURLcode addExtraAuthorities(CURL*, void* sslContext, void* bundlePath) {
     return store && X509_STORE_load_file(store, path->c_str()) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
-void initializeCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 HttpsFetcher::HttpsFetcher(std::filesystem::path extraCaBundle, std::size_t maximumBodySize,
@@ -63,44 +57,48 @@ std::string HttpsFetcher::get(const std::string& url) const {
     if (!isHttpsUrl(url)) {
         throw UpdateError(FeedDownloadError, "Only https addresses are read: " + url);
     }
-    initializeCurl();
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const auto* curl = skyloom::CurlLibrary::shared();
     if (!curl) {
+        throw UpdateError(FeedDownloadError,
+                          "The https client could not be made: " + skyloom::CurlLibrary::sharedLoadError());
+    }
+    const std::unique_ptr<CURL, skyloom::CurlLibrary::EasyDeleter> easyHandle(curl->easyInit(), {curl});
+    if (!easyHandle) {
         throw UpdateError(FeedDownloadError, "The https client could not be made.");
     }
     Body body;
     body.limit = fMaximumBodySize;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    auto* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    auto* handle = easyHandle.get();
+    curl->easySetopt(handle, CURLOPT_URL, url.c_str());
+    curl->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easySetopt(handle, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     // The whole read, connection and redirects included, however steadily the bytes come; never 0, which curl
     // takes for no bound at all.
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(fDeadline.count())));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    curl->easySetopt(handle, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(fDeadline.count())));
+    curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, &body);
     if (!fExtraCaBundle.empty()) {
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthorities);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &fExtraCaBundle);
+        curl->easySetopt(handle, CURLOPT_SSL_CTX_FUNCTION, &addExtraAuthorities);
+        curl->easySetopt(handle, CURLOPT_SSL_CTX_DATA, &fExtraCaBundle);
     }
-    const auto result = curl_easy_perform(handle);
+    const auto result = curl->easyPerform(handle);
     if (body.tooLarge) {
         throw UpdateError(FeedDownloadError, "The document at " + url + " is larger than allowed.");
     }
     if (result != CURLE_OK) {
-        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl->easyStrerror(result);
         throw UpdateError(FeedDownloadError, "The document at " + url + " could not be read: " + detail);
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
         throw UpdateError(FeedDownloadError,
                           "The document at " + url + " could not be read: HTTP status " + std::to_string(status));

@@ -18,10 +18,12 @@
 #include "Utilities/UserDefaults.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtGlobal>
 
 namespace skyloom {
@@ -102,9 +104,6 @@ void AppDelegate::applyDeploymentConfiguration() {
         LOG_INFO(logger, "Resolving {} service host names to fixed addresses", transport.resolve.size());
     }
     DeploymentConfiguration::setCurrent(std::move(deployment));
-    // The portal's requests share one pool, whose trust store (the system's bundle, some 25 ms to read) the first
-    // request would otherwise read while the catalog waits for it; it is read now, beside the windows' start.
-    QThreadPool::globalInstance()->start([] { CurlConnectionPool::current(); });
 }
 
 // The deployment's extra authorities, trusted by the portal's https requests (set above, before the services were
@@ -138,6 +137,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
                 skyloomClientManager->initializeClient();
                 const auto windowManager = skyloomClientManager->skyloomClientWindowManager();
                 windowManager->navigateHome();
+                // The portal's requests share one pool, whose HTTP library and trust store (the system's bundle,
+                // some 25 ms to read) the first request would otherwise load while the catalog waits for them. They
+                // are loaded once the main window is up, beside the web engine's set-up that comes before any
+                // request, and not before it, where they only delayed the window.
+                QTimer::singleShot(0, QCoreApplication::instance(),
+                                   [] { QThreadPool::globalInstance()->start([] { CurlConnectionPool::current(); }); });
                 if (!settingsService->isEulaAccepted()) {
                     LOG_INFO(logger, "Asking for the licence agreement");
                     windowManager->showEndUserLicenseAgreement();

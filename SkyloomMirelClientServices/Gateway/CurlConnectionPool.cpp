@@ -8,13 +8,9 @@ namespace skyloom {
 
 namespace {
 
-void initializeCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The bundle given, or else the system's bundle and folder as curl would use them; then the extra bundle.
-X509_STORE* loadTrustStore(const std::filesystem::path& caBundlePath, const std::filesystem::path& extraCaBundlePath) {
+X509_STORE* loadTrustStore(const CurlLibrary& curl, const std::filesystem::path& caBundlePath,
+                           const std::filesystem::path& extraCaBundlePath) {
     X509_STORE* store = X509_STORE_new();
     if (!store) {
         return nullptr;
@@ -22,14 +18,14 @@ X509_STORE* loadTrustStore(const std::filesystem::path& caBundlePath, const std:
     bool loaded = false;
     if (!caBundlePath.empty()) {
         loaded = X509_STORE_load_file(store, caBundlePath.c_str()) == 1;
-    } else if (CURL* probe = curl_easy_init()) {
+    } else if (CURL* probe = curl.easyInit()) {
         char* file = nullptr;
         char* folder = nullptr;
-        curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
-        curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
+        curl.easyGetinfo(probe, CURLINFO_CAINFO, &file);
+        curl.easyGetinfo(probe, CURLINFO_CAPATH, &folder);
         loaded = file && X509_STORE_load_file(store, file) == 1;
         loaded = (folder && X509_STORE_load_path(store, folder) == 1) || loaded;
-        curl_easy_cleanup(probe);
+        curl.easyCleanup(probe);
     }
     if (loaded && !extraCaBundlePath.empty()) {
         loaded = X509_STORE_load_file(store, extraCaBundlePath.c_str()) == 1;
@@ -57,40 +53,44 @@ bool sameConfiguration(const GatewayTransportConfiguration& a, const GatewayTran
 std::shared_ptr<CurlConnectionPool> CurlConnectionPool::current() {
     static std::mutex mutex;
     static auto* pool = new std::shared_ptr<CurlConnectionPool>();
+    const auto* curl = CurlLibrary::shared();
+    if (!curl) {
+        return nullptr;
+    }
     auto configuration = GatewayTransportConfiguration::current();
     std::lock_guard lock(mutex);
     if (!*pool || !sameConfiguration((*pool)->configuration(), configuration)) {
-        *pool = std::make_shared<CurlConnectionPool>(std::move(configuration));
+        *pool = std::make_shared<CurlConnectionPool>(*curl, std::move(configuration));
     }
     return *pool;
 }
 
-CurlConnectionPool::CurlConnectionPool(GatewayTransportConfiguration configuration)
-    : fConfiguration(std::move(configuration)), fShare((initializeCurl(), curl_share_init())),
-      fTrustStore(loadTrustStore(fConfiguration.caBundlePath, fConfiguration.extraCaBundlePath)) {
-    curl_share_setopt(fShare, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(fShare, CURLSHOPT_LOCKFUNC, &CurlConnectionPool::lock);
-    curl_share_setopt(fShare, CURLSHOPT_UNLOCKFUNC, &CurlConnectionPool::unlock);
-    curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+CurlConnectionPool::CurlConnectionPool(const CurlLibrary& curl, GatewayTransportConfiguration configuration)
+    : fCurl(curl), fConfiguration(std::move(configuration)), fShare(curl.shareInit()),
+      fTrustStore(loadTrustStore(curl, fConfiguration.caBundlePath, fConfiguration.extraCaBundlePath)) {
+    fCurl.shareSetopt(fShare, CURLSHOPT_USERDATA, this);
+    fCurl.shareSetopt(fShare, CURLSHOPT_LOCKFUNC, &CurlConnectionPool::lock);
+    fCurl.shareSetopt(fShare, CURLSHOPT_UNLOCKFUNC, &CurlConnectionPool::unlock);
+    fCurl.shareSetopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    fCurl.shareSetopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    fCurl.shareSetopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
 CurlConnectionPool::~CurlConnectionPool() {
-    curl_share_cleanup(fShare);
+    fCurl.shareCleanup(fShare);
     X509_STORE_free(fTrustStore);
 }
 
 void CurlConnectionPool::attach(CURL* curl) const {
-    curl_easy_setopt(curl, CURLOPT_SHARE, fShare);
-    if (fTrustStore && curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, fTrustStore);
-        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    fCurl.easySetopt(curl, CURLOPT_SHARE, fShare);
+    if (fTrustStore && fCurl.easySetopt(curl, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore) == CURLE_OK) {
+        fCurl.easySetopt(curl, CURLOPT_SSL_CTX_DATA, fTrustStore);
+        fCurl.easySetopt(curl, CURLOPT_CAINFO, nullptr);
+        fCurl.easySetopt(curl, CURLOPT_CAPATH, nullptr);
         return;
     }
     if (!fConfiguration.caBundlePath.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, fConfiguration.caBundlePath.c_str());
+        fCurl.easySetopt(curl, CURLOPT_CAINFO, fConfiguration.caBundlePath.c_str());
     }
 }
 

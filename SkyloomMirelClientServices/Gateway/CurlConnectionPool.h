@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Gateway/GatewayTransportConfiguration.h"
-
-#include <curl/curl.h>
+#include "Utilities/CurlLibrary.h"
 
 #include <array>
 #include <memory>
@@ -26,14 +25,15 @@ namespace skyloom {
 // mutex per kind of shared data.
 class CurlConnectionPool {
 public:
-    // The pool of the current transport configuration.
+    // The pool of the current transport configuration; null when curl cannot be loaded (CurlLibrary says why).
     static std::shared_ptr<CurlConnectionPool> current();
 
-    explicit CurlConnectionPool(GatewayTransportConfiguration configuration);
+    CurlConnectionPool(const CurlLibrary& curl, GatewayTransportConfiguration configuration);
     ~CurlConnectionPool();
     CurlConnectionPool(const CurlConnectionPool&) = delete;
     CurlConnectionPool& operator=(const CurlConnectionPool&) = delete;
 
+    const CurlLibrary& curl() const { return fCurl; }
     const GatewayTransportConfiguration& configuration() const { return fConfiguration; }
     // Lets the request use the pool's connections and verify peers against
     // the pool's trust store.
@@ -43,6 +43,7 @@ private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* pool);
     static void unlock(CURL*, curl_lock_data data, void* pool);
 
+    const CurlLibrary& fCurl;
     const GatewayTransportConfiguration fConfiguration;
     CURLSH* fShare;
     // None when the trust store could not be read: curl then reads it itself

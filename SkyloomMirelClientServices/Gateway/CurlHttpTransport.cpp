@@ -3,8 +3,6 @@
 #include "Gateway/CurlConnectionPool.h"
 #include "Utilities/StringExtensions.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,8 +13,8 @@ namespace skyloom {
 
 namespace {
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+using EasyHandle = std::unique_ptr<CURL, CurlLibrary::EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, CurlLibrary::SlistDeleter>;
 
 bool isCookieText(const std::string& text) {
     return text.find_first_of("\t\r\n") == std::string::npos;
@@ -74,12 +72,12 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* resp
     return size * count;
 }
 
-HeaderList makeHeaderList(const HttpRequest& request, bool toRequestHost) {
-    HeaderList list(nullptr, &curl_slist_free_all);
-    const auto append = [&list](const std::string& name, const std::string& value) {
+HeaderList makeHeaderList(const CurlLibrary& curl, const HttpRequest& request, bool toRequestHost) {
+    HeaderList list(nullptr, {&curl});
+    const auto append = [&list, &curl](const std::string& name, const std::string& value) {
         // "Name;" is how curl sends a header with an empty value, "Name:" removes one.
         const auto line = value.empty() ? name + ";" : name + ": " + value;
-        list.reset(curl_slist_append(list.release(), line.c_str()));
+        list.reset(curl.slistAppend(list.release(), line.c_str()));
     };
     for (const auto& [name, value] : request.headers) {
         append(name, value);
@@ -89,35 +87,35 @@ HeaderList makeHeaderList(const HttpRequest& request, bool toRequestHost) {
             append(name, value);
         }
     }
-    list.reset(curl_slist_append(list.release(), "Expect:"));
+    list.reset(curl.slistAppend(list.release(), "Expect:"));
     return list;
 }
 
-HeaderList makeResolveList(const std::vector<std::string>& entries) {
-    HeaderList list(nullptr, &curl_slist_free_all);
+HeaderList makeResolveList(const CurlLibrary& curl, const std::vector<std::string>& entries) {
+    HeaderList list(nullptr, {&curl});
     for (const auto& entry : entries) {
-        list.reset(curl_slist_append(list.release(), entry.c_str()));
+        list.reset(curl.slistAppend(list.release(), entry.c_str()));
     }
     return list;
 }
 
 // POST and PUT always state their body's length, zero included, so that no
 // server waits for a body that does not come.
-void setMethod(CURL* curl, const std::string& method, const std::string* requestBody) {
+void setMethod(const CurlLibrary& curl, CURL* handle, const std::string& method, const std::string* requestBody) {
     if (method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl.easySetopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl.easySetopt(handle, CURLOPT_HTTPGET, 1L);
         return;
     }
     if (method == "POST" || method == "PUT") {
         // curl reads the body during the transfer: it points at the request's own text.
         const char* body = requestBody ? requestBody->c_str() : "";
         const auto size = requestBody ? requestBody->size() : 0;
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+        curl.easySetopt(handle, CURLOPT_POST, 1L);
+        curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        curl.easySetopt(handle, CURLOPT_POSTFIELDS, body);
     }
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+    curl.easySetopt(handle, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
 }
 
 constexpr int maximumRedirects = 10;
@@ -137,50 +135,50 @@ std::string redirectedMethod(const std::string& method, long statusCode) {
 
 // Host (lower case) and port of an absolute URL, the default port filled in;
 // empty when the text does not parse.
-std::string hostAndPort(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+std::string hostAndPort(const CurlLibrary& curl, const std::string& url) {
+    std::unique_ptr<CURLU, CurlLibrary::UrlDeleter> parsed(curl.url(), {&curl});
     char* host = nullptr;
     char* port = nullptr;
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    if (!parsed || curl.urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl.urlGet(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
         return {};
     }
     std::string result = asciiLowercased(host);
-    curl_free(host);
-    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    curl.freeText(host);
+    if (curl.urlGet(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         result += std::string(":") + port;
-        curl_free(port);
+        curl.freeText(port);
     }
     return result;
 }
 
-void setSecurity(CURL* curl, curl_slist* resolve) {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+void setSecurity(const CurlLibrary& curl, CURL* handle, curl_slist* resolve) {
+    curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (resolve) {
-        curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+        curl.easySetopt(handle, CURLOPT_RESOLVE, resolve);
     }
 }
 
 // The time-out is an idle time-out: connecting, or waiting for the next byte,
 // may take that long; a slow but steady answer is cut off by the deadline only.
-void setTimeout(CURL* curl, double timeoutSecs) {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSecs * 1000));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
+void setTimeout(const CurlLibrary& curl, CURL* handle, double timeoutSecs) {
+    curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutSecs * 1000));
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easySetopt(handle, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeoutSecs))));
 }
 
 using SteadyClock = std::chrono::steady_clock;
 
 // What is left of the call's deadline for the next hop, or false when nothing is.
-bool setDeadline(CURL* curl, SteadyClock::time_point deadline) {
+bool setDeadline(const CurlLibrary& curl, CURL* handle, SteadyClock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left <= 0) {
         return false;
     }
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    curl.easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     return true;
 }
 
@@ -188,22 +186,22 @@ int onProgress(void* stopToken, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
     return static_cast<const std::stop_token*>(stopToken)->stop_requested() ? 1 : 0;
 }
 
-void setStopToken(CURL* curl, const std::stop_token& stopToken) {
+void setStopToken(const CurlLibrary& curl, CURL* handle, const std::stop_token& stopToken) {
     if (!stopToken.stop_possible()) {
         return;
     }
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::stop_token*>(&stopToken));
+    curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, const_cast<std::stop_token*>(&stopToken));
 }
 
 // The handle's cookie engine starts empty and holds the request's cookies only.
-void storeCookies(CURL* curl, const HttpRequest& request) {
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+void storeCookies(const CurlLibrary& curl, CURL* handle, const HttpRequest& request) {
+    curl.easySetopt(handle, CURLOPT_COOKIEFILE, "");
+    curl.easySetopt(handle, CURLOPT_COOKIELIST, "ALL");
     for (const auto& cookie : request.cookies) {
         if (const auto line = cookieLine(cookie, request.cookieHost)) {
-            curl_easy_setopt(curl, CURLOPT_COOKIELIST, line->c_str());
+            curl.easySetopt(handle, CURLOPT_COOKIELIST, line->c_str());
         }
     }
 }
@@ -213,63 +211,68 @@ void storeCookies(CURL* curl, const HttpRequest& request) {
 HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     // Outlives the handle: the handle leaves its connection in the pool when it is cleaned up.
     const auto pool = CurlConnectionPool::current();
-    EasyHandle handle(curl_easy_init(), &curl_easy_cleanup);
-    if (!handle) {
+    if (!pool) {
+        return HttpResponse{0, {}, {}, request.url, CurlLibrary::sharedLoadError()};
+    }
+    const auto& curl = pool->curl();
+    EasyHandle easyHandle(curl.easyInit(), {&curl});
+    if (!easyHandle) {
         return HttpResponse{0, {}, {}, request.url, "the HTTP client could not be created"};
     }
-    CURL* curl = handle.get();
-    const auto resolve = makeResolveList(pool->configuration().resolve);
+    CURL* handle = easyHandle.get();
+    const auto resolve = makeResolveList(curl, pool->configuration().resolve);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     HttpResponse response;
     BodySink body{&response, request.maximumBodySize};
 
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &onBody);
+    curl.easySetopt(handle, CURLOPT_WRITEDATA, &body);
     // An answer that announces a larger length is refused before its body is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maximumBodySize));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
-    setSecurity(curl, resolve.get());
-    pool->attach(curl);
-    setTimeout(curl, request.timeoutSecs);
-    setStopToken(curl, request.stopToken);
-    storeCookies(curl, request);
+    curl.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maximumBodySize));
+    curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl.easySetopt(handle, CURLOPT_HEADERDATA, &response);
+    setSecurity(curl, handle, resolve.get());
+    pool->attach(handle);
+    setTimeout(curl, handle, request.timeoutSecs);
+    setStopToken(curl, handle, request.stopToken);
+    storeCookies(curl, handle, request);
 
     const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                    std::chrono::duration<double>(std::max(0.0, request.deadlineSecs)));
-    const auto requestHost = hostAndPort(request.url);
+    const auto requestHost = hostAndPort(curl, request.url);
     auto url = request.url;
     auto method = request.method;
     for (int redirects = 0;; ++redirects) {
-        const auto headers = makeHeaderList(request, !requestHost.empty() && hostAndPort(url) == requestHost);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-        setMethod(curl, method, method == request.method && request.body ? &*request.body : nullptr);
+        const auto headers =
+            makeHeaderList(curl, request, !requestHost.empty() && hostAndPort(curl, url) == requestHost);
+        curl.easySetopt(handle, CURLOPT_URL, url.c_str());
+        curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        setMethod(curl, handle, method, method == request.method && request.body ? &*request.body : nullptr);
         // A kept-alive connection that the server drops just after reading a request looks to curl as if the
         // request never arrived, and curl sends it again on a new one: a request that changes something on the
         // server goes out on a new connection only, so it reaches the server once.
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, method == "GET" || method == "HEAD" ? 0L : 1L);
+        curl.easySetopt(handle, CURLOPT_FRESH_CONNECT, method == "GET" || method == "HEAD" ? 0L : 1L);
         response.body.clear();
         response.headers.clear();
         errorBuffer[0] = '\0';
-        if (!setDeadline(curl, deadline)) {
+        if (!setDeadline(curl, handle, deadline)) {
             return HttpResponse{0, {}, {}, url, "the call did not end within its deadline"};
         }
 
-        const auto result = curl_easy_perform(curl);
+        const auto result = curl.easyPerform(handle);
         if (body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             return HttpResponse{0, {}, {}, url, tooLargeError(request.maximumBodySize)};
         }
         if (result != CURLE_OK) {
             return HttpResponse{
-                0, {}, {}, url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result)};
+                0, {}, {}, url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl.easyStrerror(result)};
         }
         long statusCode = 0;
         char* location = nullptr;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &statusCode);
-        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &statusCode);
+        curl.easyGetinfo(handle, CURLINFO_REDIRECT_URL, &location);
         if (!isRedirect(statusCode) || !location) {
             response.statusCode = statusCode;
             response.url = url;

@@ -1,8 +1,8 @@
 #include "Gateway/HttpCookie.h"
 
+#include "Utilities/CurlLibrary.h"
 #include "Utilities/StringExtensions.h"
 
-#include <curl/curl.h>
 #include <libpsl.h>
 
 #include <algorithm>
@@ -72,7 +72,10 @@ void applyAttribute(HttpCookie& cookie, std::string_view attribute, std::optiona
             maxAge = seconds;
         }
     } else if (name == "expires" && !maxAge) {
-        const auto date = curl_getdate(std::string(value).c_str(), nullptr);
+        // Cookies come in answers that curl fetched, so curl is there to read the date; without it the cookie
+        // lasts for the session.
+        const auto* curl = CurlLibrary::shared();
+        const auto date = curl ? curl->getdate(std::string(value).c_str()) : -1;
         if (date != -1) {
             cookie.expiry = timeAt(date);
         }

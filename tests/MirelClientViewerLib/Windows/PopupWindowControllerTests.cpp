@@ -62,11 +62,14 @@ struct PopupFixture {
 TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTheCardsSeen) {
     PopupFixture f;
     f.configure(true);
+    // The viewer, and so the popup, is made at every start: the box's widgets wait until the popup is needed.
+    EXPECT_EQ(f.box(), nullptr);
     QWidget streamingWindow;
     EXPECT_CALL(*f.viewer, getStreamingWindow()).WillRepeatedly(Return(&streamingWindow));
     EXPECT_CALL(*f.viewer, centerOnStreamingWindow(f.popup->getWindow(), false));
     EXPECT_CALL(*f.manager, onNotificationShown());
     f.popup->show();
+    EXPECT_NE(f.box(), nullptr);
     EXPECT_EQ(f.popup->getWindow()->windowHandle()->transientParent(), streamingWindow.windowHandle());
     EXPECT_TRUE(f.popup->getWindow()->windowFlags() & Qt::FramelessWindowHint);
 }
