@@ -15,6 +15,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QScreen;
 class QWheelEvent;
 
 namespace zentra {
@@ -46,6 +47,8 @@ private:
     void paint(const QRegion& region);
     QSize pictureSize() const;
     QRectF pictureRect() const;
+    // Reads the widget's pixel ratio again and follows the ratio of the screen it is on now.
+    void watchScreen();
     QPoint headPosition(const QPointF& position) const;
     bool onKey(QKeyEvent* event, bool pressed);
     bool onMouse(QMouseEvent* event, const QString& action);
@@ -53,6 +56,10 @@ private:
     void send(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;
+    // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:
+    // asking the widget costs more than painting a small change.
+    qreal fDevicePixelRatio = 1;
+    QPointer<QScreen> fScreen;
     const quint32 fHeadIndex;
     std::shared_ptr<ZentraCocoaViewContext> fContext;
     std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
