@@ -103,7 +103,8 @@ void ZentraCocoaHeadView::headChanged(const QRegion& region) {
         // Smoothly scaled pixels reach a little beyond their own area.
         widgetRegion += mapped.toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    fWidget->update(widgetRegion);
+    // Frames that came together are already one call here: an update would only wake the loop once more to paint.
+    fWidget->repaint(widgetRegion);
 }
 
 void ZentraCocoaHeadView::paint(const QRegion& region) {

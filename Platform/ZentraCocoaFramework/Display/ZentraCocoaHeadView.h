@@ -26,7 +26,8 @@ namespace zentra {
 // the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
 // so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
 // handler instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While
-// mapped, the widget takes the keyboard focus on click and tracks the mouse.
+// mapped, the widget takes the keyboard focus on click and tracks the mouse. A changed region is painted at once, in
+// the same turn of the main loop that learnt of it, rather than in a turn of its own.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
