@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QThreadPool>
 #include <QWheelEvent>
 
@@ -33,6 +34,7 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
+    watchScreen();
     widget->update();
 }
 
@@ -42,6 +44,9 @@ void ZentraCocoaHeadView::release() {
         return;
     }
     fWidget->removeEventFilter(this);
+    if (fScreen) {
+        fScreen->disconnect(this);
+    }
     fWidget->setFocusPolicy(fFocusPolicy);
     fWidget->setMouseTracking(fMouseTracking);
     fWidget->setAttribute(Qt::WA_OpaquePaintEvent, fOpaquePaint);
@@ -56,6 +61,10 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint:
         paint(static_cast<QPaintEvent*>(event)->region());
         return true;
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        watchScreen();
+        return false;
     case QEvent::KeyPress:
         return onKey(static_cast<QKeyEvent*>(event), true);
     case QEvent::KeyRelease:
@@ -94,7 +103,8 @@ void ZentraCocoaHeadView::headChanged(const QRegion& region) {
         // Smoothly scaled pixels reach a little beyond their own area.
         widgetRegion += mapped.toAlignedRect().adjusted(-1, -1, 1, 1);
     }
-    fWidget->update(widgetRegion);
+    // Frames that came together are already one call here: an update would only wake the loop once more to paint.
+    fWidget->repaint(widgetRegion);
 }
 
 void ZentraCocoaHeadView::paint(const QRegion& region) {
@@ -132,7 +142,35 @@ QRectF ZentraCocoaHeadView::pictureRect() const {
         const auto fitted = picture.scaled(area, Qt::KeepAspectRatio);
         return QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     }
-    return QRectF(QPointF(0, 0), picture / fWidget->devicePixelRatioF());
+    return QRectF(QPointF(0, 0), picture / fDevicePixelRatio);
+}
+
+void ZentraCocoaHeadView::watchScreen() {
+    if (!fWidget) {
+        return;
+    }
+    fDevicePixelRatio = fWidget->devicePixelRatioF();
+    auto* screen = fWidget->screen();
+    if (screen == fScreen) {
+        return;
+    }
+    if (fScreen) {
+        fScreen->disconnect(this);
+    }
+    fScreen = screen;
+    if (!screen) {
+        return;
+    }
+    // The screen's ratio follows its dots per inch; unscaled, the picture's size in the widget follows the ratio.
+    const auto ratioMayHaveChanged = [this] {
+        const auto before = fDevicePixelRatio;
+        watchScreen();
+        if (fWidget && fDevicePixelRatio != before) {
+            fWidget->update();
+        }
+    };
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, ratioMayHaveChanged);
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, ratioMayHaveChanged);
 }
 
 QPoint ZentraCocoaHeadView::headPosition(const QPointF& position) const {

@@ -15,6 +15,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QScreen;
 class QWheelEvent;
 
 namespace zentra {
@@ -25,7 +26,8 @@ namespace zentra {
 // the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
 // so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
 // handler instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While
-// mapped, the widget takes the keyboard focus on click and tracks the mouse.
+// mapped, the widget takes the keyboard focus on click and tracks the mouse. A changed region is painted at once, in
+// the same turn of the main loop that learnt of it, rather than in a turn of its own.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -46,6 +48,8 @@ private:
     void paint(const QRegion& region);
     QSize pictureSize() const;
     QRectF pictureRect() const;
+    // Reads the widget's pixel ratio again and follows the ratio of the screen it is on now.
+    void watchScreen();
     QPoint headPosition(const QPointF& position) const;
     bool onKey(QKeyEvent* event, bool pressed);
     bool onMouse(QMouseEvent* event, const QString& action);
@@ -53,6 +57,10 @@ private:
     void send(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;
+    // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:
+    // asking the widget costs more than painting a small change.
+    qreal fDevicePixelRatio = 1;
+    QPointer<QScreen> fScreen;
     const quint32 fHeadIndex;
     std::shared_ptr<ZentraCocoaViewContext> fContext;
     std::shared_ptr<ZentraCocoaHeadFrame> fFrame;
