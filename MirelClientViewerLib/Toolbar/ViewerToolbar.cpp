@@ -3,8 +3,13 @@
 #include "Screens/QtScreenProvider.h"
 #include "Views/ViewerResources.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -95,6 +100,36 @@ bool featureEnabled(A action, const ViewerFeatureConfiguration& features) {
     return false;
 }
 
+// The application's style, except that the toolbar's panel is drawn in tiles. The style draws the panel's edges as
+// translucent lines across the whole width, and the raster engine hands a translucent fill of about a hundred spans or
+// more (a line's pixels, a rectangle's rows) to the shared thread pool in parts and waits for all of them: on a busy
+// machine every repaint of the toolbar held the main thread until pool threads were scheduled, once per part. A tile
+// has too few spans for that, so the whole panel is drawn on the painting thread; its pixels are the same.
+class TiledPanelStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_ToolBar || option == nullptr || painter == nullptr || painter->device() == nullptr) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // In device pixels, well under the raster engine's threshold.
+        constexpr double kTileDevicePixels = 64;
+        const int tile = std::max(1, static_cast<int>(kTileDevicePixels / painter->device()->devicePixelRatioF()));
+        const auto area = option->rect;
+        for (int top = area.top(); top <= area.bottom(); top += tile) {
+            for (int left = area.left(); left <= area.right(); left += tile) {
+                painter->save();
+                painter->setClipRect(QRect(left, top, tile, tile), Qt::IntersectClip);
+                QProxyStyle::drawControl(element, option, painter, widget);
+                painter->restore();
+            }
+        }
+    }
+};
+
 std::string withoutWhitespace(std::string text) {
     text.erase(std::remove_if(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
                text.end());
@@ -125,6 +160,9 @@ ViewerToolbar::ViewerToolbar(const QString& identifier, std::shared_ptr<const Sc
                              {A::switchUser, "Switch User"},
                              {A::learnMore, "Learn More"}} {
     setObjectName(identifier);
+    auto* style = new TiledPanelStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(this);
+    setStyle(style);
     setMovable(false);
     setFloatable(false);
     setContextMenuPolicy(Qt::PreventContextMenu);

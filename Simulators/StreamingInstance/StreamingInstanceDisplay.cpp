@@ -253,17 +253,21 @@ void StreamingInstanceDisplay::trySend(int index) {
         fSettings.wholePictureChanges};
     const auto codec = fLossless ? ZentraCocoaDisplayFrame::Codec::Lossless : ZentraCocoaDisplayFrame::Codec::Jpeg;
     encodingPool()->start([mailbox = fMailbox, picture = stream->picture, generation = stream->generation, index,
-                           number, full, content, codec] {
+                           number, full, content, codec]() mutable {
         zentra::ZentraCocoaBackgroundWork::enter();
         const auto changed = picture->draw(content);
         const auto frame = StreamingInstanceFrameEncoder::encode(static_cast<quint32>(index), number, picture->image(),
                                                                  changed, full, codec, encodingPool());
         // The call holds no reference of its own: the mailbox is its receiver, and a deleted receiver's queued calls
         // are dropped. The mailbox's end is only asked for (deleteLater) once this task lets it go.
+        // The picture goes back with the call, so that it ends on the display's thread whether the call runs or is
+        // dropped: once its display is gone, this task may hold its last reference, and freeing a whole picture here
+        // would hold the allocator's lock, which the display's thread needs too, while it hands the memory back; on a
+        // busy machine this lowered thread may be stopped right there.
         auto* box = mailbox.get();
         QMetaObject::invokeMethod(
             box,
-            [box, index, generation, number, frame] {
+            [box, index, generation, number, frame, picture = std::move(picture)] {
                 if (auto* display = box->display) {
                     display->onEncoded(index, generation, number, frame);
                 }

@@ -2,13 +2,22 @@
 #include "Toolbar/ViewerToolbar.h"
 #include "Views/ViewerResources.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStyleFactory>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <latch>
+#include <thread>
 
 namespace skyloom {
 namespace {
@@ -311,6 +320,56 @@ TEST_F(ViewerToolbarTest, RefreshRereadsTheWindowsStateInPlace) {
         shown.push_back(item->objectName());
     }
     EXPECT_EQ(shown, toolbar->itemIdentifiers());
+}
+
+// The toolbar repaints on the main thread whenever its items change, as at every reconnect: it must not wait there for
+// the shared pool's threads, which on a busy machine may wait long for a core. With every pool thread held, the paint
+// still finishes, and the pixels are those of the application's style.
+TEST_F(ViewerToolbarTest, PaintsWithoutTheSharedPoolAndAsTheStyleDraws) {
+    QMainWindow mainWindow;
+    auto* toolbar = new ViewerToolbar("MainToolbar", screens(1));
+    toolbar->configure(window, window);
+    toolbar->setEnabled(true);
+    mainWindow.addToolBar(Qt::TopToolBarArea, toolbar);
+    mainWindow.resize(1600, 200);
+    mainWindow.show();
+    const auto render = [&] {
+        QImage image(toolbar->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        toolbar->render(&image);
+        return image;
+    };
+    // Icons are scaled once, at the first paint.
+    render();
+
+    auto* pool = QThreadPool::globalInstance();
+    std::latch held(pool->maxThreadCount());
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) {
+        pool->start([&held, released] {
+            held.count_down();
+            released.wait();
+        });
+    }
+    held.wait();
+    // Should the paint hand work to the pool, the pool is let go after a while: the test fails rather than hangs.
+    std::promise<void> painted;
+    std::atomic<bool> paintWaitedForThePool = false;
+    std::thread guard([&, done = painted.get_future()] {
+        paintWaitedForThePool = done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        release.set_value();
+    });
+    const auto tiled = render();
+    painted.set_value();
+    guard.join();
+    EXPECT_FALSE(paintWaitedForThePool);
+    ASSERT_TRUE(pool->waitForDone(20000));
+
+    auto* plain = QStyleFactory::create(QApplication::style()->name());
+    plain->setParent(toolbar);
+    toolbar->setStyle(plain);
+    EXPECT_EQ(tiled, render());
 }
 
 TEST_F(ViewerToolbarTest, EveryImageIsBundled) {
