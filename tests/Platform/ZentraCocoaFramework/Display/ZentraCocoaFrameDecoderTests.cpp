@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -28,11 +31,23 @@ using zentra::ZentraCocoaHeadFrame;
 // Keeps every decode thread busy until released, so that frames queue up behind it.
 class BusyDecodeThreads {
 public:
+    // Returns once every decode thread is held: a decode task still finishing its last frame would otherwise take
+    // the next frames on its thread before this holds it.
     BusyDecodeThreads() {
         auto* pool = ZentraCocoaFrameDecoder::pool();
-        for (int i = 0; i < pool->maxThreadCount(); ++i) {
-            pool->start([released = fReleased] { released.wait(); });
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([holding = fHolding, released = fReleased] {
+                {
+                    std::lock_guard lock(holding->mutex);
+                    ++holding->count;
+                }
+                holding->changed.notify_all();
+                released.wait();
+            });
         }
+        std::unique_lock lock(fHolding->mutex);
+        fHolding->changed.wait(lock, [&] { return fHolding->count == threads; });
     }
     ~BusyDecodeThreads() { release(); }
     void release() {
@@ -43,6 +58,12 @@ public:
     }
 
 private:
+    struct Holding {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+    };
+    std::shared_ptr<Holding> fHolding = std::make_shared<Holding>();
     std::promise<void> fRelease;
     std::shared_future<void> fReleased = fRelease.get_future().share();
     bool fDone = false;
