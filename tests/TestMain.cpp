@@ -1,3 +1,5 @@
+#include "TestSupport/CrashBacktrace.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("SkyloomTests");
+    // Before the test framework takes its own flags out of argv: a death test's child is known by one of them.
+    skyloom::test::installCrashBacktrace(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
