@@ -70,10 +70,10 @@ void runDebugger() {
     char* const arguments[] = {gDebugger,
                                const_cast<char*>("-nx"),
                                const_cast<char*>("-batch"),
+                               const_cast<char*>("-iex"),
+                               const_cast<char*>("set print thread-events off"),
                                const_cast<char*>("-p"),
                                gProcessId,
-                               const_cast<char*>("-ex"),
-                               const_cast<char*>("set print thread-events off"),
                                const_cast<char*>("-ex"),
                                const_cast<char*>("thread apply all bt 60"),
                                nullptr};
