@@ -409,6 +409,32 @@ TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunch
         << "the tile asked the portal for a session";
 }
 
+// A start that failed leaves nothing in the notifications of the session that follows it: the instance refuses the
+// first start's connections, the error page leads back to the catalog, and the next start streams with no card and
+// nothing unread.
+TEST_F(WholeSession, AFailedStartLeavesNoNotificationInTheNextSession) {
+    setUpInstances([](simulator::StreamingInstanceServer& server) {
+        server.failNextConnects(2, 4, QStringLiteral("Refused by the test"));
+    });
+    startClientWith(fPortal->portalUrl());
+    std::shared_ptr<ErrorPageViewController> errorPage;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (errorPage = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
+        kWaitMs));
+    // Back on the catalog, the session the portal still lists is connected to again.
+    errorPage->btnReturn()->click();
+    ASSERT_TRUE(waitForFrames());
+
+    EXPECT_FALSE(viewer()->hasNotifications()) << "the bell has nothing unread";
+    viewer()->showNotificationWindow();
+    QCoreApplication::processEvents();
+    for (auto* widget : QApplication::allWidgets()) {
+        if (auto* card = qobject_cast<NotificationCardView*>(widget); card && card->isVisible()) {
+            ADD_FAILURE() << "a card is shown: " << card->findChild<QLabel*>()->text().toStdString();
+        }
+    }
+}
+
 // Every text a streaming window's notice was shown with, in order.
 class NoticeWatcher : public QObject {
 public:
