@@ -227,7 +227,12 @@ void ViewerManager::finishSessionStart(std::uint64_t epoch, const std::optional<
 // closed and its windows go. The windows are closed as windows only: their
 // close must not report the end of a stream to the application, which is
 // starting a new one.
+//
+// A new session starts with no notification of an earlier one, not even of a start that failed before it, and the
+// bell has nothing unread: clearing the cards alone keeps the bell's mark.
 void ViewerManager::closePreviousSession() {
+    fNotificationManager->clearAllNotifications();
+    fNotificationManager->onNotificationShown();
     if (fAdapterDelegates) {
         fAdapterDelegates->retire();
     }

@@ -199,6 +199,11 @@ private:
     void showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager, bool shouldNavigateHome,
                             bool stillCurrent);
     void returnToSessionOrigin(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager);
+    // Whether the current sign-in is not the one the request would have ended the session with.
+    bool signedInElsewhere(const EndUserSessionRequest& request) const;
+    void showEndingUnderWay(std::uint64_t session);
+    // Whether the close's page was shown when its ending began; the notice saying so goes.
+    bool takeEndingShown(std::uint64_t session);
     void tellEndFailed(std::function<void()> done);
     void tellStopReason(const std::string& reason);
     // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
@@ -263,6 +268,10 @@ private:
     bool fQuitting = false;
     // Why the client is stopping the session: the close the stop brings takes it along. Main thread only.
     std::optional<std::string> fReasonOfNextClose;
+    // The session whose "End session" shows its page and a notice while the portal is asked. Main thread only.
+    std::optional<std::uint64_t> fEndingShownFor;
+    // The close finishing now left its session running because another sign-in began first. Main thread only.
+    bool fEndLeftToOtherSignIn = false;
 };
 
 } // namespace skyloom

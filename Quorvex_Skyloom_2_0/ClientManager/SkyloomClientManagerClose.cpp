@@ -94,6 +94,9 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     ++fClosesUnderWay;
     ++fClosesBegun;
     fEndsUnderWay += request ? 1 : 0;
+    if (request && shouldNavigateHome) {
+        performOnMainThread([self = shared_from_this(), session] { self->showEndingUnderWay(session); });
+    }
     WaitingThreadPool::shared().start([self = shared_from_this(), endSession, shouldNavigateHome, session,
                                        request = std::move(request),
                                        reason = std::exchange(fReasonOfNextClose, std::nullopt)] {
@@ -107,11 +110,19 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
                                             const std::optional<EndUserSessionRequest>& request,
                                             const std::optional<std::string>& reason) {
     std::optional<std::string> redirectUrl = std::string();
+    bool leftToOtherSignIn = false;
     if (endSession) {
         if (!request) {
             LOG_INFO(logger, "No sign-in to end on the portal");
         } else if (currentUserContext->sessionNumber() != session) {
             LOG_INFO(logger, "A newer session began before the earlier one was ended; the portal is not called");
+            // Of the same sign-in, the newer session is the one the portal would end; of another, the earlier session
+            // goes on running on the service, which the user must hear of.
+            leftToOtherSignIn = signedInElsewhere(*request);
+            if (leftToOtherSignIn) {
+                LOG_WARNING(logger, "The newer session belongs to another sign-in: the earlier one may still run");
+                redirectUrl.reset();
+            }
         } else {
             redirectUrl = endUserSession(*request);
         }
@@ -120,10 +131,43 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
         }
     }
     performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
-                         callsPortal = request.has_value()] {
+                         callsPortal = request.has_value(), leftToOtherSignIn] {
         self->fEndsUnderWay -= callsPortal ? 1 : 0;
+        self->fEndLeftToOtherSignIn = leftToOtherSignIn;
         self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
+        self->fEndLeftToOtherSignIn = false;
     });
+}
+
+bool SkyloomClientManager::signedInElsewhere(const EndUserSessionRequest& request) const {
+    const auto apiEndpoint = currentUserContext->apiEndpoint();
+    const auto csrfToken = currentUserContext->csrfToken();
+    return !apiEndpoint || !csrfToken || *apiEndpoint != request.apiEndpoint ||
+           csrfToken->TokenValue != request.csrtToken.TokenValue;
+}
+
+// The portal may take its time to end the session: the user sees at once where the session leaves them, with the
+// ending under way above it, and its outcome when it comes. A quit waiting for its closes says so itself.
+void SkyloomClientManager::showEndingUnderWay(std::uint64_t session) {
+    if (currentUserContext->sessionNumber() != session || fQuitQuestionOpen || fQuitAfterClose || fQuitting) {
+        return;
+    }
+    const auto windowManager = skyloomClientWindowManager();
+    returnToSessionOrigin(windowManager);
+    windowManager->showProgressNotice(TranslationLabels::localize("EndSession", "End Session"),
+                                      TranslationMessages::localize("EndingSession", "Ending your session…"));
+    fEndingShownFor = session;
+}
+
+bool SkyloomClientManager::takeEndingShown(std::uint64_t session) {
+    if (fEndingShownFor != session) {
+        return false;
+    }
+    fEndingShownFor.reset();
+    if (!fQuitAfterClose) {
+        skyloomClientWindowManager()->closeProgressNotice();
+    }
+    return true;
 }
 
 std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSessionRequest& request) {
@@ -146,12 +190,14 @@ std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSes
 // would end up under the main window, and the close would look like a
 // success), as is the reason the client stopped the session for. A quit that
 // waited for the close comes last; once a quit has been let go, a close
-// finishing shows no page of its own.
+// finishing shows no page of its own. An "End session" whose page came back
+// when it began brings only its outcome.
 void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
                                        const std::optional<std::string>& redirectUrl, std::uint64_t session,
                                        const std::optional<std::string>& reason) {
     const auto windowManager = skyloomClientWindowManager();
     const bool stillCurrent = currentUserContext->sessionNumber() == session;
+    const bool pageShown = takeEndingShown(session);
     if (stillCurrent) {
         windowManager->closeModalWindow();
         windowManager->closeSwitchUserWindow();
@@ -180,7 +226,7 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
         return;
     }
-    showPageAfterClose(windowManager, shouldNavigateHome, stillCurrent);
+    showPageAfterClose(windowManager, shouldNavigateHome && !pageShown, stillCurrent);
     if (endFailed) {
         tellEndFailed(nullptr);
     }
@@ -190,12 +236,17 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
 }
 
 void SkyloomClientManager::tellEndFailed(std::function<void()> done) {
-    skyloomClientWindowManager()->showAlert(
-        TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
-        TranslationMessages::localize("EndSessionFailed",
-                                      "Your session could not be ended on the service and may still be running. "
-                                      "Check your network connection, then sign in again and end the session."),
-        std::move(done));
+    const auto message =
+        fEndLeftToOtherSignIn
+            ? TranslationMessages::localize("EndSessionLeftToOtherSignIn",
+                                            "Your earlier session was not ended, because a new sign-in began before it "
+                                            "could be. It may still be running on the service: sign in to that "
+                                            "account and end the session.")
+            : TranslationMessages::localize("EndSessionFailed",
+                                            "Your session could not be ended on the service and may still be running. "
+                                            "Check your network connection, then sign in again and end the session.");
+    skyloomClientWindowManager()->showAlert(TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
+                                            message, std::move(done));
 }
 
 void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,

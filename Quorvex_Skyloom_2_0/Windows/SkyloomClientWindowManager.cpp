@@ -307,6 +307,9 @@ void SkyloomClientWindowManager::showProgressNotice(const std::string& title, co
         fProgressNotice->setAutoReset(false);
         fProgressNotice->setMinimumDuration(0);
         fProgressNotice->setMinimumWidth(kReconnectAlertTextWidth);
+        // While the session is being ended the page behind waits: a session started from it now would be the one
+        // the portal is ending.
+        fProgressNotice->setWindowModality(Qt::WindowModal);
     }
     auto* parent = visibleMainWindow();
     if (fProgressNotice->parentWidget() != parent) {

@@ -37,6 +37,16 @@ std::vector<std::string> PortalRouteTable::routeNames() const {
     return names;
 }
 
+std::optional<PortalRouteTable::Route> PortalRouteTable::route(const std::string& name) const {
+    std::lock_guard lock(fMutex);
+    for (const auto& entry : fEntries) {
+        if (entry.route.name == name) {
+            return entry.route;
+        }
+    }
+    return std::nullopt;
+}
+
 bool PortalRouteTable::setErrorVariant(const std::string& routeName, PortalErrorVariant variant) {
     std::lock_guard lock(fMutex);
     for (auto& entry : fEntries) {

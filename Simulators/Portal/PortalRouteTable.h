@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // Adds the route, or replaces the one of the same name.
     void add(Route route);
     std::vector<std::string> routeNames() const;
+    // The named route as it answers now, so that a replacement may hand requests back to it; none when no route has
+    // the name.
+    std::optional<Route> route(const std::string& name) const;
     // False when no route has the name.
     bool setErrorVariant(const std::string& routeName, PortalErrorVariant variant);
     PortalErrorVariant errorVariant(const std::string& routeName) const;

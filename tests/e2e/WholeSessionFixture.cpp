@@ -112,6 +112,14 @@ simulator::PortalSimulatorOptions WholeSession::portalOptions(const std::filesys
 
 void WholeSession::recordInstanceEvents() {
     fPortal->instances()->setInstanceSetUp([this](simulator::StreamingInstanceServer& server) {
+        std::function<void(simulator::StreamingInstanceServer&)> setUp;
+        {
+            std::lock_guard lock(fMutex);
+            setUp = fInstanceSetUp;
+        }
+        if (setUp) {
+            setUp(server);
+        }
         QObject::connect(&server, &simulator::StreamingInstanceServer::channelMessageReceived, &server,
                          [this](const QString&, const QString&, const QByteArray& data) {
                              if (auto message = simulator::QuaselThriftCodec::decode<quasel::ClientMessage>(data)) {
@@ -240,6 +248,11 @@ bool WholeSession::portalAnswered(const std::string& route, int status) const {
 bool WholeSession::runOnInstance(std::size_t index,
                                  const std::function<void(simulator::StreamingInstanceServer&)>& command) {
     return fPortal->instances()->onInstance(index, command);
+}
+
+void WholeSession::setUpInstances(std::function<void(simulator::StreamingInstanceServer&)> setUp) {
+    std::lock_guard lock(fMutex);
+    fInstanceSetUp = std::move(setUp);
 }
 
 } // namespace skyloom::test

@@ -82,6 +82,8 @@ protected:
     int sessionsAccepted() const;
     bool portalAnswered(const std::string& route, int status) const;
     bool runOnInstance(std::size_t index, const std::function<void(simulator::StreamingInstanceServer&)>& command);
+    // Runs on each instance the portal starts from now on, before it takes its first connection.
+    void setUpInstances(std::function<void(simulator::StreamingInstanceServer&)> setUp);
 
     TemporaryFolder fHome;
     const bool fPrepared;
@@ -100,6 +102,7 @@ private:
     mutable std::mutex fMutex;
     std::vector<quasel::ClientMessage> fAgentReceived;
     int fSessionsAccepted = 0;
+    std::function<void(simulator::StreamingInstanceServer&)> fInstanceSetUp;
 };
 
 } // namespace test

@@ -2,6 +2,7 @@
 
 #include "LoopbackConnectProxy.h"
 
+#include "Controls/TransitionView.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace skyloom::test {
 namespace {
@@ -342,6 +344,95 @@ TEST_F(WholeSession, AnInstanceThatDropsMidStreamIsReconnectedToAutomatically) {
     ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
     EXPECT_TRUE(waitForFrames()) << "frames again";
     EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+// The instance of a dropped session does not come back: the portal answers the reconnect's launch with the session
+// being made again and then fails its polls. The dropped session is stopped with the error page shown in the main
+// window, and once the portal no longer lists a session to reconnect, the catalog's tile starts a new launch instead
+// of asking the stopped session.
+TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunchesAnew) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    auto launch = *fPortal->routes().route("launch");
+    auto remade = launch;
+    auto remadeOnce = std::make_shared<std::atomic<bool>>(false);
+    remade.handler = [original = launch.handler, remadeOnce](const httplib::Request& request,
+                                                             httplib::Response& response, const std::smatch& match) {
+        original(request, response, match);
+        if (remadeOnce->exchange(true)) {
+            return;
+        }
+        auto session = nlohmann::json::parse(response.body);
+        session["instanceStatus"] = "CREATING";
+        session["connectionInformation"] = {{"sessionId", session["connectionInformation"]["sessionId"]}};
+        response.set_content(session.dump(), "application/json");
+    };
+    fPortal->routes().add(remade);
+    fPortal->setErrorVariant("describe", simulator::PortalErrorVariant::serverError);
+
+    ModalDialogUser reconnecting(confirm);
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); }));
+    ASSERT_TRUE(waitUntil([&] { return reconnecting.answered(); }, kWaitMs)) << "the user asks to reconnect";
+    std::shared_ptr<ErrorPageViewController> errorPage;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (errorPage = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
+        kWaitMs));
+    EXPECT_TRUE(portalAnswered("describe", 500));
+    EXPECT_EQ(errorPage->lblErrorTitle()->text().toStdString(),
+              TranslationErrorMessages(TranslationErrorMessages::ReserveInstanceErrorTitleMessage).localized());
+    EXPECT_TRUE(
+        waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs))
+        << "the dropped session is stopped";
+
+    fPortal->setErrorVariant("describe", simulator::PortalErrorVariant::none);
+    auto sessions = *fPortal->routes().route("sessions");
+    sessions.handler = [](const httplib::Request&, httplib::Response& response, const std::smatch&) {
+        response.set_content(R"({"sessions":[]})", "application/json");
+    };
+    fPortal->routes().add(sessions);
+    errorPage->btnReturn()->click();
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            catalog = currentPageAs<AppLaunchViewController>();
+            return catalog && mainWindowShown() && !catalog->catalogs().empty() &&
+                   !catalog->transitionView()->isOverlayShown();
+        },
+        kWaitMs));
+    const auto launchesBefore = fPortal->requests().size();
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    EXPECT_TRUE(waitForFrames()) << "a new launch streams";
+    EXPECT_EQ(sessionsAccepted(), 2);
+    const auto requests = fPortal->requests();
+    EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(launchesBefore), requests.end(),
+                            [](const auto& request) { return request.route == "launch"; }))
+        << "the tile asked the portal for a session";
+}
+
+// A start that failed leaves nothing in the notifications of the session that follows it: the instance refuses the
+// first start's connections, the error page leads back to the catalog, and the next start streams with no card and
+// nothing unread.
+TEST_F(WholeSession, AFailedStartLeavesNoNotificationInTheNextSession) {
+    setUpInstances([](simulator::StreamingInstanceServer& server) {
+        server.failNextConnects(2, 4, QStringLiteral("Refused by the test"));
+    });
+    startClientWith(fPortal->portalUrl());
+    std::shared_ptr<ErrorPageViewController> errorPage;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (errorPage = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
+        kWaitMs));
+    // Back on the catalog, the session the portal still lists is connected to again.
+    errorPage->btnReturn()->click();
+    ASSERT_TRUE(waitForFrames());
+
+    EXPECT_FALSE(viewer()->hasNotifications()) << "the bell has nothing unread";
+    viewer()->showNotificationWindow();
+    QCoreApplication::processEvents();
+    for (auto* widget : QApplication::allWidgets()) {
+        if (auto* card = qobject_cast<NotificationCardView*>(widget); card && card->isVisible()) {
+            ADD_FAILURE() << "a card is shown: " << card->findChild<QLabel*>()->text().toStdString();
+        }
+    }
 }
 
 // Every text a streaming window's notice was shown with, in order.

@@ -46,6 +46,10 @@ class ISkyloomTimer;
 // leaving the page, makes whatever an older arrival still has under way count
 // for nothing: its fetches, and a reservation (with its polling) that has not
 // yet been handed to streaming.
+//
+// The member functions are defined by concern: the page and its arrival here,
+// AppLaunchViewControllerLaunch, AppLaunchViewControllerPolling and
+// AppLaunchViewControllerReconnect.
 class AppLaunchViewController : public BaseViewController, public IAppLaunchViewController {
 public:
     static inline const std::string catalogItemIdentifier = "catalogItemIdentifier";
@@ -135,9 +139,9 @@ private:
     void cancelWait();
     bool hasApplications() const;
     // After a reconnect that did not bring the dropped session back: once that session is stopped, the main window,
-    // put away while it streamed, comes back on the catalog with no session record left, so a tile starts a new
-    // launch.
-    void leaveDroppedSession();
+    // put away while it streamed, comes back with no session record left, so a tile starts a new launch; then `next`.
+    // Only `next` when the arrival was no reconnect.
+    void leaveDroppedSessionThen(bool reconnect, std::function<void()> next);
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
     // Stops streaming without ending the user session or navigating, on a
     // worker, then runs `next` on the main thread.

@@ -324,8 +324,10 @@ TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTh
     EXPECT_FALSE(fContext->hasInstanceStatus());
     EXPECT_EQ(fContext->apiEndpoint(), fPortal.url("/"));
     EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out?token=abc"});
-    EXPECT_EQ(calls(), (std::vector<std::string>{"window.closeModalWindow", "window.closeSwitchUserWindow",
-                                                 "window.navigateHome"}));
+    // The page comes back at once, with the ending under way above it until the portal answered.
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "window.navigateHome", "window.showProgressNotice(End session | Ending your session…)",
+                           "window.closeProgressNotice", "window.closeModalWindow", "window.closeSwitchUserWindow"}));
     EXPECT_THAT(logText(), Not(HasSubstr("token=abc")));
 }
 
@@ -588,7 +590,8 @@ TEST_F(ClientManagerTest, AnEndedSessionsLateCloseLeavesTheNextSessionAlone) {
     EXPECT_TRUE(fContext->isExternalSamlSession());
     ASSERT_EQ(fTimers->running().size(), 1u);
     EXPECT_EQ(fTimers->running().front()->name, "healthCheck");
-    EXPECT_THAT(withPrefix(calls(), "window."), IsEmpty());
+    EXPECT_EQ(withPrefix(calls(), "window."), std::vector<std::string>{"window.closeProgressNotice"})
+        << "only the notice of the ending goes";
     EXPECT_EQ(fBrowser->opened, std::vector<std::string>{"https://portal.skyloom.test/signed-out"});
 }
 
@@ -642,30 +645,74 @@ TEST_F(ClientManagerTest, AnEarlierCloseFinishingWhileTheQuitQuestionIsOpenDoesN
     }
 }
 
-// The close's task waits for a thread while the next sign-in is handed over: the end of the closed session must not
-// go out with the next sign-in's token, ending the session the user has just started.
-TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSignInOnThePortal) {
+// The close's task waits for a thread while the next session is handed over: the end of the closed session must not
+// go out with the next session's sign-in, ending the session the user has just started. When that session belongs
+// to another sign-in, the closed one goes on running on the service, and the user is told so.
+TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSessionAndSaysWhenItLeftItsOwnRunning) {
+    const struct {
+        std::string nextCsrf;
+        std::size_t told;
+    } cases[] = {{"csrf-secret-4711", 0u}, {"csrf-of-the-next-sign-in", 1u}};
     routes["DELETE /api/session"] = {200, "{}"};
-    signIn();
-    launchSession();
-    std::promise<void> poolFree;
-    const auto released = poolFree.get_future().share();
-    auto& pool = WaitingThreadPool::shared();
-    for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
-        pool.start([released] { released.wait(); });
-    }
-    fManager->closeSession(true, true);
-    signIn("csrf-of-the-next-sign-in");
-    launchSession();
-    poolFree.set_value();
-    settle();
+    for (const auto& c : cases) {
+        signIn();
+        launchSession();
+        fCalls.clear();
+        std::promise<void> poolFree;
+        const auto released = poolFree.get_future().share();
+        auto& pool = WaitingThreadPool::shared();
+        for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+            pool.start([released] { released.wait(); });
+        }
+        fManager->closeSession(true, true);
+        signIn(c.nextCsrf);
+        launchSession();
+        poolFree.set_value();
+        settle();
 
-    for (const auto& request : fPortal.requests()) {
-        EXPECT_NE(request.method + " " + request.path, "DELETE /api/session")
-            << "sent with " << (request.hasHeader("X-Csrf-Token") ? request.headers.find("X-Csrf-Token")->second : "");
+        for (const auto& request : fPortal.requests()) {
+            EXPECT_NE(request.method + " " + request.path, "DELETE /api/session")
+                << "sent with "
+                << (request.hasHeader("X-Csrf-Token") ? request.headers.find("X-Csrf-Token")->second : "");
+        }
+        ASSERT_TRUE(fContext->csrfToken().has_value());
+        EXPECT_EQ(fContext->csrfToken()->TokenValue, c.nextCsrf);
+        EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), c.told) << c.nextCsrf;
     }
-    ASSERT_TRUE(fContext->csrfToken().has_value());
-    EXPECT_EQ(fContext->csrfToken()->TokenValue, "csrf-of-the-next-sign-in");
+}
+
+// The portal takes its time to end the session: the page the session was started from comes back at once, with the
+// ending under way above it; the portal's answer brings only the outcome, the page is not shown a second time.
+TEST_F(ClientManagerTest, AnEndSessionShowsItsPageAtOnceWithTheEndingUnderWayThenItsOutcome) {
+    const struct {
+        std::string body;
+        std::vector<std::string> outcome;
+    } cases[] = {
+        {"{}", {"window.closeProgressNotice", "window.closeModalWindow", "window.closeSwitchUserWindow"}},
+        {"no answer of the portal",
+         {"window.closeProgressNotice", "window.closeModalWindow", "window.closeSwitchUserWindow",
+          "window.showAlert(Session not ended)"}},
+    };
+    for (const auto& c : cases) {
+        std::promise<void> portalAnswers;
+        holdSessionEnd(portalAnswers.get_future().share(), c.body);
+        const auto endsBefore = sessionEnds();
+        signIn();
+        launchSession();
+        fCalls.clear();
+        fManager->closeSession(true, true);
+        ASSERT_TRUE(waitUntil([&] { return sessionEnds() == endsBefore + 1; })) << c.body;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(withPrefix(calls(), "window."),
+                  (std::vector<std::string>{"window.navigateHome",
+                                            "window.showProgressNotice(End session | Ending your session…)"}))
+            << c.body;
+
+        fCalls.clear();
+        portalAnswers.set_value();
+        settle();
+        EXPECT_EQ(withPrefix(calls(), "window."), c.outcome) << c.body;
+    }
 }
 
 // A hand-off the context refuses begins no session: the "End session" still waiting for the portal goes on as the
@@ -684,13 +731,13 @@ TEST_F(ClientManagerTest, ARefusedHandOffLeavesAnEndSessionUnderWayInCharge) {
     refused.CSRFToken.reset();
     EXPECT_THROW(fContext->updatePortalContext(refused, CookiesDict{}), std::exception);
     EXPECT_EQ(fContext->apiEndpoint(), fPortal.url("/")) << "a refused hand-off changed the context";
-    fCalls.clear();
     portalAnswers.set_value();
     settle();
 
     EXPECT_FALSE(fContext->preSessionData().has_value());
     EXPECT_EQ(fContext->csrfToken()->TokenValue, "csrf-secret-4711") << "the sign-in stays";
     EXPECT_THAT(calls(), testing::Contains("window.navigateHome"));
+    EXPECT_THAT(calls(), testing::Contains("window.closeModalWindow")) << "the close finished as the current one's";
 }
 
 // Every thread of Qt's global pool is busy, as on a two-core machine with two long waits: the calls to the portal

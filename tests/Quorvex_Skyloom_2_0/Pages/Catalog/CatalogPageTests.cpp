@@ -205,6 +205,8 @@ class CatalogReconnectTest : public CatalogPageTest, public testing::WithParamIn
 TEST_P(CatalogReconnectTest, AFailedArrivalStopsStreamingOnlyForABooleanReconnect) {
     fPortal.setCatalogs("{}", 500);
     fWith.context->setIsAppLaunchStreamingInProgress(true);
+    // The dropped session stands, as when the client manager sends the user here to reconnect it.
+    fWith.context->setIsReconnect(true);
     EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false)).Times(GetParam().stops ? 1 : 0);
 
     arrive(GetParam().params);
@@ -750,6 +752,82 @@ INSTANTIATE_TEST_SUITE_P(Reconnects, CatalogLeftReconnectTest,
                                          LeftReconnect{"NoSessionWhileDroppedSessionStands", false, true},
                                          LeftReconnect{"NoSessionAfterDroppedSessionStopped", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reconnect whose instance never comes back, whichever way the wait for it fails, stops the dropped session once,
+// shows the error page in a main window the user can see, and leaves no record of the dropped session: the next tile
+// starts a new launch instead of being handed to the stopped session.
+struct FailedReconnectWait {
+    const char* name;
+    std::string pollingInformation;
+    std::vector<std::string> describes;
+    // The launch that follows once the instance is active.
+    std::string launchOnceActive;
+    int polls;
+};
+
+void PrintTo(const FailedReconnectWait& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class CatalogFailedReconnectWaitTest : public CatalogPollingTest,
+                                       public testing::WithParamInterface<FailedReconnectWait> {};
+
+TEST_P(CatalogFailedReconnectWaitTest, StopsTheDroppedSessionOnceAndTheNextTileLaunchesAnew) {
+    const auto& entry = GetParam();
+    UserSessionModel dropped;
+    dropped.instanceStatus = "ACTIVE";
+    fWith.context->updateUserSession("", false, false, "", std::nullopt, {}, "", false, dropped, std::nullopt);
+    fWith.context->setIsReconnect(true);
+    fWindow->minimizeWindow();
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.setExistingSessions(true);
+    fPortal.queueLaunch({LoopbackPortal::session("CREATING", entry.pollingInformation), entry.launchOnceActive});
+    fPortal.queueDescribe(entry.describes);
+    std::atomic<int> stops = 0;
+    std::atomic<bool> windowShownAtStop = false;
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false)).WillRepeatedly([&](bool, bool) {
+        windowShownAtStop = fWindow->isWindowVisible();
+        ++stops;
+        // As the stopped session's end does.
+        fWith.context->setIsReconnect(false);
+        return ViewerCommandResult(true, std::nullopt);
+    });
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+    EXPECT_CALL(*fWith.clientManager, launchAppAsync(_, _)).Times(0);
+
+    arrive({NavParam("reconnect", true)});
+    ASSERT_TRUE(waitFor([this] { return pollingTimer() != nullptr; }));
+    for (int count = 0; count < entry.polls; ++count) {
+        poll();
+    }
+    ASSERT_TRUE(waitForErrorPage());
+    WaitingThreadPool::shared().waitForDone();
+    drainMainThread();
+
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(windowShownAtStop) << "streaming stops before the main window comes back";
+    EXPECT_TRUE(fWindow->isWindowVisible());
+    EXPECT_EQ(shownErrorModel()->errorTitle(), "Failed to reserve a session");
+    EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the dropped session is not taken as running";
+    EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
+
+    const int launches = fPortal.count(fPortal.launchPath());
+    fPage->launchApplication(*fPage->catalogs().front().getApplications().front());
+    EXPECT_TRUE(waitFor([&] { return fPortal.count(fPortal.launchPath()) == launches + 1; })) << "a new launch";
+    WaitingThreadPool::shared().waitForDone();
+    drainMainThread();
+    EXPECT_EQ(stops, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CatalogFailedReconnectWaitTest,
+    testing::Values(
+        FailedReconnectWait{"PollFails", polling(5000, 300), {"{not json"}, "", 1},
+        FailedReconnectWait{"TimesOut", polling(1000, 1), {LoopbackPortal::session("CREATING")}, "", 3},
+        FailedReconnectWait{"InstanceInAnotherState", polling(5000, 300), {LoopbackPortal::session("DELETED")}, "", 1},
+        FailedReconnectWait{
+            "LaunchFailsOnceActive", polling(5000, 300), {LoopbackPortal::session("ACTIVE")}, "{not json", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Launching from a tile ----
 
