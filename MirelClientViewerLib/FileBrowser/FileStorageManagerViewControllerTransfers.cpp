@@ -7,7 +7,9 @@
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -177,6 +179,9 @@ void FileStorageManagerViewController::showOpenPanel() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    // The user's own files, not the folder the client happened to be started in.
+    const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [weakSelf = weak_from_this()](const QStringList& files) {
                          auto self = weakSelf.lock();

@@ -5,6 +5,8 @@
 #include "Windows/WindowControllerFactory.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -108,6 +111,23 @@ TEST_F(FileStorageManagerWindowTest, NothingIsAllowedBeforeTheSessionSaysSoThenT
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser->window()->isFullScreen());
     browser->window()->hide();
+}
+
+// An upload starts among the user's own files, not in whatever folder the client was started from.
+TEST_F(FileStorageManagerWindowTest, TheUploadDialogOpensInTheUsersOwnFolder) {
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    const auto startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(remote.path().string())));
+    controller->showOpenPanel();
+    QDir::setCurrent(startedIn);
+    auto* dialog = browser->window()->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const auto expected = QDir(documents).exists() ? documents : QDir::homePath();
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    dialog->close();
 }
 
 TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionAndThePermissions) {
