@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,14 @@ TEST_F(FileStorageManagerWindowTest, TheUploadDialogOpensInTheUsersOwnFolder) {
     const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const auto expected = QDir(documents).exists() ? documents : QDir::homePath();
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    // Every column title of the listing shows whole.
+    auto* listing = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(listing, nullptr);
+    auto* header = listing->header();
+    for (int section = 0; section < header->count(); ++section) {
+        const auto title = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GT(header->sectionSize(section), header->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+    }
     dialog->close();
 }
 
