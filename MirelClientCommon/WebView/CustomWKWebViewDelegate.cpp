@@ -47,13 +47,20 @@ void CustomWKWebViewDelegate::didFinish() {
 
 void CustomWKWebViewDelegate::didFail(const QWebEngineLoadingInfo& info) {
     const auto url = urlText();
-    const auto description = info.errorString().toStdString();
+    // For an error status the engine's text is a template of its own error page, not words for the user.
+    const bool httpError = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    const auto description =
+        httpError ? "HTTP status " + std::to_string(info.errorCode()) : info.errorString().toStdString();
     // A load that never reached the page (a refused connection, an unknown
     // host, a refused certificate) is reported as well: whoever waits for the
     // page learns at once that it will not come.
     LOG_ERROR(logger, "webview didFail for Url: {} with error: {}", redactedUrl(url), description);
     if (const auto handler = webView.urlLoadedHandler()) {
-        handler(url, CustomWKWebViewUrlLoadResult(false, description));
+        CustomWKWebViewUrlLoadResult result(false, description);
+        if (httpError) {
+            result.httpStatusCode = info.errorCode();
+        }
+        handler(url, result);
     }
 }
 

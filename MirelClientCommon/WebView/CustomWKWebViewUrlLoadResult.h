@@ -13,6 +13,8 @@ public:
 
     bool succeed;
     std::string errorMessage;
+    // The HTTP status of a page the server refused with an error status; none for other failures.
+    std::optional<int> httpStatusCode;
 };
 
 } // namespace skyloom

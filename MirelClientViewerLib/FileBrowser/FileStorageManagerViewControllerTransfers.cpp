@@ -7,7 +7,13 @@
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -15,6 +21,16 @@
 #include <exception>
 
 namespace skyloom {
+
+namespace {
+
+// The upload dialog shows its places and every column of the listing whole.
+constexpr QSize kOpenPanelSize{880, 540};
+constexpr int kOpenPanelPlacesWidth = 170;
+// Room beside a column title for the sort sign.
+constexpr int kOpenPanelHeaderPadding = 28;
+
+} // namespace
 
 float FileStorageManagerViewController::percentage(std::uint64_t done, std::uint64_t total) {
     // done × 100 can overflow 64 bits for huge counts, and a peer may report more than the total.
@@ -177,6 +193,23 @@ void FileStorageManagerViewController::showOpenPanel() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    // The user's own files, not the folder the client happened to be started in.
+    const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
+    // Qt's default size cuts the place names and the date column, the longer ones in French.
+    const auto available = window->screen()->availableGeometry().size() * 9 / 10;
+    dialog->resize(kOpenPanelSize.boundedTo(available));
+    if (auto* places = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        places->setSizes({kOpenPanelPlacesWidth, kOpenPanelSize.width() - kOpenPanelPlacesWidth});
+    }
+    if (auto* listing = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        auto* header = listing->header();
+        for (int section = 0; section < header->count(); ++section) {
+            const auto title = header->model()->headerData(section, Qt::Horizontal).toString();
+            const int wanted = header->fontMetrics().horizontalAdvance(title) + kOpenPanelHeaderPadding;
+            header->resizeSection(section, std::max(header->sectionSize(section), wanted));
+        }
+    }
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [weakSelf = weak_from_this()](const QStringList& files) {
                          auto self = weakSelf.lock();

@@ -3,6 +3,7 @@
 #include "FileBrowser/IFileStorageManagerViewController.h"
 #include "Interfaces/IViewerManager.h"
 #include "Views/ViewerResources.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,6 +73,7 @@ QMainWindow* FileStorageManagerWindowController::window() {
     if (!fWindow) {
         fWindow = std::make_unique<QMainWindow>();
         fWindow->setObjectName(QStringLiteral("FileStorageManagerWindow"));
+        EscapeCloses::install(fWindow.get());
         windowDidLoad();
     }
     return fWindow.get();

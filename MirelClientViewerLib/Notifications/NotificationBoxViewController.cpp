@@ -2,6 +2,7 @@
 
 #include "Notifications/NotificationCardView.h"
 #include "Threading/MainThread.h"
+#include "Windows/AddressNotice.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -212,12 +213,22 @@ void NotificationBoxViewController::openDownloadedFile(NotificationCardView* car
         LOG_WARNING(logger, "Not opening {}: it is outside the download and temporary folders", path);
         return;
     }
-    const bool exists = reveal ? viewerUtility->openFolder(url) : viewerUtility->open(url);
-    if (exists) {
+    const auto result = reveal ? viewerUtility->openFolder(url) : viewerUtility->open(url);
+    if (result == IViewerUtility::OpenResult::notTaken) {
+        // No application is set up to open it: the user is told where the file is, to open it by hand.
+        const auto shownPath = reveal ? QFileInfo(url.toLocalFile()).absolutePath() : url.toLocalFile();
+        AddressNotice::show(
+            QString::fromStdString(translate("FileNotOpenedTitle", "No application opened")),
+            QString::fromStdString(
+                translate("FileNotOpenedMessage",
+                          "No application on this computer could open it. You can find it here:\n\n{0}"))
+                .replace(QStringLiteral("{0}"), shownPath));
         return;
     }
-    if (auto manager = notificationManager.lock()) {
-        manager->setFileNotificationAsRemoved(id);
+    if (result == IViewerUtility::OpenResult::missing) {
+        if (auto manager = notificationManager.lock()) {
+            manager->setFileNotificationAsRemoved(id);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Utilities/StringExtensions.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -13,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -49,8 +52,8 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     : QFrame(parent), fTranslate(std::move(lookup)), fTimerFactory(std::move(timerFactory)), fCardBox(new QFrame(this)),
       fImageLabel(new QLabel(fCardBox)), fTitleLabel(new QLabel(fCardBox)), fTimestampLabel(new QLabel(fCardBox)),
       fCloseButton(new QToolButton(fCardBox)), fMessageLabel(new QLabel(fCardBox)),
-      fProgressBar(new QProgressBar(fCardBox)), fProgressLabel(new QLabel(fCardBox)),
-      fActionDropdown(new QComboBox(fCardBox)) {
+      fLocationLabel(new QLabel(fCardBox)), fProgressBar(new QProgressBar(fCardBox)),
+      fProgressLabel(new QLabel(fCardBox)), fActionDropdown(new QComboBox(fCardBox)) {
     fCardBox->setObjectName("cardBox");
     fCardBox->setAttribute(Qt::WA_StyledBackground);
     setBoxColors(palette().color(QPalette::Base), palette().color(QPalette::Mid));
@@ -72,6 +75,12 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     fCloseButton->setToolTip(qt(translate("NotificationDismiss", "Dismiss")));
     fMessageLabel->setWordWrap(true);
     fMessageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A local path: plain, wrapped anywhere and selectable so that it can be copied.
+    fLocationLabel->setTextFormat(Qt::PlainText);
+    fLocationLabel->setWordWrap(true);
+    fLocationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fLocationLabel->setForegroundRole(QPalette::PlaceholderText);
+    fLocationLabel->hide();
     fProgressBar->setRange(0, kProgressSteps);
     fProgressBar->setTextVisible(false);
     fProgressBar->setFixedHeight(8);
@@ -91,6 +100,7 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     text->setSpacing(4);
     text->addLayout(heading);
     text->addWidget(fMessageLabel);
+    text->addWidget(fLocationLabel);
     text->addLayout(progress);
     text->addWidget(fActionDropdown, 0, Qt::AlignLeft);
     auto* box = new QHBoxLayout(fCardBox);
@@ -163,11 +173,26 @@ void NotificationCardView::configure(const NotificationCard& card) {
         fFileName = slash == std::string::npos ? card.fileName : card.fileName.substr(slash + 1);
     }
     fLocalFilePath = card.localFilePath;
+    showLocation(card);
     if (card.category == NotificationCategory::alert) {
         setBoxColors(NotificationResources::namedColor(backgroundColorName(card.type)).value_or(Qt::white),
                      NotificationResources::namedColor(borderColorName(card.type)).value_or(Qt::black));
     }
     fNotificationId = card.id;
+}
+
+// A download that can be opened says where it went, so that it can be found without the card.
+void NotificationCardView::showLocation(const NotificationCard& card) {
+    const bool offersFile =
+        std::find(card.actions.begin(), card.actions.end(), NotificationActionType::openFile) != card.actions.end();
+    if (!offersFile || isBlank(card.localFilePath)) {
+        fLocationLabel->hide();
+        return;
+    }
+    const auto folder = QDir::toNativeSeparators(QFileInfo(qt(card.localFilePath)).absolutePath());
+    fLocationLabel->setText(
+        qt(translate("NotificationFileSavedIn", "Saved in {0}")).replace(QStringLiteral("{0}"), folder));
+    fLocationLabel->show();
 }
 
 void NotificationCardView::updateProgress(double value) {

@@ -51,6 +51,8 @@ public:
 
     QLabel* titleLabel() const { return fTitleLabel; }
     QLabel* messageLabel() const { return fMessageLabel; }
+    // Where a finished download went; hidden on other cards.
+    QLabel* locationLabel() const { return fLocationLabel; }
     QLabel* timestampLabel() const { return fTimestampLabel; }
     QLabel* imageLabel() const { return fImageLabel; }
     QComboBox* actionDropdown() const { return fActionDropdown; }
@@ -66,6 +68,7 @@ private:
     void onActionChosen(int index);
     void report(NotificationActionType action);
     void setBoxColors(const QColor& fill, const QColor& border);
+    void showLocation(const NotificationCard& card);
 
     LoggerPtr logger = LogManager::defaultLogger();
     ViewerLabelLookup fTranslate;
@@ -76,6 +79,7 @@ private:
     QLabel* fTimestampLabel;
     QToolButton* fCloseButton;
     QLabel* fMessageLabel;
+    QLabel* fLocationLabel;
     QProgressBar* fProgressBar;
     QLabel* fProgressLabel;
     QComboBox* fActionDropdown;

@@ -28,14 +28,14 @@ bool fileManagerServiceAvailable() {
     return activatable.isValid() && activatable.value().contains(kFileManagerService);
 }
 
-void revealInFileManager(const QUrl& url) {
+bool revealInFileManager(const QUrl& url) {
     if (fileManagerServiceAvailable()) {
         QDBusInterface fileManager(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
                                    kFileManagerService, QDBusConnection::sessionBus());
         fileManager.asyncCall(QStringLiteral("ShowItems"), QStringList{url.toString()}, QString());
-        return;
+        return true;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath()));
 }
 
 bool isInside(const QString& path, const QString& folder) {
@@ -50,7 +50,7 @@ ViewerUtility::ViewerUtility(QStringList ownFolders, Desktop desktop)
     : fOwnFolders(std::move(ownFolders)), fDesktop(std::move(desktop)) {}
 
 ViewerUtility::Desktop ViewerUtility::systemDesktop() {
-    return {[](const QUrl& url) { QDesktopServices::openUrl(url); }, revealInFileManager};
+    return {[](const QUrl& url) { return QDesktopServices::openUrl(url); }, revealInFileManager};
 }
 
 QStringList ViewerUtility::defaultOwnFolders() {
@@ -87,20 +87,26 @@ bool ViewerUtility::existsInOwnFolders(const QUrl& url) const {
     return true;
 }
 
-bool ViewerUtility::open(const QUrl& url) {
+IViewerUtility::OpenResult ViewerUtility::open(const QUrl& url) {
     if (!existsInOwnFolders(url)) {
-        return false;
+        return OpenResult::missing;
     }
-    fDesktop.openUrl(url);
-    return true;
+    return taken(fDesktop.openUrl(url), url);
 }
 
-bool ViewerUtility::openFolder(const QUrl& fileUrl) {
+IViewerUtility::OpenResult ViewerUtility::openFolder(const QUrl& fileUrl) {
     if (!existsInOwnFolders(fileUrl)) {
-        return false;
+        return OpenResult::missing;
     }
-    fDesktop.revealFile(fileUrl);
-    return true;
+    return taken(fDesktop.revealFile(fileUrl), fileUrl);
+}
+
+IViewerUtility::OpenResult ViewerUtility::taken(bool desktopTookIt, const QUrl& url) const {
+    if (desktopTookIt) {
+        return OpenResult::opened;
+    }
+    LOG_WARNING(logger, "No application on this computer opened {}", url.toLocalFile().toStdString());
+    return OpenResult::notTaken;
 }
 
 void ViewerUtility::deleteFile(const QUrl& url) {

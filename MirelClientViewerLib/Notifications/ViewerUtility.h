@@ -16,17 +16,17 @@ namespace skyloom {
 class ViewerUtility : public IViewerUtility {
 public:
     struct Desktop {
-        // Opens a file or folder with its default application.
-        std::function<void(const QUrl&)> openUrl;
-        // Brings up the file manager with the file selected.
-        std::function<void(const QUrl&)> revealFile;
+        // Opens a file or folder with its default application; false when no application took it.
+        std::function<bool(const QUrl&)> openUrl;
+        // Brings up the file manager with the file selected; false when nothing could show it.
+        std::function<bool(const QUrl&)> revealFile;
     };
 
     ViewerUtility();
     ViewerUtility(QStringList ownFolders, Desktop desktop);
 
-    bool open(const QUrl& url) override;
-    bool openFolder(const QUrl& fileUrl) override;
+    OpenResult open(const QUrl& url) override;
+    OpenResult openFolder(const QUrl& fileUrl) override;
     void deleteFile(const QUrl& url) override;
     bool isInOwnFolders(const QUrl& url) const override;
 
@@ -37,6 +37,7 @@ public:
 
 private:
     bool existsInOwnFolders(const QUrl& url) const;
+    OpenResult taken(bool desktopTookIt, const QUrl& url) const;
 
     LoggerPtr logger = LogManager::defaultLogger();
     QStringList fOwnFolders;

@@ -13,6 +13,13 @@ AccessibilitySettingsViewController::AccessibilitySettingsViewController(std::we
 
 void AccessibilitySettingsViewController::loadView(QVBoxLayout* layout) {
     addTitle(layout, "UserSettings_Accessibility", "Accessibility");
+    // The buttons below cannot be used then: the page says why, not only their tool tips.
+    if (!fSettingsPanel.isAvailable()) {
+        addDescription(layout, "UserSettings_SettingsProgramMissingPage",
+                       SystemSettingsPanel::unavailableTooltip().toStdString() +
+                           " The buttons below open its pages once it is installed.")
+            ->setObjectName(QStringLiteral("lblSettingsProgramMissing"));
+    }
     addLink(layout, "btnKeyboardAccess", "UserSettings_KeyboardAccessTitle", "Keyboard access",
             "UserSettings_KeyboardAccessDescription", "Move between controls and use them with the keyboard alone.",
             "UserSettings_OpenKeyboardAccess", "Open Keyboard Settings…",

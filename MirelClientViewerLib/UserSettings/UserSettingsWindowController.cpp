@@ -6,8 +6,8 @@
 #include "UserSettings/IGeneralSettingsViewController.h"
 #include "UserSettings/IKeyboardSelectionViewController.h"
 #include "UserSettings/SidebarViewController.h"
+#include "Windows/EscapeCloses.h"
 
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -23,7 +23,7 @@ UserSettingsWindowController::UserSettingsWindowController()
     auto* layout = new QVBoxLayout(fWindow);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fSidebarViewController);
-    new QShortcut(QKeySequence::Cancel, fWindow.data(), fWindow.data(), &QWidget::close);
+    EscapeCloses::install(fWindow.data());
 }
 
 UserSettingsWindowController::~UserSettingsWindowController() {

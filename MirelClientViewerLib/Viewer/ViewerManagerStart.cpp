@@ -6,6 +6,7 @@
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
 #include "Viewer/ViewerAdapterDelegates.h"
+#include "Viewer/ViewerStartFailure.h"
 
 #include <exception>
 #include <future>
@@ -138,7 +139,8 @@ ViewerCommandResult ViewerManager::failStart(const std::string& reason) {
         translate({ViewerTranslateType::errorMessage, "UnexpectedErrorOccured", "An Unexpected error has happened"});
     showInfoNotification(title, message);
     stop(false);
-    return ViewerCommandResult(false, std::nullopt);
+    // A refused session or an unreachable instance is named, so that the page shown next can say what happened.
+    return ViewerCommandResult(false, viewer_start_failure::classify(reason));
 }
 
 void ViewerManager::startSession(const std::shared_ptr<ViewerClientInfo>& client, bool isReconnect,

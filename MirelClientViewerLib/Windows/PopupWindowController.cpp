@@ -7,10 +7,10 @@
 #include "Threading/MainThread.h"
 #include "Viewer/ViewerTranslation.h"
 #include "Windows/FloatingWindow.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QWindow>
 
 namespace skyloom {
@@ -25,7 +25,7 @@ constexpr int kPopupAlertMinimumWidth = 450;
 
 PopupWindowController::PopupWindowController()
     : fWindow(new FloatingWindow(kNotificationContentSize, NotificationBoxViewController::cornerRadius)) {
-    new QShortcut(QKeySequence::Cancel, fWindow.data(), fWindow.data(), &QWidget::close);
+    EscapeCloses::install(fWindow.data());
 }
 
 PopupWindowController::~PopupWindowController() {
@@ -152,7 +152,8 @@ QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
 
 bool PopupWindowController::askConfirmation(const std::string& message) {
     auto& question = freshQuestion(message);
-    question.setIcon(QMessageBox::Critical);
+    // The caution sign: the question asks about losing work, it reports no error.
+    question.setIcon(QMessageBox::Warning);
     auto* yes = question.addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
     question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(yes);

@@ -3,6 +3,7 @@
 #include "Interfaces/IViewerManager.h"
 #include "Threading/MainThread.h"
 #include "Viewer/ViewerTranslation.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -107,7 +107,7 @@ void StreamingPerformanceWindowController::windowDidLoad() {
     QWidget* w = fWindow.get();
     w->setWindowTitle(translate("StreamingPerformanceTitle", "Streaming Performance"));
     w->setMinimumWidth(440);
-    new QShortcut(QKeySequence::Cancel, w, w, &QWidget::close);
+    EscapeCloses::install(w);
 
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(20, 16, 20, 16);

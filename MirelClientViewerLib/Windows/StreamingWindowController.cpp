@@ -4,6 +4,8 @@
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QLayout>
 #include <QScreen>
 #include <QUuid>
@@ -422,9 +424,20 @@ void StreamingWindowController::handleToolbarAction(ViewerToolbarAction action) 
 void StreamingWindowController::toggleMicrophone(IViewerManager& viewerManager) {
     if (viewerManager.isMicrophoneEnabled()) {
         viewerManager.disableMicrophone();
-    } else {
-        viewerManager.enableMicrophone();
+        return;
     }
+    const bool hasMicrophone = fHasMicrophone ? fHasMicrophone() : !QMediaDevices::audioInputs().isEmpty();
+    if (!hasMicrophone) {
+        // Nothing could be recorded: the microphone is not switched on, and the notifications say why, as the
+        // camera's do.
+        viewerManager.showInfoNotification(translate("Microphone", "Microphone"),
+                                           translate("NoMicrophoneFound", "No microphone was found on this computer. "
+                                                                          "Connect one, then choose the microphone "
+                                                                          "button again."));
+        viewerManager.showNotificationWindow();
+        return;
+    }
+    viewerManager.enableMicrophone();
     // The switch completes later: the viewer stores the state it reaches when the instance reports it.
 }
 

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,8 @@ public:
     std::optional<QSizeF> savedContentSize() const { return fSavedContentSize; }
     const std::string& savedScreenName() const { return fSavedScreenName; }
     ViewerToolbar* toolbar() const;
+    // Whether this computer has a sound input to record from; the desktop's device list unless given.
+    void setMicrophoneFinder(std::function<bool()> hasMicrophone) { fHasMicrophone = std::move(hasMicrophone); }
 
 protected:
     void onWindowActivated() override;
@@ -148,6 +151,7 @@ private:
     bool fIsWindowClosed = false;
     bool fShouldStopStreamingOnClose = true;
     std::weak_ptr<IViewerManager> fViewerManager;
+    std::function<bool()> fHasMicrophone;
     std::shared_ptr<IStreamingViewController> fStreamingViewController;
     bool fActivated = false;
     std::shared_ptr<DisplayHead> fRequestedDisplayHead;

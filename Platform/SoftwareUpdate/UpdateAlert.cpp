@@ -2,7 +2,11 @@
 
 #include "UpdateError.h"
 
+#include "Windows/AddressNotice.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -13,6 +17,9 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace softwareupdate {
 
@@ -23,7 +30,8 @@ constexpr int kHeight = 380;
 
 UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, HttpsFetcher fetcher,
                          std::function<void(UpdateChoice)> reply, QWidget* parent)
-    : QDialog(parent), fItem(std::move(item)), fReply(std::move(reply)) {
+    : QDialog(parent), fItem(std::move(item)), fReply(std::move(reply)),
+      fOpenPage([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setWindowTitle(tr("Software Update"));
     resize(kWidth, kHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -64,6 +72,75 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     layout->addLayout(buttons);
 
     loadReleaseNotes(fetcher);
+    // A window the application opens after this one (a session that reconnects at start) would cover it.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide) || !isVisible()) {
+        return false;
+    }
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window == nullptr || window == this || !window->isWindow() || window->windowType() != Qt::Window) {
+        return false;
+    }
+    // A window shown after this one would cover it; when the window this one stays above goes, another one that
+    // is still there takes its place.
+    if (type == QEvent::Hide && window != fAbove) {
+        return false;
+    }
+    QPointer<QWidget> changed(window);
+    QMetaObject::invokeMethod(
+        this,
+        [this, changed, shown = type == QEvent::Show] {
+            if (shown && changed && changed->isVisible()) {
+                stayAbove(changed);
+            } else if (!shown) {
+                stayAbove(windowInFront());
+            }
+        },
+        Qt::QueuedConnection);
+    return false;
+}
+
+// The application's window the user looks at: the active one, else a visible one.
+QWidget* UpdateAlert::windowInFront() const {
+    const auto isApplicationWindow = [this](const QWidget* widget) {
+        return widget != nullptr && widget != this && widget->isWindow() && widget->windowType() == Qt::Window &&
+               widget->isVisible() && widget->windowHandle() != nullptr;
+    };
+    if (auto* active = QApplication::activeWindow(); isApplicationWindow(active)) {
+        return active;
+    }
+    const auto windows = QApplication::topLevelWidgets();
+    const auto found = std::find_if(windows.begin(), windows.end(), isApplicationWindow);
+    return found == windows.end() ? nullptr : *found;
+}
+
+void UpdateAlert::showEvent(QShowEvent* event) {
+    // Read by the window manager when the window is mapped, which follows this event.
+    if (!fAbove || !fAbove->isVisible()) {
+        fAbove = windowInFront();
+    }
+    if (fAbove && windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(fAbove->windowHandle());
+    }
+    QDialog::showEvent(event);
+}
+
+// The window manager keeps a window above the one it is transient for. The link is read when the window is mapped,
+// so a visible window is shown again to take it.
+void UpdateAlert::stayAbove(QWidget* window) {
+    if (window == nullptr || !isVisible() || windowHandle() == nullptr || window->windowHandle() == nullptr ||
+        windowHandle()->transientParent() == window->windowHandle()) {
+        return;
+    }
+    fAbove = window;
+    hide();
+    show();
+    raise();
+    activateWindow();
 }
 
 UpdateAlert::~UpdateAlert() {
@@ -109,6 +186,18 @@ void UpdateAlert::reject() {
     QDialog::reject();
 }
 
+void UpdateAlert::openReleasePage() {
+    const QUrl page(QString::fromStdString(*fItem.infoURL), QUrl::StrictMode);
+    if (fOpenPage(page)) {
+        return;
+    }
+    // With no browser set up the button would do nothing visible: the address is given to copy instead.
+    skyloom::AddressNotice::show(tr("No browser opened"),
+                                 tr("No web browser could be opened on this computer. To open the page, copy this "
+                                    "address into a browser:\n\n%1")
+                                     .arg(page.toString(QUrl::FullyEncoded)));
+}
+
 void UpdateAlert::choose(UpdateChoice choice) {
     if (!fReply) {
         return;
@@ -116,7 +205,7 @@ void UpdateAlert::choose(UpdateChoice choice) {
     auto reply = std::move(fReply);
     fReply = nullptr;
     if (choice == UpdateChoice::openReleasePage) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(*fItem.infoURL), QUrl::StrictMode));
+        openReleasePage();
     }
     reply(choice);
     if (isVisible()) {

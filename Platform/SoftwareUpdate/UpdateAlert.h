@@ -5,11 +5,13 @@
 #include "IUserDriver.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
 
 class QLabel;
+class QUrl;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,7 +20,8 @@ namespace softwareupdate {
 // The window that offers a found update: which version, its release notes as
 // plain text (read over https in the background, so the window shows at
 // once), and a button that opens the release page in the browser. Closing the
-// window in any other way means "later". Main thread only.
+// window in any other way means "later". While it is open it stays above the
+// application's windows that open after it. Main thread only.
 class UpdateAlert : public QDialog {
     Q_OBJECT
 
@@ -29,6 +32,8 @@ public:
 
     // Closing the window is "later".
     void reject() override;
+    // Keeps the window above an application window opened after it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QString releaseNotesText() const;
     QPushButton* releasePageButton() const { return fReleasePageButton; }
@@ -36,21 +41,33 @@ public:
     // The versions offered and installed; the offered one is the feed's text.
     QLabel* versionLabel() const { return fVersion; }
 
+    // How the release page is handed to the browser; true when something took it. The desktop's default otherwise.
+    void setPageOpener(std::function<bool(const QUrl&)> openPage) { fOpenPage = std::move(openPage); }
+
     // Tells the caller that release notes arrived or could not be read.
     Q_SIGNAL void releaseNotesSettled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void loadReleaseNotes(const HttpsFetcher& fetcher);
     void showReleaseNotes(const QString& text);
     void choose(UpdateChoice choice);
+    void openReleasePage();
+    void stayAbove(QWidget* window);
+    QWidget* windowInFront() const;
 
     AppcastItem fItem;
     std::function<void(UpdateChoice)> fReply;
+    std::function<bool(const QUrl&)> fOpenPage;
     QLabel* fHeadline = nullptr;
     QLabel* fVersion = nullptr;
     QPlainTextEdit* fReleaseNotes = nullptr;
     QPushButton* fReleasePageButton = nullptr;
     QPushButton* fLaterButton = nullptr;
+    // The application window this one is kept above.
+    QPointer<QWidget> fAbove;
 };
 
 } // namespace softwareupdate

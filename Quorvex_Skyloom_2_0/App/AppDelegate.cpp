@@ -10,6 +10,7 @@
 #include "Deployment/DeploymentConfiguration.h"
 #include "Gateway/CurlConnectionPool.h"
 #include "Gateway/GatewayTransportConfiguration.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Localization/LocalizationUtility.h"
 #include "Metrics/IMetricService.h"
 #include "Metrics/MetricNames.h"
@@ -168,8 +169,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::checkSystemLanguage() {
     const auto language = UserDefaults(fEnvironment.userDefaultsFile).stringValue(K::languageKey);
-    // Dates and numbers that the windows format follow the interface language.
-    QLocale::setDefault(QLocale(QString::fromStdString(language.value_or(LocalizationUtility::fallbackLanguage()))));
+    InterfaceLanguage::apply(language.value_or(LocalizationUtility::fallbackLanguage()));
     if (!language) {
         LOG_WARNING(logger, "Language code is nil when application starts, hence default language code will be used.");
         LOG_INFO(logger, "The desktop's language decides the interface language: {}",

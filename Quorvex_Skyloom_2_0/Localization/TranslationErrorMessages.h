@@ -21,7 +21,9 @@
     X(QuaselPortalLaunchUserSessionApi_500)           \
     X(QuaselPortalLaunchUserSessionApiError)          \
     X(NoApplicationAvailableError)                    \
-    X(EndUserAgreementUnavailable)
+    X(EndUserAgreementUnavailable)                    \
+    X(SessionRefusedByInstance)                       \
+    X(InstanceUnreachable)
 // clang-format on
 
 namespace skyloom {

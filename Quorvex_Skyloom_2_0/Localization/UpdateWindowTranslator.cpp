@@ -1,6 +1,8 @@
 #include "Localization/UpdateWindowTranslator.h"
 
 #include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
+#include "Utilities/StringExtensions.h"
 
 #include <array>
 #include <cstring>
@@ -23,11 +25,24 @@ const std::array<std::pair<const char*, TranslationLabels::Key>, 9> kTexts{{
     {"The release notes could not be loaded.", TranslationLabels::UpdateReleaseNotesFailed},
 }};
 
+// The notice shown when no browser takes the release page: the client's own texts for the same notice. The
+// tables write the address as {0}, the window as %1.
+constexpr const char* kNoBrowserTitle = "No browser opened";
+constexpr const char* kNoBrowserMessage = "No web browser could be opened on this computer. To open the page, copy "
+                                          "this address into a browser:\n\n%1";
+
 } // namespace
 
 QString UpdateWindowTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
     if (context == nullptr || sourceText == nullptr || std::strcmp(context, windowContext) != 0) {
         return {};
+    }
+    if (std::strcmp(sourceText, kNoBrowserTitle) == 0) {
+        return QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized());
+    }
+    if (std::strcmp(sourceText, kNoBrowserMessage) == 0) {
+        return QString::fromStdString(replacingOccurrences(
+            TranslationMessages(TranslationMessages::BrowserUnavailableMessage).localized(), "{0}", "%1"));
     }
     for (const auto& [english, key] : kTexts) {
         if (std::strcmp(sourceText, english) == 0) {

@@ -11,6 +11,7 @@
 #include "Navigation/INavigationWindowController.h"
 #include "Utilities/IUIUtility.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QWindow>
@@ -165,13 +166,30 @@ void BaseViewController::offerCancelOnLoadingPage(std::function<void()> onCancel
 
 void BaseViewController::updateLocalizedTexts(const std::string&) {}
 
-// A press that no control took: the window follows the mouse.
+// A press that no control took, then a drag: the window follows the mouse. The move starts only once the pointer
+// moves with the button held: a window manager that gets the request after a quick click's release would start a
+// move that follows the pointer until the next click.
 void BaseViewController::mousePressEvent(QMouseEvent* event) {
-    auto* handle = window()->windowHandle();
-    if (event->button() == Qt::LeftButton && handle) {
-        handle->startSystemMove();
+    if (event->button() == Qt::LeftButton) {
+        fBackgroundPress = event->globalPosition().toPoint();
     }
     QWidget::mousePressEvent(event);
+}
+
+void BaseViewController::mouseMoveEvent(QMouseEvent* event) {
+    auto* handle = window()->windowHandle();
+    if (fBackgroundPress && (event->buttons() & Qt::LeftButton) && handle &&
+        (event->globalPosition().toPoint() - *fBackgroundPress).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        fBackgroundPress.reset();
+        handle->startSystemMove();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void BaseViewController::mouseReleaseEvent(QMouseEvent* event) {
+    fBackgroundPress.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void BaseViewController::resizeEvent(QResizeEvent* event) {

@@ -5,11 +5,13 @@
 #include "Logging/LogManager.h"
 
 #include <QPointer>
+#include <QPoint>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Runs each time the page is about to be shown.
@@ -79,6 +83,8 @@ protected:
     LoggerPtr logger;
 
 private:
+    // Where a press on the page's background began, while the button is held and the window has not moved yet.
+    std::optional<QPoint> fBackgroundPress;
     void placeBusyIndicator();
 
     std::shared_ptr<CurrentUserContext> _currentUserContext;

@@ -6,6 +6,7 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Viewer/ViewerStartFailure.h"
 
 #include <QThreadPool>
 
@@ -14,6 +15,17 @@
 namespace skyloom {
 
 namespace {
+
+// What a failed start tells the user: why, when the viewer named a reason they can act on.
+TranslationErrorMessages startFailureText(const ViewerCommandResult& result) {
+    if (result.errorMessage == viewer_start_failure::sessionRefused) {
+        return TranslationErrorMessages::SessionRefusedByInstance;
+    }
+    if (result.errorMessage == viewer_start_failure::instanceUnreachable) {
+        return TranslationErrorMessages::InstanceUnreachable;
+    }
+    return TranslationErrorMessages::UnexpectedErrorOccured;
+}
 
 constexpr const char* className = "MirelViewerOrchestrator";
 constexpr const char* launchWhileClosed = "Received launchApp call while data channel is not open.";
@@ -133,7 +145,7 @@ void MirelViewerOrchestrator::startStreaming(std::shared_ptr<ViewerClientInfo> c
         fState.launchParamsToUse.reset();
     }
     LOG_ERROR(logger, "Could not start viewer: {}", resultMessage(result));
-    throw ApplicationError::error(TranslationErrorMessages::UnexpectedErrorOccured);
+    throw ApplicationError::error(startFailureText(result));
 }
 
 ViewerCommandResult MirelViewerOrchestrator::stopStreaming(bool endSession, bool shouldNavigateHome) {

@@ -11,6 +11,7 @@
 #include "Session/ISkyloomSessionService.h"
 #include "Settings/ISkyloomSettingsService.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace skyloom {
@@ -90,7 +90,7 @@ void ClientOptionWindowController::makeWindow() {
     fWindow->setFixedWidth(kWindowWidth);
     fEventRouter = std::make_unique<EventRouter>(*this);
     // Escape leaves the window as its close button does, keeping the start URL typed so far.
-    new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), [this] { closeWindow(); });
+    EscapeCloses::install(fWindow.get(), [this] { closeWindow(); });
 
     const auto label = [this](bool wrapped = false) {
         auto* made = new QLabel(fWindow.get());

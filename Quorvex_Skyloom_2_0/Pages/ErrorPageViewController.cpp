@@ -12,6 +12,9 @@
 #include "Utilities/IUIUtility.h"
 #include "Utilities/StringExtensions.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -115,9 +118,25 @@ void ErrorPageViewController::viewDidLoad() {
     QObject::connect(fBtnTroubleShoot, &QPushButton::clicked, this, [this] { onTroubleshootPressed(); });
     QObject::connect(fChrome->btnPrivacy, &QPushButton::clicked, this, [this] { onPrivacyPressed(); });
     QObject::connect(fChrome->btnTerms, &QPushButton::clicked, this, [this] { onTermsPressed(); });
+    // The page is no dialog, so it has no default button of Qt's: Return presses the highlighted one, or the button
+    // the focus is on.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this, nullptr, nullptr, Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] { onReturnKey(); });
+    }
 
     updateLocalizedTexts(uiUtility()->getLanguage());
     setAccessibilityLabels();
+}
+
+void ErrorPageViewController::onReturnKey() {
+    if (auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget()); focused && isAncestorOf(focused)) {
+        focused->click();
+        return;
+    }
+    if (fBtnReturn->isVisible() && fBtnReturn->isEnabled()) {
+        fBtnReturn->click();
+    }
 }
 
 void ErrorPageViewController::setAccessibilityLabels() {

@@ -54,6 +54,7 @@ public:
 
 private:
     void viewDidLoad();
+    void onReturnKey();
     void setAccessibilityLabels();
     void showErrorModel(std::shared_ptr<ErrorViewModel> model);
     // Title and description of the shown model, read again in the current language.

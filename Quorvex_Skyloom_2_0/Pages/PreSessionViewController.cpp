@@ -36,6 +36,27 @@ namespace skyloom {
 
 namespace {
 
+// The portal's address of a page address: what the user would type on the start page. The query and the fragment
+// are left out: they may carry what was handed to this one visit.
+// What a portal whose server answered with an error status means for the user, with the status for support.
+std::string portalServerErrorText(int status) {
+    return replacingOccurrences(TranslationErrorMessages::localize("PortalServerError",
+                                                                   "The portal is not available right now: its server "
+                                                                   "answered with the error {0}. Try again in a few "
+                                                                   "minutes."),
+                                "{0}", std::to_string(status));
+}
+
+std::string portalAddress(const std::string& pageUrl) {
+    const QUrl url(QString::fromStdString(pageUrl), QUrl::StrictMode);
+    if (pageUrl.empty() || !url.isValid() || url.host().isEmpty()) {
+        return {};
+    }
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
+}
+
 const char* const pageHtmlScript = "document.documentElement.outerHTML.toString()";
 const char* const blankPage = "about:blank";
 
@@ -259,11 +280,16 @@ void PreSessionViewController::cancelWait() {
     LOG_INFO(logger, "The user cancelled the wait for the portal page");
     hideLoadingPage();
     const auto navigator = windowController()->navigator();
-    if (navigator->goBack()) {
+    // Back on the start page, the user finds the portal this page was opening (one a link named included), so that
+    // it need not be typed again.
+    const auto portal = portalAddress(fLoadingUrl);
+    const bool backToStart = navigator->canGoBackTo(K::applicationUrlRoute);
+    if (!(backToStart && !portal.empty()) && navigator->goBack()) {
         return;
     }
     try {
-        navigator->navigateHome();
+        navigator->navigate(K::applicationUrlRoute,
+                            portal.empty() ? std::vector<NavParam>{} : std::vector<NavParam>{{K::navParamUrl, portal}});
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "Cannot go home after a cancelled wait: {}", error.what());
     }
@@ -308,7 +334,8 @@ void PreSessionViewController::onUrlLoadCompleted(const std::string& url, const 
     fLoadUrlInProgress = false;
     fLoadingUrl.clear();
     if (!result.succeed) {
-        onUrlLoadFailed(url, result.errorMessage);
+        onUrlLoadFailed(url,
+                        result.httpStatusCode ? portalServerErrorText(*result.httpStatusCode) : result.errorMessage);
         return;
     }
     QPointer<PreSessionViewController> guard = this;

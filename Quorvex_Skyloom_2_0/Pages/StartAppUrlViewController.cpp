@@ -99,6 +99,15 @@ void StartAppUrlViewController::viewWillAppear() {
 void StartAppUrlViewController::onNavigatedTo(const std::vector<NavParam>& params) {
     LOG_DEBUG(logger, "StartAppUrl View onNavigatedTo: {}", describeFrame(geometry()));
     BaseViewController::onNavigatedTo(params);
+    // A portal named on the way here (a link whose wait was cancelled) fills an empty field; what the user typed
+    // stays.
+    const auto portal =
+        std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamUrl; });
+    const auto* address = portal == params.end() ? nullptr : std::any_cast<std::string>(&portal->Value);
+    if (address && isValidUrl(*address) && fTxtAppUrl->text().trimmed().isEmpty()) {
+        fTxtAppUrl->setText(QString::fromStdString(*address));
+        controlTextDidChange();
+    }
 }
 
 void StartAppUrlViewController::updateLocalizedTexts(const std::string&) {

@@ -1,13 +1,11 @@
 #include "Utilities/UIUtility.h"
 
+#include "Localization/InterfaceLanguage.h"
 #include "Localization/LocalizationUtility.h"
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Utilities/StringExtensions.h"
-
-#include <QLocale>
-#include <QMessageBox>
-#include <QPointer>
+#include "Windows/AddressNotice.h"
 
 namespace skyloom {
 
@@ -22,23 +20,13 @@ QString schemeOf(const QUrl& url) {
 }
 
 // A link that opened nothing is said so, with its address to copy into a
-// browser by hand. One notice at a time: a second failure replaces the text.
+// browser by hand.
 void showBrowserUnavailable(const QUrl& url) {
-    static QPointer<QMessageBox> notice;
-    if (!notice) {
-        notice = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->setTextFormat(Qt::PlainText);
-        notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    }
-    notice->setWindowTitle(
-        QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized()));
-    notice->setText(QString::fromStdString(
-        replacingOccurrences(TranslationMessages(TranslationMessages::BrowserUnavailableMessage).localized(), "{0}",
-                             url.toString(QUrl::FullyEncoded).toStdString())));
-    notice->show();
-    notice->raise();
-    notice->activateWindow();
+    AddressNotice::show(
+        QString::fromStdString(TranslationLabels(TranslationLabels::BrowserUnavailableTitle).localized()),
+        QString::fromStdString(
+            replacingOccurrences(TranslationMessages(TranslationMessages::BrowserUnavailableMessage).localized(), "{0}",
+                                 url.toString(QUrl::FullyEncoded).toStdString())));
 }
 
 } // namespace
@@ -54,8 +42,7 @@ bool UIUtility::setLanguage(const std::string& code) {
     if (!LocalizationUtility::setLanguage(code, fStoreFile)) {
         return false;
     }
-    // Dates and numbers that the windows format follow the interface language.
-    QLocale::setDefault(QLocale(QString::fromStdString(code)));
+    InterfaceLanguage::apply(code);
     return true;
 }
 

@@ -7,13 +7,14 @@
 #include "Localization/TranslationMessages.h"
 #include "Utilities/ApplicationResources.h"
 #include "Utilities/BundleVersion.h"
+#include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QShortcut>
 #include <QIcon>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -64,7 +65,7 @@ void AboutAppWindowController::makeWindow() {
     fWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     fWindow->setWindowTitle(QString::fromStdString(TranslationLabels(TranslationLabels::AboutSkyloom).localized()));
     fWindow->setFixedSize(kAboutWindowSize);
-    new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), &QWidget::close);
+    EscapeCloses::install(fWindow.get());
 
     fImgSkyloom = new QLabel(fWindow.get());
     fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(96, 96)));
@@ -143,7 +144,18 @@ void AboutAppWindowController::setEulaText() {
         QStringLiteral("body { color: %1; } a { color: %2; text-decoration: underline; }").arg(textColour, linkColour));
     fEulaText->setReadOnly(true);
     fEulaText->setHtml(QStringLiteral("<div align=\"center\">") + eulaHtml() + QStringLiteral("</div>"));
-    fEulaText->setOpenExternalLinks(true);
+    // The links go through the client's opener, which gives the address to copy when no browser takes it.
+    fEulaText->setOpenExternalLinks(false);
+    fEulaText->setOpenLinks(false);
+    QObject::connect(fEulaText, &QTextBrowser::anchorClicked, fEulaText, [this](const QUrl& url) { openLink(url); });
+}
+
+void AboutAppWindowController::openLink(const QUrl& url) {
+    if (!fUiUtility) {
+        LOG_ERROR(logger, "AboutApp::No UI utility to open the link with.");
+        return;
+    }
+    fUiUtility->openHttpsUrl(url);
 }
 
 void AboutAppWindowController::onThirdPartyNoticesPressed() {

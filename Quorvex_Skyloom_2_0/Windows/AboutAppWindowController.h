@@ -17,6 +17,7 @@
 namespace skyloom {
 
 class ISkyloomClientManager;
+class IUIUtility;
 
 // The About window: logo, version, copyright line, a short licence text with
 // links to the customer agreement, the service terms and the privacy notice,
@@ -33,6 +34,8 @@ public:
     void configure(std::shared_ptr<ISkyloomClientManager> skyloomClientManager);
     QWidget* getWindow() override;
     void onThirdPartyNoticesPressed();
+    // What the agreement links open with.
+    void setUIUtility(std::shared_ptr<IUIUtility> uiUtility) { fUiUtility = std::move(uiUtility); }
 
     const std::optional<std::string>& appVersion() const { return fAppVersion; }
     QTextBrowser* eulaText() const { return fEulaText; }
@@ -51,11 +54,13 @@ private:
     void setLocalizedTexts();
     void setAccessibilityLabels();
     void setEulaText();
+    void openLink(const QUrl& url);
 
     LoggerPtr logger;
     std::string fBundleVersion;
     std::optional<std::string> fAppVersion;
     std::shared_ptr<ISkyloomClientManager> fSkyloomClientManager;
+    std::shared_ptr<IUIUtility> fUiUtility;
     std::unique_ptr<QWidget> fWindow;
     QPointer<QTextBrowser> fEulaText;
     QPointer<QPushButton> fBtnThirdPartyNotices;

@@ -55,7 +55,9 @@ std::shared_ptr<IClientOptionWindowController> AppWindowControllerFactory::creat
 
 std::shared_ptr<IAboutAppWindowController>
 AppWindowControllerFactory::createAboutAppWindowController(std::shared_ptr<ISkyloomClientManager> clientManager) {
-    return std::make_shared<AboutAppWindowController>(std::move(clientManager));
+    auto controller = std::make_shared<AboutAppWindowController>(std::move(clientManager));
+    controller->setUIUtility(uiUtility);
+    return controller;
 }
 
 std::shared_ptr<IThirdPartyNoticesWindowController>

@@ -2,10 +2,10 @@
 
 #include "Controls/WindowPlacement.h"
 #include "Localization/TranslationLabels.h"
+#include "Windows/EscapeCloses.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,7 +31,7 @@ QWidget* ThirdPartyNoticesWindowController::getWindow() {
         fWindow->setWindowTitle(
             QString::fromStdString(TranslationLabels(TranslationLabels::ThirdPartyNotices).localized()));
         fWindow->resize(kNoticesWindowSize);
-        new QShortcut(QKeySequence::Cancel, fWindow.get(), fWindow.get(), &QWidget::close);
+        EscapeCloses::install(fWindow.get());
         fTxtThirdPartyNotices = new QPlainTextEdit(fWindow.get());
         auto* layout = new QVBoxLayout(fWindow.get());
         layout->setContentsMargins(12, 12, 12, 12);

@@ -5,6 +5,8 @@
 #include "Windows/WindowControllerFactory.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -14,10 +16,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,31 @@ TEST_F(FileStorageManagerWindowTest, NothingIsAllowedBeforeTheSessionSaysSoThenT
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser->window()->isFullScreen());
     browser->window()->hide();
+}
+
+// An upload starts among the user's own files, not in whatever folder the client was started from.
+TEST_F(FileStorageManagerWindowTest, TheUploadDialogOpensInTheUsersOwnFolder) {
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    const auto startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(remote.path().string())));
+    controller->showOpenPanel();
+    QDir::setCurrent(startedIn);
+    auto* dialog = browser->window()->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const auto expected = QDir(documents).exists() ? documents : QDir::homePath();
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    // Every column title of the listing shows whole.
+    auto* listing = dialog->findChild<QTreeView*>("treeView");
+    ASSERT_NE(listing, nullptr);
+    auto* header = listing->header();
+    for (int section = 0; section < header->count(); ++section) {
+        const auto title = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GT(header->sectionSize(section), header->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+    }
+    dialog->close();
 }
 
 TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionAndThePermissions) {

@@ -6,10 +6,12 @@
 #include "MirelClientViewerLib/Support/MockNotificationManager.h"
 #include "MirelClientViewerLib/Support/MockPopupWindowController.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "Windows/AddressNotice.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -42,12 +44,18 @@ NotificationCard card(const std::string& id, JobItem::Timestamp time,
 struct NotificationBoxFixture {
     test::TemporaryFolder folder;
     std::vector<QUrl> opened;
+    // Whether an application takes what the desktop is asked to open.
+    bool desktopTakes = true;
     std::shared_ptr<ManualCountdownTimerFactory> timers = std::make_shared<ManualCountdownTimerFactory>();
     std::shared_ptr<ViewerUtility> utility =
         std::make_shared<ViewerUtility>(QStringList{QString::fromStdString(folder.file("Downloads").string())},
-                                        ViewerUtility::Desktop{[this](const QUrl& url) { opened.push_back(url); },
+                                        ViewerUtility::Desktop{[this](const QUrl& url) {
+                                                                   opened.push_back(url);
+                                                                   return desktopTakes;
+                                                               },
                                                                [this](const QUrl& url) {
                                                                    opened.push_back(url);
+                                                                   return desktopTakes;
                                                                }});
     std::shared_ptr<NiceMock<MockNotificationManager>> manager = std::make_shared<NiceMock<MockNotificationManager>>();
     std::shared_ptr<NiceMock<MockPopupWindowController>> popup =
@@ -199,6 +207,43 @@ TEST(NotificationBoxViewControllerTests, ADownloadedFileOpensWhereItWasWrittenAn
     const auto insideUrl = QUrl::fromLocalFile(QString::fromStdString(inside.string()));
     EXPECT_EQ(f.opened, (std::vector<QUrl>{insideUrl, insideUrl}));
     EXPECT_EQ(f.box.cardViews().size(), 3u);
+}
+
+// With no application to open a downloaded file, the card is not a dead end: the user is told where the file is,
+// and the card stays as it was (the file is not "removed"). The card itself says where the download went.
+TEST(NotificationBoxViewControllerTests, ADownloadNoApplicationOpensShowsWhereTheFileIs) {
+    if (auto* earlier = AddressNotice::current()) {
+        earlier->close();
+    }
+    NotificationBoxFixture f;
+    f.desktopTakes = false;
+    const auto file = f.folder.file("Downloads/report.pdf");
+    test::writeFile(file, "x");
+    auto done = card("in", at(10, 0), NotificationCategory::flashbar);
+    done.actions = {Action::openFile, Action::openInFolder, Action::dismiss};
+    done.localFilePath = file.string();
+    auto upload = card("up", at(10, 1), NotificationCategory::flashbar);
+    upload.actions = {Action::dismiss};
+    upload.localFilePath = file.string();
+    f.reloadWith({done, upload});
+    const auto folder = QString::fromStdString(f.folder.file("Downloads").string());
+    auto views = f.box.cardViews();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_FALSE(views[0]->locationLabel()->isVisibleTo(views[0])) << "an upload went nowhere here";
+    EXPECT_TRUE(views[1]->locationLabel()->isVisibleTo(views[1]));
+    EXPECT_EQ(views[1]->locationLabel()->text(), "Saved in " + folder);
+
+    EXPECT_CALL(*f.manager, setFileNotificationAsRemoved(_)).Times(0);
+    f.box.onNotificationAction(views[1], "in", Action::openFile);
+    auto* notice = AddressNotice::current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle(), "No application opened");
+    EXPECT_TRUE(notice->text().endsWith("\n\n" + QString::fromStdString(file.string())))
+        << notice->text().toStdString();
+    f.box.onNotificationAction(views[1], "in", Action::openInFolder);
+    EXPECT_TRUE(notice->text().endsWith("\n\n" + folder)) << notice->text().toStdString();
+    notice->close();
+    EXPECT_EQ(f.box.cardViews().size(), 2u);
 }
 
 TEST(NotificationBoxViewControllerTests, TheCloseButtonClosesThePopupAndKeepsTheCards) {

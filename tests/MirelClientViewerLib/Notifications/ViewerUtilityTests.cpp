@@ -26,9 +26,13 @@ struct Folders {
     std::vector<QUrl> opened;
     std::vector<QUrl> revealed;
     ViewerUtility utility{QStringList{QString::fromStdString(own.string())},
-                          ViewerUtility::Desktop{[this](const QUrl& url) { opened.push_back(url); },
+                          ViewerUtility::Desktop{[this](const QUrl& url) {
+                                                     opened.push_back(url);
+                                                     return true;
+                                                 },
                                                  [this](const QUrl& url) {
                                                      revealed.push_back(url);
+                                                     return true;
                                                  }}};
 
     Folders() {
@@ -43,9 +47,10 @@ struct Folders {
 
 TEST(ViewerUtilityTests, OpensAndRevealsOnlyExistingFilesInsideTheOwnFolders) {
     Folders f;
-    EXPECT_TRUE(f.utility.open(urlOf(f.own / "report.pdf")));
-    EXPECT_TRUE(f.utility.openFolder(urlOf(f.own / "report.pdf")));
-    EXPECT_TRUE(f.utility.open(urlOf(f.own)));
+    using Result = IViewerUtility::OpenResult;
+    EXPECT_EQ(f.utility.open(urlOf(f.own / "report.pdf")), Result::opened);
+    EXPECT_EQ(f.utility.openFolder(urlOf(f.own / "report.pdf")), Result::opened);
+    EXPECT_EQ(f.utility.open(urlOf(f.own)), Result::opened);
     EXPECT_EQ(f.opened, (std::vector<QUrl>{urlOf(f.own / "report.pdf"), urlOf(f.own)}));
     EXPECT_EQ(f.revealed, std::vector<QUrl>{urlOf(f.own / "report.pdf")});
 
@@ -57,12 +62,26 @@ TEST(ViewerUtilityTests, OpensAndRevealsOnlyExistingFilesInsideTheOwnFolders) {
          {Case{f.own / "gone.pdf", "File not found at: file://"},
           Case{f.other / "secret.txt", "Refusing a file outside"}, Case{f.own / "link.txt", "Refusing a file outside"},
           Case{f.own / ".." / "elsewhere" / "secret.txt", "Refusing a file outside"}}) {
-        EXPECT_FALSE(f.utility.open(urlOf(path))) << path;
-        EXPECT_FALSE(f.utility.openFolder(urlOf(path))) << path;
+        EXPECT_EQ(f.utility.open(urlOf(path)), Result::missing) << path;
+        EXPECT_EQ(f.utility.openFolder(urlOf(path)), Result::missing) << path;
         EXPECT_THAT(f.log.text(), HasSubstr(logged));
     }
     EXPECT_EQ(f.opened.size(), 2u);
     EXPECT_EQ(f.revealed.size(), 1u);
+}
+
+// A file that is there but that no application took is told apart from a missing one: the card must not call it
+// removed.
+TEST(ViewerUtilityTests, AFileNoApplicationTookIsNotTakenForMissing) {
+    Folders f;
+    ViewerUtility refusing{QStringList{QString::fromStdString(f.own.string())},
+                           ViewerUtility::Desktop{[](const QUrl&) { return false; },
+                                                  [](const QUrl&) {
+                                                      return false;
+                                                  }}};
+    EXPECT_EQ(refusing.open(urlOf(f.own / "report.pdf")), IViewerUtility::OpenResult::notTaken);
+    EXPECT_EQ(refusing.openFolder(urlOf(f.own / "report.pdf")), IViewerUtility::OpenResult::notTaken);
+    EXPECT_EQ(refusing.open(urlOf(f.own / "gone.pdf")), IViewerUtility::OpenResult::missing);
 }
 
 TEST(ViewerUtilityTests, DeletesSingleFilesInsideTheOwnFoldersOnly) {

@@ -5,6 +5,7 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,10 @@ TEST(SystemSettingsLinksTests, WithoutTheSettingsProgramEveryLinkIsDisabledAndSa
         EXPECT_FALSE(link->isEnabled()) << link->objectName().toStdString();
         EXPECT_TRUE(link->toolTip().contains("gnome-control-center")) << link->objectName().toStdString();
     }
+    // A page of nothing but disabled buttons says why in its own words, not only in tool tips.
+    auto* why = accessibility.view()->findChild<QLabel*>("lblSettingsProgramMissing");
+    ASSERT_NE(why, nullptr);
+    EXPECT_TRUE(why->text().contains("gnome-control-center")) << why->text().toStdString();
 }
 
 } // namespace

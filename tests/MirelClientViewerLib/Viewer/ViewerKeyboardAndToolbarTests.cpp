@@ -132,6 +132,8 @@ TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceRe
     (*audioVideo)->click();
     auto* pageSwitch = test::control<QCheckBox>(settings, "microphoneSwitch");
     ASSERT_TRUE(pageSwitch->isVisible());
+    // This computer's own microphone is not what is tested here.
+    mainWindow()->setMicrophoneFinder([] { return true; });
     struct Case {
         const char* what;
         std::function<void()> toggle;

@@ -173,14 +173,31 @@ TEST_F(ViewerSessionLifeCycle, AStartWithoutDelegateFailsWithAnInformationCard) 
     EXPECT_EQ(adapterFactory->adapterCount(), 0u);
 }
 
+// A failed start names the failures the user can act on: a session the instance refused (its sign-in is no longer
+// valid, trying again cannot help) and an instance that cannot be reached; others carry no message.
 TEST_F(ViewerSessionLifeCycle, AFailedConnectFailsTheStartAndStopsTheViewer) {
-    harness.server().failNextConnects(2, 5, "refused");
-    EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(1);
-    EXPECT_CALL(*delegate, onViewerStopped()).Times(1);
-    EXPECT_CALL(*notifications, addInfoJob(_)).Times(1);
-    EXPECT_FALSE(start(clientInfo()).success);
-    EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+    const struct {
+        qint64 code;
+        std::optional<std::string> named;
+    } cases[] = {
+        {5, std::nullopt},
+        {4, "SessionRefusedByInstance"},
+        {2, "InstanceUnreachable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        harness.server().failNextConnects(2, c.code, "refused");
+        EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(1);
+        EXPECT_CALL(*delegate, onViewerStopped()).Times(1);
+        EXPECT_CALL(*notifications, addInfoJob(_)).Times(1);
+        const auto result = start(clientInfo());
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.errorMessage, c.named);
+        EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+        testing::Mock::VerifyAndClearExpectations(delegate.get());
+        testing::Mock::VerifyAndClearExpectations(notifications.get());
+    }
 }
 
 // A worker sending on a custom channel may still hold the adapter when a new session start replaces it: the adapter,

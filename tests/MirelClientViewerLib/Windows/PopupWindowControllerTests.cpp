@@ -123,6 +123,7 @@ TEST(PopupWindowControllerTests, OnlyTheFirstButtonConfirmsAndEveryQuestionShows
     f.answerWith(0);
     EXPECT_TRUE(f.popup->showConfirmAlert("End Session", "End your session?"));
     EXPECT_EQ(f.popup->confirmAlert()->text(), "End your session?");
+    EXPECT_EQ(f.popup->confirmAlert()->icon(), QMessageBox::Warning) << "a question about losing work, not an error";
     ASSERT_EQ(f.popup->confirmAlert()->buttons().size(), 2);
     EXPECT_EQ(f.popup->confirmAlert()->buttons().at(0)->text(), "Oui");
     EXPECT_EQ(f.popup->confirmAlert()->buttons().at(1)->text(), "Annuler");

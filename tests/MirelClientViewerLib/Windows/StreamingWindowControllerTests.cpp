@@ -151,16 +151,26 @@ TEST_F(StreamingWindowControllerTest, FullscreenCommandsThatThrowAreOnlyLogged) 
 }
 
 // The switch completes later; the viewer stores the state it reaches, so the toggle stores nothing itself.
+// On a computer without a sound input the microphone is not switched on ("active" over nothing): the notifications
+// say why, as for a missing camera. Switching it off needs no device.
 TEST_F(StreamingWindowControllerTest, MicrophoneToggleSwitchesAndLeavesStoringToTheViewer) {
     for (const bool enabledBefore : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "enabled " << enabledBefore);
-        auto mic = std::make_shared<NiceMock<MockViewerManager>>();
-        ON_CALL(*mic, isMicrophoneEnabled()).WillByDefault(Return(enabledBefore));
-        EXPECT_CALL(*mic, enableMicrophone()).Times(enabledBefore ? 0 : 1);
-        EXPECT_CALL(*mic, disableMicrophone()).Times(enabledBefore ? 1 : 0);
-        EXPECT_CALL(*mic, updateViewerUserSetting(_)).Times(0);
-        make(mic)->handleToolbarAction(A::microphone);
-        testing::Mock::VerifyAndClearExpectations(mic.get());
+        for (const bool hasDevice : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "enabled " << enabledBefore << ", device " << hasDevice);
+            auto mic = std::make_shared<NiceMock<MockViewerManager>>();
+            ON_CALL(*mic, isMicrophoneEnabled()).WillByDefault(Return(enabledBefore));
+            const bool saysNone = !enabledBefore && !hasDevice;
+            EXPECT_CALL(*mic, enableMicrophone()).Times(!enabledBefore && hasDevice ? 1 : 0);
+            EXPECT_CALL(*mic, disableMicrophone()).Times(enabledBefore ? 1 : 0);
+            EXPECT_CALL(*mic, updateViewerUserSetting(_)).Times(0);
+            EXPECT_CALL(*mic, showInfoNotification("Microphone", testing::HasSubstr("No microphone was found")))
+                .Times(saysNone ? 1 : 0);
+            EXPECT_CALL(*mic, showNotificationWindow()).Times(saysNone ? 1 : 0);
+            auto controller = make(mic);
+            controller->setMicrophoneFinder([hasDevice] { return hasDevice; });
+            controller->handleToolbarAction(A::microphone);
+            testing::Mock::VerifyAndClearExpectations(mic.get());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Platform/SoftwareUpdate/FeedFixtures.h"
 #include "StandardUpdaterController.h"
 #include "UpdateAlert.h"
+#include "Windows/AddressNotice.h"
 #include "UpdateError.h"
 
 #include "TestSupport/LoopbackHttpsServer.h"
@@ -9,6 +10,8 @@
 #include "TestSupport/WaitUntil.h"
 
 #include <QLabel>
+#include <QWindow>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -218,6 +221,56 @@ TEST(UpdateAlertTest, ShowsTheReleaseNotesAsPlainTextAndOffersTheReleasePage) {
     alert.reject();
     alert.reject();
     EXPECT_EQ(choices, std::vector<UpdateChoice>{UpdateChoice::later});
+}
+
+// With no browser to take the release page, the button does not do nothing: the address is given to copy.
+TEST(UpdateAlertTest, AReleasePageNoBrowserTookShowsItsAddressToCopy) {
+    if (auto* earlier = skyloom::AddressNotice::current()) {
+        earlier->close();
+    }
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release?from=app"};
+    std::vector<UpdateChoice> choices;
+    std::vector<QUrl> handed;
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [&](UpdateChoice choice) { choices.push_back(choice); });
+    alert.setPageOpener([&](const QUrl& url) {
+        handed.push_back(url);
+        return false;
+    });
+    alert.show();
+    alert.releasePageButton()->click();
+    EXPECT_EQ(handed, std::vector<QUrl>{QUrl("https://www.example/release?from=app")});
+    EXPECT_EQ(choices, std::vector<UpdateChoice>{UpdateChoice::openReleasePage});
+    auto* notice = skyloom::AddressNotice::current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle(), "No browser opened");
+    EXPECT_TRUE(notice->text().endsWith("\n\nhttps://www.example/release?from=app")) << notice->text().toStdString();
+    notice->close();
+}
+
+// The update window stays above the application's window the user looks at: the main window it opened over, a
+// window opened after it (a session reconnected at start), and the main window again once that one closes.
+TEST(UpdateAlertTest, StaysAboveTheApplicationWindowInFront) {
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
+    QWidget main;
+    main.show();
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [](UpdateChoice) {});
+    alert.show();
+    EXPECT_EQ(alert.windowHandle()->transientParent(), main.windowHandle());
+
+    auto streaming = std::make_unique<QWidget>();
+    streaming->show();
+    ASSERT_TRUE(waitUntil([&] { return alert.windowHandle()->transientParent() == streaming->windowHandle(); }));
+    EXPECT_TRUE(alert.isVisible());
+
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alert.windowHandle()->transientParent(), streaming->windowHandle()) << "a pop-up is no window to cover";
+
+    streaming->hide();
+    ASSERT_TRUE(waitUntil([&] { return alert.windowHandle()->transientParent() == main.windowHandle(); }));
+    streaming.reset();
+    EXPECT_TRUE(alert.isVisible());
 }
 
 TEST(UpdateAlertTest, NeitherReadsNorOpensAddressesThatAreNotHttps) {

@@ -134,6 +134,28 @@ TEST_F(OrchestratorSessionTest, ALaterSessionNeverSendsAnEarlierSessionsApplicat
     EXPECT_THAT(logText(), HasSubstr("Could not start viewer: no instance"));
 }
 
+// The page after a failed start says what happened when the viewer named it; anything else stays the unexpected error.
+TEST_F(OrchestratorSessionTest, AFailedStartSaysWhyWhenTheViewerNamedIt) {
+    const std::pair<std::optional<std::string>, TranslationErrorMessages::Key> cases[] = {
+        {"SessionRefusedByInstance", TranslationErrorMessages::SessionRefusedByInstance},
+        {"InstanceUnreachable", TranslationErrorMessages::InstanceUnreachable},
+        {"no instance", TranslationErrorMessages::UnexpectedErrorOccured},
+        {std::nullopt, TranslationErrorMessages::UnexpectedErrorOccured},
+    };
+    for (const auto& [message, key] : cases) {
+        fViewer->onStart = [message = message] {
+            return ViewerCommandResult(false, message);
+        };
+        try {
+            start("app-1");
+            ADD_FAILURE() << message.value_or("(none)") << " did not fail the start";
+        } catch (const ApplicationError& error) {
+            EXPECT_EQ(error.errorDescription(), TranslationErrorMessages(key).localized())
+                << message.value_or("(none)");
+        }
+    }
+}
+
 TEST_F(OrchestratorSessionTest, ABlankApplicationIdLaunchesNothingButTheRegionalSettingsStillRun) {
     startWithClientManager();
     start("  \n ");

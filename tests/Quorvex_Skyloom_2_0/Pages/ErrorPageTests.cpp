@@ -8,6 +8,9 @@
 #include "Quorvex_Skyloom_2_0/Pages/PageFixture.h"
 #include "TestSupport/ScopedConfigHome.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <algorithm>
 
 namespace skyloom {
@@ -93,6 +96,23 @@ TEST_F(ErrorPageTest, ReturnGoesBackWhenTheModelSays) {
     showError(model("Failed", ReturnAction::navigateBack));
     fErrorPage->onReturnPressed();
     EXPECT_EQ(fNavigator->currentViewController(), fPortal);
+}
+
+// The page has no dialog's default button: Return presses the highlighted button wherever the focus is, or the
+// button the focus is on.
+TEST_F(ErrorPageTest, ReturnPressesTheHighlightedButton) {
+    auto* window = fWindow->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    fNavigator->navigate("/pre-session", {});
+    showError(model("Failed", ReturnAction::navigateBack));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+    EXPECT_EQ(fNavigator->currentViewController(), fPortal);
+
+    showError(model("Failed", ReturnAction::navigateBack));
+    fErrorPage->languageMenu()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(fErrorPage->languageMenu(), Qt::Key_Enter);
+    EXPECT_EQ(fNavigator->currentViewController(), fPortal) << "from the language menu too";
 }
 
 // A user who came by a link or from the catalog does not know the portal's address: the way back leads to the

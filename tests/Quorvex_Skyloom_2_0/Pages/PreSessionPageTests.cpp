@@ -117,6 +117,20 @@ TEST_F(PreSessionPageTest, ABadRequestPageEndsOnTheErrorPage) {
     EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
 }
 
+// A portal whose server answers with an error status (a portal down behind its web server) is said in plain words
+// with the status, never with the engine's error page template.
+TEST_F(PreSessionPageTest, APortalServerErrorIsSaidInPlainWords) {
+    fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::serverError);
+    openPortal(fPortal.portalUrl());
+    ASSERT_TRUE(waitForRoute("/error-page"));
+    const auto model = shownErrorModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->errorTitle(), label(TranslationLabels::LoadingApplicationUrlFailed));
+    EXPECT_EQ(model->errorDescription(),
+              "The portal is not available right now: its server answered with the error 500. Try again in a few "
+              "minutes.");
+}
+
 TEST_F(PreSessionPageTest, APortalThatNeverHandsOverEndsWhenThePortalTimerFires) {
     openPortal(fPortal.portalUrl() + "?handoff=none");
     ASSERT_TRUE(waitForPortalTimer());
@@ -169,6 +183,24 @@ TEST_F(PreSessionPageTest, EscapeCancelsTheWaitForAHangingPortal) {
         EXPECT_TRUE(fWith.timerFactory->running().empty()) << c.name;
         EXPECT_FALSE(overlayShown()) << c.name;
     }
+}
+
+// A link's wait cancelled leads to the start page with the portal the link named, not an empty field; what was
+// handed to that one visit (the query) is left out.
+TEST_F(PreSessionPageTest, ACancelledWaitOffersThePortalOnTheStartPage) {
+    fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::never);
+    fWindow->window()->show();
+    QApplication::setActiveWindow(fWindow->window());
+    openPortal(fPortal.portalUrl() + "?ticket=one-visit#top");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningTimer("PreSessionLoadUrlTimer") != nullptr; }, waitMs));
+
+    QTest::mouseClick(fPage->transitionView()->cancelButton(), Qt::LeftButton);
+
+    ASSERT_EQ(fNavigator->currentRoute(), "/application-url");
+    const auto params = fHome->navParams();
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params.front().Name, "url");
+    EXPECT_EQ(std::any_cast<std::string>(params.front().Value), fPortal.portalUrl());
 }
 
 // The blank page loaded on leaving, and timers that were already due, raise
@@ -326,8 +358,8 @@ TEST(PreSessionPageStartTest, TheWebViewIsMadeWhenThePortalIsFirstLoaded) {
     navigator->navigate("/pre-session", {NavParam("url", portal.portalUrl())});
     auto* view = page->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->url() == QUrl(QString::fromStdString(portal.portalUrl())); },
-                                30000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->url() == QUrl(QString::fromStdString(portal.portalUrl())); }, 30000));
     navigator->navigateHome();
     EXPECT_EQ(page->findChildren<QWebEngineView*>().size(), 1);
 }

@@ -145,6 +145,19 @@ TEST_F(StartAppUrlPageTest, AnInvalidSavedStartUrlIsNotShown) {
     EXPECT_FALSE(page->btnConnect()->isEnabled());
 }
 
+// A portal handed over on the way here (a link whose wait was cancelled) fills an empty field and offers Connect;
+// what the user typed is kept.
+TEST_F(StartAppUrlPageTest, APortalHandedOverFillsAnEmptyField) {
+    auto page = openPage(std::nullopt);
+    fNavigator->navigate("/application-url", {NavParam("url", std::string(kServiceUrl))});
+    EXPECT_EQ(page->txtAppUrl()->text().toStdString(), kServiceUrl);
+    EXPECT_TRUE(page->btnConnect()->isEnabled());
+
+    type(*page, "https://idp.example/mine");
+    fNavigator->navigate("/application-url", {NavParam("url", std::string(kServiceUrl))});
+    EXPECT_EQ(page->txtAppUrl()->text().toStdString(), "https://idp.example/mine");
+}
+
 TEST_F(StartAppUrlPageTest, AChangedStartUrlReplacesAnEmptyFieldOrTheOldUrl) {
     const std::tuple<const char*, const char*> cases[] = {
         {"", "https://new.example/"},

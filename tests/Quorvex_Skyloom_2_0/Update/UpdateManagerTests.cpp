@@ -15,8 +15,10 @@
 #include "Localization/LocalizationUtility.h"
 #include "TestSupport/ScopedConfigHome.h"
 #include "UpdateAlert.h"
+#include "Windows/AddressNotice.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
@@ -253,6 +255,14 @@ TEST_F(UpdateManagerTest, TheUpdateWindowShowsTheChosenLanguage) {
                                            "version 2.0.0.",
                                            "Notes de version :", "Plus tard", "Ouvrir la page de la version",
                                            "Aucune note de version n'est disponible pour cette version."}));
+        alert.setPageOpener([](const QUrl&) { return false; });
+        alert.releasePageButton()->click();
+        auto* notice = AddressNotice::current();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->windowTitle().toStdString(), "Aucun navigateur ouvert");
+        EXPECT_TRUE(notice->text().startsWith("Aucun navigateur web")) << notice->text().toStdString();
+        EXPECT_TRUE(notice->text().endsWith("https://127.0.0.1/release")) << notice->text().toStdString();
+        notice->close();
     }
     softwareupdate::UpdateAlert alert(item, "2.0.0", softwareupdate::HttpsFetcher(), [](UpdateChoice) {});
     EXPECT_EQ(alert.laterButton()->text().toStdString(), "Later")

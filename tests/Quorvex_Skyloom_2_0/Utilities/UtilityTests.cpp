@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QThread>
 
@@ -105,6 +108,25 @@ TEST(UIUtilityTests, LanguageIsEnglishUntilSet) {
     EXPECT_TRUE(utility.setLanguage("fr"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(utility.getLanguage(), "fr");
+}
+
+// Qt's own dialogs (choosing a file to upload, printing) speak the client's language, not English, and speak
+// English again when it is chosen.
+TEST(UIUtilityTests, QtsOwnDialogsFollowTheInterfaceLanguage) {
+    test::TemporaryFolder store;
+    UIUtility utility(std::make_shared<test::RecordingUrlOpener>(), store.file("UserDefaults.ini"));
+    const auto shown = [] {
+        return std::vector<QString>{QCoreApplication::translate("QFileDialog", "Look in:"),
+                                    QCoreApplication::translate("QPrintDialog", "Print"),
+                                    QCoreApplication::translate("QPlatformTheme", "Cancel")};
+    };
+    ASSERT_TRUE(utility.setLanguage("fr"));
+    EXPECT_EQ(shown(), (std::vector<QString>{"Voir dans :", "Imprimer", "Annuler"}));
+    QFileDialog dialog;
+    EXPECT_EQ(dialog.findChild<QLabel*>("lookInLabel")->text(), "Voir dans :");
+
+    ASSERT_TRUE(utility.setLanguage("en"));
+    EXPECT_EQ(shown(), (std::vector<QString>{"Look in:", "Print", "Cancel"}));
 }
 
 TEST(SkyloomTimerTests, OneShotTimerFiresOnceAndStillReportsItsTimer) {

@@ -2,7 +2,13 @@
 
 #include "Constants/K.h"
 #include "Quorvex_Skyloom_2_0/Windows/WindowTestDoubles.h"
+#include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
 #include "TestSupport/CapturedLog.h"
+#include "Utilities/UIUtility.h"
+#include "Windows/AddressNotice.h"
+
+#include <QMessageBox>
+#include <QTest>
 
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -53,7 +59,6 @@ TEST(AboutAppWindowTests, TheThreeLinksCoverExactlyTheirPhrasesAndPointAtTheFixe
     controller.getWindow();
     const auto* text = controller.eulaText();
     EXPECT_TRUE(text->isReadOnly());
-    EXPECT_TRUE(text->openExternalLinks());
     const std::vector<std::pair<std::string, std::string>> expected{
         {K::customerAgreementUrl()->toString().toStdString(), "the Customer Agreement"},
         {K::serviceTermsUrl()->toString().toStdString(), "the Service Terms"},
@@ -63,6 +68,30 @@ TEST(AboutAppWindowTests, TheThreeLinksCoverExactlyTheirPhrasesAndPointAtTheFixe
     for (const auto& [href, phrase] : expected) {
         EXPECT_EQ(href.rfind("https://", 0), 0U) << href;
     }
+}
+
+// An agreement link goes through the client's opener: with no browser to take it, the user is given the address
+// to copy rather than nothing at all.
+TEST(AboutAppWindowTests, AnAgreementLinkNoBrowserTookShowsItsAddressToCopy) {
+    if (auto* earlier = AddressNotice::current()) {
+        earlier->close();
+    }
+    auto opener = std::make_shared<test::RecordingUrlOpener>();
+    opener->accepts = false;
+    AboutAppWindowController controller(nullptr, "2.0.0");
+    controller.setUIUtility(std::make_shared<UIUtility>(opener, "/nonexistent/UserDefaults.ini"));
+    controller.getWindow()->show();
+    auto* text = controller.eulaText();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Tab);
+    QTest::keyClick(text, Qt::Key_Return);
+
+    const auto agreement = K::customerAgreementUrl()->toString(QUrl::FullyEncoded).toStdString();
+    EXPECT_EQ(opener->opened, std::vector<std::string>{agreement});
+    auto* notice = AddressNotice::current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QString::fromStdString(agreement))) << notice->text().toStdString();
+    notice->close();
 }
 
 TEST(AboutAppWindowTests, NoticesButtonAsksTheWindowManagerAndLeavesTheAboutWindowOpen) {
