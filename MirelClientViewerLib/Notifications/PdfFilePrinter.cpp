@@ -1,6 +1,7 @@
 #include "Notifications/PdfFilePrinter.h"
 
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QFile>
 #include <QPainter>
@@ -126,7 +127,7 @@ void PdfFilePrinter::print(const QString& path, Done done) const {
     }
     const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
     const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
-    QThreadPool::globalInstance()->start([path, printer, first, last, done = std::move(done)] {
+    WaitingThreadPool::shared().start([path, printer, first, last, done = std::move(done)] {
         const Result result = printPages(path, *printer, first, last);
         performOnMainThread([done, result] { done(result); });
     });

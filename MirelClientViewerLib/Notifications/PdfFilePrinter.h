@@ -18,7 +18,8 @@ namespace skyloom {
 // of pages, never the sizes the file states.
 //
 // Threads: print is called on the main thread, which shows the modal dialog; the pages are rendered and sent to the
-// printer on a thread of the global pool, and done is called back on the main thread.
+// printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the
+// main thread's painting waits for; done is called back on the main thread.
 class PdfFilePrinter {
 public:
     // failed: the printer could not be opened. pageNotRendered: a page of the chosen range could not be loaded or

@@ -2,6 +2,7 @@
 
 #include "UpdateError.h"
 
+#include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ void UpdateAlert::loadReleaseNotes(const HttpsFetcher& fetcher) {
     }
     fReleaseNotes->setPlainText(tr("Loading release notes…"));
     QPointer<UpdateAlert> alert(this);
-    QThreadPool::globalInstance()->start([alert, fetcher, url = *fItem.releaseNotesURL] {
+    skyloom::WaitingThreadPool::shared().start([alert, fetcher, url = *fItem.releaseNotesURL] {
         QString text;
         try {
             text = QString::fromUtf8(fetcher.get(url));

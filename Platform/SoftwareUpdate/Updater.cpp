@@ -4,6 +4,7 @@
 #include "StandardUserDriver.h"
 
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QThreadPool>
 
@@ -53,7 +54,7 @@ void Updater::beginCycle(UpdateCheck check) {
 
 void Updater::readFeed(UpdateCheck check, const std::string& feedUrl) {
     std::weak_ptr<Updater> weakSelf = shared_from_this();
-    QThreadPool::globalInstance()->start(
+    skyloom::WaitingThreadPool::shared().start(
         [weakSelf, check, feedUrl, fetcher = fConfiguration.fetcher, hostVersion = fConfiguration.hostVersion] {
             FeedResult result;
             try {

@@ -5,6 +5,7 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationMessages.h"
 #include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 
 #include <algorithm>
@@ -131,8 +132,19 @@ void SkyloomClientManager::armSessionTimers() {
 
 // An application started in the running session shows up in the stream only once the instance has opened it, which
 // may take a while: the streaming window comes to the front and says what is starting until the agent answers, and
-// says so when it could not start it.
+// says so when it could not start it. Asked on the main thread, which must not wait for the answer, the launch waits
+// on the waiting pool and a failure is logged there.
 void SkyloomClientManager::launchAppAsync(const std::string& appId, const std::optional<std::string>& launchParams) {
+    if (isMainThread()) {
+        WaitingThreadPool::shared().start([self = shared_from_this(), appId, launchParams] {
+            try {
+                self->launchAppAsync(appId, launchParams);
+            } catch (const std::exception& error) {
+                LOG_ERROR(self->logger, "launchAppAsync failed: {}", error.what());
+            }
+        });
+        return;
+    }
     auto name = launchedApplicationDisplayName(currentUserContext->catalogs(), appId);
     if (name.empty()) {
         name = appId;

@@ -227,7 +227,7 @@ void MirelViewerOrchestrator::startTask(void (MirelViewerOrchestrator::*task)())
 }
 
 void MirelViewerOrchestrator::sendFromPool(const char* operation, std::function<void()> send) {
-    QThreadPool::globalInstance()->start([logger = logger, operation, send = std::move(send)] {
+    WaitingThreadPool::shared().start([logger = logger, operation, send = std::move(send)] {
         try {
             send();
         } catch (const std::exception& error) {

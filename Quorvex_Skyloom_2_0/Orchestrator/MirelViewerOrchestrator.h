@@ -183,7 +183,8 @@ private:
     // Runs the task on the waiting pool; a failure that escapes it is logged.
     void startTask(void (MirelViewerOrchestrator::*task)());
     // A request to the instance waits for its reply, which the main thread must never do: asked there, the request
-    // is sent from the shared pool (a failure is logged).
+    // is sent from the waiting pool (a failure is logged), never from Qt's global pool, whose threads the main
+    // thread's painting waits for.
     void sendFromPool(const char* operation, std::function<void()> send);
 
     LoggerPtr logger;

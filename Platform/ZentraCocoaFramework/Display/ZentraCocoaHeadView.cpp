@@ -43,6 +43,7 @@ void ZentraCocoaHeadView::release() {
     if (!fWidget) {
         return;
     }
+    releaseKeys();
     fWidget->removeEventFilter(this);
     if (fScreen) {
         fScreen->disconnect(this);
@@ -64,6 +65,16 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::ScreenChangeInternal:
         watchScreen();
+        return false;
+    case QEvent::ShortcutOverride:
+        // Sent before every press: a press that a shortcut of the window takes never comes here afterwards, so the
+        // modifiers held back with it are the client's.
+        if (!fHeldModifiers.isEmpty() && !ZentraCocoaInputNames::isModifierKey(static_cast<QKeyEvent*>(event)->key())) {
+            fHeldModifiersKept = true;
+        }
+        return false;
+    case QEvent::FocusOut:
+        releaseKeys();
         return false;
     case QEvent::KeyPress:
         return onKey(static_cast<QKeyEvent*>(event), true);
@@ -187,10 +198,14 @@ QPoint ZentraCocoaHeadView::headPosition(const QPointF& position) const {
 
 bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
     const int key = event->key();
+    if (onModifierKey(event, pressed)) {
+        return true;
+    }
     if (pressed && !event->isAutoRepeat()) {
         for (const auto& shortcut : ZentraCocoaInputNames::shortcutCandidates(event->modifiers(), key)) {
             if (fContext->keyboard->handleLocalKeyCombination(shortcut)) {
                 fLocalKeys.insert(key);
+                fHeldModifiersKept = !fHeldModifiers.isEmpty();
                 return true;
             }
         }
@@ -204,25 +219,77 @@ bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
     // A release whose press the session never got (an Escape that closed a
     // local dialog over this window, then came up here) stays local.
     if (pressed) {
-        fSentKeys.insert(key);
+        sendHeldModifiers();
+        if (!fSentKeys.contains(key)) {
+            fSentKeys.append(key);
+        }
     } else if (!fSentKeys.contains(key)) {
         return true;
     } else if (!event->isAutoRepeat()) {
-        fSentKeys.remove(key);
+        fSentKeys.removeOne(key);
     }
-    send(QJsonObject{
-        {wire::kType, wire::kKeyEvent},
-        {wire::kKey, ZentraCocoaInputNames::keyName(key)},
-        {wire::kText, event->text()},
-        {wire::kPressed, pressed},
-        {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(event->modifiers()))}});
+    sendKey(key, event->text(), pressed, event->modifiers());
     return true;
+}
+
+bool ZentraCocoaHeadView::onModifierKey(QKeyEvent* event, bool pressed) {
+    const int key = event->key();
+    if (!ZentraCocoaInputNames::isModifierKey(key) || fSentKeys.contains(key)) {
+        return false;
+    }
+    const auto held = std::find_if(fHeldModifiers.begin(), fHeldModifiers.end(),
+                                   [key](const HeldModifier& modifier) { return modifier.key == key; });
+    if (pressed) {
+        if (held == fHeldModifiers.end()) {
+            fHeldModifiers.append({key, event->modifiers()});
+        }
+        return true;
+    }
+    if (held == fHeldModifiers.end() || event->isAutoRepeat()) {
+        return held != fHeldModifiers.end();
+    }
+    const auto modifiers = held->modifiers;
+    fHeldModifiers.erase(held);
+    if (!fHeldModifiersKept) {
+        sendKey(key, QString(), true, modifiers);
+        sendKey(key, QString(), false, event->modifiers());
+    }
+    if (fHeldModifiers.isEmpty()) {
+        fHeldModifiersKept = false;
+    }
+    return true;
+}
+
+void ZentraCocoaHeadView::sendKey(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers) {
+    send(QJsonObject{{wire::kType, wire::kKeyEvent},
+                     {wire::kKey, ZentraCocoaInputNames::keyName(key)},
+                     {wire::kText, text},
+                     {wire::kPressed, pressed},
+                     {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(modifiers))}});
+}
+
+void ZentraCocoaHeadView::sendHeldModifiers() {
+    for (const auto& modifier : std::exchange(fHeldModifiers, {})) {
+        fSentKeys.append(modifier.key);
+        sendKey(modifier.key, QString(), true, modifier.modifiers);
+    }
+    fHeldModifiersKept = false;
+}
+
+void ZentraCocoaHeadView::releaseKeys() {
+    fHeldModifiers.clear();
+    fHeldModifiersKept = false;
+    fLocalKeys.clear();
+    while (!fSentKeys.isEmpty()) {
+        sendKey(fSentKeys.takeLast(), QString(), false, {});
+    }
 }
 
 bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QString& action) {
     auto button = event->button();
     const bool controlLeft = button == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        sendHeldModifiers();
         fRightFromControl = controlLeft && fContext->pointer->controlClickAsRightClick();
     }
     if (button == Qt::LeftButton && fRightFromControl) {
@@ -241,6 +308,7 @@ bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QString& action) {
 }
 
 bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
+    sendHeldModifiers();
     const auto angle = event->angleDelta();
     const auto position = headPosition(event->position());
     send(QJsonObject{{wire::kType, wire::kPointerEvent},

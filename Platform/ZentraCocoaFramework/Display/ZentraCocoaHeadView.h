@@ -25,7 +25,10 @@ namespace zentra {
 // fit or shown pixel for pixel as the display's image scaling says, and sends the widget's keyboard and mouse input to
 // the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
 // so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
-// handler instead and never reaches the instance; a Control-click goes as a right click when the pointer says so. While
+// handler instead and never reaches the instance, and neither does one that a shortcut of the client's own window
+// takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
+// session. When the widget loses the keyboard focus, every key whose press went to the session is released there,
+// since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
 // mapped, the widget takes the keyboard focus on click and tracks the mouse. A changed region is painted at once, in
 // the same turn of the main loop that learnt of it, rather than in a turn of its own.
 //
@@ -52,6 +55,13 @@ private:
     void watchScreen();
     QPoint headPosition(const QPointF& position) const;
     bool onKey(QKeyEvent* event, bool pressed);
+    // Whether the press of a modifier was held back, or, for its release, dealt with.
+    bool onModifierKey(QKeyEvent* event, bool pressed);
+    void sendKey(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers);
+    // Sends the presses held back, in the order they came: what follows belongs to the session.
+    void sendHeldModifiers();
+    // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
+    void releaseKeys();
     bool onMouse(QMouseEvent* event, const QString& action);
     bool onWheel(QWheelEvent* event);
     void send(QJsonObject message) const;
@@ -72,8 +82,16 @@ private:
     bool fPicturePainted = false;
     bool fRightFromControl = false;
     QSet<int> fLocalKeys;
-    // The keys whose press went to the session and whose release has not yet.
-    QSet<int> fSentKeys;
+    // The keys whose press went to the session and whose release has not yet, in the order pressed.
+    QList<int> fSentKeys;
+    struct HeldModifier {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    // Modifier presses not sent yet, and whether a key came with them that the client kept: then they are kept too;
+    // else a modifier pressed and released alone goes to the session as both.
+    QList<HeldModifier> fHeldModifiers;
+    bool fHeldModifiersKept = false;
 };
 
 } // namespace zentra

@@ -22,11 +22,6 @@ const QHash<int, QString>& namedKeys() {
     return names;
 }
 
-bool isModifierKey(int key) {
-    return key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Meta ||
-           key == Qt::Key_AltGr;
-}
-
 } // namespace
 
 QString ZentraCocoaInputNames::keyName(int key) {
@@ -36,6 +31,11 @@ QString ZentraCocoaInputNames::keyName(int key) {
     }
     const auto text = QKeySequence(key).toString(QKeySequence::PortableText);
     return text.isEmpty() ? QStringLiteral("0x%1").arg(key, 0, 16) : text;
+}
+
+bool ZentraCocoaInputNames::isModifierKey(int key) {
+    return key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
 }
 
 QStringList ZentraCocoaInputNames::modifierNames(Qt::KeyboardModifiers modifiers) {

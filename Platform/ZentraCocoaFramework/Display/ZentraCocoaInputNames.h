@@ -21,6 +21,8 @@ public:
     static QString keyName(int key);
     // In the order Control, Alt, Shift, Meta.
     static QStringList modifierNames(Qt::KeyboardModifiers modifiers);
+    // Control, Alt, AltGr, Shift or Meta.
+    static bool isModifierKey(int key);
     // The combinations a press of the key with these modifiers may stand for: Control, Alt and Shift in every order,
     // then the key. None when no such modifier is held or the key is itself a modifier.
     static QList<ZentraCocoaShortcut> shortcutCandidates(Qt::KeyboardModifiers modifiers, int key);

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <optional>
@@ -24,10 +25,26 @@ std::optional<QUrl> iconQUrl(const std::string& iconUrl) {
     return url;
 }
 
+// The icon downloads of every loader, a few at a time. Never deleted: a download
+// still under way at exit is abandoned with the process.
+QThreadPool& iconDownloads() {
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(AppIconLoader::simultaneousDownloads);
+        created->setExpiryTimeout(WaitingThreadPool::idleThreadExpiryMs);
+        return created;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 AppIconLoader::AppIconLoader(std::shared_ptr<CurrentUserContext> currentUserContext)
     : currentUserContext(std::move(currentUserContext)) {}
+
+AppIconLoader::~AppIconLoader() {
+    fStop.request_stop();
+}
 
 bool AppIconLoader::isLoadableIconUrl(const std::string& iconUrl) {
     return iconQUrl(iconUrl).has_value();
@@ -54,6 +71,9 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
         onImage(kept->second);
         return true;
     }
+    if (fIcons->failed.count(iconUrl) > 0) {
+        return true;
+    }
     auto& waiters = fIcons->waiting[iconUrl];
     waiters.emplace_back(owner, std::move(onImage));
     if (waiters.size() > 1) {
@@ -63,6 +83,7 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
     request.url = url->toString(QUrl::FullyEncoded).toStdString();
     request.method = "GET";
     request.maximumBodySize = maximumIconBytes;
+    request.stopToken = fStop.get_token();
     // The portal's cookies belong to the API endpoint's host; the transport
     // sends each one only where its domain and path match the icon's URL.
     const auto apiEndpoint = currentUserContext->apiEndpoint().value_or("");
@@ -74,6 +95,9 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
     callInBackground(
         fIcons->guard.get(),
         [request]() -> std::optional<QImage> {
+            if (request.stopToken.stop_requested()) {
+                return std::nullopt;
+            }
             const auto response = CurlHttpTransport().send(request);
             if (!response.transportError.empty() || response.body.empty()) {
                 return std::nullopt;
@@ -88,6 +112,7 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
             const auto waiters = std::move(icons->waiting[iconUrl]);
             icons->waiting.erase(iconUrl);
             if (!outcome.value || !*outcome.value) {
+                icons->failed.insert(iconUrl);
                 return;
             }
             const auto& image = **outcome.value;
@@ -97,7 +122,8 @@ bool AppIconLoader::load(const std::string& iconUrl, QObject* owner, std::functi
                     waiterDone(image);
                 }
             }
-        });
+        },
+        iconDownloads());
     return true;
 }
 

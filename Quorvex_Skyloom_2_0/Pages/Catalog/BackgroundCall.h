@@ -22,12 +22,13 @@ template <class T> struct BackgroundOutcome {
 };
 
 // Runs `work` (a blocking call that returns a value) on the pool for
-// waiting work and hands its outcome to `done` on the main thread, unless `owner` is
+// waiting work, or on the pool given, and hands its outcome to `done` on the main thread, unless `owner` is
 // gone by then. The main thread never waits for the call.
-template <class Work, class Done> void callInBackground(QObject* owner, Work work, Done done) {
+template <class Work, class Done>
+void callInBackground(QObject* owner, Work work, Done done, QThreadPool& pool = WaitingThreadPool::shared()) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<QObject> guard = owner;
-    WaitingThreadPool::shared().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    pool.start([guard, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<BackgroundOutcome<Result>>();
         try {
             outcome->value.emplace(work());

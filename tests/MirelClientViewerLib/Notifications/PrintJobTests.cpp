@@ -7,17 +7,27 @@
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
+#include "TestSupport/TranslucentFill.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QPrinter>
+#include <QThreadPool>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace skyloom {
 namespace {
@@ -153,6 +163,44 @@ TEST(PrintJobTests, AHugePageIsRenderedForThePaperWithinBoundedMemory) {
         EXPECT_FALSE(isDark(print, 0.25, top - 0.03));
         EXPECT_FALSE(isDark(print, 0.25, bottom + 0.03));
     }
+}
+
+// Prints whose printer does not take the pages yet (here spools that nobody reads) wait on the client's own threads:
+// Qt's global pool, whose threads the main thread's painting waits for, stays free however many prints wait.
+TEST(PrintJobTests, PrintsWaitingForThePrinterLeaveQtsGlobalPoolFree) {
+    test::TemporaryFolder folder;
+    writePdf(folder.file("job.pdf"), 1);
+    const int prints = QThreadPool::globalInstance()->maxThreadCount();
+    std::vector<std::unique_ptr<PrintToFile>> spools;
+    std::vector<std::unique_ptr<PdfFilePrinter>> printers;
+    const auto printed = std::make_shared<std::atomic<int>>(0);
+    for (int print = 0; print < prints; ++print) {
+        spools.push_back(std::make_unique<PrintToFile>(PrintToFile{folder.file("spool-" + std::to_string(print))}));
+        ASSERT_EQ(mkfifo(spools.back()->output.c_str(), 0600), 0);
+        printers.push_back(std::make_unique<PdfFilePrinter>(spools.back()->dialog()));
+        printers.back()->print(QString::fromStdString(folder.file("job.pdf").string()), [printed](Result result) {
+            if (result == Result::printed) {
+                ++*printed;
+            }
+        });
+    }
+    // The spools are read once the fill is done, or after a while should it wait for them: the test fails rather
+    // than hangs.
+    std::promise<void> filled;
+    std::thread printer([&spools, done = filled.get_future()] {
+        done.wait_for(std::chrono::seconds(10));
+        for (const auto& spool : spools) {
+            std::ifstream in(spool->output, std::ios::binary);
+            std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    });
+
+    const auto fill = test::timeTranslucentFill();
+    filled.set_value();
+    printer.join();
+    std::cout << "A translucent fill took " << fill.count() << " ms with " << prints << " prints waiting\n";
+    EXPECT_LT(fill, std::chrono::seconds(2));
+    EXPECT_TRUE(test::waitUntil([&] { return *printed == prints; }, 60000));
 }
 
 // A page that cannot be loaded fails the print instead of going out blank, and nothing reaches the printer.

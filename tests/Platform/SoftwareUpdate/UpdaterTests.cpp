@@ -7,17 +7,22 @@
 
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
+#include "TestSupport/TranslucentFill.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QLabel>
 #include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -203,6 +208,55 @@ TEST(UpdaterTest, RefusesToCheckBeforeStartAndWithoutAnHttpsFeed) {
 
     UpdaterRun noVersion("https://127.0.0.1:1/feed.xml", UpdateChoice::later, "");
     EXPECT_EQ(errorCodeOf([&] { noVersion.controller->updater()->start(); }), UpdaterStartError);
+}
+
+// Feeds and release notes that are slow to come wait on the client's own threads: Qt's global pool, whose threads the
+// main thread's painting waits for, stays free however many of them wait.
+TEST(UpdaterTest, ReadsThatWaitLeaveQtsGlobalPoolFree) {
+    const int reads = QThreadPool::globalInstance()->maxThreadCount();
+    for (const bool notes : {false, true}) {
+        SCOPED_TRACE(notes ? "release notes" : "update feeds");
+        std::promise<void> answer;
+        LoopbackHttpsServer server;
+        server.respondWith(
+            [answered = answer.get_future().share()](const httplib::Request&, httplib::Response& response) {
+                answered.wait();
+                response.status = 200;
+                response.set_content(feedOffering({{"2.0.0", "", ""}}), "application/xml");
+            });
+        std::vector<std::unique_ptr<UpdaterRun>> checks;
+        std::vector<std::unique_ptr<UpdateAlert>> alerts;
+        for (int read = 0; read < reads; ++read) {
+            if (notes) {
+                alerts.push_back(std::make_unique<UpdateAlert>(
+                    AppcastItem{"2.1.0", "2.1", "Skyloom 2.1", server.url("/notes.txt"), ""}, "2.0.0", trustingTestCa(),
+                    [](UpdateChoice) {}));
+            } else {
+                checks.push_back(std::make_unique<UpdaterRun>(server.url("/feed.xml"), UpdateChoice::later));
+                checks.back()->controller->updater()->start();
+                checks.back()->controller->updater()->checkForUpdatesInBackground();
+            }
+        }
+        // The server answers once the fill is done, or after a while should the fill wait for it: the test fails
+        // rather than hangs.
+        std::promise<void> filled;
+        std::thread answering([&answer, done = filled.get_future()] {
+            done.wait_for(std::chrono::seconds(10));
+            answer.set_value();
+        });
+
+        const auto fill = skyloom::test::timeTranslucentFill();
+        filled.set_value();
+        answering.join();
+        std::cout << "A translucent fill took " << fill.count() << " ms with " << reads << " reads waiting\n";
+        EXPECT_LT(fill, std::chrono::seconds(2));
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(checks.begin(), checks.end(),
+                               [](const auto& check) { return check->delegate->finished; }) &&
+                   std::all_of(alerts.begin(), alerts.end(),
+                               [](const auto& alert) { return alert->releaseNotesText().contains("Skyloom"); });
+        }));
+    }
 }
 
 TEST(UpdateAlertTest, ShowsTheReleaseNotesAsPlainTextAndOffersTheReleasePage) {

@@ -6,6 +6,9 @@
 #include "ZentraCocoaKeyboard.h"
 #include "ZentraCocoaStreamingStatus.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -201,6 +204,112 @@ TEST_F(ZentraCocoaDisplaySession, AReleaseWhosePressWentElsewhereStaysLocal) {
     ASSERT_TRUE(waitUntil([&] { return !keys.isEmpty() && keys.last() == QVariantList{1, "B", false}; }));
     const QList<QVariantList> expectedKeys{{1, "B", true}, {1, "B", false}};
     EXPECT_EQ(QList<QVariantList>(keys.begin(), keys.end()), expectedKeys);
+}
+
+// A shortcut of the client's own window (which opens a local window, as the settings and the quit question do) keeps
+// its keys, modifiers included, from the session; a head that loses the keyboard focus releases in the session every
+// key it pressed there, since their releases go to another window.
+TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldKeysAreReleasedWhenFocusLeaves) {
+    right.resize(640, 480);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+    QStringList received;
+    QObject receiver;
+    QObject::connect(
+        &instance.server(), &StreamingInstanceServer::keyEventReceived, &receiver,
+        [&](int, const QString& key, bool pressed) { received.append((pressed ? "press " : "release ") + key); });
+    QObject::connect(&instance.server(), &StreamingInstanceServer::pointerEventReceived, &receiver,
+                     [&](int, const QString& action, int, int, const QString& button) {
+                         if (action != QStringLiteral("move")) {
+                             received.append(action + " " + button);
+                         }
+                     });
+    // A window holds the keyboard focus once the window system's activation has come.
+    const auto showActive = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+    };
+    const auto isActive = [](QWidget& window) {
+        return waitUntil([&] { return QApplication::activeWindow() == &window; });
+    };
+    QWidget elsewhere;
+    elsewhere.resize(200, 100);
+    QAction settings(QStringLiteral("Settings"));
+    settings.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction quit(QStringLiteral("Quit"));
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+    for (auto* action : {&settings, &quit}) {
+        QObject::connect(action, &QAction::triggered, &receiver, [&] { showActive(elsewhere); });
+        right.addAction(action);
+    }
+    QDialog dialog(&right);
+    auto* head = right.windowHandle();
+    elsewhere.show();
+    auto* other = elsewhere.windowHandle();
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"Ctrl+, opens a local window",
+         [&] {
+             QTest::keyPress(head, Qt::Key_Comma, Qt::ControlModifier);
+             ASSERT_TRUE(isActive(elsewhere));
+             QTest::keyRelease(other, Qt::Key_Comma, Qt::ControlModifier);
+         },
+         {}},
+        {"Ctrl+Shift+Q opens a local window",
+         [&] {
+             QTest::keyPress(head, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_TRUE(isActive(elsewhere));
+             QTest::keyRelease(other, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         {}},
+        {"another window comes while Ctrl+A is held",
+         [&] {
+             QTest::keyPress(head, Qt::Key_A, Qt::ControlModifier);
+             showActive(elsewhere);
+             ASSERT_TRUE(isActive(elsewhere));
+             QTest::keyRelease(other, Qt::Key_A, Qt::ControlModifier);
+         },
+         {"press Control", "press A", "release A", "release Control"}},
+        {"a local dialog opens while Shift+X is held",
+         [&] {
+             QTest::keyPress(head, Qt::Key_X, Qt::ShiftModifier);
+             dialog.open();
+             ASSERT_TRUE(isActive(dialog));
+             dialog.reject();
+         },
+         {"press Shift", "press X", "release X", "release Shift"}},
+        {"Shift alone is pressed and released",
+         [&] { QTest::keyClick(head, Qt::Key_Shift); },
+         {"press Shift", "release Shift"}},
+        {"Shift is held for a click",
+         [&] {
+             QTest::keyPress(head, Qt::Key_Shift);
+             QTest::mouseClick(&right, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 50));
+             QTest::keyRelease(head, Qt::Key_Shift);
+         },
+         {"press Shift", "press left", "release left", "release Shift"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        elsewhere.hide();
+        showActive(right);
+        right.setFocus();
+        ASSERT_TRUE(isActive(right));
+        ASSERT_TRUE(right.hasFocus());
+        received.clear();
+        c.act();
+        // One connection keeps the order: B, typed last, arrives after everything the case sent.
+        showActive(right);
+        ASSERT_TRUE(isActive(right));
+        QTest::keyClick(head, Qt::Key_B);
+        ASSERT_TRUE(waitUntil([&] { return !received.isEmpty() && received.last() == "release B"; }));
+        const auto expected = c.expected + QStringList{"press B", "release B"};
+        EXPECT_EQ(received.join(", ").toStdString(), expected.join(", ").toStdString());
+    }
 }
 
 TEST(ZentraCocoaDisplay, HasNoLayoutOrCapsWithoutAConnection) {

@@ -71,11 +71,20 @@ TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheIns
     const struct {
         const char* appId;
         bool channelOpen;
+        bool onMainThread;
         std::vector<std::string> notices;
     } cases[] = {
-        {"notepad", true, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
-        {"calculator", true, {"show(Starting Calculator…, under way)", "show(Calculator could not be started.)"}},
-        {"notepad", false, {"show(Starting Text Editor…, under way)", "show(Text Editor could not be started.)"}},
+        {"notepad", true, false, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
+        {"calculator",
+         true,
+         false,
+         {"show(Starting Calculator…, under way)", "show(Calculator could not be started.)"}},
+        {"notepad",
+         false,
+         false,
+         {"show(Starting Text Editor…, under way)", "show(Text Editor could not be started.)"}},
+        // Asked on the main thread, the launch waits for the instance's answer on a worker all the same.
+        {"notepad", true, true, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
     };
     signIn();
     launchSession();
@@ -88,7 +97,11 @@ TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheIns
         fViewer->notices.clear();
         if (c.channelOpen) {
             fOrchestrator->onCustomChannelOpened({"quasel", "QuaselMessageChannel"});
-            onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); });
+            if (c.onMainThread) {
+                fManager->launchAppAsync(c.appId, std::nullopt);
+            } else {
+                onWorker([&] { fManager->launchAppAsync(c.appId, std::nullopt); });
+            }
         } else {
             fOrchestrator->onProtocolDisconnected(std::make_shared<ViewerDisconnectEvent>(
                 ViewerDisconnectOrigin::system, "tcp", ViewerDisconnectReason::ServerError, 0, ""));
@@ -98,7 +111,7 @@ TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheIns
         EXPECT_EQ(fViewer->notices.calls(), c.notices) << c.appId;
     }
     const auto launches = fViewer->sentOfType(quasel::ClientMessageType::LaunchApp);
-    ASSERT_EQ(launches.size(), 2u) << "nothing is sent over a closed channel";
+    ASSERT_EQ(launches.size(), 3u) << "nothing is sent over a closed channel";
     EXPECT_EQ(launches[0].launchAppReq.appId, "notepad");
 }
 

@@ -5,11 +5,14 @@
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 
+#include "TestSupport/TranslucentFill.h"
+
 #include <QThreadPool>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -73,7 +76,61 @@ TEST_F(OrchestratorWithSimulatedInstance, ALaunchAskedOnTheMainThreadNeverWaitsT
     ASSERT_TRUE(waitUntil([&] { return received(Type::LaunchApp).size() == 1; }));
     EXPECT_EQ(received(Type::LaunchApp)[0].launchAppReq.appId, "calculator");
     // The reply reaches the worker that waits for it while the main thread runs on.
-    EXPECT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return fDataChannel->pendingRequestCount() == 0; }));
+}
+
+// The instance's agent, busy starting applications: its answers to launches wait until released; everything else it
+// answers at once. Called on the server's thread, as the agent is.
+class LaunchHoldingAgent : public simulator::StreamingInstanceAgent {
+public:
+    explicit LaunchHoldingAgent(std::shared_ptr<simulator::QuaselInstanceAgent> agent) : fAgent(std::move(agent)) {}
+
+    void onChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& message,
+                          const Reply& reply) override {
+        const auto decoded = simulator::QuaselThriftCodec::decode<quasel::ClientMessage>(message);
+        if (decoded && decoded->messageType == Type::LaunchApp) {
+            fHeld.push_back({channelNamespace, name, message, reply});
+            return;
+        }
+        fAgent->onChannelMessage(channelNamespace, name, message, reply);
+    }
+
+    int held() const { return static_cast<int>(fHeld.size()); }
+    void release() {
+        for (const auto& launch : std::exchange(fHeld, {})) {
+            fAgent->onChannelMessage(launch.channelNamespace, launch.name, launch.message, launch.reply);
+        }
+    }
+
+private:
+    struct Launch {
+        QString channelNamespace;
+        QString name;
+        QByteArray message;
+        Reply reply;
+    };
+    std::shared_ptr<simulator::QuaselInstanceAgent> fAgent;
+    std::vector<Launch> fHeld;
+};
+
+// Launches asked for on the main thread wait for the instance on the client's own threads: Qt's global pool, whose
+// threads the main thread's painting waits for, stays free however many launches wait.
+TEST_F(OrchestratorWithSimulatedInstance, LaunchesWaitingForTheInstanceLeaveQtsGlobalPoolFree) {
+    startSession(std::nullopt);
+    const auto agent = std::make_shared<LaunchHoldingAgent>(fAgent);
+    fServer->setAgent(agent);
+    const int launches = QThreadPool::globalInstance()->maxThreadCount();
+    for (int launch = 0; launch < launches; ++launch) {
+        fOrchestrator->launchAppAsync("calculator", std::nullopt);
+    }
+    ASSERT_TRUE(waitUntil([&] { return agent->held() == launches; }));
+
+    const auto fill = test::timeTranslucentFill();
+    std::cout << "A translucent fill took " << fill.count() << " ms with " << launches << " launches waiting\n";
+    EXPECT_LT(fill, std::chrono::seconds(2));
+    agent->release();
+    EXPECT_TRUE(waitUntil([&] { return fDataChannel->pendingRequestCount() == 0; }));
+    EXPECT_EQ(logCount("launchAppAsync failed"), 0);
 }
 
 TEST_F(OrchestratorWithSimulatedInstance, TheApplicationIsLaunchedOnceWhicheverChannelIsReadyFirst) {

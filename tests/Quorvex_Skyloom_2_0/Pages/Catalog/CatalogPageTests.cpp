@@ -18,8 +18,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <map>
+#include <thread>
 
 namespace skyloom::test {
 
@@ -70,6 +78,56 @@ std::string polling(std::int64_t intervalMillis, std::int64_t totalWaitSeconds) 
     return R"({"nextRetryIntervalInMillis":)" + std::to_string(intervalMillis) + R"(,"totalWaitTimeInSeconds":)" +
            std::to_string(totalWaitSeconds) + "}";
 }
+
+// Accepts connections on a loopback port and never says a word on them, as a host whose server hangs: a download
+// from it waits until the client gives up.
+class SilentHost {
+public:
+    SilentHost() : fListener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fListener, 128) != 0 ||
+            getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the silent host cannot listen");
+        }
+        fPort = ntohs(address.sin_port);
+        fThread = std::thread([this] {
+            for (;;) {
+                const int connection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0) {
+                    return;
+                }
+                std::lock_guard lock(fMutex);
+                fConnections.push_back(connection);
+            }
+        });
+    }
+
+    // Closing the connections ends the downloads still waiting on them at once.
+    ~SilentHost() {
+        shutdown(fListener, SHUT_RDWR);
+        fThread.join();
+        close(fListener);
+        for (const int connection : fConnections) {
+            close(connection);
+        }
+    }
+
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(fPort) + path; }
+    int accepted() const {
+        std::lock_guard lock(fMutex);
+        return static_cast<int>(fConnections.size());
+    }
+
+private:
+    const int fListener;
+    int fPort = 0;
+    mutable std::mutex fMutex;
+    std::vector<int> fConnections;
+    std::thread fThread;
+};
 
 void click(QWidget* tile) {
     ASSERT_NE(tile, nullptr);
@@ -936,7 +994,8 @@ TEST_F(CatalogPageTest, IconsComeOnlyOverHttpsWithThePortalsCookies) {
 }
 
 // An icon of any pixel size is kept at most at the size a tile shows, an answer larger than an icon can be is
-// refused however good the image it holds, and an icon is fetched once for as long as the catalog lives.
+// refused however good the image it holds, and an icon is fetched once for as long as the catalog lives, whether it
+// came or not.
 TEST_F(CatalogPageTest, IconsAreBoundedAndFetchedOnce) {
     fPortal.setIcon("/icons/huge.png", pngBytes(QSize(4000, 2000), Qt::red));
     fPortal.setIcon("/icons/heavy.png",
@@ -964,6 +1023,30 @@ TEST_F(CatalogPageTest, IconsAreBoundedAndFetchedOnce) {
     huge = fPage->applicationsDataSource()->catalogApplications()[1];
     ASSERT_TRUE(waitFor([&] { return huge->iconImage().has_value(); }));
     EXPECT_EQ(fPortal.count("/icons/huge.png"), 1) << "the second arrival shows the icon kept";
+    EXPECT_EQ(fPortal.count("/icons/heavy.png"), 1) << "an icon that failed is not fetched again";
+}
+
+// Icons on a host that accepts and never answers wait there until the transport gives up. They are fetched a few at a
+// time, on threads of their own: the session's own calls, such as the look for a running session that follows the
+// tiles on arrival, still go out at once.
+TEST_F(CatalogPageTest, IconsOfAHostThatNeverAnswersLeaveTheSessionsCallsTheirThreads) {
+    SilentHost silent;
+    std::vector<std::string> applications;
+    for (int index = 0; index < 40; ++index) {
+        const auto name = "app-" + std::to_string(index);
+        applications.push_back(applicationJson(name, silent.url("/icons/" + name + ".png")));
+    }
+    fPortal.setCatalogs(catalogsJson({applications}));
+
+    const auto arrived = std::chrono::steady_clock::now();
+    arrive();
+    ASSERT_TRUE(waitUntil([this] { return fPortal.count("/api/session") == 1; }, 30000));
+    const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - arrived;
+    std::cout << "The session call after the tiles reached the portal " << waited.count() << " ms after arrival\n";
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(waitForGrid());
+    ASSERT_TRUE(waitFor([&] { return silent.accepted() >= AppIconLoader::simultaneousDownloads; }));
+    EXPECT_EQ(silent.accepted(), AppIconLoader::simultaneousDownloads);
 }
 
 TEST_F(CatalogPageTest, AReusedTileKeepsItsOwnIcon) {
