@@ -1,7 +1,6 @@
 #include "LoopbackInstance.h"
 
 #include "ZentraCocoaClient.h"
-#include "ZentraCocoa.h"
 #include "ZentraCocoaCustomChannel.h"
 #include "ZentraCocoaDisplay.h"
 #include "ZentraCocoaDisplayLayout.h"
@@ -55,6 +54,20 @@ struct RecordedChannel {
 
     std::shared_ptr<ZentraCocoaCustomChannel> channel;
     std::shared_ptr<Record> record;
+};
+
+// A client of the instance with the data channel, connected and its channel open.
+struct QuaselClient {
+    explicit QuaselClient(LoopbackInstance& instance) : client(instance.makeClient()) {
+        client->setCustomChannels({quasel.channel});
+    }
+    bool connect() {
+        return probe.connect(*client) && waitUntil([this] { return quasel.statuses().size() == 1; });
+    }
+
+    RecordedChannel quasel{kQuasel, kQuaselChannel};
+    std::shared_ptr<zentra::ZentraCocoaClient> client;
+    ConnectProbe probe;
 };
 
 class ZentraCocoaCustomChannels : public testing::Test {
@@ -193,12 +206,10 @@ TEST(ZentraCocoaIncomingLimit, AMessageOverWhatTheProtocolNeedsEndsTheConnection
     options.maxHeadWidth = 64;
     options.maxHeadHeight = 64;
     LoopbackInstance instance(LoopbackInstance::Certificate::Trusted, options);
-    RecordedChannel quasel(kQuasel, kQuaselChannel);
-    auto client = instance.makeClient();
-    client->setCustomChannels({quasel.channel});
-    ConnectProbe probe;
-    ASSERT_TRUE(probe.connect(*client));
-    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+    QuaselClient connected(instance);
+    ASSERT_TRUE(connected.connect());
+    auto& quasel = connected.quasel;
+    auto& probe = connected.probe;
 
     const QByteArray largest(ZentraCocoaCustomChannel::kMaxMessageSize, 'a');
     EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, largest), 1);
@@ -226,25 +237,18 @@ TEST(ZentraCocoaIncomingLimit, TheBoundFollowsTheRequestedHeadsNotTheGreeting) {
         {"a 1280x720 head", 1280, 720, true},
         {"a 4096x2160 head", 4096, 2160, false},
     };
-    auto lines = std::make_shared<std::pair<std::mutex, QStringList>>();
-    zentra::ZentraCocoa::loggingWithCallback(
-        [lines](const QString&, const QDateTime&, qint32, const QString& line) {
-            std::lock_guard lock(lines->first);
-            lines->second.append(line);
-        },
-        0);
+    FrameworkLog log;
     auto options = LoopbackInstance::defaultOptions();
     options.maxHeadWidth = 16384;
     options.maxHeadHeight = 16384;
     LoopbackInstance instance(LoopbackInstance::Certificate::Trusted, options);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordedChannel quasel(kQuasel, kQuaselChannel);
-        auto client = instance.makeClient();
-        client->setCustomChannels({quasel.channel});
-        ConnectProbe probe;
-        ASSERT_TRUE(probe.connect(*client));
-        ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+        QuaselClient connected(instance);
+        ASSERT_TRUE(connected.connect());
+        auto& quasel = connected.quasel;
+        auto& client = connected.client;
+        auto& probe = connected.probe;
         QSignalSpy answered(&instance.server(), &simulator::StreamingInstanceServer::layoutAnswered);
         ASSERT_TRUE(client->display()->requestLayout(*zentra::ZentraCocoaDisplayLayout::initWith(
             {zentra::ZentraCocoaDisplayHead("main", true, 0, 0, c.width, c.height, 96)})));
@@ -255,11 +259,11 @@ TEST(ZentraCocoaIncomingLimit, TheBoundFollowsTheRequestedHeadsNotTheGreeting) {
         if (c.ends) {
             ASSERT_TRUE(probe.waitForDisconnections(1));
             EXPECT_EQ(probe.lastReason(), zentra::ZentraCocoaClient::ReasonProtocolError);
-            std::lock_guard lock(lines->first);
-            const auto closed = lines->second.filter("Connection closed over what the instance sent (close code ");
-            ASSERT_EQ(closed.size(), 1) << lines->second.join("\n").toStdString();
+            const auto lines = log.lines();
+            const auto closed = lines.filter("Connection closed over what the instance sent (close code ");
+            ASSERT_EQ(closed.size(), 1) << lines.join("\n").toStdString();
             EXPECT_TRUE(closed.front().endsWith(" bytes are refused")) << closed.front().toStdString();
-            EXPECT_TRUE(lines->second.filter("Unknown error").isEmpty());
+            EXPECT_TRUE(lines.filter("Unknown error").isEmpty());
         } else {
             EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, "after"), 1);
             ASSERT_TRUE(waitUntil([&] { return quasel.messages().size() == 2; }));
@@ -269,7 +273,6 @@ TEST(ZentraCocoaIncomingLimit, TheBoundFollowsTheRequestedHeadsNotTheGreeting) {
             ASSERT_TRUE(probe.waitForDisconnections(1));
         }
     }
-    zentra::ZentraCocoa::loggingWithCallback(nullptr, 0);
 }
 
 } // namespace
