@@ -388,4 +388,40 @@ std::string redactedUrl(std::string_view url) {
     return redacted;
 }
 
+std::string urlsRedacted(std::string_view text) {
+    const auto isSchemeCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+               c == '.';
+    };
+    std::string result;
+    std::size_t copied = 0;
+    std::size_t searchFrom = 0;
+    for (;;) {
+        const auto mark = text.find("://", searchFrom);
+        if (mark == std::string_view::npos) {
+            break;
+        }
+        searchFrom = mark + 3;
+        auto start = mark;
+        while (start > copied && isSchemeCharacter(text[start - 1])) {
+            --start;
+        }
+        // A scheme begins with a letter: what comes before one is not part of it.
+        while (start < mark && schemeLength(text.substr(start)) == 0) {
+            ++start;
+        }
+        if (start == mark) {
+            continue;
+        }
+        const bool quoted = start > 0 && (text[start - 1] == '\'' || text[start - 1] == '"');
+        const auto end = std::min({text.find_first_of(" \t\r\n\f\v", mark),
+                                   quoted ? text.find(text[start - 1], mark) : std::string_view::npos, text.size()});
+        result.append(text.substr(copied, start - copied));
+        result += redactedUrl(text.substr(start, end - start));
+        copied = searchFrom = end;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
 } // namespace skyloom

@@ -80,4 +80,9 @@ std::optional<std::string> queryValue(std::string_view url, std::string_view nam
 // also one that does not parse.
 std::string redactedUrl(std::string_view url);
 
+// A free text, such as a library's message, as it may be written to a log:
+// every URL in it (a scheme followed by "://") as redactedUrl writes it, the
+// rest unchanged. A URL ends at white space, or at the quote that opens it.
+std::string urlsRedacted(std::string_view text);
+
 } // namespace skyloom

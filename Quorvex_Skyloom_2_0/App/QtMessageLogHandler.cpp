@@ -2,6 +2,7 @@
 
 #include "Logging/LogManager.h"
 #include "Logging/LogWriteQueue.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -32,7 +33,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     const auto logger = LogManager::defaultLogger();
     const auto level = levelOf(type);
     if (logger && logger->passes(level)) {
-        const auto text = message.toStdString();
+        // Qt's messages name the URLs it was handed, queries included; the log never holds a URL's query.
+        const auto text = urlsRedacted(message.toStdString());
         logger->log(level, text, context.file ? context.file : "Qt", context.function ? context.function : "",
                     static_cast<unsigned>(std::max(context.line, 0)));
     }

@@ -157,6 +157,18 @@ void CurrentUserContext::setCatalogs(std::vector<CatalogEntity> catalogs) {
     write(&State::catalogs, std::move(catalogs));
 }
 
+void CurrentUserContext::refreshCookies(const CookiesDict& sent, const CookiesDict& refreshed) {
+    std::lock_guard lock(fMutex);
+    for (const auto& [name, cookie] : refreshed) {
+        const auto held = fState.cookies.find(name);
+        const auto before = sent.find(name);
+        if (held == fState.cookies.end() || before == sent.end() || held->second.value != before->second.value) {
+            continue;
+        }
+        held->second.takeRefresh(cookie);
+    }
+}
+
 void CurrentUserContext::updatePortalContext(
     const std::optional<std::string>& fleetName, const std::optional<std::string>& apiEndpoint,
     std::optional<bool> isImageBuilder, const std::optional<std::string>& platformType,

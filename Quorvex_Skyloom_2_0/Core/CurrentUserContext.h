@@ -156,6 +156,10 @@ public:
     void updatePortalContext(const StartStreamingRequestEntity& startStreamingRequest,
                              const std::optional<PreSessionData>& preSessionData, const CookiesDict& cookies);
     void setCatalogs(std::vector<CatalogEntity> catalogs);
+    // Takes the cookies a portal call refreshed: each cookie of `refreshed` replaces the held one of its name while
+    // that one still has the value the call was sent with (`sent`), so a refresh never undoes a newer sign-in's
+    // cookies. A name not held is not added, and where a cookie is sent stays as it was.
+    void refreshCookies(const CookiesDict& sent, const CookiesDict& refreshed);
     // Stores the sign-in values. Throws ApplicationError (validation) when the
     // API endpoint, the token or the region is missing; each is checked right
     // before it is stored, so the values stored before the missing one stay

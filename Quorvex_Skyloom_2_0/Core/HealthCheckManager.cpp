@@ -96,6 +96,9 @@ void HealthCheckManager::runHealthCheck(std::uint64_t generation) {
         std::make_shared<GatewaySettingsEntity>(*context.apiEndpoint, *context.csrfToken, context.cookies);
     const auto gateway = quaselPortalGatewayFactory->create(settings);
     performHealthCheck(*gateway, retryLimit, generation);
+    // The ping is the call that refreshes the portal's cookies, so that later calls carry the new values: they are
+    // made from the user context, not from these settings.
+    currentUserContext->refreshCookies(context.cookies, settings->cookiesDict());
 }
 
 void HealthCheckManager::performHealthCheck(IQuaselPortalApiGateway& gateway, int retryCount,

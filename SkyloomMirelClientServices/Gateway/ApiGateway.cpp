@@ -197,7 +197,7 @@ ApiGateway::Outcome ApiGateway::performRequest(const std::string& route, HttpMet
                       response.statusCode);
             classifyStatus(response, outcome);
             if (updateCookies) {
-                this->updateCookies(response, response.url);
+                this->updateCookies(response);
             }
             decodeBody(route, requestId, response, decode, outcome);
         } else {
@@ -247,24 +247,24 @@ void ApiGateway::decodeBody(const std::string& route, const std::string& request
     }
 }
 
-void ApiGateway::updateCookies(const HttpResponse& response, const std::string& url) {
-    const QUrl parsed(QString::fromStdString(url));
-    if (url.empty() || !parsed.isValid()) {
-        LOG_ERROR(logger, "Unable to update cookies: Invalid URL or header fields.");
-        return;
-    }
-    const auto host = parsed.host().toStdString();
-    const auto path = parsed.path().toStdString();
-    // After a redirect the answer may come from another host: what it sets is
-    // that host's, never the portal's session.
-    if (host != QUrl(QString::fromStdString(settings->apiEndpoint())).host().toStdString()) {
-        return;
-    }
-    for (const auto& header : CurlHttpTransport::headerValues(response, "Set-Cookie")) {
-        const auto cookie = HttpCookie::fromSetCookie(header, host, path);
+void ApiGateway::updateCookies(const HttpResponse& response) {
+    const auto portalHost = QUrl(QString::fromStdString(settings->apiEndpoint())).host().toStdString();
+    // Every hop's cookies count, a redirect's included, in the order they were
+    // set; a hop on another host sets that host's cookies, never the portal's.
+    for (const auto& field : response.setCookies) {
+        const QUrl parsed(QString::fromStdString(field.url));
+        if (field.url.empty() || !parsed.isValid()) {
+            LOG_ERROR(logger, "Unable to update cookies: Invalid URL or header fields.");
+            continue;
+        }
+        const auto host = parsed.host().toStdString();
+        if (host != portalHost) {
+            continue;
+        }
+        const auto cookie = HttpCookie::fromSetCookie(field.value, host, parsed.path().toStdString());
         if (cookie && settings->replaceCookie(*cookie)) {
             // The value is a credential: only the name goes to the log.
-            LOG_DEBUG(logger, "Updated cookie: {} for host: {}", cookie->name, redactedUrl(url));
+            LOG_DEBUG(logger, "Updated cookie: {} for host: {}", cookie->name, redactedUrl(field.url));
         }
     }
 }

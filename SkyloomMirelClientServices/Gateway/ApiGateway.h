@@ -56,8 +56,8 @@ protected:
     virtual std::optional<HttpRequest> createUrlRequest(const std::string& route, HttpMethods method,
                                                         const std::string& requestId,
                                                         const std::optional<AnyEncodable>& payload);
-    // Replaces the settings' cookies that the answer sets again.
-    virtual void updateCookies(const HttpResponse& response, const std::string& url);
+    // Replaces the settings' cookies that the portal host's answers set again.
+    virtual void updateCookies(const HttpResponse& response);
 
     LoggerPtr logger;
     std::shared_ptr<GatewaySettingsEntity> settings;

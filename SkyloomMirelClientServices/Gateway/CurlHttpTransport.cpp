@@ -53,13 +53,28 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
     return length;
 }
 
+HttpResponse transportFailure(std::string url, std::string error) {
+    HttpResponse response;
+    response.url = std::move(url);
+    response.transportError = std::move(error);
+    return response;
+}
+
 std::string tooLargeError(std::size_t limit) {
     return "the answer is larger than the " + std::to_string(limit) + " bytes allowed";
 }
 
-// Keeps the header fields of the last answer only: a redirect starts a new one.
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* response) {
-    auto& headers = static_cast<HttpResponse*>(response)->headers;
+// Where the answers' header fields go, and the URL of the hop under way.
+struct HeaderSink {
+    HttpResponse* response = nullptr;
+    const std::string* url = nullptr;
+};
+
+// Keeps the header fields of the last answer only, since a redirect starts a
+// new one, and the Set-Cookie fields of every answer.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* sink = static_cast<HeaderSink*>(context);
+    auto& headers = sink->response->headers;
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         headers.clear();
@@ -67,7 +82,11 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* resp
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        const auto& [name, value] =
+            headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        if (isEqualIgnoringCase(name, "Set-Cookie")) {
+            sink->response->setCookies.push_back({*sink->url, value});
+        }
     }
     return size * count;
 }
@@ -212,12 +231,12 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     // Outlives the handle: the handle leaves its connection in the pool when it is cleaned up.
     const auto pool = CurlConnectionPool::current();
     if (!pool) {
-        return HttpResponse{0, {}, {}, request.url, CurlLibrary::sharedLoadError()};
+        return transportFailure(request.url, CurlLibrary::sharedLoadError());
     }
     const auto& curl = pool->curl();
     EasyHandle easyHandle(curl.easyInit(), {&curl});
     if (!easyHandle) {
-        return HttpResponse{0, {}, {}, request.url, "the HTTP client could not be created"};
+        return transportFailure(request.url, "the HTTP client could not be created");
     }
     CURL* handle = easyHandle.get();
     const auto resolve = makeResolveList(curl, pool->configuration().resolve);
@@ -231,8 +250,10 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     curl.easySetopt(handle, CURLOPT_WRITEDATA, &body);
     // An answer that announces a larger length is refused before its body is read.
     curl.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maximumBodySize));
+    auto url = request.url;
+    HeaderSink headerSink{&response, &url};
     curl.easySetopt(handle, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl.easySetopt(handle, CURLOPT_HEADERDATA, &response);
+    curl.easySetopt(handle, CURLOPT_HEADERDATA, &headerSink);
     setSecurity(curl, handle, resolve.get());
     pool->attach(handle);
     setTimeout(curl, handle, request.timeoutSecs);
@@ -242,7 +263,6 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                    std::chrono::duration<double>(std::max(0.0, request.deadlineSecs)));
     const auto requestHost = hostAndPort(curl, request.url);
-    auto url = request.url;
     auto method = request.method;
     for (int redirects = 0;; ++redirects) {
         const auto headers =
@@ -258,16 +278,15 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
         response.headers.clear();
         errorBuffer[0] = '\0';
         if (!setDeadline(curl, handle, deadline)) {
-            return HttpResponse{0, {}, {}, url, "the call did not end within its deadline"};
+            return transportFailure(url, "the call did not end within its deadline");
         }
 
         const auto result = curl.easyPerform(handle);
         if (body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            return HttpResponse{0, {}, {}, url, tooLargeError(request.maximumBodySize)};
+            return transportFailure(url, tooLargeError(request.maximumBodySize));
         }
         if (result != CURLE_OK) {
-            return HttpResponse{
-                0, {}, {}, url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl.easyStrerror(result)};
+            return transportFailure(url, errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl.easyStrerror(result));
         }
         long statusCode = 0;
         char* location = nullptr;
@@ -279,7 +298,7 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
             return response;
         }
         if (redirects == maximumRedirects) {
-            return HttpResponse{0, {}, {}, url, "Maximum (10) redirects followed"};
+            return transportFailure(url, "Maximum (10) redirects followed");
         }
         url = location;
         method = redirectedMethod(method, statusCode);

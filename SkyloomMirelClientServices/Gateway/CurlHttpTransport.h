@@ -42,6 +42,12 @@ struct HttpRequest {
     std::stop_token stopToken;
 };
 
+// One Set-Cookie field and the URL of the hop whose answer carried it.
+struct SetCookieField {
+    std::string url;
+    std::string value;
+};
+
 // What came back: an HTTP answer, or a transport failure with statusCode 0.
 struct HttpResponse {
     std::int64_t statusCode = 0;
@@ -51,6 +57,10 @@ struct HttpResponse {
     std::string url;
     // Empty unless the request failed without an HTTP answer.
     std::string transportError;
+    // The Set-Cookie fields of every answer, redirects included, in order: a
+    // cookie a redirect set is sent on by the next hop but is not among the
+    // final answer's fields.
+    std::vector<SetCookieField> setCookies;
 };
 
 // Sends requests with libcurl, one easy handle per request, blocking the

@@ -36,11 +36,7 @@ bool GatewaySettingsEntity::replaceCookie(const HttpCookie& cookie) {
     if (found == fCookiesDict.end()) {
         return false;
     }
-    // The same cookie with a new value: where it is sent stays as it was.
-    auto replacement = cookie;
-    replacement.domain = found->second.domain;
-    replacement.path = found->second.path;
-    found->second = std::move(replacement);
+    found->second.takeRefresh(cookie);
     return true;
 }
 

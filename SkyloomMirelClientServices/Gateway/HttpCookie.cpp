@@ -123,4 +123,11 @@ std::optional<HttpCookie> HttpCookie::fromSetCookie(const std::string& headerVal
     return cookie;
 }
 
+void HttpCookie::takeRefresh(const HttpCookie& refresh) {
+    value = refresh.value;
+    secure = refresh.secure;
+    httpOnly = refresh.httpOnly;
+    expiry = refresh.expiry;
+}
+
 } // namespace skyloom

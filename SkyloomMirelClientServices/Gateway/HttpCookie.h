@@ -25,6 +25,11 @@ struct HttpCookie {
     // `host` and `requestPath`, or none when the value sets no cookie.
     static std::optional<HttpCookie> fromSetCookie(const std::string& headerValue, const std::string& host,
                                                    const std::string& requestPath);
+
+    // This cookie with the value, expiry and flags of `refresh`, the same
+    // cookie set again: where it is sent stays as it was, so a refresh never
+    // moves it to other hosts or paths.
+    void takeRefresh(const HttpCookie& refresh);
 };
 
 // The portal session's cookies by name.

@@ -38,6 +38,21 @@ qint64 largestFrameBytes(qint64 width, qint64 height) {
            regions * (ZentraCocoaDisplayFrame::kRegionBytes + kCodecBytesPerRegion) + pixels * 4 * 256 / 255;
 }
 
+// A connection the socket closed over what came on it (a message too large, not well formed or of the wrong kind),
+// or that the instance closed for such a reason: a new connection to the same instance meets the same.
+bool isClosedOverContent(QWebSocketProtocol::CloseCode code) {
+    switch (code) {
+    case QWebSocketProtocol::CloseCodeProtocolError:
+    case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
+    case QWebSocketProtocol::CloseCodeWrongDatatype:
+    case QWebSocketProtocol::CloseCodePolicyViolated:
+    case QWebSocketProtocol::CloseCodeTooMuchData:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void logLine(ZentraCocoaLogLevel level, const QString& line) {
     ZentraCocoa::log(level, line);
 }
@@ -115,6 +130,7 @@ void ZentraCocoaConnection::open(Request request) {
     fState->connectStarted();
 
     fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    fFirstClose.reset();
     limitIncomingMessages(kMaxControlMessageBytes);
     fSocket->setSslConfiguration(fEndpoint.tls);
     fSocket->setProxy(fEndpoint.proxy);
@@ -124,6 +140,12 @@ void ZentraCocoaConnection::open(Request request) {
             &ZentraCocoaConnection::onSocketLost);
     connect(fSocket, &QWebSocket::sslErrors, this, [this](const QList<QSslError>& errors) { fTlsErrors = errors; });
     connect(fSocket, &QWebSocket::bytesWritten, this, &ZentraCocoaConnection::onBytesWritten);
+    // The first reason the socket closes for, which a later fault met while closing must not hide.
+    connect(fSocket, &QWebSocket::aboutToClose, this, [this] {
+        if (!fFirstClose) {
+            fFirstClose = std::make_pair(fSocket->closeCode(), fSocket->closeReason());
+        }
+    });
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
     connect(fSocket, &QWebSocket::binaryMessageReceived, this, &ZentraCocoaConnection::onBinary);
     connect(fSocket, &QWebSocket::pong, this,
@@ -158,6 +180,9 @@ void ZentraCocoaConnection::sendText(const QString& text, const QString& type) {
     if (!fSocket || fPhase == Phase::Idle || fPhase == Phase::Opening) {
         logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Message %1 dropped: no connection").arg(type));
         return;
+    }
+    if (type == wire::kLayoutRequest) {
+        allowFramesOfRequestedLayout(text);
     }
     fSocket->sendTextMessage(text);
 }
@@ -205,6 +230,20 @@ void ZentraCocoaConnection::onSocketLost() {
         return;
     }
     if (fPhase == Phase::Connected) {
+        // Trying again would only bring the same again: the end is the instance's fault, not the network's.
+        const auto [code, reason] = fFirstClose.value_or(std::make_pair(fSocket->closeCode(), fSocket->closeReason()));
+        if (isClosedOverContent(code)) {
+            // The socket names the fault it met, which for a message over the bound may be only its first symptom
+            // (the message's next frame, which then continues nothing): the bound is said as well.
+            logLine(ZentraCocoaLogLevel::Error,
+                    QStringLiteral("Connection closed over what the instance sent (close code %1: %2); messages larger "
+                                   "than %3 bytes are refused")
+                        .arg(static_cast<int>(code))
+                        .arg(reason)
+                        .arg(fIncomingLimit));
+            end(ZentraCocoaClient::ReasonProtocolError);
+            return;
+        }
         logLine(ZentraCocoaLogLevel::Warning, QStringLiteral("Connection lost: %1").arg(fSocket->errorString()));
         end(ZentraCocoaClient::ReasonTransportError);
         return;
@@ -302,21 +341,34 @@ void ZentraCocoaConnection::onControlMessage(const QJsonObject& message) {
     logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("Message of unknown type %1 ignored").arg(type));
 }
 
-// Until the instance has said how large its heads may be, only control messages can come; then display frames of
-// its largest head too. A larger message or frame ends the connection.
+// Until the client has asked for a layout, only control messages can come; then display frames of the largest head it
+// asked for too, which is all the instance may send, whatever heads its greeting announced. A larger message or frame
+// ends the connection before it is read.
 void ZentraCocoaConnection::limitIncomingMessages(qint64 bytes) {
+    fIncomingLimit = bytes;
     fSocket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(bytes));
     fSocket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(bytes));
+}
+
+// A smaller layout leaves the bound as it was, since frames of the earlier one may still be on their way.
+void ZentraCocoaConnection::allowFramesOfRequestedLayout(const QString& layoutRequest) {
+    const auto message = ZentraCocoaWireProtocol::decode(layoutRequest);
+    const auto heads = message ? ZentraCocoaWireProtocol::decodeHeads(message->value(wire::kHeads)) : std::nullopt;
+    if (!heads) {
+        return;
+    }
+    auto largest = fIncomingLimit;
+    for (const auto& head : *heads) {
+        largest = std::max(largest, largestFrameBytes(head.width(), head.height()));
+    }
+    if (largest > fIncomingLimit) {
+        limitIncomingMessages(largest);
+    }
 }
 
 void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     fConnectTimer.stop();
     fPhase = Phase::Connected;
-    const auto display = welcome.value(wire::kDisplay).toObject();
-    limitIncomingMessages(
-        std::max(kMaxControlMessageBytes,
-                 largestFrameBytes(ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadWidth).value_or(0),
-                                   ZentraCocoaWireProtocol::uint32(display, wire::kMaxHeadHeight).value_or(0))));
     fState->setServerExtensionData(ZentraCocoaWireProtocol::text(welcome, wire::kExtensionData));
     fOutbox->setOpen(true);
     for (const auto& part : fParts) {

@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QSslError>
 #include <QTimer>
+#include <QWebSocketProtocol>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWebSocket;
@@ -71,6 +73,8 @@ private:
     void onControlMessage(const QJsonObject& message);
 
     void limitIncomingMessages(qint64 bytes);
+    // Raises the incoming bound to a frame of the largest head a layout request being sent asks for.
+    void allowFramesOfRequestedLayout(const QString& layoutRequest);
     void succeed(const QJsonObject& welcome);
     void fail(const ZentraCocoaError& error);
     void end(quint32 reason);
@@ -98,6 +102,10 @@ private:
     QWebSocket* fSocket = nullptr;
     QList<QSslError> fTlsErrors;
     qint64 fBytesWritten = 0;
+    // The largest message the socket takes now.
+    qint64 fIncomingLimit = 0;
+    // Why the socket began to close, when it did.
+    std::optional<std::pair<QWebSocketProtocol::CloseCode, QString>> fFirstClose;
     std::deque<WriteWaiter> fWriteWaiters;
     // Children, so that they move to the worker thread with the connection.
     QTimer fConnectTimer{this};

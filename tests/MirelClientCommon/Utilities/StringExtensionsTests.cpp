@@ -189,5 +189,25 @@ TEST(StringExtensionsTests, RedactedUrlHidesQueryFragmentAndCredentials) {
     }
 }
 
+TEST(StringExtensionsTests, UrlsRedactedHidesTheQueriesOfEveryUrlInAText) {
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        {"Unable to detect a web browser to launch 'https://portal.skyloom.test/saml?sessionid=s3cret&state=s3cret'",
+         "Unable to detect a web browser to launch 'https://portal.skyloom.test/saml?xxx'"},
+        {"two: https://a.test/p?s3cret and \"wss://u:s3cret@b.test:8443/ws#s3cret\" end",
+         "two: https://a.test/p?xxx and \"wss://xxx@b.test:8443/ws#xxx\" end"},
+        {"at the end:https://a.test/?s3cret", "at the end:https://a.test/?xxx"},
+        {"(qrc://x/y?s3cret)", "(qrc://x/y?xxx"},
+        {"no scheme ://host/?s3cret and 1://host?s3cret", "no scheme ://host/?s3cret and 1://host?s3cret"},
+        {"nothing to hide", "nothing to hide"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urlsRedacted(c.text), c.redacted) << c.text;
+    }
+}
+
 } // namespace
 } // namespace skyloom

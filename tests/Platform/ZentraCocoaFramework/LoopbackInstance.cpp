@@ -1,5 +1,7 @@
 #include "LoopbackInstance.h"
 
+#include "ZentraCocoa.h"
+
 #include "Session/ZentraCocoaWorkerThread.h"
 #include "TestSupport/TestCertificates.h"
 
@@ -16,6 +18,24 @@ bool drainWorker() {
     auto done = std::make_shared<std::atomic<bool>>(false);
     zentra::ZentraCocoaWorkerThread::post([done] { *done = true; });
     return waitUntil([done] { return done->load(); });
+}
+
+FrameworkLog::FrameworkLog() {
+    zentra::ZentraCocoa::loggingWithCallback(
+        [lines = fLines](const QString&, const QDateTime&, qint32, const QString& line) {
+            std::lock_guard lock(lines->mutex);
+            lines->lines.append(line);
+        },
+        0);
+}
+
+FrameworkLog::~FrameworkLog() {
+    zentra::ZentraCocoa::loggingWithCallback(nullptr, 0);
+}
+
+QStringList FrameworkLog::lines() const {
+    std::lock_guard lock(fLines->mutex);
+    return fLines->lines;
 }
 
 LoopbackInstance::LoopbackInstance(Certificate certificate, simulator::StreamingInstanceOptions options)

@@ -4,6 +4,7 @@
 #include "TestSupport/WaitUntil.h"
 #include "ZentraCocoaClient.h"
 
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -22,6 +23,25 @@ bool drainWorker();
 constexpr qint64 errorCode(zentra::ZentraCocoaErrorCode value) {
     return static_cast<qint64>(value);
 }
+
+// Collects the framework's log lines, every level, from its making until it goes.
+class FrameworkLog {
+public:
+    FrameworkLog();
+    ~FrameworkLog();
+    FrameworkLog(const FrameworkLog&) = delete;
+    FrameworkLog& operator=(const FrameworkLog&) = delete;
+
+    QStringList lines() const;
+
+private:
+    // Shared with the callback, which may run on the worker thread while the log goes.
+    struct Lines {
+        std::mutex mutex;
+        QStringList lines;
+    };
+    std::shared_ptr<Lines> fLines = std::make_shared<Lines>();
+};
 
 // A simulated instance on a loopback port with the test CA's certificate, and clients made to reach it.
 class LoopbackInstance {

@@ -2,6 +2,8 @@
 
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaCustomChannel.h"
+#include "ZentraCocoaDisplay.h"
+#include "ZentraCocoaDisplayLayout.h"
 
 #include <QSignalSpy>
 
@@ -52,6 +54,20 @@ struct RecordedChannel {
 
     std::shared_ptr<ZentraCocoaCustomChannel> channel;
     std::shared_ptr<Record> record;
+};
+
+// A client of the instance with the data channel, connected and its channel open.
+struct QuaselClient {
+    explicit QuaselClient(LoopbackInstance& instance) : client(instance.makeClient()) {
+        client->setCustomChannels({quasel.channel});
+    }
+    bool connect() {
+        return probe.connect(*client) && waitUntil([this] { return quasel.statuses().size() == 1; });
+    }
+
+    RecordedChannel quasel{kQuasel, kQuaselChannel};
+    std::shared_ptr<zentra::ZentraCocoaClient> client;
+    ConnectProbe probe;
 };
 
 class ZentraCocoaCustomChannels : public testing::Test {
@@ -190,12 +206,10 @@ TEST(ZentraCocoaIncomingLimit, AMessageOverWhatTheProtocolNeedsEndsTheConnection
     options.maxHeadWidth = 64;
     options.maxHeadHeight = 64;
     LoopbackInstance instance(LoopbackInstance::Certificate::Trusted, options);
-    RecordedChannel quasel(kQuasel, kQuaselChannel);
-    auto client = instance.makeClient();
-    client->setCustomChannels({quasel.channel});
-    ConnectProbe probe;
-    ASSERT_TRUE(probe.connect(*client));
-    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+    QuaselClient connected(instance);
+    ASSERT_TRUE(connected.connect());
+    auto& quasel = connected.quasel;
+    auto& probe = connected.probe;
 
     const QByteArray largest(ZentraCocoaCustomChannel::kMaxMessageSize, 'a');
     EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, largest), 1);
@@ -207,6 +221,58 @@ TEST(ZentraCocoaIncomingLimit, AMessageOverWhatTheProtocolNeedsEndsTheConnection
         1);
     EXPECT_TRUE(probe.waitForDisconnections(1));
     EXPECT_EQ(quasel.messages().size(), 1u);
+}
+
+// The instance's greeting may announce the largest heads there are; what the client takes is bounded by the heads it
+// asked for. A message past that bound ends the connection as a protocol error, which no reconnect mends, and the
+// log says why; one within it is read and the connection stays.
+TEST(ZentraCocoaIncomingLimit, TheBoundFollowsTheRequestedHeadsNotTheGreeting) {
+    const struct {
+        const char* name;
+        quint32 width;
+        quint32 height;
+        bool ends;
+    } cases[] = {
+        // A frame of a 1280x720 head needs about 21 MB at most, a frame of a 4096x2160 head about 52 MB.
+        {"a 1280x720 head", 1280, 720, true},
+        {"a 4096x2160 head", 4096, 2160, false},
+    };
+    FrameworkLog log;
+    auto options = LoopbackInstance::defaultOptions();
+    options.maxHeadWidth = 16384;
+    options.maxHeadHeight = 16384;
+    LoopbackInstance instance(LoopbackInstance::Certificate::Trusted, options);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuaselClient connected(instance);
+        ASSERT_TRUE(connected.connect());
+        auto& quasel = connected.quasel;
+        auto& client = connected.client;
+        auto& probe = connected.probe;
+        QSignalSpy answered(&instance.server(), &simulator::StreamingInstanceServer::layoutAnswered);
+        ASSERT_TRUE(client->display()->requestLayout(*zentra::ZentraCocoaDisplayLayout::initWith(
+            {zentra::ZentraCocoaDisplayHead("main", true, 0, 0, c.width, c.height, 96)})));
+        ASSERT_TRUE(waitUntil([&] { return answered.size() == 1; }));
+
+        // 32 MB on the wire, once in base64.
+        EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, QByteArray(24 * 1024 * 1024, 'a')), 1);
+        if (c.ends) {
+            ASSERT_TRUE(probe.waitForDisconnections(1));
+            EXPECT_EQ(probe.lastReason(), zentra::ZentraCocoaClient::ReasonProtocolError);
+            const auto lines = log.lines();
+            const auto closed = lines.filter("Connection closed over what the instance sent (close code ");
+            ASSERT_EQ(closed.size(), 1) << lines.join("\n").toStdString();
+            EXPECT_TRUE(closed.front().endsWith(" bytes are refused")) << closed.front().toStdString();
+            EXPECT_TRUE(lines.filter("Unknown error").isEmpty());
+        } else {
+            EXPECT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, "after"), 1);
+            ASSERT_TRUE(waitUntil([&] { return quasel.messages().size() == 2; }));
+            EXPECT_EQ(quasel.messages().back(), "after");
+            EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 0));
+            client->disconnect();
+            ASSERT_TRUE(probe.waitForDisconnections(1));
+        }
+    }
 }
 
 } // namespace

@@ -185,13 +185,7 @@ TEST(ZentraCocoaLogging, DeliversLinesAtOrAboveTheLevelToTheLastCallback) {
 }
 
 TEST(ZentraCocoaLogging, NeverWritesTheTokenOrProxyPassword) {
-    auto lines = std::make_shared<std::pair<std::mutex, QStringList>>();
-    zentra::ZentraCocoa::loggingWithCallback(
-        [lines](const QString&, const QDateTime&, qint32, const QString& line) {
-            std::lock_guard lock(lines->first);
-            lines->second.append(line);
-        },
-        0);
+    FrameworkLog log;
     LoopbackInstance instance;
     auto proxy = std::make_shared<zentra::ZentraCocoaProxyConfig>();
     proxy->setType(zentra::ZentraCocoaProxyConfig::TypeSystem);
@@ -204,11 +198,10 @@ TEST(ZentraCocoaLogging, NeverWritesTheTokenOrProxyPassword) {
     client->disconnect();
     ASSERT_TRUE(probe.waitForDisconnections(1));
     ASSERT_TRUE(drainWorker());
-    zentra::ZentraCocoa::loggingWithCallback(nullptr, 0);
 
-    std::lock_guard lock(lines->first);
-    EXPECT_FALSE(lines->second.isEmpty());
-    for (const auto& line : lines->second) {
+    const auto lines = log.lines();
+    EXPECT_FALSE(lines.isEmpty());
+    for (const auto& line : lines) {
         EXPECT_FALSE(line.contains(LoopbackInstance::kToken)) << line.toStdString();
         EXPECT_FALSE(line.contains("wrong-token")) << line.toStdString();
         EXPECT_FALSE(line.contains("proxy-password")) << line.toStdString();

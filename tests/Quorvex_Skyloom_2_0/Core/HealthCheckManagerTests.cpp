@@ -265,6 +265,29 @@ public:
     std::string getUserAgent() override { return "MacClient/2.0.7 ClientID: " + getClientId(); }
 };
 
+// A user context signed in at the endpoint with the cookies, its metrics bootstrapped.
+std::shared_ptr<CurrentUserContext> signedInAt(const std::string& endpoint, const CookiesDict& cookies,
+                                               const std::shared_ptr<FixedClientId>& clientId) {
+    auto context = std::make_shared<CurrentUserContext>();
+    Metrics::bootstrap(std::make_shared<MetricService>(std::make_shared<AppMetricDimensionsProvider>(clientId, context),
+                                                       std::make_shared<MetricLogPublisher>()));
+    StartCatalogRequestEntity request;
+    request.ApiEndpoint = endpoint;
+    request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "csrf-secret");
+    request.Region = "region-a";
+    context->updatePortalContext(request, cookies);
+    return context;
+}
+
+// A check of the context through the real portal gateway.
+std::shared_ptr<HealthCheckManager> checkOn(const std::shared_ptr<CurrentUserContext>& context,
+                                            const std::shared_ptr<ManualTimerFactory>& timers,
+                                            const std::shared_ptr<FixedClientId>& clientId) {
+    return std::make_shared<HealthCheckManager>(
+        context, std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(), clientId),
+        timers);
+}
+
 // Only a ping the portal answered as failed counts against the sign-in: one that could not be made (here a
 // refused connection) is logged, not retried, and leaves the session and the check running.
 TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSession) {
@@ -290,20 +313,10 @@ TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSessi
         if (!c.portalListens) {
             portal.reset();
         }
-        auto context = std::make_shared<CurrentUserContext>();
-        Metrics::bootstrap(std::make_shared<MetricService>(
-            std::make_shared<AppMetricDimensionsProvider>(clientId, context), std::make_shared<MetricLogPublisher>()));
-        StartCatalogRequestEntity request;
-        request.ApiEndpoint = endpoint;
-        request.CSRFToken = CSRFTokenEntity("X-Csrf-Token", "csrf-secret");
-        request.Region = "region-a";
-        context->updatePortalContext(request, CookiesDict{});
+        const auto context = signedInAt(endpoint, {}, clientId);
         const auto timers = std::make_shared<ManualTimerFactory>();
         const auto delegate = std::make_shared<RecordingHeartBeat>();
-        const auto manager = std::make_shared<HealthCheckManager>(
-            context,
-            std::make_shared<QuaselPortalApiGatewayFactory>(std::make_shared<JsonConverterService>(), clientId),
-            timers);
+        const auto manager = checkOn(context, timers, clientId);
         manager->setHeartBeatDelegate(delegate);
         manager->startHealthCheck(600.0);
         drainMainThread();
@@ -325,6 +338,43 @@ TEST(HealthCheckManagerPortalTest, OnlyPingsThePortalAnsweredAsFailedEndTheSessi
         EXPECT_EQ(log.text().find("csrf-secret"), std::string::npos);
         manager->setHeartBeatDelegate(nullptr);
     }
+}
+
+// The ping's cookie refresh reaches the user context, which every later call is made from: the next ping goes out
+// with the new value. Only cookies the context holds by name are refreshed.
+TEST(HealthCheckManagerPortalTest, APingsRefreshedCookiesReachTheUserContext) {
+    test::CapturedLog log;
+    const test::TrustedTestCa trust;
+    const auto clientId = std::make_shared<FixedClientId>();
+    test::LoopbackHttpsServer portal;
+    portal.answer(200, "{}", {{"Set-Cookie", "session=refreshed; Path=/; Secure"}, {"Set-Cookie", "stranger=s1"}});
+    const CookiesDict cookies{{"session", {"session", "signed-in", "", "/", true, true, {}}},
+                              {"route", {"route", "r1", "", "/", false, false, {}}}};
+    const auto context = signedInAt(portal.url("/"), cookies, clientId);
+    const auto timers = std::make_shared<ManualTimerFactory>();
+    const auto manager = checkOn(context, timers, clientId);
+    manager->startHealthCheck(600.0);
+    drainMainThread();
+    ASSERT_EQ(timers->running().size(), 1u);
+
+    for (int tick = 0; tick < 2; ++tick) {
+        timers->running().front()->fire();
+        WaitingThreadPool::shared().waitForDone();
+        drainMainThread();
+    }
+
+    const auto held = context->cookies();
+    EXPECT_EQ(held.at("session").value, "refreshed");
+    EXPECT_EQ(held.at("session").path, "/");
+    EXPECT_EQ(held.at("route").value, "r1");
+    EXPECT_EQ(held.count("stranger"), 0u);
+    const auto requests = portal.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("Cookie"), "session=signed-in; route=r1");
+    EXPECT_EQ(requests[1].header("Cookie"), "session=refreshed; route=r1");
+    EXPECT_EQ(log.text().find("refreshed"), std::string::npos);
+    manager->stopHealthCheck();
+    drainMainThread();
 }
 
 } // namespace

@@ -271,6 +271,47 @@ TEST_F(CookieHostsTests, AnotherHostsCookieAfterARedirectIsNeverThePortals) {
     }
 }
 
+// A cookie a redirect sets is the portal's when the portal's own host set it, whatever the last answer carries;
+// one set by a hop on another host never is, even when that hop sends the call back to the portal.
+TEST_F(CookieHostsTests, ARedirectsCookiesAreRefreshedOnlyFromThePortalsHost) {
+    const struct {
+        const char* name;
+        // Where the ping's redirect goes, and the Set-Cookie fields of the portal's redirect and the other host's.
+        bool viaOther;
+        const char* portalSets;
+        const char* otherSets;
+        const char* sent;
+    } cases[] = {
+        {"the portal's redirect", false, "session=from-redirect; Path=/; Secure", "", "session=from-redirect"},
+        {"another host's redirect", true, "", "session=other-host; Path=/; Secure", "session=portal-cookie"},
+        {"another host's redirect for the domain", true, "", "session=other-host; Domain=skyloom.test; Path=/",
+         "session=portal-cookie"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fServer.respondWith([this, &c](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/api/sping") {
+                response.set_redirect(c.viaOther ? otherUrl() + "/bounce" : portalUrl() + "/api/landing");
+                if (*c.portalSets != '\0') {
+                    response.set_header("Set-Cookie", c.portalSets);
+                }
+            }
+            response.set_content("{}", "application/json");
+        });
+        fOther.respondWith([this, &c](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(portalUrl() + "/api/landing");
+            response.set_header("Set-Cookie", c.otherSets);
+        });
+        const CookiesDict cookies{{"session", {"session", "portal-cookie", "", "/", true, true, {}}}};
+        const auto settings = makeSettings(portalUrl(), {"X-Csrf-Token", kCsrfToken}, cookies);
+        EXPECT_EQ(pingThenNextCookieHeader(settings), c.sent);
+        EXPECT_EQ(settings->cookiesDict().at("session").domain, "");
+        const auto requests = fServer.requests();
+        ASSERT_GE(requests.size(), 3u);
+        EXPECT_EQ(requests[requests.size() - 2].path, "/api/landing");
+    }
+}
+
 TEST_F(CookieHostsTests, ARefreshKeepsTheCookiesDomainAndPathAndRefusesAPublicSuffix) {
     const CookiesDict cookies{{"session", {"session", "portal-cookie", ".skyloom.test", "/", true, true, {}}}};
     const struct {
