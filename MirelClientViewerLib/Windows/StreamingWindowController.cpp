@@ -4,6 +4,8 @@
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QUuid>
@@ -448,6 +450,22 @@ void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {
     if (viewerManager.attachWebcam(first.id())) {
         viewerManager.updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(first.name()));
     }
+}
+
+// The user's close asks whether to leave the session, and the question's event loop may see the session end and the
+// viewer let go of this controller: the last reference is then the one held here, and the close's handling still has
+// to run on the controller. It stays alive until the event has been handled, and goes on the loop's next turn.
+bool StreamingWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close) {
+        return WindowControllerBase::eventFilter(watched, event);
+    }
+    auto me = self();
+    const bool handled = WindowControllerBase::eventFilter(watched, event);
+    if (me && me.use_count() == 1) {
+        QMetaObject::invokeMethod(
+            qApp, [me = std::move(me)] {}, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 bool StreamingWindowController::windowShouldClose() {

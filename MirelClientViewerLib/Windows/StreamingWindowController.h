@@ -125,6 +125,7 @@ public:
     ViewerToolbar* toolbar() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onWindowActivated() override;
     void onWindowClosing() override;
     void onWindowResize() override;
