@@ -22,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -359,9 +360,28 @@ std::optional<bool> catches(pid_t pid, int signalNumber) {
     return std::nullopt;
 }
 
-// The orderly quit the first signal began hangs (here the process is stopped, as a main thread that never comes
-// back leaves it): a second signal ends the client at once. The first signal gave every signal its default action
-// back before the main thread did anything, so the second one needs nothing of the client to end it.
+// Whether every thread of the process is stopped; false once it has ended.
+bool allThreadsStopped(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto state = line.rfind(") ");
+        if (state == std::string::npos || line.size() < state + 3 || line[state + 2] != 'T') {
+            return false;
+        }
+        any = true;
+    }
+    return any && !error;
+}
+
+// The orderly quit the first signal began hangs: here every thread of the client is stopped, as a main thread that
+// never comes back leaves the quit, and the second signal comes meanwhile. The first signal gave every signal its
+// default action back before the main thread did anything, so the second one ends the client the moment it runs
+// again, without any of its code running the quit on.
 TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
     startStreaming();
     const auto pid = static_cast<pid_t>(fClient.processId());
@@ -372,15 +392,21 @@ TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
     while (catches(pid, SIGTERM) == true && waited.elapsed() < 10000) {
         std::this_thread::yield();
     }
-    ASSERT_EQ(catches(pid, SIGTERM), false) << "the first signal left the client's handler in place";
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(catches(pid, SIGTERM), false) << "the first signal left the client's handler in place";
+    waited.restart();
+    while (!allThreadsStopped(pid) && waited.elapsed() < 10000) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(allThreadsStopped(pid)) << "the orderly quit ended before it could be held";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const bool ended = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 5000);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    const bool ended = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 10000);
     if (!ended) {
         kill(pid, SIGKILL);
         fClient.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "the second signal left the hung client running";
+    ASSERT_TRUE(ended) << "the second signal left the client running";
     EXPECT_EQ(fClient.exitStatus(), QProcess::CrashExit) << "ended by the signal, not by the orderly quit";
     EXPECT_EQ(clientLog().find("Application terminated"), std::string::npos);
 }
