@@ -401,14 +401,16 @@ TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
     ASSERT_TRUE(allThreadsStopped(pid)) << "the orderly quit ended before it could be held";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     ASSERT_EQ(kill(pid, SIGCONT), 0);
-    const bool ended = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 10000);
-    if (!ended) {
+    const bool gone = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 10000);
+    if (!gone) {
         kill(pid, SIGKILL);
         fClient.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "the second signal left the client running";
+    ASSERT_TRUE(gone) << "the second signal left the client running";
     EXPECT_EQ(fClient.exitStatus(), QProcess::CrashExit) << "ended by the signal, not by the orderly quit";
     EXPECT_EQ(clientLog().find("Application terminated"), std::string::npos);
+    // The instance drew frames until the connection went; it is left to see that before the portal goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
 }
 
 // Two real processes: this one runs the client's side of the socket, and the
