@@ -41,6 +41,9 @@ public:
     // question, when no session runs.
     virtual ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
                                                   bool shouldNavigateHome) = 0;
+    // Main thread. While a session's streaming window is shown, stops streaming as the question's Disconnect does,
+    // without asking anybody (the system asked the client to end), and returns true; false without a session.
+    virtual bool disconnectWithoutAsking(bool shouldNavigateHome) = 0;
     virtual void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) = 0;
     virtual ViewerCommandResult updateStreamingWindowState(ViewerStreamingWindowStateAction action) = 0;
     virtual ViewerCommandResult triggerRelativeMouseMode() = 0;

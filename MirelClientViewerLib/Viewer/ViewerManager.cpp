@@ -4,6 +4,9 @@
 #include "Threading/MainThread.h"
 #include "Viewer/ViewerAdapterDelegates.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace skyloom {
 
 // ---- Construction ----
@@ -175,12 +178,23 @@ ViewerCommandResult ViewerManager::stop(bool shouldNavigateHome) {
     return {};
 }
 
+// The question runs an event loop of its own, in which the session may end (the instance or the network ends it and
+// its windows close): a yes then ends nothing, since the portal would be told to end a session the user no longer
+// sees, or the next one.
 bool ViewerManager::confirmEndSession() {
     const auto title = translate({ViewerTranslateType::label, "EndSession", "End Session"});
     const auto message = translate({ViewerTranslateType::message, "ConfirmEndYourSession",
                                     "Do you want to end your session?\r\nSave your documents. Any changes that are "
                                     "unsaved will be lost if you don\u2019t save before ending your session."});
-    return fViewerPopupController && fViewerPopupController->showConfirmAlert(title, message);
+    const QPointer<QWidget> asked = getStreamingWindow();
+    if (!fViewerPopupController || !fViewerPopupController->showConfirmAlert(title, message)) {
+        return false;
+    }
+    if (asked != getStreamingWindow()) {
+        LOG_INFO(fLogger, "The session ended while the end-session question was open; the answer ends nothing");
+        return false;
+    }
+    return true;
 }
 
 bool ViewerManager::isSessionWindowShown() {
@@ -188,6 +202,8 @@ bool ViewerManager::isSessionWindowShown() {
     return window && window->isVisible();
 }
 
+// The question runs an event loop of its own, in which the session may end and its windows close: the answer then
+// concerns no session any more.
 ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const ViewerLeaveSessionQuestion& question) {
     if (!isSessionWindowShown() || !fViewerPopupController) {
         return ViewerLeaveSessionChoice::noSession;
@@ -197,7 +213,22 @@ ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const ViewerLeaveSession
                    "Your session is still running. Do you want to end it, or disconnect and leave it running so that "
                    "you can return to it?\nSave your documents before you end your session: changes that are not "
                    "saved will be lost."});
-    return fViewerPopupController->askLeaveSession(question, message);
+    const QPointer<QWidget> asked = getStreamingWindow();
+    const auto choice = fViewerPopupController->askLeaveSession(question, message);
+    if (choice != ViewerLeaveSessionChoice::cancel && (asked != getStreamingWindow() || !isSessionWindowShown())) {
+        LOG_INFO(fLogger, "The session ended while the leave-session question was open");
+        return ViewerLeaveSessionChoice::noSession;
+    }
+    return choice;
+}
+
+bool ViewerManager::disconnectWithoutAsking(bool shouldNavigateHome) {
+    if (!isSessionWindowShown()) {
+        return false;
+    }
+    LOG_INFO(fLogger, "Leaving the session: disconnecting without a question");
+    closeWindowsAndStopStreaming(false, shouldNavigateHome);
+    return true;
 }
 
 ViewerLeaveSessionChoice ViewerManager::leaveSession(const ViewerLeaveSessionQuestion& question,

@@ -91,6 +91,7 @@ public:
     ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
     void disconnectSession(bool endSession, bool shouldNavigateHome) override;
     ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome) override;
+    bool disconnectWithoutAsking(bool shouldNavigateHome) override;
 
     // ---- MirelViewer: windows, toolbar, display ----
     void centerOnStreamingWindow(QWidget* window, bool closeViewerWindows) override;

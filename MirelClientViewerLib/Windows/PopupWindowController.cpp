@@ -10,6 +10,7 @@
 #include "Windows/EscapeCloses.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -157,8 +158,10 @@ bool PopupWindowController::askConfirmation(const std::string& message) {
     auto* yes = question.addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
     question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(yes);
+    // The question's event loop may see its owner go (the viewer's teardown): nothing of it is read then.
+    const QPointer<QMessageBox> asked(&question);
     question.exec();
-    return question.clickedButton() == yes;
+    return asked && asked->clickedButton() == yes;
 }
 
 // Disconnecting is the default: it loses nothing, the session keeps running on the service.
@@ -173,7 +176,11 @@ ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeav
         question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(disconnect);
     question.setEscapeButton(cancel);
+    const QPointer<QMessageBox> asked(&question);
     question.exec();
+    if (!asked) {
+        return ViewerLeaveSessionChoice::cancel;
+    }
     if (question.clickedButton() == end) {
         return ViewerLeaveSessionChoice::endSession;
     }

@@ -5,6 +5,8 @@
 #include "Windows/ScreenFit.h"
 
 #include <QAudioDevice>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMediaDevices>
 #include <QLayout>
 #include <QScreen>
@@ -461,6 +463,22 @@ void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {
     if (viewerManager.attachWebcam(first.id())) {
         viewerManager.updateViewerUserSetting(ViewerUserSetting::lastActiveWebcamName(first.name()));
     }
+}
+
+// The user's close asks whether to leave the session, and the question's event loop may see the session end and the
+// viewer let go of this controller: the last reference is then the one held here, and the close's handling still has
+// to run on the controller. It stays alive until the event has been handled, and goes on the loop's next turn.
+bool StreamingWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close) {
+        return WindowControllerBase::eventFilter(watched, event);
+    }
+    auto me = self();
+    const bool handled = WindowControllerBase::eventFilter(watched, event);
+    if (me && me.use_count() == 1) {
+        QMetaObject::invokeMethod(
+            qApp, [me = std::move(me)] {}, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 bool StreamingWindowController::windowShouldClose() {

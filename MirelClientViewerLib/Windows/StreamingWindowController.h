@@ -128,6 +128,7 @@ public:
     void setMicrophoneFinder(std::function<bool()> hasMicrophone) { fHasMicrophone = std::move(hasMicrophone); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onWindowActivated() override;
     void onWindowClosing() override;
     void onWindowResize() override;

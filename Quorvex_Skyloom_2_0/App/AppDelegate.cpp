@@ -203,7 +203,13 @@ void AppDelegate::applicationShouldTerminate(std::function<void()> terminate) {
     skyloomClientManager->requestQuit(std::move(terminate));
 }
 
+void AppDelegate::applicationShouldTerminateWithoutAsking(std::function<void()> terminate) {
+    LOG_INFO(logger, "Application asked to quit by the system: no question is asked");
+    skyloomClientManager->quitLeavingSession(std::move(terminate));
+}
+
 void AppDelegate::applicationWillTerminate() {
+    skyloomClientManager->applicationWillTerminate();
     LOG_INFO(logger, "Application terminated");
 }
 

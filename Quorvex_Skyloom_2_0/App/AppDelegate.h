@@ -27,8 +27,8 @@ class StandardErrorCapture;
 // launching has finished it checks the stored language, sets the client up,
 // shows the main window at home and, for a user who never accepted it, the
 // licence agreement, whose window runs until the user decides; the update
-// check starts once the licence is accepted and the main window is up. Launch URLs go straight to the client manager. Construction
-// or start-up that fails stops the program.
+// check starts once the licence is accepted and the main window is up. Launch URLs go straight to the client manager.
+// Construction or start-up that fails stops the program.
 //
 // Main thread only.
 class AppDelegate {
@@ -64,6 +64,9 @@ public:
     // The user asked to quit; `terminate` ends the application, at once or once a running session is left, never
     // when the user cancels.
     void applicationShouldTerminate(std::function<void()> terminate);
+    // The system asked the client to end (a termination signal): nobody is asked, a running session is left as
+    // Disconnect leaves it, and `terminate` runs within a few seconds.
+    void applicationShouldTerminateWithoutAsking(std::function<void()> terminate);
     void applicationWillTerminate();
     static bool applicationSupportsSecureRestorableState() { return true; }
     // Closing the last window leaves the client running: the main window's

@@ -56,6 +56,10 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent
 // The server's sockets report their end as they are closed, and the receiver belongs to an application that is
 // going away: they are closed here, while the channel is whole, and what they carried goes nowhere.
 SingleInstanceChannel::~SingleInstanceChannel() {
+    stopListening();
+}
+
+void SingleInstanceChannel::stopListening() {
     fReceiver = nullptr;
     for (auto* socket : std::exchange(fConnections, {})) {
         QObject::disconnect(socket, nullptr, this, nullptr);

@@ -49,6 +49,8 @@ public:
     bool handOff(const std::vector<std::string>& urls, int timeoutMs = 3000) const;
     // Becomes the running client; false when the socket cannot be opened.
     bool listen();
+    // Later starts are no longer heard, and what the starts being heard sent is dropped.
+    void stopListening();
     void setReceiver(Receiver receiver);
 
     const QString& serverPath() const { return fServerPath; }

@@ -45,10 +45,8 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
         LOG_WARNING(LogManager::defaultLogger(), "Termination signals end the client without a quit: {}",
                     strerror(errno));
     }
-    connect(fTerminationSignals.get(), &TerminationSignalWatcher::terminationRequested, this, [this](int signalNumber) {
-        LOG_INFO(LogManager::defaultLogger(), "Asked to quit by signal {} ({})", signalNumber, strsignal(signalNumber));
-        requestQuit();
-    });
+    connect(fTerminationSignals.get(), &TerminationSignalWatcher::terminationRequested, this,
+            &SkyloomApplication::quitWithoutAsking);
     if (!fChannel->listen()) {
         LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot reach this client: {} cannot be opened",
                     fChannel->serverPath().toStdString());
@@ -60,8 +58,7 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
 // URL would open the browser on the identity provider) and no later start is heard.
 void SkyloomApplication::finishLaunching() {
     if (!fDelegate->applicationDidFinishLaunching()) {
-        fTerminating = true;
-        QCoreApplication::exit(0);
+        grantQuit();
         return;
     }
     if (!fLaunchUrls.empty()) {
@@ -77,7 +74,8 @@ void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
     std::vector<std::string> urls;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), isLaunchUrl);
     if (urls.size() < lines.size()) {
-        LOG_WARNING(LogManager::defaultLogger(), "A later start sent {} lines that are not launch URLs; they are ignored",
+        LOG_WARNING(LogManager::defaultLogger(),
+                    "A later start sent {} lines that are not launch URLs; they are ignored",
                     lines.size() - urls.size());
         if (urls.empty()) {
             return;
@@ -106,12 +104,26 @@ void SkyloomApplication::requestQuit() {
     if (fTerminating || !fDelegate) {
         return;
     }
-    QTimer::singleShot(0, this, [this] {
-        fDelegate->applicationShouldTerminate([this] {
-            fTerminating = true;
-            QCoreApplication::exit(0);
-        });
-    });
+    QTimer::singleShot(0, this, [this] { fDelegate->applicationShouldTerminate([this] { grantQuit(); }); });
+}
+
+// A desktop's logout or a service manager is not a person to ask, and waits for nobody: the delegate quits at once.
+// Only one signal gets here: the watcher gave the signals their default action back.
+void SkyloomApplication::quitWithoutAsking(int signalNumber) {
+    LOG_INFO(LogManager::defaultLogger(), "Asked to quit by signal {} ({}); another one ends the client at once",
+             signalNumber, strsignal(signalNumber));
+    if (fTerminating || !fDelegate) {
+        return;
+    }
+    fDelegate->applicationShouldTerminateWithoutAsking([this] { grantQuit(); });
+}
+
+// A start handed over from now on would reach an application that is going away and be lost, while the start that
+// sent it was told it was taken: the channel stops listening, and a later start becomes the running client.
+void SkyloomApplication::grantQuit() {
+    fTerminating = true;
+    fChannel->stopListening();
+    QCoreApplication::exit(0);
 }
 
 void SkyloomApplication::terminate() {

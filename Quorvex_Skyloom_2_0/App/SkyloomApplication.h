@@ -17,8 +17,11 @@ namespace skyloom {
 // desktop file starts it) and from later starts. A start's URLs are handed
 // to the delegate only after launching has finished, when the main window
 // exists; a later start without URLs brings the client's windows forward.
-// SIGTERM, SIGINT and SIGHUP quit as the Quit command does, so the session
-// is closed and the logs and metrics are written out at the normal exit.
+// SIGTERM, SIGINT and SIGHUP quit without asking anybody: a running session
+// is left as Disconnect leaves it, and the logs and metrics are written out at
+// the normal exit; a second signal ends the process at once. Once a quit is
+// granted, later starts are no longer heard: a start in the teardown becomes
+// the running client itself instead of handing its URL to one going away.
 //
 // Main thread only.
 class SkyloomApplication : public QObject {
@@ -51,6 +54,10 @@ private:
     void finishLaunching();
     // What the Quit command asks for: the delegate decides, on the loop's next turn.
     void requestQuit();
+    // What a termination signal asks for: the delegate quits without a question.
+    void quitWithoutAsking(int signalNumber);
+    // The delegate let the application end.
+    void grantQuit();
     void onLaterStart(const std::vector<std::string>& lines);
 
     std::vector<std::string> fLaunchUrls;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace skyloom {
 
@@ -13,6 +14,8 @@ namespace {
 
 // The pipe's writing end as the handler sees it: -1 while no watcher exists.
 volatile std::sig_atomic_t gWriteEnd = -1;
+// The signals the watcher took over, which the handler gives back their default action; 0 ends the list.
+volatile std::sig_atomic_t gTaken[4] = {};
 
 } // namespace
 
@@ -28,8 +31,15 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent) : QObject(pa
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     fWatching = true;
-    for (std::size_t index = 0; index < std::size(kSignals); ++index) {
-        fWatching = sigaction(kSignals[index], &action, &fPrevious[index]) == 0 && fWatching;
+    std::size_t taken = 0;
+    for (std::size_t index = 0; index < std::size(kSignals) && fWatching; ++index) {
+        fWatching = sigaction(kSignals[index], nullptr, &fPrevious[index]) == 0;
+        if (!fWatching || fPrevious[index].sa_handler == SIG_IGN) {
+            continue;
+        }
+        gTaken[taken++] = kSignals[index];
+        fTaken[index] = sigaction(kSignals[index], &action, nullptr) == 0;
+        fWatching = fTaken[index];
     }
     if (!fWatching) {
         restore();
@@ -45,7 +55,12 @@ void TerminationSignalWatcher::restore() {
         return;
     }
     for (std::size_t index = 0; index < std::size(kSignals); ++index) {
-        sigaction(kSignals[index], &fPrevious[index], nullptr);
+        if (std::exchange(fTaken[index], false)) {
+            sigaction(kSignals[index], &fPrevious[index], nullptr);
+        }
+    }
+    for (auto& taken : gTaken) {
+        taken = 0;
     }
     gWriteEnd = -1;
     fNotifier.reset();
@@ -55,10 +70,19 @@ void TerminationSignalWatcher::restore() {
     fWatching = false;
 }
 
+// Only calls that are safe in a signal handler: write and sigaction.
 void TerminationSignalWatcher::onSignal(int signalNumber) {
     const int savedErrno = errno;
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (const auto taken : gTaken) {
+        if (taken != 0) {
+            sigaction(taken, &byDefault, nullptr);
+        }
+    }
     const auto number = static_cast<unsigned char>(signalNumber);
-    // A full pipe already holds requests enough; nothing else may be done here.
+    // A full pipe already holds requests enough.
     [[maybe_unused]] const auto written = write(gWriteEnd, &number, 1);
     errno = savedErrno;
 }

@@ -11,10 +11,13 @@ namespace skyloom {
 
 // Turns the signals that ask a desktop application to end (SIGTERM, as a
 // desktop sends at logout; SIGINT from a terminal; SIGHUP when the terminal
-// goes away) into a request on the main thread. The handler itself only
-// writes the signal's number to a pipe, which is all a signal handler may
-// safely do; the main thread's event loop reads it and emits
-// terminationRequested.
+// goes away) into a request on the main thread. The handler only writes the
+// signal's number to a pipe, which the main thread's event loop reads to emit
+// terminationRequested, and gives every watched signal its default action
+// back: the first signal begins an orderly quit, and a second one ends the
+// process at once, even when the main thread hangs and never reads the pipe.
+// A signal that was ignored when the watcher was made (nohup ignores SIGHUP, a
+// shell's background job SIGINT) stays ignored.
 //
 // Main thread only, one watcher at a time; destroying it brings back the
 // signals' earlier handling.
@@ -41,6 +44,7 @@ private:
     int fPipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> fNotifier;
     struct sigaction fPrevious[std::size(kSignals)] = {};
+    bool fTaken[std::size(kSignals)] = {};
     bool fWatching = false;
 };
 

@@ -65,6 +65,8 @@ public:
     static constexpr double minimumHealthCheckIntervalInSecs = 60.0;
     // The longest a quit waits for the closes under way.
     static constexpr double quitDeadlineInSecs = 10.0;
+    // The longest a quit the system asked for waits: a desktop's logout kills what is still running soon after.
+    static constexpr double unaskedQuitDeadlineInSecs = 4.0;
 
     SkyloomClientManager(std::shared_ptr<CurrentUserContext> currentUserContext,
                          std::shared_ptr<IApplicationMenuManager> applicationMenuManager,
@@ -132,6 +134,8 @@ public:
     // Main thread. Asks about a running session, then quits once every close under way has finished, or at the
     // latest after quitDeadlineInSecs. A repeated request while the quit waits shows its notice again.
     void requestQuit(std::function<void()> quit) override;
+    void quitLeavingSession(std::function<void()> quit) override;
+    void applicationWillTerminate() override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
     // Throws when the navigation fails.
@@ -205,9 +209,11 @@ private:
     // Whether the close's page was shown when its ending began; the notice saying so goes.
     bool takeEndingShown(std::uint64_t session);
     void tellEndFailed(std::function<void()> done);
+    // The quit goes once the user has read that the session could not be ended; at once when nobody asked for it.
+    void quitTellingEndFailed(std::function<void()> quit);
     void tellStopReason(const std::string& reason);
     // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
-    void quitAfterCloses(std::function<void()> quit);
+    void quitAfterCloses(std::function<void()> quit, double deadlineInSecs = quitDeadlineInSecs);
     void showQuitNotice();
     // Ends the wait of an armed quit; the quit itself is the caller's to run.
     std::function<void()> takeWaitingQuit();
@@ -265,7 +271,14 @@ private:
     // The waiting quit's deadline, and whether the quit has been let go: its last alert may be open, and a close
     // finishing then shows no page. Main thread only.
     std::shared_ptr<ISkyloomTimer> fQuitDeadline;
+    double fQuitDeadlineInSecs = quitDeadlineInSecs;
     bool fQuitting = false;
+    // The system asked the client to end: nothing waits for a person any more. Main thread only.
+    bool fQuitWithoutAsking = false;
+    // Set once the application's event loop has ended: a close's worker hands nothing back after that, since the
+    // application it would hand to may be gone by the time it finishes.
+    std::mutex fHandBackMutex;
+    bool fHandBacksClosed = false;
     // Why the client is stopping the session: the close the stop brings takes it along. Main thread only.
     std::optional<std::string> fReasonOfNextClose;
     // The session whose "End session" shows its page and a notice while the portal is asked. Main thread only.

@@ -32,7 +32,14 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
                                 ? "DisconnectedDueToTransportError"
                                 : "DisconnectedDueToInactivity";
     const auto windowManager = skyloomClientWindowManager();
-    if (!windowManager->showReconnectAlert(TranslationMessages::localize(key, key))) {
+    const auto session = currentUserContext->sessionNumber();
+    const bool reconnectChosen = windowManager->showReconnectAlert(TranslationMessages::localize(key, key));
+    // The alert runs an event loop of its own, in which the client may have begun to quit or a newer session begun.
+    if (fQuitting || fQuitWithoutAsking || currentUserContext->sessionNumber() != session) {
+        LOG_INFO(logger, "The reconnect question was answered after the client began to quit or a newer session began");
+        return;
+    }
+    if (!reconnectChosen) {
         const auto result = mirelViewerOrchestrator->stopStreaming(false, true);
         if (!result.success) {
             LOG_ERROR(logger, "IdleDisconnectAlert::stopStreaming failed. error: {}",
@@ -130,8 +137,16 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
     }
+    std::lock_guard lock(fHandBackMutex);
+    if (fHandBacksClosed) {
+        LOG_INFO(logger, "A close finished after the application ended; nothing is handed back");
+        return;
+    }
     performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
                          callsPortal = request.has_value(), leftToOtherSignIn] {
+        if (!isMainThread()) {
+            return;
+        }
         self->fEndsUnderWay -= callsPortal ? 1 : 0;
         self->fEndLeftToOtherSignIn = leftToOtherSignIn;
         self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
@@ -170,6 +185,11 @@ bool SkyloomClientManager::takeEndingShown(std::uint64_t session) {
     return true;
 }
 
+void SkyloomClientManager::applicationWillTerminate() {
+    std::lock_guard lock(fHandBackMutex);
+    fHandBacksClosed = true;
+}
+
 std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSessionRequest& request) {
     LOG_INFO(logger, "Call skyloomSessionService.endUserSession");
     try {
@@ -195,6 +215,11 @@ std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSes
 void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
                                        const std::optional<std::string>& redirectUrl, std::uint64_t session,
                                        const std::optional<std::string>& reason) {
+    --fClosesUnderWay;
+    if (fQuitting) {
+        LOG_INFO(logger, "A close finished after the quit was let go");
+        return;
+    }
     const auto windowManager = skyloomClientWindowManager();
     const bool stillCurrent = currentUserContext->sessionNumber() == session;
     const bool pageShown = takeEndingShown(session);
@@ -211,16 +236,11 @@ void SkyloomClientManager::finishClose(bool endSession, bool shouldNavigateHome,
         }
     }
     const bool endFailed = endSession && !redirectUrl;
-    --fClosesUnderWay;
-    if (fQuitting) {
-        LOG_INFO(logger, "A close finished after the quit was let go");
-        return;
-    }
     const bool quitMayRun = fClosesUnderWay == 0 && fClosesBegun > fQuitWaitsForClosesAfter;
     if (auto quit = quitMayRun ? takeWaitingQuit() : nullptr) {
         if (endFailed) {
             fQuitting = true;
-            tellEndFailed(std::move(quit));
+            quitTellingEndFailed(std::move(quit));
         } else {
             quit();
         }
@@ -247,6 +267,15 @@ void SkyloomClientManager::tellEndFailed(std::function<void()> done) {
                                             "Check your network connection, then sign in again and end the session.");
     skyloomClientWindowManager()->showAlert(TranslationLabels::localize("EndSessionFailedTitle", "Session not ended"),
                                             message, std::move(done));
+}
+
+void SkyloomClientManager::quitTellingEndFailed(std::function<void()> quit) {
+    if (!fQuitWithoutAsking) {
+        tellEndFailed(std::move(quit));
+        return;
+    }
+    LOG_WARNING(logger, "The session could not be ended on the service and may still be running");
+    quit();
 }
 
 void SkyloomClientManager::showPageAfterClose(const std::shared_ptr<ISkyloomClientWindowManager>& windowManager,
@@ -336,12 +365,44 @@ void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     }
 }
 
+// The system asks the client to end at a logout or a service's stop, and kills it a few seconds later: nobody is
+// there to answer a question, so none is asked. The session is left as Disconnect leaves it, running on the service
+// for the user to reconnect to later (ending it is the user's choice, not the desktop's), and the client quits once
+// the closes under way have finished, or at a short deadline. A quit of the user's that waits for its closes, or
+// whose last alert is open, gives way to this one: it ends the same application.
+void SkyloomClientManager::quitLeavingSession(std::function<void()> quit) {
+    fQuitWithoutAsking = true;
+    if (fQuitting) {
+        LOG_INFO(logger, "Quitting now: the quit was let go already");
+        quit();
+        return;
+    }
+    takeWaitingQuit();
+    const auto closesBefore = fClosesBegun;
+    if (viewer()->disconnectWithoutAsking(false)) {
+        LOG_INFO(logger, "The running session was left as Disconnect leaves it");
+    }
+    if (fClosesUnderWay == 0) {
+        if (closesBefore == fClosesBegun) {
+            LOG_INFO(logger, "Quitting: no session is running");
+        } else {
+            LOG_INFO(logger, "Quitting: the session is closed");
+        }
+        quit();
+        return;
+    }
+    LOG_INFO(logger, "Quitting once the sessions being closed are closed, within {} s", unaskedQuitDeadlineInSecs);
+    fQuitWaitsForClosesAfter = 0;
+    quitAfterCloses(std::move(quit), unaskedQuitDeadlineInSecs);
+}
+
 // A portal that answers slowly but steadily would hold the quit for as long as it likes: past the deadline the
 // client quits anyway, and a session still being ended may go on running on the service, which the user is told.
-void SkyloomClientManager::quitAfterCloses(std::function<void()> quit) {
+void SkyloomClientManager::quitAfterCloses(std::function<void()> quit, double deadlineInSecs) {
     fQuitAfterClose = std::move(quit);
+    fQuitDeadlineInSecs = deadlineInSecs;
     showQuitNotice();
-    fQuitDeadline = timerFactory->scheduledTimer("quitDeadline", quitDeadlineInSecs, false,
+    fQuitDeadline = timerFactory->scheduledTimer("quitDeadline", deadlineInSecs, false,
                                                  [weakSelf = weak_from_this()](ISkyloomTimer&) {
                                                      if (const auto self = weakSelf.lock()) {
                                                          self->quitPastDeadline();
@@ -374,13 +435,13 @@ void SkyloomClientManager::quitPastDeadline() {
     }
     fQuitting = true;
     if (fEndsUnderWay == 0) {
-        LOG_WARNING(logger, "The session did not close within {} s; quitting without waiting", quitDeadlineInSecs);
+        LOG_WARNING(logger, "The session did not close within {} s; quitting without waiting", fQuitDeadlineInSecs);
         quit();
         return;
     }
     LOG_WARNING(logger, "The portal did not end the session within {} s; quitting, the session may still run",
-                quitDeadlineInSecs);
-    tellEndFailed(std::move(quit));
+                fQuitDeadlineInSecs);
+    quitTellingEndFailed(std::move(quit));
 }
 
 void SkyloomClientManager::cancelLogon() {

@@ -49,6 +49,12 @@ public:
     // chose to end it or leave it running and it is closed, or when the close outlasts the quit's deadline; never
     // when the user cancels, and once however often the user asks.
     virtual void requestQuit(std::function<void()> quit) = 0;
+    // Main thread. The system asked the client to end: nobody is asked. A running session is left as Disconnect
+    // leaves it (it keeps running on the service), and `quit` runs once the closes under way have finished, or
+    // after a few seconds whatever the portal or the instance do.
+    virtual void quitLeavingSession(std::function<void()> quit) = 0;
+    // Main thread. The event loop has ended: a close still under way hands nothing back any more.
+    virtual void applicationWillTerminate() = 0;
     // Main thread. The user closed the logon form: the streaming window is given back as it was before the form.
     virtual void cancelLogon() = 0;
     // Blocking.

@@ -22,6 +22,7 @@
 #include "Utilities/StringExtensions.h"
 #include "WebView/CustomWKWebView.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QNetworkCookie>
 #include <QStyle>
@@ -140,6 +141,9 @@ PreSessionViewController::PreSessionViewController(
       quaselPortalJsBridgeFactory(std::move(quaselPortalJsBridgeFactory)), settingsService(std::move(settingsService)),
       skyloomEndpointParser(std::move(skyloomEndpointParser)), fTimerFactory(std::move(timerFactory)) {
     viewDidLoad();
+    // The web engine's profile is released with the application object, and a page still alive then holds on to
+    // it: the page goes when the event loop ends, before the profile.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { releaseWebView(); });
 }
 
 // The web view goes first, while the page is whole: its page answers the
@@ -163,6 +167,10 @@ PreSessionViewController::~PreSessionViewController() {
     fShowing = false;
     ++fVisit;
     cancelTimers();
+    releaseWebView();
+}
+
+void PreSessionViewController::releaseWebView() {
     if (fWebView) {
         fWebView->setUrlLoadedHandler({});
         delete fWebView;

@@ -78,6 +78,8 @@ public:
 
 private:
     void viewDidLoad();
+    // Deletes the web view, its page and the page's bridge.
+    void releaseWebView();
     void loadUrlTimerCallback();
     void quaselJsTimerCallback();
     void onUrlLoadCompleted(const std::string& url, const CustomWKWebViewUrlLoadResult& result);

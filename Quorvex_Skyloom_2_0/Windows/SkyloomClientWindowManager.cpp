@@ -23,6 +23,7 @@
 #include "Windows/ISwitchUserWindowController.h"
 #include "Windows/IThirdPartyNoticesWindowController.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
@@ -268,8 +269,9 @@ bool SkyloomClientWindowManager::showReconnectAlert(const std::string& message) 
     fReconnectButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized()));
     fCancelButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::Cancel).localized()));
     fConfirmReconnectAlert->setText(QString::fromStdString(message));
+    const QPointer<QMessageBox> asked(fConfirmReconnectAlert.get());
     fConfirmReconnectAlert->exec();
-    return fConfirmReconnectAlert->clickedButton() == fReconnectButton;
+    return asked && asked->clickedButton() == fReconnectButton;
 }
 
 // Each alert is a window of its own that deletes itself once dismissed, so that

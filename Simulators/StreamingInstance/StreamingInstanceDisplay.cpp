@@ -47,7 +47,16 @@ struct StreamingInstanceDisplay::Mailbox : QObject {
 
 StreamingInstanceDisplay::StreamingInstanceDisplay(StreamingInstanceSession* session, Settings settings)
     : StreamingInstanceService(session), logger(LogManager::defaultLogger()), fSettings(settings),
-      fMailbox(new Mailbox, [](Mailbox* mailbox) { mailbox->deleteLater(); }) {
+      fMailbox(new Mailbox, [](Mailbox* mailbox) {
+          // An encoding may let go of the mailbox after the display's thread has ended (the instances went with their
+          // thread), when a deferred deletion would never run: the mailbox and the calls queued to it would stay.
+          const auto* thread = mailbox->thread();
+          if (thread == nullptr || thread->isFinished()) {
+              delete mailbox;
+              return;
+          }
+          mailbox->deleteLater();
+      }) {
     fMailbox->display = this;
     fTimer.setInterval(std::max(1, fSettings.frameIntervalMs));
     connect(&fTimer, &QTimer::timeout, this, &StreamingInstanceDisplay::tick);

@@ -56,6 +56,7 @@ public:
     MOCK_METHOD(ViewerCommandResult, stop, (bool), (override));
     MOCK_METHOD(ViewerCommandResult, stopAndEndSession, (bool), (override));
     MOCK_METHOD(ViewerLeaveSessionChoice, leaveSession, (const ViewerLeaveSessionQuestion&, bool), (override));
+    MOCK_METHOD(bool, disconnectWithoutAsking, (bool), (override));
     MOCK_METHOD(void, centerOnStreamingWindow, (QWidget*, bool), (override));
     MOCK_METHOD(ViewerCommandResult, updateStreamingWindowState, (ViewerStreamingWindowStateAction), (override));
     MOCK_METHOD(ViewerCommandResult, triggerRelativeMouseMode, (), (override));

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::_;
 using ::testing::AtLeast;
+using ::testing::AtMost;
 using ::testing::InSequence;
 using ::testing::Return;
 using ::testing::SaveArg;
@@ -325,6 +326,36 @@ TEST_F(ViewerSessionLifeCycle, ClosingTheMainWindowAsksFirstAndFollowsTheAnswer)
         ::testing::Mock::VerifyAndClearExpectations(popup.get());
         viewer->stop(false);
         ASSERT_TRUE(waitUntil([&] { return harness.server().establishedSessionCount() == 0; }));
+    }
+}
+
+// The user's close asks whether to leave the session, and while the question is open the instance ends the session
+// for a reason that closes every window (a server error, without automatic reconnection). The answer then concerns no
+// session: it ends nothing, and the close's handling finishes on a window controller that the viewer has let go of.
+TEST_F(ViewerSessionLifeCycle, ASessionEndingWhileItsLeaveQuestionIsOpenLeavesNothingToAnswer) {
+    constexpr std::uint32_t kInternalServerError = 3;
+    for (const auto answer : {ViewerLeaveSessionChoice::disconnect, ViewerLeaveSessionChoice::endSession}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        auto config = configuration();
+        config->viewerFeatureConfiguration->autoReconnectFeature = false;
+        startStreaming(config);
+        EXPECT_CALL(*popup, askLeaveSession(_, _)).WillOnce([&] {
+            harness.server().disconnectSessions(kInternalServerError);
+            EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+            return answer;
+        });
+        // The session's own end is the one stop; the answer adds none.
+        EXPECT_CALL(*delegate, onStreamingStopped(false, _)).Times(AtMost(1));
+        EXPECT_CALL(*delegate, onStreamingStopped(true, _)).Times(0);
+        const QPointer<QWidget> window = mainWindow()->window();
+        window->close();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        EXPECT_TRUE(layoutManager->windowControllers().empty());
+        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+        ::testing::Mock::VerifyAndClearExpectations(popup.get());
+        viewer->stop(false);
     }
 }
 

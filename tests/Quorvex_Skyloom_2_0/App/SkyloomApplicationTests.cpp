@@ -1,11 +1,17 @@
 #include "App/SkyloomApplication.h"
+#include "App/TerminationSignalWatcher.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
+#include "PortalSimulator.h"
+#include "StreamingInstanceServer.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +21,23 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace skyloom {
 namespace {
 
 using testing::ElementsAre;
+
+// What a quit a signal asked for may take at most, start-up of nothing included: the client manager's own deadline
+// for the closes under way and the application's teardown, on a slow, loaded machine.
+constexpr qint64 kSignalQuitBoundMs = 15000;
+// The reason of a disconnect the client's user asked for.
+constexpr quint32 kDisconnectByUser = 12;
 
 QString socketIn(const test::TemporaryFolder& folder) {
     return QString::fromStdString(folder.file("skyloom-client.socket").string());
@@ -77,28 +93,70 @@ TEST_F(RunningClientTest, AQuitRequestGoesToTheClientManager) {
     EXPECT_TRUE(test::waitUntil([&] { return asked; }));
 }
 
-// SIGTERM (a desktop's logout), SIGINT (a terminal's Ctrl+C) and SIGHUP ask the client manager as the Quit command
-// does, on the main thread, rather than ending the process where it stands.
-TEST_F(RunningClientTest, ATerminationSignalIsAQuitRequest) {
+// SIGTERM (a desktop's logout), SIGINT (a terminal's Ctrl+C) and SIGHUP are not a person to ask: the client manager
+// quits without a question, on the main thread. The first signal gives every signal its default action back, so that
+// a second one ends a quit that hangs at once.
+TEST(SkyloomApplicationTest, ATerminationSignalQuitsWithoutAskingAndASecondOneHasItsDefaultAction) {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
-        std::atomic<bool> asked = false;
-        std::thread::id askedOn;
-        EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([&] {
-            askedOn = std::this_thread::get_id();
-            asked = true;
+        test::CapturedLog log;
+        test::AppTestEnvironment app;
+        test::TemporaryFolder runtime;
+        SkyloomApplication application({"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
+        QSignalSpy finished(&application, &SkyloomApplication::launchingFinished);
+        application.start(app.environment());
+        ASSERT_TRUE(finished.wait());
+        std::atomic<bool> quit = false;
+        std::thread::id quitOn;
+        EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).Times(0);
+        EXPECT_CALL(*app.clientManager, quitLeavingSession(testing::_)).WillOnce([&] {
+            quitOn = std::this_thread::get_id();
+            quit = true;
         });
         ASSERT_EQ(std::raise(signalNumber), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return asked.load(); }));
-        EXPECT_EQ(askedOn, std::this_thread::get_id());
-        testing::Mock::VerifyAndClearExpectations(app.clientManager.get());
+        EXPECT_TRUE(test::waitUntil([&] { return quit.load(); }));
+        EXPECT_EQ(quitOn, std::this_thread::get_id());
+        for (const int other : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction now = {};
+            ASSERT_EQ(sigaction(other, nullptr, &now), 0);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << other;
+        }
     }
+}
+
+// A client started with a signal ignored (nohup ignores SIGHUP, a shell's background job SIGINT) keeps it ignored,
+// while the others are watched; the watcher's end brings back what was there.
+TEST(TerminationSignalWatcherTest, LeavesSignalsIgnoredAtStartIgnored) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        TerminationSignalWatcher watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        QSignalSpy requested(&watcher, &TerminationSignalWatcher::terminationRequested);
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return requested.size() > 0; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(requested.size(), 1);
+        EXPECT_EQ(requested.front().front().toInt(), SIGTERM);
+        ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "the first signal gives back only what the watcher took";
+    }
+    struct sigaction after = {};
+    ASSERT_EQ(sigaction(SIGHUP, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 // The client's own executable, started in a home of its own where no licence was accepted yet.
 class ClientProcessTest : public testing::Test {
 protected:
-    void start(const QStringList& arguments) {
+    void start(const QStringList& arguments, const std::vector<std::pair<QString, QString>>& variables = {}) {
         auto environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             const auto folder = fHome.path() / variable;
@@ -109,8 +167,18 @@ protected:
         // a client of another test running at the same time takes this start over.
         std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, value);
+        }
         fClient.setProcessEnvironment(environment);
         fClient.start(SKYLOOM_EXECUTABLE, arguments);
+    }
+
+    // The client's configuration folder, made.
+    std::filesystem::path configFolder() const {
+        const auto folder = fHome.path() / "XDG_CONFIG_HOME" / "skyloom";
+        std::filesystem::create_directories(folder);
+        return folder;
     }
 
     std::string clientLog() const {
@@ -125,11 +193,24 @@ protected:
 
     bool logHas(const std::string& text) const { return clientLog().find(text) != std::string::npos; }
 
-    // SIGTERM once `line` is in the log; the client then ends normally, with status 0.
-    void terminateOnceLogged(const std::string& line) {
+    // The log's last line.
+    std::string lastLine() const {
+        auto log = clientLog();
+        while (!log.empty() && log.back() == '\n') {
+            log.pop_back();
+        }
+        return log.substr(log.rfind('\n') + 1);
+    }
+
+    void sendOnceLogged(const std::string& line, int signalNumber) {
         ASSERT_TRUE(test::waitUntil([&] { return logHas(line); }, 60000))
             << fClient.readAllStandardError().toStdString();
-        ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
+        ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), signalNumber), 0);
+    }
+
+    // SIGTERM once `line` is in the log; the client then ends normally, with status 0.
+    void terminateOnceLogged(const std::string& line) {
+        sendOnceLogged(line, SIGTERM);
         ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(fClient.exitCode(), 0) << fClient.readAllStandardError().toStdString();
@@ -145,7 +226,7 @@ TEST_F(ClientProcessTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
     start({});
     terminateOnceLogged("when application starts");
     const auto log = clientLog();
-    EXPECT_NE(log.find("Asked to quit by signal 15"), std::string::npos) << log;
+    EXPECT_NE(log.find("Asked to quit by signal 15 "), std::string::npos) << log;
     EXPECT_NE(log.find("Quitting: no session is running"), std::string::npos) << log;
     // Written after the event loop ended, so only the exit's own write-out puts it in the file.
     EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
@@ -160,6 +241,176 @@ TEST_F(ClientProcessTest, AQuitInTheLicenceWindowLeavesTheLaunchUrlAlone) {
     EXPECT_NE(log.find("The licence agreement was not accepted: the client quits"), std::string::npos) << log;
     EXPECT_EQ(log.find("Application launched from browser or terminal"), std::string::npos) << log;
     EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
+}
+
+// A client started with SIGHUP ignored, as nohup starts it, keeps it ignored: a hang-up does not end it, and a
+// later SIGTERM still quits it.
+TEST_F(ClientProcessTest, AClientStartedWithSighupIgnoredKeepsItIgnored) {
+    fClient.setChildProcessModifier([] { signal(SIGHUP, SIG_IGN); });
+    start({});
+    sendOnceLogged("when application starts", SIGHUP);
+    terminateOnceLogged("when application starts");
+    const auto log = clientLog();
+    EXPECT_EQ(log.find("Asked to quit by signal 1 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Asked to quit by signal 15 "), std::string::npos) << log;
+}
+
+// The client's executable streaming a session: the simulated portal on loopback hands it an instance of its own,
+// as the run script's headless session does. What the instances hear is recorded.
+class StreamingClientProcessTest : public ClientProcessTest {
+protected:
+    static constexpr const char* kPortalHost = "portal-alpha.skyloom.test";
+
+    StreamingClientProcessTest() : fPortal(portalOptions()) {
+        fPortal.instances()->setInstanceSetUp([this](simulator::StreamingInstanceServer& server) {
+            QObject::connect(&server, &simulator::StreamingInstanceServer::sessionAccepted, &server, [this] {
+                std::lock_guard lock(fMutex);
+                ++fAccepted;
+            });
+            QObject::connect(&server, &simulator::StreamingInstanceServer::sessionEnded, &server,
+                             [this](quint32 reason) {
+                                 std::lock_guard lock(fMutex);
+                                 fEnded.push_back(reason);
+                             });
+        });
+    }
+
+    static simulator::PortalSimulatorOptions portalOptions() {
+        simulator::PortalSimulatorOptions options;
+        options.certificate = test::TestCertificates::shared().serverCertificate;
+        options.key = test::TestCertificates::shared().serverKey;
+        options.portalHost = kPortalHost;
+        options.startInstances = true;
+        options.launchAppId = "notepad";
+        options.retryIntervalMillis = 300;
+        return options;
+    }
+
+    // Starts the client on the portal page, which launches the application at once, and waits until the instance
+    // accepted the session and the client streams it.
+    void startStreaming() {
+        const auto host = std::string(kPortalHost);
+        test::writeFile(configFolder() / "deployment.ini",
+                        "[Service]\nPortalStageHosts=" + host +
+                            "\n[Trust]\nExtraCaBundle=" + test::TestCertificates::shared().caCertificate.string() +
+                            "\n[Network]\nResolve=" + host + ":" + std::to_string(fPortal.port()) + ":127.0.0.1\n");
+        test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+        const auto flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) +
+                           QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
+        const auto launchUrl = "skyloom:" + QByteArray::fromStdString(fPortal.portalUrl()).toBase64();
+        start({QString::fromLatin1(launchUrl)}, {{"QTWEBENGINE_CHROMIUM_FLAGS", flags}});
+        ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000))
+            << clientLog() << fClient.readAllStandardError().toStdString();
+    }
+
+    int accepted() const {
+        std::lock_guard lock(fMutex);
+        return fAccepted;
+    }
+    std::vector<quint32> ended() const {
+        std::lock_guard lock(fMutex);
+        return fEnded;
+    }
+    bool portalEndedASession() const {
+        const auto requests = fPortal.requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [](const auto& request) { return request.route == "end-session"; });
+    }
+
+    static constexpr const char* kStreaming = "onStreamingStarted";
+    simulator::PortalSimulator fPortal;
+    mutable std::mutex fMutex;
+    int fAccepted = 0;
+    std::vector<quint32> fEnded;
+};
+
+// A logout's SIGTERM while a session streams: nobody is asked, the session is left as Disconnect leaves it (the
+// instance hears the client disconnect, as the user's Disconnect does, and the portal is not asked to end the
+// session), the client ends within a few seconds, and its log is written out to its very last line.
+TEST_F(StreamingClientProcessTest, SigtermLeavesTheSessionAsDisconnectDoesAndEndsWithinItsBound) {
+    startStreaming();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 60000));
+    const auto took = elapsed.elapsed();
+    RecordProperty("signalToExitMs", static_cast<int>(took));
+    EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fClient.exitCode(), 0) << fClient.readAllStandardError().toStdString();
+    EXPECT_LT(took, kSignalQuitBoundMs) << "the client took " << took << " ms to end";
+    EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
+    EXPECT_EQ(ended(), std::vector<quint32>{kDisconnectByUser}) << "the instance heard the client disconnect";
+    EXPECT_FALSE(portalEndedASession());
+    const auto log = clientLog();
+    EXPECT_NE(log.find("disconnecting without a question"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Release of profile requested"), std::string::npos) << log;
+    EXPECT_NE(lastLine().find("Application terminated"), std::string::npos) << lastLine();
+}
+
+// Whether the process has a handler of its own for the signal, as its status in /proc says; none once it has ended.
+std::optional<bool> catches(pid_t pid, int signalNumber) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const auto mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signalNumber - 1) & 1U) != 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether every thread of the process is stopped; false once it has ended.
+bool allThreadsStopped(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto state = line.rfind(") ");
+        if (state == std::string::npos || line.size() < state + 3 || line[state + 2] != 'T') {
+            return false;
+        }
+        any = true;
+    }
+    return any && !error;
+}
+
+// The orderly quit the first signal began hangs: here every thread of the client is stopped, as a main thread that
+// never comes back leaves the quit, and the second signal comes meanwhile. The first signal gave every signal its
+// default action back before the main thread did anything, so the second one ends the client the moment it runs
+// again, without any of its code running the quit on.
+TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
+    startStreaming();
+    const auto pid = static_cast<pid_t>(fClient.processId());
+    ASSERT_EQ(catches(pid, SIGTERM), true);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (catches(pid, SIGTERM) == true && waited.elapsed() < 10000) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(catches(pid, SIGTERM), false) << "the first signal left the client's handler in place";
+    waited.restart();
+    while (!allThreadsStopped(pid) && waited.elapsed() < 10000) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(allThreadsStopped(pid)) << "the orderly quit ended before it could be held";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    const bool gone = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 10000);
+    if (!gone) {
+        kill(pid, SIGKILL);
+        fClient.waitForFinished();
+    }
+    ASSERT_TRUE(gone) << "the second signal left the client running";
+    EXPECT_EQ(fClient.exitStatus(), QProcess::CrashExit) << "ended by the signal, not by the orderly quit";
+    EXPECT_EQ(clientLog().find("Application terminated"), std::string::npos);
+    // The instance drew frames until the connection went; it is left to see that before the portal goes.
+    EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
 }
 
 // Two real processes: this one runs the client's side of the socket, and the
@@ -222,6 +473,29 @@ TEST(SkyloomApplicationTest, AQuitWithAHandOverConnectionOpenEndsCleanly) {
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 }
 
+// Once the quit is granted, the client going away hears no later start: a start in its teardown is not told its URL
+// was taken (the URL would be lost), and becomes the running client itself. The application's event loop runs here
+// as in the program, and the granted quit ends it.
+TEST_F(RunningClientTest, AQuitGrantedStopsHearingLaterStarts) {
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
+    QTimer::singleShot(0, [] {
+        QEvent quitEvent(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
+    });
+    QTimer notGranted;
+    notGranted.setSingleShot(true);
+    QObject::connect(&notGranted, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    notGranted.start(15000);
+    ASSERT_EQ(QCoreApplication::exec(), 0) << "the quit was not granted";
+    app.calls->calls.clear();
+
+    SingleInstanceChannel later(socketIn(runtime));
+    EXPECT_FALSE(later.handOff({"skyloom://launch/while-quitting"}, 1000));
+    EXPECT_TRUE(later.listen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+}
+
 // Starts are heard a few at a time and each only while it sends; what a start sends is taken only as launch URLs.
 TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) {
     test::TemporaryFolder runtime;
@@ -234,11 +508,11 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
         ASSERT_TRUE(holders.back()->waitForConnected(5000));
     }
     const auto connected = [&] {
-        return std::count_if(holders.begin(), holders.end(), [](const auto& holder) {
-            return holder->state() == QLocalSocket::ConnectedState;
-        });
+        return std::count_if(holders.begin(), holders.end(),
+                             [](const auto& holder) { return holder->state() == QLocalSocket::ConnectedState; });
     };
-    ASSERT_TRUE(test::waitUntil([&] { return channel.connectionCount() == SingleInstanceChannel::maximumConnections; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return channel.connectionCount() == SingleInstanceChannel::maximumConnections; }));
     EXPECT_TRUE(test::waitUntil([&] { return connected() <= SingleInstanceChannel::maximumConnections; }))
         << "connections past the bound were kept";
     // None of them sends: each is closed after the idle time, and the channel hears new starts again.

@@ -279,6 +279,18 @@ public:
         });
     }
 
+    // A signed-in session closed with "End session", whose portal call is under way until `released`; the calls
+    // made so far are forgotten.
+    void closeWithEndHeldUntil(std::shared_future<void> released) {
+        holdSessionEnd(std::move(released), "{}");
+        signIn();
+        launchSession();
+        const auto endsBefore = sessionEnds();
+        fManager->closeSession(true, true);
+        ASSERT_TRUE(waitUntil([&] { return sessionEnds() == endsBefore + 1; }));
+        fCalls.clear();
+    }
+
     // A context signed in to the loopback portal, as the portal page leaves it.
     void signIn(const std::string& csrfToken = "csrf-secret-4711") {
         auto request = portalRequest();

@@ -564,6 +564,57 @@ TEST_F(ClientManagerTest, AQuitPastItsDeadlineSaysTheSessionMayStillRunAndQuitsO
     EXPECT_EQ(fViewer->log.calls().size(), 1u) << "the question is asked once";
     EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), 1u);
     EXPECT_EQ(fCalls.count("window.navigateHome"), 0u);
+    EXPECT_EQ(fCalls.count("window.closeModalWindow"), 0u) << "the late close touched the windows of a quit let go";
+}
+
+// The system asks the client to end (a logout's SIGTERM): nobody is asked. A running session is left as Disconnect
+// leaves it, running on the service, and the client quits once its close has finished; an "End session" under way
+// gets until a short deadline, past which the client quits without an alert that nobody would answer, and the
+// portal's late answer touches no window.
+TEST_F(ClientManagerTest, AQuitTheSystemAsksForLeavesTheSessionWithoutAQuestion) {
+    fOrchestrator->setSkyloomClientManager(fManager);
+    fViewer->setMirelViewerDelegate(fOrchestrator);
+    signIn();
+    launchSession();
+    fViewer->log.clear();
+    fViewer->leaveChoice = ViewerLeaveSessionChoice::disconnect;
+    int quits = 0;
+    fManager->quitLeavingSession([&] { ++quits; });
+    settle();
+    EXPECT_EQ(fViewer->log.calls(), std::vector<std::string>{"disconnectWithoutAsking(stay)"}) << "no question";
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(sessionEnds(), 0) << "the session keeps running on the service";
+
+    std::promise<void> portalAnswers;
+    closeWithEndHeldUntil(portalAnswers.get_future().share());
+    fViewer->leaveChoice = ViewerLeaveSessionChoice::noSession;
+    quits = 0;
+    fManager->quitLeavingSession([&] { ++quits; });
+    EXPECT_EQ(quits, 0) << "the end under way is waited for";
+    const auto deadline = std::find_if(fTimers->timers.rbegin(), fTimers->timers.rend(),
+                                       [](const auto& timer) { return timer->name == "quitDeadline"; });
+    ASSERT_NE(deadline, fTimers->timers.rend());
+    EXPECT_EQ((*deadline)->interval, SkyloomClientManager::unaskedQuitDeadlineInSecs);
+    (*deadline)->fire();
+    EXPECT_EQ(quits, 1);
+    portalAnswers.set_value();
+    settle();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(fCalls.count("window.showAlert(Session not ended)"), 0u) << "nobody is there to answer it";
+    EXPECT_EQ(fCalls.count("window.closeModalWindow"), 0u);
+    EXPECT_EQ(fCalls.count("window.navigateHome"), 0u);
+}
+
+// A close still inside its portal call when the application's event loop has ended hands nothing back: the
+// application it would hand to may be gone, and its hand-back would then run on the worker.
+TEST_F(ClientManagerTest, ACloseFinishingAfterTheApplicationEndedHandsNothingBack) {
+    std::promise<void> portalAnswers;
+    closeWithEndHeldUntil(portalAnswers.get_future().share());
+    fManager->applicationWillTerminate();
+    portalAnswers.set_value();
+    settle();
+    EXPECT_THAT(withPrefix(calls(), "window."), IsEmpty());
+    EXPECT_EQ(logCount("A close finished after the application ended; nothing is handed back"), 1u);
 }
 
 // "End session" ends the user session on the portal from a worker; before the portal answers, the user starts the

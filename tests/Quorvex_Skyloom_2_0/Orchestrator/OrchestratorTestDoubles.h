@@ -157,6 +157,17 @@ public:
         }
         return leaveChoice;
     }
+    // Without a question: a running session (one the user could be asked about) is stopped as Disconnect stops it.
+    bool disconnectWithoutAsking(bool shouldNavigateHome) override {
+        log.add(std::string("disconnectWithoutAsking(") + (shouldNavigateHome ? "home" : "stay") + ")");
+        if (leaveChoice == ViewerLeaveSessionChoice::noSession) {
+            return false;
+        }
+        if (const auto delegate = mirelViewerDelegate()) {
+            delegate->onStreamingStopped(false, shouldNavigateHome);
+        }
+        return true;
+    }
 
     // The agent answers on the framework's thread, as the connection would.
     ViewerCommandResult sendCustomChannelMessage(const ViewerCustomChannel& channel, const std::string& data) override {
@@ -350,6 +361,8 @@ public:
                 (shouldNavigateHome ? "true" : "false") + ")");
     }
     void requestQuit(std::function<void()>) override { log.add("requestQuit"); }
+    void quitLeavingSession(std::function<void()>) override { log.add("quitLeavingSession"); }
+    void applicationWillTerminate() override { log.add("applicationWillTerminate"); }
     void cancelLogon() override { log.add("cancelLogon"); }
     void setIsReconnect(bool isReconnect) override {
         log.add(std::string("setIsReconnect(") + (isReconnect ? "true" : "false") + ")");
