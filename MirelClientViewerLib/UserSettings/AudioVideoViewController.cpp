@@ -1,6 +1,7 @@
 #include "UserSettings/AudioVideoViewController.h"
 
 #include "UserSettings/SettingsControls.h"
+#include "Viewer/LocalMicrophone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,6 +116,10 @@ void AudioVideoViewController::updateRememberAVSettingsSwitch() {
 void AudioVideoViewController::microphoneSwitchToggled() {
     const auto viewer = viewerManager();
     if (!viewer) {
+        return;
+    }
+    if (microphoneSwitch->isChecked() && !microphoneMaySwitchOn(*viewer, fHasMicrophone)) {
+        microphoneSwitch->setChecked(false);
         return;
     }
     if (microphoneSwitch->isChecked()) {

@@ -3,6 +3,7 @@
 #include "UserSettings/IAudioVideoViewController.h"
 #include "UserSettings/SettingsPageController.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     void webcamDeviceSelected();
     void onRememberAVSettingsToggled();
 
+    // Stands in for this computer's sound inputs (tests).
+    void setMicrophoneFinder(std::function<bool()> hasMicrophone) { fHasMicrophone = std::move(hasMicrophone); }
+
     // The name of the webcam last seen attached.
     const std::optional<std::string>& activeWebcam() const { return fActiveWebcam; }
 
@@ -46,6 +50,7 @@ private:
 
     std::vector<DeviceEntity> fWebcamDevices;
     std::optional<std::string> fActiveWebcam;
+    std::function<bool()> fHasMicrophone;
 
     QCheckBox* microphoneSwitch = nullptr;
     QCheckBox* webcamSwitch = nullptr;

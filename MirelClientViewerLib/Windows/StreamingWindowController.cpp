@@ -1,6 +1,7 @@
 #include "Windows/StreamingWindowController.h"
 
 #include "Toolbar/ViewerToolbar.h"
+#include "Viewer/LocalMicrophone.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 
@@ -428,15 +429,7 @@ void StreamingWindowController::toggleMicrophone(IViewerManager& viewerManager) 
         viewerManager.disableMicrophone();
         return;
     }
-    const bool hasMicrophone = fHasMicrophone ? fHasMicrophone() : !QMediaDevices::audioInputs().isEmpty();
-    if (!hasMicrophone) {
-        // Nothing could be recorded: the microphone is not switched on, and the notifications say why, as the
-        // camera's do.
-        viewerManager.showInfoNotification(translate("Microphone", "Microphone"),
-                                           translate("NoMicrophoneFound", "No microphone was found on this computer. "
-                                                                          "Connect one, then choose the microphone "
-                                                                          "button again."));
-        viewerManager.showNotificationWindow();
+    if (!microphoneMaySwitchOn(viewerManager, fHasMicrophone)) {
         return;
     }
     viewerManager.enableMicrophone();

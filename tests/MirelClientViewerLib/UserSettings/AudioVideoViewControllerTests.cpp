@@ -112,11 +112,31 @@ TEST(AudioVideoViewControllerTests, ControlsActOnTheSessionAndReportWhatItReache
             fake.devices.clear();
         }
         AudioVideoViewController page(fake.viewer);
+        page.setMicrophoneFinder([] { return true; });
         page.view()->show();
         c.act(page, page.view());
         EXPECT_EQ(fake.attached, c.attachedAfter);
         EXPECT_EQ(describe(fake.reported), c.reported);
     }
+}
+
+// Without a sound input the switch would show a microphone that records nothing: it stays off and the session's
+// notifications say why, as the toolbar's button does.
+TEST(AudioVideoViewControllerTests, TheMicrophoneStaysOffOnAComputerWithoutOne) {
+    SessionViewer fake;
+    AudioVideoViewController page(fake.viewer);
+    page.setMicrophoneFinder([] { return false; });
+    page.view()->show();
+    EXPECT_CALL(*fake.viewer, enableMicrophone()).Times(0);
+    EXPECT_CALL(*fake.viewer, showInfoNotification("Microphone", ::testing::HasSubstr("No microphone was found")));
+    EXPECT_CALL(*fake.viewer, showNotificationWindow());
+
+    auto* microphoneSwitch = test::control<QCheckBox>(page.view(), "microphoneSwitch");
+    microphoneSwitch->setChecked(true);
+    page.microphoneSwitchToggled();
+
+    EXPECT_FALSE(microphoneSwitch->isChecked());
+    EXPECT_FALSE(fake.microphone);
 }
 
 TEST(AudioVideoViewControllerTests, RememberingOnWithAnAttachedWebcamReportsItsName) {
