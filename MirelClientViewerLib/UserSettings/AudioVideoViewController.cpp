@@ -118,7 +118,7 @@ void AudioVideoViewController::microphoneSwitchToggled() {
     if (!viewer) {
         return;
     }
-    if (microphoneSwitch->isChecked() && !microphoneMaySwitchOn(*viewer, fHasMicrophone)) {
+    if (microphoneSwitch->isChecked() && !microphoneMaySwitchOn(*viewer)) {
         microphoneSwitch->setChecked(false);
         return;
     }

@@ -3,7 +3,6 @@
 #include "UserSettings/IAudioVideoViewController.h"
 #include "UserSettings/SettingsPageController.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +31,6 @@ public:
     void webcamDeviceSelected();
     void onRememberAVSettingsToggled();
 
-    // Stands in for this computer's sound inputs (tests).
-    void setMicrophoneFinder(std::function<bool()> hasMicrophone) { fHasMicrophone = std::move(hasMicrophone); }
 
     // The name of the webcam last seen attached.
     const std::optional<std::string>& activeWebcam() const { return fActiveWebcam; }
@@ -50,7 +47,6 @@ private:
 
     std::vector<DeviceEntity> fWebcamDevices;
     std::optional<std::string> fActiveWebcam;
-    std::function<bool()> fHasMicrophone;
 
     QCheckBox* microphoneSwitch = nullptr;
     QCheckBox* webcamSwitch = nullptr;

@@ -7,12 +7,26 @@
 
 namespace skyloom {
 
-bool hasLocalMicrophone() {
-    return !QMediaDevices::audioInputs().isEmpty();
+namespace {
+
+std::function<bool()>& standInFinder() {
+    static std::function<bool()> finder;
+    return finder;
 }
 
-bool microphoneMaySwitchOn(IViewerManager& viewer, const std::function<bool()>& finder) {
-    if (finder ? finder() : hasLocalMicrophone()) {
+} // namespace
+
+bool hasLocalMicrophone() {
+    const auto& finder = standInFinder();
+    return finder ? finder() : !QMediaDevices::audioInputs().isEmpty();
+}
+
+void setLocalMicrophoneFinder(std::function<bool()> finder) {
+    standInFinder() = std::move(finder);
+}
+
+bool microphoneMaySwitchOn(IViewerManager& viewer) {
+    if (hasLocalMicrophone()) {
         return true;
     }
     const auto delegate = viewer.mirelViewerDelegate();

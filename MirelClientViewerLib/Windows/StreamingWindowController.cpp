@@ -429,7 +429,7 @@ void StreamingWindowController::toggleMicrophone(IViewerManager& viewerManager) 
         viewerManager.disableMicrophone();
         return;
     }
-    if (!microphoneMaySwitchOn(viewerManager, fHasMicrophone)) {
+    if (!microphoneMaySwitchOn(viewerManager)) {
         return;
     }
     viewerManager.enableMicrophone();

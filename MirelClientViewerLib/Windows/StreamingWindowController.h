@@ -124,8 +124,6 @@ public:
     std::optional<QSizeF> savedContentSize() const { return fSavedContentSize; }
     const std::string& savedScreenName() const { return fSavedScreenName; }
     ViewerToolbar* toolbar() const;
-    // Whether this computer has a sound input to record from; the desktop's device list unless given.
-    void setMicrophoneFinder(std::function<bool()> hasMicrophone) { fHasMicrophone = std::move(hasMicrophone); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,7 +150,6 @@ private:
     bool fIsWindowClosed = false;
     bool fShouldStopStreamingOnClose = true;
     std::weak_ptr<IViewerManager> fViewerManager;
-    std::function<bool()> fHasMicrophone;
     std::shared_ptr<IStreamingViewController> fStreamingViewController;
     bool fActivated = false;
     std::shared_ptr<DisplayHead> fRequestedDisplayHead;

@@ -1,5 +1,6 @@
 #include "UserSettings/AudioVideoViewController.h"
 
+#include "MirelClientViewerLib/Support/ScopedLocalMicrophone.h"
 #include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
 
 #include <QCheckBox>
@@ -111,8 +112,8 @@ TEST(AudioVideoViewControllerTests, ControlsActOnTheSessionAndReportWhatItReache
         if (!c.withDevices) {
             fake.devices.clear();
         }
+        const test::ScopedLocalMicrophone microphone(true);
         AudioVideoViewController page(fake.viewer);
-        page.setMicrophoneFinder([] { return true; });
         page.view()->show();
         c.act(page, page.view());
         EXPECT_EQ(fake.attached, c.attachedAfter);
@@ -124,8 +125,8 @@ TEST(AudioVideoViewControllerTests, ControlsActOnTheSessionAndReportWhatItReache
 // notifications say why, as the toolbar's button does.
 TEST(AudioVideoViewControllerTests, TheMicrophoneStaysOffOnAComputerWithoutOne) {
     SessionViewer fake;
+    const test::ScopedLocalMicrophone microphone(false);
     AudioVideoViewController page(fake.viewer);
-    page.setMicrophoneFinder([] { return false; });
     page.view()->show();
     EXPECT_CALL(*fake.viewer, enableMicrophone()).Times(0);
     EXPECT_CALL(*fake.viewer, showInfoNotification("Microphone", ::testing::HasSubstr("No microphone was found")));

@@ -1,5 +1,6 @@
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "MirelClientViewerLib/Support/ScopedLocalMicrophone.h"
 #include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
 
 #include "ZentraCocoaStreamingStatus.h"
@@ -133,7 +134,7 @@ TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceRe
     auto* pageSwitch = test::control<QCheckBox>(settings, "microphoneSwitch");
     ASSERT_TRUE(pageSwitch->isVisible());
     // This computer's own microphone is not what is tested here.
-    mainWindow()->setMicrophoneFinder([] { return true; });
+    const test::ScopedLocalMicrophone microphone(true);
     struct Case {
         const char* what;
         std::function<void()> toggle;

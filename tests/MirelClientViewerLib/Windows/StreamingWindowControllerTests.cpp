@@ -1,6 +1,7 @@
 #include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
 #include "MirelClientViewerLib/Support/MockStreamingWindowController.h"
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
+#include "MirelClientViewerLib/Support/ScopedLocalMicrophone.h"
 #include "TestSupport/TestScreenProvider.h"
 #include "TestSupport/WaitUntil.h"
 #include "Toolbar/ViewerToolbar.h"
@@ -166,8 +167,8 @@ TEST_F(StreamingWindowControllerTest, MicrophoneToggleSwitchesAndLeavesStoringTo
             EXPECT_CALL(*mic, showInfoNotification("Microphone", testing::HasSubstr("No microphone was found")))
                 .Times(saysNone ? 1 : 0);
             EXPECT_CALL(*mic, showNotificationWindow()).Times(saysNone ? 1 : 0);
+            const test::ScopedLocalMicrophone microphone(hasDevice);
             auto controller = make(mic);
-            controller->setMicrophoneFinder([hasDevice] { return hasDevice; });
             controller->handleToolbarAction(A::microphone);
             testing::Mock::VerifyAndClearExpectations(mic.get());
         }
