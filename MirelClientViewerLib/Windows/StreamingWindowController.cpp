@@ -5,10 +5,8 @@
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMediaDevices>
 #include <QLayout>
 #include <QScreen>
 #include <QUuid>
