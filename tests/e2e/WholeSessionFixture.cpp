@@ -31,6 +31,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace skyloom::test {
 
 namespace {
@@ -61,6 +63,14 @@ double shareOfColour(const QImage& image, const QColor& colour) {
     return static_cast<double>(matching) / (kSteps * kSteps);
 }
 
+std::size_t environmentSize() {
+    std::size_t size = 0;
+    for (char** entry = environ; *entry; ++entry) {
+        ++size;
+    }
+    return size;
+}
+
 } // namespace
 
 // The home, the web engine and the portal's options are made before anything reads the standard paths.
@@ -72,6 +82,7 @@ WholeSession::WholeSession() : fPrepared(prepare(fHome.path())) {
     GatewayTransportConfiguration::setCurrent(transport);
     // The licence was accepted on an earlier start: nothing stands between the launch URL and the portal page.
     UserDefaults(UserDefaults::standardFile()).setValue("EndUserAgreementAccepted", true);
+    fEnvironmentSize = environmentSize();
 }
 
 WholeSession::~WholeSession() {
@@ -166,6 +177,9 @@ void WholeSession::TearDown() {
     EXPECT_TRUE(found.empty()) << "secrets of the run were written to the client's logs or metrics:\n"
                                << testing::PrintToString(found);
     EXPECT_TRUE(std::filesystem::exists(logHome() / "logs/client")) << "the scan saw the client's log";
+    // Adding a variable may move the environment's array and free the old one while another thread's getenv reads
+    // it; the test's own variables and the web engine's are all set before the first thread starts.
+    EXPECT_EQ(environmentSize(), fEnvironmentSize) << "a variable was added to the environment while threads ran";
 }
 
 std::shared_ptr<IViewController> WholeSession::currentPage() const {

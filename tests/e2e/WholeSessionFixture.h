@@ -103,6 +103,8 @@ private:
     std::vector<quasel::ClientMessage> fAgentReceived;
     int fSessionsAccepted = 0;
     std::function<void(simulator::StreamingInstanceServer&)> fInstanceSetUp;
+    // How many variables the environment held once the simulators' threads ran.
+    std::size_t fEnvironmentSize = 0;
 };
 
 } // namespace test
