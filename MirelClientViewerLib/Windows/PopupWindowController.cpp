@@ -97,8 +97,9 @@ void PopupWindowController::removeNotification(const std::string& id) {
     }
 }
 
+// A box not made yet shows no card, so it is not made to remove none: every session's start clears the cards.
 void PopupWindowController::removeAllNotifications() {
-    if (auto* content = box()) {
+    if (auto* content = fWindow ? qobject_cast<NotificationBoxViewController*>(fWindow->content()) : nullptr) {
         content->removeAllNotificationCards();
     }
 }

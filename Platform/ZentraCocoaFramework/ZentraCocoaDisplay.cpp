@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace zentra {
 
@@ -66,10 +67,14 @@ quint32 ZentraCocoaDisplay::streamingMode() const {
     return fStreamingMode;
 }
 
+// The instance has the mode in force since the session opened: the same mode again is not sent, since the instance
+// starts every shown head over with a whole new picture when told a mode.
 void ZentraCocoaDisplay::setStreamingMode(quint32 mode) {
     {
         std::lock_guard lock(fMutex);
-        fStreamingMode = mode;
+        if (std::exchange(fStreamingMode, mode) == mode) {
+            return;
+        }
     }
     sendStreamingMode();
 }
@@ -120,6 +125,14 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
         ZentraCocoa::log(ZentraCocoaLogLevel::Warning,
                          QStringLiteral("Mapping refused: %1").arg(error->localizedDescription()));
         return error;
+    }
+    if (mapsAsBefore(mappings, heads)) {
+        // A changed image scaling still shows.
+        for (const auto& view : std::as_const(fViews)) {
+            view->widget()->update();
+        }
+        ZentraCocoa::log(ZentraCocoaLogLevel::Info, QStringLiteral("%1 widgets mapped as before").arg(mappings.size()));
+        return std::nullopt;
     }
     releaseViews();
     // One picture per head, shared by the widgets showing it.
@@ -217,6 +230,28 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCoco
         }
     }
     return std::nullopt;
+}
+
+// The same widgets onto the same heads, each head as large as its picture: the views keep their pictures and the
+// instance is not told, since a new mapping has it draw every head it shows anew. A layout answered again as it was
+// (the adapter asks for one when it connects and the viewer asks again as it starts) is mapped this way.
+bool ZentraCocoaDisplay::mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings,
+                                      const QList<ZentraCocoaDisplayHead>& heads) const {
+    if (mappings.isEmpty() || mappings.size() != fViews.size()) {
+        return false;
+    }
+    for (qsizetype index = 0; index < mappings.size(); ++index) {
+        const auto& view = fViews.at(index);
+        const auto& mapping = mappings.at(index);
+        if (!view || view->widget() != mapping.view() || view->headIndex() != mapping.headIndex()) {
+            return false;
+        }
+        const auto& head = heads.at(static_cast<qsizetype>(mapping.headIndex()));
+        if (view->pictureSize() != QSize(static_cast<int>(head.width()), static_cast<int>(head.height()))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ZentraCocoaDisplay::releaseViews() {

@@ -50,7 +50,7 @@ public:
     ZentraCocoaDisplay& operator=(const ZentraCocoaDisplay&) = delete;
 
     quint32 streamingMode() const;
-    // Remembered, and sent to the instance while a connection stands and on every new connection.
+    // Remembered, and sent to the instance when it changes while a connection stands and on every new connection.
     void setStreamingMode(quint32 mode);
     quint32 imageScaling() const;
     void setImageScaling(quint32 scaling);
@@ -64,7 +64,8 @@ public:
     // Asks the instance for the layout; its answer comes as a change of layout. True when it was handed to a
     // standing connection.
     bool requestLayout(const ZentraCocoaDisplayLayout& layout);
-    // Shows each mapped head in its widget, in place of every earlier mapping; an empty list unmaps every widget.
+    // Shows each mapped head in its widget, in place of every earlier mapping; an empty list unmaps every widget. The
+    // mapping in force again keeps its views and pictures as they are.
     // Refused, changing nothing, off the main thread, for a missing or repeated widget, or for a head that the
     // current layout does not have.
     std::optional<ZentraCocoaError> map(const QList<ZentraCocoaDisplayMapping>& mappings);
@@ -79,6 +80,8 @@ public:
 private:
     static std::optional<ZentraCocoaError> check(const QList<ZentraCocoaDisplayMapping>& mappings,
                                                  const QList<ZentraCocoaDisplayHead>& heads);
+    bool mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings,
+                      const QList<ZentraCocoaDisplayHead>& heads) const;
     void releaseViews();
     void sendMap(const QList<quint32>& heads);
     void sendStreamingMode();

@@ -109,12 +109,18 @@ void StreamingInstanceDisplay::onLayoutRequest(const QJsonObject& message) {
         LOG_WARNING(logger, "Unreadable layout request ignored");
         return;
     }
-    fLayout = withinCaps(*heads);
+    auto layout = withinCaps(*heads);
+    const bool changed = layout != fLayout;
+    fLayout = std::move(layout);
     LOG_INFO(logger, "Layout of {} heads in force ({} asked for)", fLayout.size(), heads->size());
     session().send(
         QJsonObject{{wire::kType, wire::kLayout}, {wire::kHeads, ZentraCocoaWireProtocol::encodeHeads(fLayout)}});
     emit layoutAnswered(static_cast<int>(fLayout.size()));
-    restartStreams();
+    // A layout asked for again as it is changes no head: the heads shown keep their pictures, as a display whose
+    // screens stay as they were does not draw them anew.
+    if (changed) {
+        restartStreams();
+    }
 }
 
 void StreamingInstanceDisplay::onDisplayMap(const QJsonObject& message) {
@@ -214,6 +220,9 @@ void StreamingInstanceDisplay::restartStreams() {
         forgetInFlight(dropped, dropped.sent);
     }
     fStreams = std::move(streams);
+    if (!fStreams.isEmpty()) {
+        emit headsStartedOver(static_cast<int>(fStreams.size()));
+    }
     updateTimer();
     for (auto index : fStreams.keys()) {
         trySend(index);

@@ -55,6 +55,8 @@ public:
 
 signals:
     void layoutAnswered(int heads);
+    // The heads shown start over with whole new pictures (drawn and encoded whole), as after a new mapping.
+    void headsStartedOver(int heads);
     void keyEventReceived(int head, const QString& key, bool pressed);
     void pointerEventReceived(int head, const QString& action, int x, int y, const QString& button);
 

@@ -394,6 +394,7 @@ void StreamingInstanceServer::addServices(StreamingInstanceSession* session) {
                                                fFrameIntervalMs,
                                                fOptions.wholePictureChanges});
     connect(display, &StreamingInstanceDisplay::layoutAnswered, this, &StreamingInstanceServer::layoutAnswered);
+    connect(display, &StreamingInstanceDisplay::headsStartedOver, this, &StreamingInstanceServer::headsStartedOver);
     connect(display, &StreamingInstanceDisplay::keyEventReceived, this, &StreamingInstanceServer::keyEventReceived);
     connect(display, &StreamingInstanceDisplay::pointerEventReceived, this,
             &StreamingInstanceServer::pointerEventReceived);

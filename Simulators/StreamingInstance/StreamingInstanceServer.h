@@ -100,6 +100,7 @@ signals:
     void keyCombinationReceived(const QStringList& keys);
     void pointerModeReceived(bool prefersRelativePosition);
     void layoutAnswered(int heads);
+    void headsStartedOver(int heads);
     void keyEventReceived(int head, const QString& key, bool pressed);
     void pointerEventReceived(int head, const QString& action, int x, int y, const QString& button);
     void microphoneRequested(bool enabled);

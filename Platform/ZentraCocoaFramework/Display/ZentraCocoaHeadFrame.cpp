@@ -10,8 +10,11 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -32,10 +35,69 @@ bool worthSplitting(const ZentraCocoaDisplayFrame& frame) {
     return frame.regions.size() > 1 && frame.changedPixels() >= kParallelPixels;
 }
 
+#ifdef MADV_HUGEPAGE
+// The size of a huge page on the machines the client runs on.
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+struct MappedPixels {
+    void* start = nullptr;
+    std::size_t length = 0;
+};
+
+void unmapPixels(void* info) {
+    const auto* pixels = static_cast<MappedPixels*>(info);
+    ::munmap(pixels->start, pixels->length);
+    delete pixels;
+}
+
+// Pixels in memory of their own, starting on a huge page and marked for huge pages, so that the system may back them
+// with a few huge pages rather than a page of 4 KiB at a time: a head's picture is touched whole as soon as it is
+// made, and on a virtual machine the fault of every small page cost more than the whole picture's drawing. Null when
+// the memory cannot be had; the picture then takes ordinary memory.
+QImage pictureInHugePages(QSize size) {
+    const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+    // Whole huge pages: a last one only in part would be taken in small pages.
+    const auto length = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const auto reserved = length + kHugePageBytes;
+    void* area = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+        return {};
+    }
+    // What lies before the first huge page and after the picture goes back at once.
+    const auto first = reinterpret_cast<std::uintptr_t>(area);
+    const auto start = (first + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (start > first) {
+        ::munmap(area, start - first);
+    }
+    if (const auto end = start + length; end < first + reserved) {
+        ::munmap(reinterpret_cast<void*>(end), first + reserved - end);
+    }
+    auto* pixels = new MappedPixels{reinterpret_cast<void*>(start), length};
+    ::madvise(pixels->start, length, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(pixels->start), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+                  unmapPixels, pixels);
+}
+#endif
+
+// A black picture of the size.
+QImage blackPicture(QSize size) {
+    QImage picture;
+#ifdef MADV_HUGEPAGE
+    if (static_cast<qint64>(size.width()) * size.height() * 4 >= static_cast<qint64>(kHugePageBytes)) {
+        picture = pictureInHugePages(size);
+    }
+#endif
+    if (picture.isNull()) {
+        picture = QImage(size, QImage::Format_RGB32);
+    }
+    picture.fill(Qt::black);
+    return picture;
+}
+
 } // namespace
 
-ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(size, QImage::Format_RGB32) {
-    fImage.fill(Qt::black);
+ZentraCocoaHeadFrame::ZentraCocoaHeadFrame(QSize size) : fImage(blackPicture(size)) {
     keepSize();
 }
 
@@ -50,8 +112,7 @@ bool ZentraCocoaHeadFrame::apply(const ZentraCocoaDisplayFrame& frame, QThreadPo
             }
             lock.unlock();
             std::unique_lock resizing(fPixelsMutex);
-            fImage = QImage(frame.size, QImage::Format_RGB32);
-            fImage.fill(Qt::black);
+            fImage = blackPicture(frame.size);
             keepSize();
             resized = true;
             resizing.unlock();

@@ -43,13 +43,15 @@ public:
     void release();
     // The region of the head's picture that changed (head pixels): only what it covers in the widget is repainted.
     void headChanged(const QRegion& region);
+    QWidget* widget() const { return fWidget; }
+    quint32 headIndex() const { return fHeadIndex; }
+    QSize pictureSize() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void paint(const QRegion& region);
-    QSize pictureSize() const;
     QRectF pictureRect() const;
     // Reads the widget's pixel ratio again and follows the ratio of the screen it is on now.
     void watchScreen();

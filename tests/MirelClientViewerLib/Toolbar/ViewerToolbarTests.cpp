@@ -112,6 +112,7 @@ TEST_F(ViewerToolbarTest, ItemListsInOrderAndInRelativeMouseMode) {
         shown.push_back(item->objectName());
     }
     EXPECT_EQ(shown, normal) << "every listed identifier has an item, in list order";
+    const auto appsIcon = toolbar->item("apps")->icon().cacheKey();
 
     toolbar->setRelativeMouseMode(true, "Press Ctrl+Alt to release the mouse");
     EXPECT_EQ(toolbar->itemIdentifiers(),
@@ -124,6 +125,8 @@ TEST_F(ViewerToolbarTest, ItemListsInOrderAndInRelativeMouseMode) {
     toolbar->setRelativeMouseMode(false, "");
     EXPECT_EQ(toolbar->itemIdentifiers(), normal);
     EXPECT_EQ(toolbar->actions().size(), 27);
+    // The items made anew show the images read before: their files are not read again at every change of mode.
+    EXPECT_EQ(toolbar->item("apps")->icon().cacheKey(), appsIcon);
 }
 
 TEST_F(ViewerToolbarTest, EveryItemButTheProfileMenuDisabledUntilEnabledThenByFeatureSwitch) {

@@ -19,6 +19,7 @@ using ::testing::InSequence;
 using ::testing::Return;
 using ::testing::SaveArg;
 
+using Instance = simulator::StreamingInstanceServer;
 using ViewerSessionLifeCycle = ViewerManagerFixture;
 
 std::ptrdiff_t firstIndexOf(const std::vector<std::string>& keys, const std::string& key) {
@@ -52,6 +53,26 @@ TEST_F(ViewerSessionLifeCycle, AStartConnectsStreamsAndShowsTheFirstLayoutInTheM
     ASSERT_TRUE(main->getReceivedDisplayHead());
     EXPECT_EQ(harness.headShownBy(main->getStreamingView()), 0);
     EXPECT_EQ(layoutManager->windowControllers().size(), 1u);
+}
+
+// The adapter asks for a layout as it connects and the viewer asks again as its start goes on; the first streaming
+// mode is the one in force. The instance draws the picture whole once all the same: the second answer is mapped onto
+// the window as the first was and the mode is not sent again, since either would have the instance start the head
+// over. A last request's answer tells that the instance has read everything the start sent.
+TEST_F(ViewerSessionLifeCycle, AStartHasTheInstanceDrawItsPictureWholeOnce) {
+    QSignalSpy startedOver(&harness.server(), &Instance::headsStartedOver);
+    QSignalSpy answered(&harness.server(), &Instance::layoutAnswered);
+    auto config = configuration();
+    config->viewerUserSettings->DisplayStreamingMode = "BestQuality";
+    startStreaming(config);
+    ASSERT_TRUE(waitUntil([&] {
+        return log.count("ZENTRA Protocol Layout Received") == 2 &&
+               log.count("Setting display mode for streaming session to: Best quality") == 1;
+    }));
+    ASSERT_EQ(answered.size(), 2);
+    viewer->getProtocolAdapter()->requestNewLayout(false);
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 3; }));
+    EXPECT_EQ(startedOver.size(), 1);
 }
 
 TEST_F(ViewerSessionLifeCycle, TheClientInfoBecomesTheAdapterConfigurationAndShortcutMap) {

@@ -62,7 +62,9 @@ struct PopupFixture {
 TEST(PopupWindowControllerTests, ShowingAttachesToTheStreamingWindowAndReportsTheCardsSeen) {
     PopupFixture f;
     f.configure(true);
-    // The viewer, and so the popup, is made at every start: the box's widgets wait until the popup is needed.
+    // The viewer, and so the popup, is made at every start: the box's widgets wait until the popup is needed, also
+    // when a new session's start clears the cards.
+    f.popup->removeAllNotifications();
     EXPECT_EQ(f.box(), nullptr);
     QWidget streamingWindow;
     EXPECT_CALL(*f.viewer, getStreamingWindow()).WillRepeatedly(Return(&streamingWindow));

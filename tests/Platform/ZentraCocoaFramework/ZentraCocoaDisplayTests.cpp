@@ -118,6 +118,33 @@ TEST_F(ZentraCocoaDisplaySession, DrawsEachHeadIntoItsWidgetUntilUnmapped) {
     ASSERT_TRUE(waitUntil([&] { return client->info().statistics.fps == 0; }));
 }
 
+// The instance draws every shown head whole again for a new mapping or streaming mode. A layout answered again as it
+// was is mapped again onto the same widgets, and the viewer sets the streaming mode in force once streaming starts:
+// neither has the heads drawn anew, and the widgets keep their pictures. The answer to a last request tells that the
+// instance has read everything sent before it.
+TEST_F(ZentraCocoaDisplaySession, TheMappingAndModeInForceAgainLeaveTheInstancesPicturesAsTheyAre) {
+    QSignalSpy startedOver(&instance.server(), &StreamingInstanceServer::headsStartedOver);
+    const QList<ZentraCocoaDisplayMapping> mappings{ZentraCocoaDisplayMapping(&left, 0),
+                                                    ZentraCocoaDisplayMapping(&right, 1)};
+    ASSERT_FALSE(display->map(mappings));
+    ASSERT_TRUE(waitUntil([&] { return pixel(left, 250, 150) == StreamingInstanceDisplay::headColor(0); }));
+    ASSERT_EQ(startedOver.size(), 1);
+
+    display->setStreamingMode(display->streamingMode());
+    ASSERT_TRUE(display->requestLayout(*display->layout()));
+    ASSERT_TRUE(waitUntil([this] { return layoutCount() == 2; }));
+    ASSERT_FALSE(display->map(mappings));
+    EXPECT_EQ(pixel(left, 250, 150), StreamingInstanceDisplay::headColor(0)) << "the picture stays";
+    ASSERT_TRUE(display->requestLayout(*display->layout()));
+    ASSERT_TRUE(waitUntil([this] { return layoutCount() == 3; }));
+    EXPECT_EQ(startedOver.size(), 1);
+
+    // A mapping that changes, or another mode, has them drawn anew.
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&left, 1), ZentraCocoaDisplayMapping(&right, 0)}));
+    display->setStreamingMode(ZentraCocoaDisplay::StreamingModeBestResponsiveness);
+    EXPECT_TRUE(waitUntil([&] { return startedOver.size() == 3; }));
+}
+
 TEST_F(ZentraCocoaDisplaySession, RefusesUnusableMappingsAndKeepsTheCurrentOne) {
     ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&left, 0)}));
     QWidget gone;

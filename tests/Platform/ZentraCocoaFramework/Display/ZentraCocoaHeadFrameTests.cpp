@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
 namespace zentra {
 namespace {
 
@@ -116,6 +121,31 @@ TEST(ZentraCocoaHeadFrame, PaintsALargeAreaSideBySideAsDrawingWould) {
                                     1},
                                },
                                &pool);
+}
+
+// A head's picture is touched whole as soon as it is made: made in huge pages where the system offers them, that
+// costs a few page faults rather than one for every 4 KiB, which on a virtual machine took longer than the instance's
+// drawing of the picture. The picture is black until its first frame.
+TEST(ZentraCocoaHeadFrame, AFullHdPictureStartsBlackInAFewPageFaults) {
+    const QSize fullHd(1920, 1080);
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const ZentraCocoaHeadFrame head(fullHd);
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+
+    const auto picture = head.snapshot();
+    ASSERT_EQ(picture.size(), fullHd);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1919, 0), QPoint(0, 1079), QPoint(1919, 1079)}) {
+        EXPECT_EQ(picture.pixel(corner), qRgb(0, 0, 0));
+    }
+    std::ifstream offered("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(offered, modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos) {
+        GTEST_SKIP() << "the system offers no huge pages";
+    }
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 256);
 }
 
 } // namespace
