@@ -148,6 +148,7 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
         fViews.append(new ZentraCocoaHeadView(mapping.view(), index, frame, fContext));
     }
     auto mapped = frames.keys();
+    fMappedAfterClosed = fSessionsClosed;
     fDecoder->setHeads(std::move(frames));
     std::sort(mapped.begin(), mapped.end());
     sendMap(mapped);
@@ -184,6 +185,7 @@ void ZentraCocoaDisplay::onMessage(const QJsonObject& message) {
 }
 
 void ZentraCocoaDisplay::onSessionClosed() {
+    ++fSessionsClosed;
     fDecoder->clear();
     {
         std::lock_guard lock(fMutex);
@@ -234,10 +236,12 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCoco
 
 // The same widgets onto the same heads, each head as large as its picture: the views keep their pictures and the
 // instance is not told, since a new mapping has it draw every head it shows anew. A layout answered again as it was
-// (the adapter asks for one when it connects and the viewer asks again as it starts) is mapped this way.
+// (the adapter asks for one when it connects and the viewer asks again as it starts) is mapped this way. After the
+// connection ended, a mapping is sent whole again: the next connection's instance has none, and the pictures were let
+// go.
 bool ZentraCocoaDisplay::mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings,
                                       const QList<ZentraCocoaDisplayHead>& heads) const {
-    if (mappings.isEmpty() || mappings.size() != fViews.size()) {
+    if (mappings.isEmpty() || mappings.size() != fViews.size() || fMappedAfterClosed != fSessionsClosed) {
         return false;
     }
     for (qsizetype index = 0; index < mappings.size(); ++index) {

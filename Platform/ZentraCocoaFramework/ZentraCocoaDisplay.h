@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,9 +97,12 @@ private:
     quint32 fStreamingMode = StreamingModeBestQuality;
     ZentraCocoaDisplayCaps fCaps;
     std::unique_ptr<ZentraCocoaFrameDecoder> fDecoder;
+    // Connections that ended: a connection after the one the views were mapped in knows nothing of them.
+    std::atomic<quint64> fSessionsClosed{0};
 
     // Main thread only.
     QList<QPointer<ZentraCocoaHeadView>> fViews;
+    quint64 fMappedAfterClosed = 0;
 };
 
 } // namespace zentra

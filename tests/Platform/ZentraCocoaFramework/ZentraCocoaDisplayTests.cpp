@@ -145,6 +145,28 @@ TEST_F(ZentraCocoaDisplaySession, TheMappingAndModeInForceAgainLeaveTheInstances
     EXPECT_TRUE(waitUntil([&] { return startedOver.size() == 3; }));
 }
 
+// A new connection's instance knows no mapping: the same widgets mapped onto the same heads again are sent whole,
+// and the pictures come again.
+TEST_F(ZentraCocoaDisplaySession, TheSameMappingOnANewConnectionIsSentWhole) {
+    QSignalSpy startedOver(&instance.server(), &StreamingInstanceServer::headsStartedOver);
+    const QList<ZentraCocoaDisplayMapping> mappings{ZentraCocoaDisplayMapping(&left, 0),
+                                                    ZentraCocoaDisplayMapping(&right, 1)};
+    const auto answered = display->layout();
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(display->map(mappings));
+    ASSERT_TRUE(waitUntil([&] { return startedOver.size() == 1; }));
+
+    client->disconnect();
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    ASSERT_TRUE(waitUntil([&] { return client->info().statistics.fps == 0; }));
+    ASSERT_TRUE(probe.connect(*client));
+    ASSERT_TRUE(display->requestLayout(*answered));
+    ASSERT_TRUE(waitUntil([&] { return display->layout() == answered; }));
+    ASSERT_FALSE(display->map(mappings));
+    EXPECT_TRUE(waitUntil([&] { return startedOver.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return client->info().statistics.fps >= 5; }));
+}
+
 TEST_F(ZentraCocoaDisplaySession, RefusesUnusableMappingsAndKeepsTheCurrentOne) {
     ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&left, 0)}));
     QWidget gone;
