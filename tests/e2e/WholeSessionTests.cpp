@@ -420,6 +420,25 @@ TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunch
         << "the tile asked the portal for a session";
 }
 
+// A session the portal page started drops, and the user chooses to reconnect: the portal page hands the session over
+// again, and it streams once more in its window, on the same instance.
+TEST_F(WholeSession, AReconnectThroughThePortalPageStreamsTheDroppedSessionAgain) {
+    DirectSession direct(*fPortal);
+    direct.request["ReconnectEndpoint"] = fPortal->url("/portal?handoff=streaming&reconnect=1");
+    fPortal->setStreamingRequest(direct.request);
+    startClientWith(fPortal->url("/portal?handoff=streaming"));
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_EQ(sessionsAccepted(), 1);
+
+    ModalDialogUser reconnecting(confirm);
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); }));
+    ASSERT_TRUE(waitUntil([&] { return reconnecting.answered(); }, kWaitMs)) << "the user asks to reconnect";
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
+    EXPECT_TRUE(waitForFrames()) << "frames again";
+    EXPECT_TRUE(streaming());
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
 // A session the portal page started drops, and the user chooses to reconnect: the portal page cannot load the
 // session's reconnect address. The dropped session is stopped with the error page shown in the main window, and going
 // back to the portal starts a new session there rather than loading the reconnect address again.
