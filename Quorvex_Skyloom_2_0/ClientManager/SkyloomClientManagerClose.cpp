@@ -51,14 +51,17 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
         std::lock_guard lock(fMutex);
         fReconnectedApplicationName = fStreamedApplicationName;
     }
+    // Either page that starts the session again is told it reconnects, and the mark says the dropped session still
+    // stands until it stops: a reconnect that fails there stops it once, whichever page it failed on.
     const auto endpoint = currentUserContext->reconnectEndpoint().value_or("");
+    currentUserContext->setIsReconnect(true);
     try {
         if (!isBlank(endpoint)) {
-            windowManager->navigate(K::preSessionRoute, {NavParam("url", endpoint)});
+            windowManager->navigate(K::preSessionRoute,
+                                    {NavParam(K::navParamUrl, endpoint), NavParam(K::navParamReconnect, true)});
             return;
         }
-        currentUserContext->setIsReconnect(true);
-        windowManager->navigate(K::appLauncherRoute, {NavParam("reconnect", true)});
+        windowManager->navigate(K::appLauncherRoute, {NavParam(K::navParamReconnect, true)});
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "Navigation to app-launcher/pre-session controller failed: {}", error.what());
     }

@@ -3,12 +3,15 @@
 #include "Constants/K.h"
 #include "Controls/LoadingViewModel.h"
 #include "Controls/TransitionView.h"
+#include "Core/CurrentUserContext.h"
+#include "Core/ISkyloomClientManager.h"
 #include "Errors/ErrorViewModel.h"
 #include "Errors/QuaselPortalApiError.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/INavigationWindowController.h"
+#include "Pages/Catalog/BackgroundCall.h"
 #include "Utilities/IUIUtility.h"
 
 #include <QApplication>
@@ -106,6 +109,34 @@ void BaseViewController::navigateToErrorPage(const std::exception& error) {
         [] { return TranslationLabels(TranslationLabels::ApplicationError).localized(); },
         [] { return TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized(); },
         ReturnAction::navigateHome));
+}
+
+// The dropped session is stopped exactly once whichever way its reconnect fails: a session still standing is stopped
+// here, one already stopped some other way (the user closed its window, or its failed start stopped it, which clears
+// the reconnect mark) is not. A session stopped here takes its record with it, so that the next launch starts a new
+// session instead of asking the stopped one. The main window was put away while the session streamed; the page the user
+// is sent to must be seen, so it comes back, after the stop.
+void BaseViewController::leaveDroppedSessionThen(bool reconnect, std::function<void()> next) {
+    if (!reconnect) {
+        next();
+        return;
+    }
+    auto showWindowThen = [this, next = std::move(next)] {
+        if (const auto window = windowControllerIfSet()) {
+            window->restoreWindow();
+        }
+        next();
+    };
+    if (!currentUserContext()->isReconnect()) {
+        showWindowThen();
+        return;
+    }
+    callInBackground(
+        this, [clientManager = skyloomClientManager()] { return clientManager->stopStreaming(false, false); },
+        [this, showWindowThen = std::move(showWindowThen)](BackgroundOutcome<ViewerCommandResult>) {
+            currentUserContext()->clearUserSession();
+            showWindowThen();
+        });
 }
 
 void BaseViewController::showBusyIndicator() {

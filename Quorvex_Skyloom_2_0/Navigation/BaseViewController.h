@@ -70,6 +70,11 @@ public:
     QProgressBar* busyProgressIndicator() const;
 
 protected:
+    // After a reconnect that did not bring the dropped session back: once that session is stopped (unless it was
+    // stopped already), the main window, put away while it streamed, comes back with no record of the session left,
+    // so the next launch starts a new session; then `next`. Only `next` when the page was not reached to reconnect.
+    void leaveDroppedSessionThen(bool reconnect, std::function<void()> next);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

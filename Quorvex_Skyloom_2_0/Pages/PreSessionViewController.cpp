@@ -33,9 +33,27 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace skyloom {
 
 namespace {
+
+// The text of the first "url" parameter; empty when there is none or it is no text.
+std::string urlParam(const std::vector<NavParam>& params) {
+    const auto found =
+        std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamUrl; });
+    const auto* text = found == params.end() ? nullptr : std::any_cast<std::string>(&found->Value);
+    return text ? *text : std::string();
+}
+
+// Whether the page is reached to reconnect a session the instance dropped.
+bool isReconnect(const std::vector<NavParam>& params) {
+    const auto found =
+        std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamReconnect; });
+    const auto* flag = found == params.end() ? nullptr : std::any_cast<bool>(&found->Value);
+    return flag && *flag;
+}
 
 // The portal's address of a page address: what the user would type on the start page. The query and the fragment
 // are left out: they may carry what was handed to this one visit.
@@ -218,10 +236,14 @@ void PreSessionViewController::updateLocalizedTexts(const std::string&) {
     fBtnBack->setAccessibleName(localized(TranslationLabels::Back));
 }
 
+// A reconnect's visit keeps the parameters of the visit before it: going back to the page later shows the portal
+// again, never the reconnect of a session that is gone by then.
 void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params) {
-    BaseViewController::onNavigatedTo(params);
+    const bool reconnect = isReconnect(params);
+    BaseViewController::onNavigatedTo(reconnect ? std::vector<NavParam>(navParams()) : params);
     ++fVisit;
     fShowing = true;
+    fReconnecting = reconnect;
     cancelTimers();
     showContentContainer();
     const auto showLoading = [this] {
@@ -237,8 +259,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
         showLoading();
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url navigation param is invalid");
         laterInThisVisit([this] {
-            navigateToErrorPage(
-                errorModel(TranslationLabels::NavigationError, TranslationErrorMessages::UnexpectedErrorOccured));
+            failVisit(errorModel(TranslationLabels::NavigationError, TranslationErrorMessages::UnexpectedErrorOccured));
         });
         return;
     }
@@ -249,7 +270,7 @@ void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params
         fLoadingUrl.clear();
         LOG_ERROR(logger, "PreSession UrlLoad failed because Url is invalid");
         laterInThisVisit([this] {
-            navigateToErrorPage(
+            failVisit(
                 errorModel(TranslationLabels::ValidationError, TranslationErrorMessages::InvalidApplicationStartUrl));
         });
         return;
@@ -272,6 +293,7 @@ void PreSessionViewController::onNavigatedFrom() {
     BaseViewController::onNavigatedFrom();
     fShowing = false;
     ++fVisit;
+    fReconnecting = false;
     cancelTimers();
     showContentContainer();
     fLoadUrlInProgress = false;
@@ -283,14 +305,19 @@ void PreSessionViewController::onNavigatedFrom() {
 }
 
 // The portal may take a minute to load or to hand over: the user can give up
-// waiting and goes back to the page they came from (the start when there is none).
+// waiting and goes back to the page they came from (the start when there is none). A reconnect given up leaves its
+// dropped session first.
 void PreSessionViewController::cancelWait() {
     LOG_INFO(logger, "The user cancelled the wait for the portal page");
     hideLoadingPage();
-    const auto navigator = windowController()->navigator();
     // Back on the start page, the user finds the portal this page was opening (one a link named included), so that
-    // it need not be typed again.
-    const auto portal = portalAddress(fLoadingUrl);
+    // it need not be typed again; a reconnect's address is none to sign in at, the portal of the visit before is.
+    const auto portal = portalAddress(fReconnecting ? urlParam(navParams()) : fLoadingUrl);
+    endVisitThen([this, portal] { leaveAfterCancel(portal); });
+}
+
+void PreSessionViewController::leaveAfterCancel(const std::string& portal) {
+    const auto navigator = windowController()->navigator();
     const bool backToStart = navigator->canGoBackTo(K::applicationUrlRoute);
     if (!(backToStart && !portal.empty()) && navigator->goBack()) {
         return;
@@ -409,15 +436,34 @@ void PreSessionViewController::quaselJsTimerCallback() {
                   "QuaselPortal javascript callback(onStartStreaming/onStartCatalog) did not happen within timeout "
                   "period: {:.1f} seconds.",
                   quaselJsTimerIntervalInSeconds);
-        navigateToErrorPage(errorModel(TranslationLabels::LoadingApplicationUrlFailed,
-                                       TranslationErrorMessages::UnexpectedErrorOccured));
+        failVisit(errorModel(TranslationLabels::LoadingApplicationUrlFailed,
+                             TranslationErrorMessages::UnexpectedErrorOccured));
     }
 }
 
 void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage) {
     hideLoadingPage();
     LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorMessage);
-    navigateToErrorPage(errorModel(TranslationLabels::LoadingApplicationUrlFailed, errorMessage));
+    failVisit(errorModel(TranslationLabels::LoadingApplicationUrlFailed, errorMessage));
+}
+
+// A visit that failed, was given up or sent the user home hears nothing more of the portal. When it was to reconnect
+// a dropped session, that session is left first (stopped once, its record gone, the main window back); `next` then
+// shows where the user goes, unless the page was shown again or left meanwhile.
+void PreSessionViewController::endVisitThen(std::function<void()> next) {
+    const bool reconnect = std::exchange(fReconnecting, false);
+    cancelTimers();
+    fShowing = false;
+    const auto visit = ++fVisit;
+    leaveDroppedSessionThen(reconnect, [this, visit, next = std::move(next)] {
+        if (fVisit == visit) {
+            next();
+        }
+    });
+}
+
+void PreSessionViewController::failVisit(std::shared_ptr<ErrorViewModel> model) {
+    endVisitThen([this, model = std::move(model)] { navigateToErrorPage(model); });
 }
 
 void PreSessionViewController::showContentContainer() {
@@ -484,7 +530,10 @@ void PreSessionViewController::onStartCatalog(const StartCatalogRequestEntity& r
     laterInThisVisit([this, request] {
         try {
             currentUserContext()->updatePortalContext(request, portalCookies(*request.ApiEndpoint));
-            windowController()->navigator()->navigate(K::appLauncherRoute, {});
+            // The catalog reconnects the dropped session in its stead, and leaves it when that fails.
+            windowController()->navigator()->navigate(
+                K::appLauncherRoute,
+                fReconnecting ? std::vector<NavParam>{{K::navParamReconnect, true}} : std::vector<NavParam>{});
         } catch (const std::exception& error) {
             handOffFailed("onStartCatalog", error);
             return;
@@ -536,9 +585,11 @@ void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntit
     });
 }
 
+// A start that failed leaves no session: no record of one stays for the next launch to be handed to.
 void PreSessionViewController::finishStartStreaming(const std::optional<std::string>& region,
                                                     std::exception_ptr failure) {
     if (failure) {
+        currentUserContext()->clearUserSession();
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
@@ -548,6 +599,7 @@ void PreSessionViewController::finishStartStreaming(const std::optional<std::str
         }
         return;
     }
+    fReconnecting = false;
     if (region) {
         LOG_INFO(logger, "Setting last Accessed Region as: {}", *region);
         settingsService->setLastAccessedRegion(region);
@@ -571,12 +623,14 @@ void PreSessionViewController::onRedirectToHome(const std::string& url) {
             }
         }
     }
-    try {
-        windowController()->navigator()->navigateHome();
-    } catch (const std::exception& error) {
-        LOG_ERROR(logger, "onRedirectToHome failed: {}", error.what());
-        showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
-    }
+    endVisitThen([this] {
+        try {
+            windowController()->navigator()->navigateHome();
+        } catch (const std::exception& error) {
+            LOG_ERROR(logger, "onRedirectToHome failed: {}", error.what());
+            showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
+        }
+    });
 }
 
 void PreSessionViewController::handOffFailed(const char* operation, const std::exception& error) {
@@ -590,7 +644,7 @@ void PreSessionViewController::handOffFailed(const char* operation, const std::e
 
 void PreSessionViewController::showHandOffError(const std::string& description) {
     hideLoadingPage();
-    navigateToErrorPage(errorModel(TranslationLabels::ValidationError, description));
+    failVisit(errorModel(TranslationLabels::ValidationError, description));
 }
 
 } // namespace skyloom

@@ -35,6 +35,11 @@ class ISkyloomTimer;
 // running from the first completed load, for the portal to hand over. Every
 // failure ends on the error page.
 //
+// Reached with the "reconnect" parameter, the page loads the reconnect address
+// of a session the instance dropped, whose window still stands. Whichever way
+// that visit fails, is cancelled or sends the user home, the dropped session is
+// stopped once first; a catalog request hands the reconnect to the catalog.
+//
 // Load results, page checks and requests that arrive after the page was left
 // are ignored, so a late result cannot raise the error page over another
 // page. Main thread only.
@@ -86,6 +91,9 @@ private:
     void onPageChecked(const std::string& url, const std::string& html, const std::optional<std::string>& error);
     void onUrlLoadFailed(const std::string& url, const std::string& errorMessage);
     void startQuaselJsTimerIfNeeded();
+    void endVisitThen(std::function<void()> next);
+    void failVisit(std::shared_ptr<ErrorViewModel> model);
+    void leaveAfterCancel(const std::string& portal);
     void showContentContainer();
     void cancelTimers();
     void loadInWebView(const QString& url);
@@ -114,9 +122,13 @@ private:
     std::string fLoadingUrl;
     bool fLoadUrlInProgress = false;
     // Whether the page is the navigator's current page, and which showing it
-    // is; work started in an earlier showing checks both before it acts.
+    // is; work started in an earlier showing checks both before it acts. A
+    // visit that failed or was given up no longer counts as showing, though the
+    // page is still current until the next page comes.
     bool fShowing = false;
     unsigned fVisit = 0;
+    // The visit reconnects a dropped session and has neither handed it over nor ended yet.
+    bool fReconnecting = false;
 
     std::unique_ptr<PageChrome> fChrome;
     QPointer<QWidget> fContentContainer;

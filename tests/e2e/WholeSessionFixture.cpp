@@ -10,6 +10,7 @@
 #include "Logging/LogManager.h"
 #include "Logging/LogWriteQueue.h"
 #include "Navigation/IViewController.h"
+#include "Pages/ErrorPageViewController.h"
 #include "QuaselThriftCodec.h"
 #include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceServer.h"
@@ -234,6 +235,14 @@ bool WholeSession::mainWindowShown() const {
     const auto page = currentPage();
     const auto* window = page && page->view() ? page->view()->window() : nullptr;
     return window && window->isVisible() && !window->isMinimized();
+}
+
+std::shared_ptr<ErrorPageViewController> WholeSession::waitForErrorPage() const {
+    std::shared_ptr<ErrorPageViewController> page;
+    return waitUntil([&] { return (page = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
+                     kWaitMs)
+               ? page
+               : nullptr;
 }
 
 void WholeSession::requestQuit(std::function<void()> quit) {

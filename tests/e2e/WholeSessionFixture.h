@@ -23,6 +23,7 @@ class QWidget;
 
 namespace skyloom {
 
+class ErrorPageViewController;
 class IViewController;
 class ViewerManager;
 
@@ -72,6 +73,8 @@ protected:
     void triggerToolbarItem(const QString& identifier) const;
     // Whether the main window is shown, not minimised.
     bool mainWindowShown() const;
+    // Waits until the error page shows in a main window the user sees; none when it did not.
+    std::shared_ptr<ErrorPageViewController> waitForErrorPage() const;
     // The user asks the client to quit; `quit` stands for the application's end.
     void requestQuit(std::function<void()> quit);
 

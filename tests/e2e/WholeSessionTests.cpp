@@ -191,6 +191,27 @@ private:
     std::vector<std::pair<std::string, std::string>> fVariables;
 };
 
+// A session the portal page hands over itself, on an instance started for it, named by a host of the service whose
+// name reaches the simulated instance through a loopback proxy set as the system's proxy.
+struct DirectSession {
+    explicit DirectSession(simulator::PortalSimulator& portal)
+        : instance(portal.instances()->start()), endpoint(QString::fromStdString(instance.gatewayEndpoint)),
+          instanceHost(QString("instance-direct.skyloom.test:%1").arg(endpoint.port())),
+          request(portal.streamingRequest()) {
+        request["GatewayEndpoint"] = "wss://" + instanceHost.toStdString() + endpoint.path().toStdString() + "?" +
+                                     simulator::instanceQuery(instance.sessionId, instance.token);
+    }
+
+    LoopbackConnectProxy proxy;
+    const ScopedEnvironment proxyVariables{{{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port())},
+                                            {"no_proxy", "portal-alpha.skyloom.test,127.0.0.1,localhost"}}};
+    const simulator::PortalInstanceFleet::Instance instance;
+    const QUrl endpoint;
+    const QString instanceHost;
+    // The portal page's request to stream the session.
+    nlohmann::json request;
+};
+
 // The print job's card in the notification window, and the print action chosen on it.
 bool choosePrintOnCard() {
     for (auto* widget : QApplication::allWidgets()) {
@@ -316,21 +337,13 @@ TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageExplainingTheSe
 // The portal page hands over a session's connection data itself. Such data must name a host of the service; the
 // instance's host name reaches the simulated instance through a loopback proxy set as the system's proxy.
 TEST_F(WholeSession, TheCatalogIsSkippedWhenThePortalPageAsksToStreamASessionDirectly) {
-    LoopbackConnectProxy proxy;
-    const ScopedEnvironment proxyVariables({{"https_proxy", "http://127.0.0.1:" + std::to_string(proxy.port())},
-                                            {"no_proxy", "portal-alpha.skyloom.test,127.0.0.1,localhost"}});
-    const auto instance = fPortal->instances()->start();
-    const QUrl endpoint(QString::fromStdString(instance.gatewayEndpoint));
-    auto request = fPortal->streamingRequest();
-    request["GatewayEndpoint"] = "wss://instance-direct.skyloom.test:" + std::to_string(endpoint.port()) +
-                                 endpoint.path().toStdString() + "?" +
-                                 simulator::instanceQuery(instance.sessionId, instance.token);
-    fPortal->setStreamingRequest(request);
+    const DirectSession direct(*fPortal);
+    fPortal->setStreamingRequest(direct.request);
     startClientWith(fPortal->url("/portal?handoff=streaming"));
 
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(sessionsAccepted(), 1);
-    EXPECT_TRUE(proxy.tunnels().contains(QString("instance-direct.skyloom.test:%1").arg(endpoint.port())));
+    EXPECT_TRUE(direct.proxy.tunnels().contains(direct.instanceHost));
     EXPECT_FALSE(portalAnswered("launch", 200)) << "no session was launched from a catalog";
 }
 
@@ -373,10 +386,8 @@ TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunch
     ModalDialogUser reconnecting(confirm);
     ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); }));
     ASSERT_TRUE(waitUntil([&] { return reconnecting.answered(); }, kWaitMs)) << "the user asks to reconnect";
-    std::shared_ptr<ErrorPageViewController> errorPage;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (errorPage = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
-        kWaitMs));
+    const auto errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr);
     EXPECT_TRUE(portalAnswered("describe", 500));
     EXPECT_EQ(errorPage->lblErrorTitle()->text().toStdString(),
               TranslationErrorMessages(TranslationErrorMessages::ReserveInstanceErrorTitleMessage).localized());
@@ -409,6 +420,55 @@ TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunch
         << "the tile asked the portal for a session";
 }
 
+// A session the portal page started drops, and the user chooses to reconnect: the portal page hands the session over
+// again, and it streams once more in its window, on the same instance.
+TEST_F(WholeSession, AReconnectThroughThePortalPageStreamsTheDroppedSessionAgain) {
+    DirectSession direct(*fPortal);
+    direct.request["ReconnectEndpoint"] = fPortal->url("/portal?handoff=streaming&reconnect=1");
+    fPortal->setStreamingRequest(direct.request);
+    startClientWith(fPortal->url("/portal?handoff=streaming"));
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_EQ(sessionsAccepted(), 1);
+
+    ModalDialogUser reconnecting(confirm);
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); }));
+    ASSERT_TRUE(waitUntil([&] { return reconnecting.answered(); }, kWaitMs)) << "the user asks to reconnect";
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the client connects again";
+    EXPECT_TRUE(waitForFrames()) << "frames again";
+    EXPECT_TRUE(streaming());
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+}
+
+// A session the portal page started drops, and the user chooses to reconnect: the portal page cannot load the
+// session's reconnect address. The dropped session is stopped with the error page shown in the main window, and going
+// back to the portal starts a new session there rather than loading the reconnect address again.
+TEST_F(WholeSession, AReconnectWhosePortalPageFailsLeavesNoSessionAndThePortalStartsANewOne) {
+    DirectSession direct(*fPortal);
+    direct.request["ReconnectEndpoint"] = fPortal->url("/bad-request");
+    fPortal->setStreamingRequest(direct.request);
+    startClientWith(fPortal->url("/portal?handoff=streaming"));
+    ASSERT_TRUE(waitForFrames());
+
+    ModalDialogUser reconnecting(confirm);
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); }));
+    ASSERT_TRUE(waitUntil([&] { return reconnecting.answered(); }, kWaitMs)) << "the user asks to reconnect";
+    const auto errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr);
+    EXPECT_TRUE(portalAnswered("bad-request", 400));
+    EXPECT_TRUE(
+        waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs))
+        << "the dropped session is stopped";
+
+    errorPage->btnReturn()->click();
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs)) << "the portal starts a new session";
+    EXPECT_TRUE(waitForFrames()) << "which streams";
+    const auto requests = fPortal->requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& request) { return request.route == "bad-request"; }),
+              1)
+        << "the reconnect address is not loaded again";
+}
+
 // A start that failed leaves nothing in the notifications of the session that follows it: the instance refuses the
 // first start's connections, the error page leads back to the catalog, and the next start streams with no card and
 // nothing unread.
@@ -417,10 +477,8 @@ TEST_F(WholeSession, AFailedStartLeavesNoNotificationInTheNextSession) {
         server.failNextConnects(2, 4, QStringLiteral("Refused by the test"));
     });
     startClientWith(fPortal->portalUrl());
-    std::shared_ptr<ErrorPageViewController> errorPage;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (errorPage = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
-        kWaitMs));
+    const auto errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr);
     // Back on the catalog, the session the portal still lists is connected to again.
     errorPage->btnReturn()->click();
     ASSERT_TRUE(waitForFrames());

@@ -138,14 +138,7 @@ private:
     // The overlay's Cancel (or Escape) during any wait of the page.
     void cancelWait();
     bool hasApplications() const;
-    // After a reconnect that did not bring the dropped session back: once that session is stopped, the main window,
-    // put away while it streamed, comes back with no session record left, so a tile starts a new launch; then `next`.
-    // Only `next` when the arrival was no reconnect.
-    void leaveDroppedSessionThen(bool reconnect, std::function<void()> next);
     bool arrivalGoesOn(std::uint64_t arrival, bool reconnect, std::exception_ptr error);
-    // Stops streaming without ending the user session or navigating, on a
-    // worker, then runs `next` on the main thread.
-    void stopStreamingThen(std::function<void()> next);
     void goToErrorPage(std::exception_ptr error);
 
     void openUserSession(const std::optional<std::string>& appId, ErrorHandler onError);

@@ -3,6 +3,7 @@
 #include "Core/CurrentUserContext.h"
 #include "Core/IMirelViewerOrchestrator.h"
 #include "Navigation/BaseViewController.h"
+#include "Navigation/INavigationWindowController.h"
 #include "Quorvex_Skyloom_2_0/Utilities/ManualTimerFactory.h"
 #include "Quorvex_Skyloom_2_0/Utilities/RecordingUrlOpener.h"
 #include "Quorvex_Skyloom_2_0/Windows/WindowTestDoubles.h"
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <any>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,23 @@ struct PageCollaborators {
     std::shared_ptr<testing::NiceMock<MockClientManager>> clientManager =
         std::make_shared<testing::NiceMock<MockClientManager>>();
     std::shared_ptr<ManualTimerFactory> timerFactory = std::make_shared<ManualTimerFactory>();
+};
+
+// The stops of a dropped session through the client manager double, counted with whether the main window was shown
+// at the stop. A stop clears the reconnect mark, as the stopped session's end does.
+struct DroppedSessionStops {
+    DroppedSessionStops(PageCollaborators& with, const INavigationWindowController& window) {
+        EXPECT_CALL(*with.clientManager, stopStreaming(false, false))
+            .WillRepeatedly([this, context = with.context, &window](bool, bool) {
+                windowShownAtStop = window.isWindowVisible();
+                ++count;
+                context->setIsReconnect(false);
+                return ViewerCommandResult(true, std::nullopt);
+            });
+    }
+
+    std::atomic<int> count = 0;
+    std::atomic<bool> windowShownAtStop = false;
 };
 
 // A page that writes what happens to it into a shared journal:

@@ -1,6 +1,9 @@
 #include "Quorvex_Skyloom_2_0/Pages/PreSessionPageFixture.h"
 
 #include "Controls/TransitionView.h"
+#include "Errors/ApplicationError.h"
+#include "Models/UserSessionModel.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QApplication>
 #include <QHostAddress>
@@ -8,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
+
+#include <atomic>
 
 namespace skyloom {
 namespace {
@@ -327,6 +332,161 @@ TEST_F(PreSessionPageTest, AStreamingRequestWithAForeignGatewayIsRefused) {
     expectErrorPage(TranslationLabels::ValidationError, errorText(TranslationErrorMessages::UnexpectedErrorOccured));
     EXPECT_EQ(fWith.context->preSessionData(), std::nullopt);
     EXPECT_EQ(fWith.context->apiEndpoint(), std::nullopt);
+}
+
+// The instance dropped a session and the user chose to reconnect it through the portal page, which fails, whichever
+// way: the portal's server answers an error, the load is never reported, the page is the portal's bad-request page,
+// it hands nothing over, its request is refused, the start fails, the user cancels, or the portal signs out. The
+// dropped session is stopped once (unless it was stopped already: the user closed its window, or the failed start
+// stopped it), before the main window comes back; no record of it stays. Going back shows the portal of the visit
+// before, not the reconnect again, and the next start is a new session, not a reconnect of the stopped one.
+struct FailedPortalReconnect {
+    enum class Act { wait, fireLoadTimer, firePortalTimer, cancel, signOut };
+    enum class Start { succeeds, failsBeforeTheViewer, failsInTheViewer };
+    const char* name;
+    // The reconnect address's path and query on the portal.
+    std::string reconnectPath;
+    Act act = Act::wait;
+    Start start = Start::succeeds;
+    bool portalHangs = false;
+    bool foreignGateway = false;
+    bool droppedSessionStands = true;
+    std::string routeAfter = "/error-page";
+};
+
+void PrintTo(const FailedPortalReconnect& entry, std::ostream* out) {
+    *out << entry.name;
+}
+
+class PreSessionFailedReconnectTest : public test::PreSessionPageFixture,
+                                      public testing::WithParamInterface<FailedPortalReconnect> {};
+
+TEST_P(PreSessionFailedReconnectTest, StopsTheDroppedSessionOnceAndTheNextStartIsANewSession) {
+    using Act = FailedPortalReconnect::Act;
+    using Start = FailedPortalReconnect::Start;
+    const auto& entry = GetParam();
+    const auto portalBefore = fPortal.portalUrl() + "?handoff=none";
+    openPortal(portalBefore);
+    ASSERT_TRUE(waitForPortalTimer());
+
+    // A session whose window the user closed has left neither its mark nor its record.
+    if (entry.droppedSessionStands) {
+        UserSessionModel dropped;
+        dropped.instanceStatus = "ACTIVE";
+        fWith.context->updateUserSession("", false, false, "", std::nullopt, {}, "", false, dropped, std::nullopt);
+        fWith.context->setIsReconnect(true);
+    }
+    fWindow->minimizeWindow();
+    test::DroppedSessionStops stops(fWith, *fWindow);
+    std::atomic<int> starts = 0;
+    std::atomic<bool> startReconnects = false;
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).WillRepeatedly([&](const std::optional<std::string>&) {
+        startReconnects = fWith.context->isReconnect();
+        if (++starts > 1 || entry.start == Start::succeeds) {
+            return;
+        }
+        if (entry.start == Start::failsInTheViewer) {
+            // A viewer that fails to start stops the session it held.
+            fWith.context->setIsReconnect(false);
+        }
+        throw ApplicationError::error(TranslationErrorMessages::UnexpectedErrorOccured);
+    });
+    if (entry.portalHangs) {
+        fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::never);
+    }
+    if (entry.foreignGateway) {
+        auto request = fPortal.streamingRequest();
+        request["GatewayEndpoint"] = "wss://evil.test/ws?sessionId=s1";
+        fPortal.setStreamingRequest(request);
+    }
+
+    fNavigator->navigate("/pre-session",
+                         {NavParam("url", fPortal.url(entry.reconnectPath)), NavParam("reconnect", true)});
+    switch (entry.act) {
+    case Act::wait:
+        break;
+    case Act::fireLoadTimer:
+        runningTimer("PreSessionLoadUrlTimer")->fire();
+        break;
+    case Act::firePortalTimer:
+        ASSERT_TRUE(waitForPortalTimer());
+        runningTimer("PreSessionQuaselJsTimer")->fire();
+        break;
+    case Act::cancel:
+        fPage->transitionView()->cancelButton()->click();
+        break;
+    case Act::signOut:
+        ASSERT_TRUE(waitForPortalTimer());
+        fPage->webView()->page()->runJavaScript("document.getElementById('sign-out').click()");
+        break;
+    }
+    ASSERT_TRUE(waitForRoute(entry.routeAfter));
+    WaitingThreadPool::shared().waitForDone();
+    QCoreApplication::processEvents();
+
+    const int expectedStops = entry.droppedSessionStands && entry.start != Start::failsInTheViewer ? 1 : 0;
+    EXPECT_EQ(stops.count, expectedStops);
+    EXPECT_FALSE(stops.windowShownAtStop) << "streaming stops before the main window comes back";
+    EXPECT_TRUE(fWindow->isWindowVisible());
+    EXPECT_FALSE(fWith.context->isReconnect());
+    EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the dropped session is not taken as running";
+    EXPECT_TRUE(fWith.timerFactory->running().empty());
+    if (entry.act == Act::cancel) {
+        EXPECT_EQ(std::any_cast<std::string>(fHome->navParams().at(0).Value), fPortal.portalUrl())
+            << "the start page offers the portal, not the reconnect's address";
+    }
+
+    fNavigator->goBack();
+    EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
+    EXPECT_EQ(fPage->loadingUrl(), portalBefore) << "going back does not reconnect again";
+
+    fPortal.setErrorVariant("portal", simulator::PortalErrorVariant::none);
+    fPortal.setStreamingRequest(std::nullopt);
+    const int startsBefore = starts;
+    openPortal(fPortal.portalUrl() + "?handoff=streaming");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts == startsBefore + 1; }, waitMs));
+    EXPECT_FALSE(startReconnects) << "a new session starts";
+    WaitingThreadPool::shared().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops.count, expectedStops) << "the stopped session is not stopped again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PreSessionFailedReconnectTest,
+    testing::Values(
+        FailedPortalReconnect{"ServerAnswersAnError", "/bad-request"},
+        FailedPortalReconnect{"LoadNeverReported", "/portal", FailedPortalReconnect::Act::fireLoadTimer,
+                              FailedPortalReconnect::Start::succeeds, true},
+        FailedPortalReconnect{"BadRequestPage", "/portal-error?text=400.%20Bad%20Request"},
+        FailedPortalReconnect{"NothingHandedOver", "/portal?handoff=none", FailedPortalReconnect::Act::firePortalTimer},
+        FailedPortalReconnect{"HandOffRefused", "/portal?handoff=streaming", FailedPortalReconnect::Act::wait,
+                              FailedPortalReconnect::Start::succeeds, false, true},
+        FailedPortalReconnect{"StartFailsBeforeTheViewer", "/portal?handoff=streaming",
+                              FailedPortalReconnect::Act::wait, FailedPortalReconnect::Start::failsBeforeTheViewer},
+        FailedPortalReconnect{"StartFailsInTheViewer", "/portal?handoff=streaming", FailedPortalReconnect::Act::wait,
+                              FailedPortalReconnect::Start::failsInTheViewer},
+        FailedPortalReconnect{"Cancelled", "/portal", FailedPortalReconnect::Act::cancel,
+                              FailedPortalReconnect::Start::succeeds, true, false, true, "/application-url"},
+        FailedPortalReconnect{"SignedOut", "/portal?handoff=none", FailedPortalReconnect::Act::signOut,
+                              FailedPortalReconnect::Start::succeeds, false, false, true, "/application-url"},
+        FailedPortalReconnect{"WindowClosedAlready", "/bad-request", FailedPortalReconnect::Act::wait,
+                              FailedPortalReconnect::Start::succeeds, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A portal that answers the reconnect with a catalog request leaves the reconnect to the catalog, which waits for the
+// dropped session's instance and leaves that session when the wait fails: the portal page stops nothing itself.
+TEST_F(PreSessionPageTest, ACatalogRequestHandsTheReconnectToTheCatalog) {
+    fWith.context->setIsReconnect(true);
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(_, _)).Times(0);
+
+    fNavigator->navigate("/pre-session", {NavParam("url", fPortal.portalUrl()), NavParam("reconnect", true)});
+    ASSERT_TRUE(waitForRoute("/app-launcher"));
+
+    const auto params = fCatalogPage->navParams();
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_EQ(params.front().Name, "reconnect");
+    EXPECT_TRUE(std::any_cast<bool>(params.front().Value));
+    EXPECT_TRUE(fWith.context->isReconnect()) << "the dropped session still stands";
 }
 
 // Setting up the web engine takes tens of milliseconds, which the client's start does not spend before its window

@@ -841,15 +841,7 @@ TEST_P(CatalogFailedReconnectWaitTest, StopsTheDroppedSessionOnceAndTheNextTileL
     fPortal.setExistingSessions(true);
     fPortal.queueLaunch({LoopbackPortal::session("CREATING", entry.pollingInformation), entry.launchOnceActive});
     fPortal.queueDescribe(entry.describes);
-    std::atomic<int> stops = 0;
-    std::atomic<bool> windowShownAtStop = false;
-    EXPECT_CALL(*fWith.clientManager, stopStreaming(false, false)).WillRepeatedly([&](bool, bool) {
-        windowShownAtStop = fWindow->isWindowVisible();
-        ++stops;
-        // As the stopped session's end does.
-        fWith.context->setIsReconnect(false);
-        return ViewerCommandResult(true, std::nullopt);
-    });
+    DroppedSessionStops stops(fWith, *fWindow);
     EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
     EXPECT_CALL(*fWith.clientManager, launchAppAsync(_, _)).Times(0);
 
@@ -862,8 +854,8 @@ TEST_P(CatalogFailedReconnectWaitTest, StopsTheDroppedSessionOnceAndTheNextTileL
     WaitingThreadPool::shared().waitForDone();
     drainMainThread();
 
-    EXPECT_EQ(stops, 1);
-    EXPECT_FALSE(windowShownAtStop) << "streaming stops before the main window comes back";
+    EXPECT_EQ(stops.count, 1);
+    EXPECT_FALSE(stops.windowShownAtStop) << "streaming stops before the main window comes back";
     EXPECT_TRUE(fWindow->isWindowVisible());
     EXPECT_EQ(shownErrorModel()->errorTitle(), "Failed to reserve a session");
     EXPECT_FALSE(fWith.context->hasInstanceStatus()) << "the dropped session is not taken as running";
@@ -874,7 +866,7 @@ TEST_P(CatalogFailedReconnectWaitTest, StopsTheDroppedSessionOnceAndTheNextTileL
     EXPECT_TRUE(waitFor([&] { return fPortal.count(fPortal.launchPath()) == launches + 1; })) << "a new launch";
     WaitingThreadPool::shared().waitForDone();
     drainMainThread();
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stops.count, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
