@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QWindow>
 
+#include <algorithm>
+#include <any>
 #include <cassert>
 
 namespace skyloom {
@@ -109,6 +111,13 @@ void BaseViewController::navigateToErrorPage(const std::exception& error) {
         [] { return TranslationLabels(TranslationLabels::ApplicationError).localized(); },
         [] { return TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized(); },
         ReturnAction::navigateHome));
+}
+
+bool BaseViewController::reachedToReconnect(const std::vector<NavParam>& params) {
+    const auto found = std::find_if(params.begin(), params.end(),
+                                    [](const NavParam& param) { return param.Name == K::navParamReconnect; });
+    const auto* flag = found == params.end() ? nullptr : std::any_cast<bool>(&found->Value);
+    return flag && *flag;
 }
 
 // The dropped session is stopped exactly once whichever way its reconnect fails: a session still standing is stopped

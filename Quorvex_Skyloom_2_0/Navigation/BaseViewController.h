@@ -70,6 +70,8 @@ public:
     QProgressBar* busyProgressIndicator() const;
 
 protected:
+    // Whether the page is reached to reconnect a session the instance dropped (the "reconnect" parameter is true).
+    static bool reachedToReconnect(const std::vector<NavParam>& params);
     // After a reconnect that did not bring the dropped session back: once that session is stopped (unless it was
     // stopped already), the main window, put away while it streamed, comes back with no record of the session left,
     // so the next launch starts a new session; then `next`. Only `next` when the page was not reached to reconnect.

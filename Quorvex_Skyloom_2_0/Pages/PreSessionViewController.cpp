@@ -47,14 +47,6 @@ std::string urlParam(const std::vector<NavParam>& params) {
     return text ? *text : std::string();
 }
 
-// Whether the page is reached to reconnect a session the instance dropped.
-bool isReconnect(const std::vector<NavParam>& params) {
-    const auto found =
-        std::find_if(params.begin(), params.end(), [](const NavParam& p) { return p.Name == K::navParamReconnect; });
-    const auto* flag = found == params.end() ? nullptr : std::any_cast<bool>(&found->Value);
-    return flag && *flag;
-}
-
 // The portal's address of a page address: what the user would type on the start page. The query and the fragment
 // are left out: they may carry what was handed to this one visit.
 // What a portal whose server answered with an error status means for the user, with the status for support.
@@ -239,7 +231,7 @@ void PreSessionViewController::updateLocalizedTexts(const std::string&) {
 // A reconnect's visit keeps the parameters of the visit before it: going back to the page later shows the portal
 // again, never the reconnect of a session that is gone by then.
 void PreSessionViewController::onNavigatedTo(const std::vector<NavParam>& params) {
-    const bool reconnect = isReconnect(params);
+    const bool reconnect = reachedToReconnect(params);
     BaseViewController::onNavigatedTo(reconnect ? std::vector<NavParam>(navParams()) : params);
     ++fVisit;
     fShowing = true;

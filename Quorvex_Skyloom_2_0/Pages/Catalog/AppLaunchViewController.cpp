@@ -132,13 +132,7 @@ void AppLaunchViewController::updateLocalizedTexts(const std::string&) {
 
 void AppLaunchViewController::onNavigatedTo(const std::vector<NavParam>& params) {
     BaseViewController::onNavigatedTo(params);
-    bool reconnect = false;
-    const auto found = std::find_if(params.begin(), params.end(),
-                                    [](const NavParam& param) { return param.Name == K::navParamReconnect; });
-    if (found != params.end()) {
-        const auto* flag = std::any_cast<bool>(&found->Value);
-        reconnect = flag && *flag;
-    }
+    const bool reconnect = reachedToReconnect(params);
     fArrivalReconnects = reconnect;
     fCatalogs.clear();
     currentUserContext()->setCatalogs({});
