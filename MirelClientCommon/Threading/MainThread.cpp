@@ -4,14 +4,66 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace skyloom {
 
 namespace {
 
-// Without an application object there is no event loop to hand the block to,
-// so the caller's thread is the only one there is to run it on.
-bool runsHere() {
-    return QCoreApplication::instance() == nullptr || isMainThread();
+// Blocks handed over from other threads wait here, in order, and the event loop is handed only a call that runs
+// them, which holds nothing. So a block never waits inside the loop's own queue: when the application is torn down
+// with blocks still waiting, the loop's teardown, which destroys what is queued while it holds the queue's lock, never
+// destroys what a block holds (a window among them, whose end would take that lock again), and the quit lets them go
+// on the main thread instead.
+//
+// Threads: any thread; the mutex guards every field.
+struct HandBacks {
+    std::mutex mutex;
+    std::deque<std::function<void()>> waiting;
+    bool closed = false;
+    // References handed over for release after the quit began.
+    std::vector<std::shared_ptr<void>> keptToTheEnd;
+};
+
+// Never destroyed: a worker may hand something back while the process's static objects are destroyed.
+HandBacks& handBacks() {
+    static auto* const state = new HandBacks();
+    return *state;
+}
+
+void runWaiting() {
+    auto& state = handBacks();
+    for (;;) {
+        std::function<void()> block;
+        {
+            std::lock_guard lock(state.mutex);
+            if (state.waiting.empty()) {
+                return;
+            }
+            block = std::move(state.waiting.front());
+            state.waiting.pop_front();
+        }
+        block();
+    }
+}
+
+// Queues the block for the main thread; false when the quit has begun or there is no application to run it.
+bool enqueue(std::function<void()>& block) {
+    auto& state = handBacks();
+    std::lock_guard lock(state.mutex);
+    auto* application = QCoreApplication::instance();
+    if (state.closed || application == nullptr) {
+        return false;
+    }
+    state.waiting.push_back(std::move(block));
+    if (state.waiting.size() == 1) {
+        QMetaObject::invokeMethod(application, &runWaiting, Qt::QueuedConnection);
+    }
+    return true;
 }
 
 } // namespace
@@ -21,12 +73,25 @@ bool isMainThread() {
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
-void performOnMainThread(std::function<void()> block) {
-    if (runsHere()) {
+bool performOnMainThread(std::function<void()> block) {
+    if (isMainThread()) {
         block();
+        return true;
+    }
+    return enqueue(block);
+}
+
+void releaseOnMainThread(std::shared_ptr<void> object) {
+    if (!object || isMainThread()) {
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
+    std::function<void()> release = [object] {
+    };
+    if (!enqueue(release)) {
+        auto& state = handBacks();
+        std::lock_guard lock(state.mutex);
+        state.keptToTheEnd.push_back(std::move(object));
+    }
 }
 
 bool mayBlockHere(const char* operation) {
@@ -35,12 +100,49 @@ bool mayBlockHere(const char* operation) {
     return !onMain;
 }
 
-void performOnMainThreadSync(std::function<void()> block) {
-    if (runsHere()) {
-        block();
-        return;
+bool performOnMainThreadSync(std::function<void()> block) {
+    if (isMainThread()) {
+        return performOnMainThread(std::move(block));
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::BlockingQueuedConnection);
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable settled;
+        bool ran = false;
+        bool over = false;
+    };
+    // Ends the wait when the block has run or is let go without running, whichever thread lets it go.
+    struct Over {
+        explicit Over(std::shared_ptr<Outcome> settling) : outcome(std::move(settling)) {}
+        Over(const Over&) = delete;
+        Over& operator=(const Over&) = delete;
+        ~Over() {
+            std::lock_guard lock(outcome->mutex);
+            outcome->over = true;
+            outcome->settled.notify_all();
+        }
+        const std::shared_ptr<Outcome> outcome;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::function<void()> run = [block = std::move(block), outcome, over = std::make_shared<Over>(outcome)] {
+        block();
+        std::lock_guard lock(outcome->mutex);
+        outcome->ran = true;
+    };
+    enqueue(run);
+    run = nullptr;
+    std::unique_lock lock(outcome->mutex);
+    outcome->settled.wait(lock, [&] { return outcome->over; });
+    return outcome->ran;
+}
+
+void closeMainThreadHandBacks() {
+    auto& state = handBacks();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(state.mutex);
+        state.closed = true;
+        dropped.swap(state.waiting);
+    }
 }
 
 } // namespace skyloom

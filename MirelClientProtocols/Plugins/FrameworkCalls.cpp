@@ -1,7 +1,8 @@
 #include "Plugins/FrameworkCalls.h"
 
+#include "Threading/WaitingThreadPool.h"
+
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <map>
 #include <mutex>
@@ -28,23 +29,21 @@ FrameworkCallsState& frameworkCallsState() {
     return state;
 }
 
-QThreadPool* makeFrameworkCallPool() {
-    auto* created = new QThreadPool();
-    created->setMaxThreadCount(kFrameworkCallThreads);
-    created->setExpiryTimeout(kFrameworkCallThreadExpiryMs);
-    return created;
+WaitingThreadPool* makeFrameworkCallPool() {
+    return new WaitingThreadPool(kFrameworkCallThreads, kFrameworkCallThreadExpiryMs);
 }
 
-// Never deleted: their threads are let go at teardown, after the calls they wait on were failed.
-QThreadPool* frameworkCallPool() {
-    static QThreadPool* pool = makeFrameworkCallPool();
+// Never deleted: the application's quit shuts them down with the client's other pools, after the calls they wait on
+// were failed.
+WaitingThreadPool* frameworkCallPool() {
+    static WaitingThreadPool* pool = makeFrameworkCallPool();
     return pool;
 }
 
 // Transfers have a pool of their own: however many are under way, the calls a user waits for never queue behind
 // them.
-QThreadPool* transferCallPool() {
-    static QThreadPool* pool = makeFrameworkCallPool();
+WaitingThreadPool* transferCallPool() {
+    static WaitingThreadPool* pool = makeFrameworkCallPool();
     return pool;
 }
 
@@ -54,8 +53,8 @@ void tearDownFrameworkCalls() {
         frameworkCallsState().tornDown = true;
     }
     FrameworkCalls::quitWaiting();
-    frameworkCallPool()->waitForDone();
-    transferCallPool()->waitForDone();
+    frameworkCallPool()->shutDown(std::chrono::milliseconds::max());
+    transferCallPool()->shutDown(std::chrono::milliseconds::max());
 }
 
 // Once per application object, as soon as there is one: quitting fails the waiting calls, and so does teardown,

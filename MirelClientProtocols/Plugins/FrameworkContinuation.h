@@ -56,7 +56,10 @@ public:
             return continuation->wait();
         }
         const Leaving leaving{*ticket};
-        performOnMainThread([continuation, call = std::move(call)] { call(continuation); });
+        // Dropped once the quit has begun: the call is never made, so nothing is waited for.
+        if (!performOnMainThread([continuation, call = std::move(call)] { call(continuation); })) {
+            continuation->quit();
+        }
         return continuation->wait();
     }
 

@@ -432,6 +432,14 @@ std::optional<std::optional<std::string>> fetchPrintFile(Printer& printer, const
     return path;
 }
 
+// Deletes the fetched print file once the last holder lets go: after the print has ended on the main thread, or on
+// the worker whose hand-back the quit dropped, so that no print file is left behind either way.
+std::shared_ptr<void> deletedWhenReleased(std::shared_ptr<IViewerUtility> viewerUtility, QUrl url) {
+    return {nullptr, [viewerUtility = std::move(viewerUtility), url = std::move(url)](void*) {
+                viewerUtility->deleteFile(url);
+            }};
+}
+
 void onMainThread(const std::weak_ptr<NotificationManager>& weakManager,
                   std::function<void(NotificationManager&)> operation) {
     performOnMainThread([weakManager, operation = std::move(operation)] {
@@ -459,14 +467,17 @@ void NotificationManager::print(const std::string& id) {
     if (deferToMainThread([id](NotificationManager& self) { self.print(id); })) {
         return;
     }
-    runPrintTask([id, logger = logger](Printer& printer, const std::weak_ptr<NotificationManager>& weakSelf) {
+    runPrintTask([id, logger = logger, utility = viewerUtility](Printer& printer,
+                                                                const std::weak_ptr<NotificationManager>& weakSelf) {
         const auto fetched = fetchPrintFile(printer, id, logger);
         if (!fetched) {
             return;
         }
         if (const auto& path = *fetched) {
             const auto url = QUrl::fromLocalFile(QString::fromStdString(*path));
-            onMainThread(weakSelf, [url](NotificationManager& self) { self.printFile(url); });
+            onMainThread(weakSelf, [url, file = deletedWhenReleased(utility, url)](NotificationManager& self) {
+                self.printFile(url, file);
+            });
         }
         onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });
     });
@@ -497,8 +508,12 @@ void NotificationManager::removePrintJob(const std::string& id) {
 }
 
 void NotificationManager::printFile(const QUrl& url) {
+    printFile(url, deletedWhenReleased(viewerUtility, url));
+}
+
+void NotificationManager::printFile(const QUrl& url, std::shared_ptr<void> deletedFile) {
     const auto path = url.toLocalFile();
-    pdfPrinter->print(path, [logger = logger, viewerUtility = viewerUtility, url,
+    pdfPrinter->print(path, [logger = logger, deletedFile = std::move(deletedFile),
                              name = path.toStdString()](PdfFilePrinter::Result result) {
         switch (result) {
         case PdfFilePrinter::Result::printed:
@@ -517,7 +532,6 @@ void NotificationManager::printFile(const QUrl& url) {
             LOG_ERROR(logger, "A page of {} could not be rendered; the print failed", name);
             break;
         }
-        viewerUtility->deleteFile(url);
     });
 }
 

@@ -57,6 +57,8 @@ private:
     // The printer when the viewer, its printer and the user's permission are there; null after the error log.
     std::shared_ptr<Printer> printerForAction();
     void runPrintTask(std::function<void(Printer&, const std::weak_ptr<NotificationManager>&)> task);
+    // The same with the file's deletion held: it comes when the print's last holder lets go.
+    void printFile(const QUrl& url, std::shared_ptr<void> deletedFile);
     void sendCard(const std::string& id, const NotificationCard& card);
     void refreshToolbar();
 

@@ -1,5 +1,6 @@
 #include "Notifications/PdfFilePrinter.h"
 
+#include "Logging/LogManager.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
@@ -8,11 +9,12 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace skyloom {
 
@@ -57,9 +59,28 @@ QImage renderPage(QPdfDocument& document, int page, const QSize& size) {
     return image;
 }
 
+// Whether the pages not yet sent are to be given up: the client quits and the job had its time to finish.
+class QuitWatch {
+public:
+    bool givesUp() {
+        const auto stop = WaitingThreadPool::currentStopToken();
+        if (!stop.stop_requested()) {
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!fStopSeen) {
+            fStopSeen = now;
+        }
+        return now - *fStopSeen >= PdfFilePrinter::kFinishingTimeAtQuit;
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> fStopSeen;
+};
+
 // Sends pages first to last (0-based) to the printer. Every page is checked before the printer is opened, so that a
-// broken page found then sends nothing at all.
-Result printPages(const QString& path, QPrinter& printer, int first, int last) {
+// broken page found then sends nothing at all. Nothing when the job was given up as the client quit.
+std::optional<Result> printPages(const QString& path, QPrinter& printer, int first, int last) {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None || document.pageCount() <= last) {
         return Result::notPdf;
@@ -74,7 +95,12 @@ Result printPages(const QString& path, QPrinter& printer, int first, int last) {
         return Result::failed;
     }
     const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    QuitWatch quit;
     for (int page = first; page <= last; ++page) {
+        if (quit.givesUp()) {
+            printer.abort();
+            return std::nullopt;
+        }
         if (page > first) {
             printer.newPage();
         }
@@ -128,8 +154,13 @@ void PdfFilePrinter::print(const QString& path, Done done) const {
     const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
     const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
     WaitingThreadPool::shared().start([path, printer, first, last, done = std::move(done)] {
-        const Result result = printPages(path, *printer, first, last);
-        performOnMainThread([done, result] { done(result); });
+        const auto result = printPages(path, *printer, first, last);
+        if (!result) {
+            LOG_WARNING(LogManager::defaultLogger(),
+                        "A print job was given up as the client quit: nothing was printed");
+            return;
+        }
+        performOnMainThread([done, result = *result] { done(result); });
     });
 }
 

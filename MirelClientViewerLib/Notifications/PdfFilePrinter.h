@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QPrinter;
@@ -19,7 +20,9 @@ namespace skyloom {
 //
 // Threads: print is called on the main thread, which shows the modal dialog; the pages are rendered and sent to the
 // printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the
-// main thread's painting waits for; done is called back on the main thread.
+// main thread's painting waits for; done is called back on the main thread. When the client quits meanwhile, the job
+// goes on for kFinishingTimeAtQuit and then gives up (the printer gets nothing of it); done is never called once the
+// quit has begun, and whatever it holds is let go on the worker.
 class PdfFilePrinter {
 public:
     // failed: the printer could not be opened. pageNotRendered: a page of the chosen range could not be loaded or
@@ -33,6 +36,8 @@ public:
     static constexpr double kMostDotsPerInch = 300.0;
     // 64 MiB of pixels: A4 and Letter at the full density, larger paper a little coarser.
     static constexpr double kMostImagePixels = 16.0 * 1024 * 1024;
+    // How long a job may go on once the client quits; less than the quit waits for its pools.
+    static constexpr std::chrono::milliseconds kFinishingTimeAtQuit{1500};
 
     PdfFilePrinter();
     explicit PdfFilePrinter(PrintDialog dialog);

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "UpdateError.h"
 
+#include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
 
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -166,14 +166,11 @@ void UpdateAlert::loadReleaseNotes(const HttpsFetcher& fetcher) {
         } catch (const UpdateError&) {
             text = tr("The release notes could not be loaded.");
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alert, text] {
-                if (alert) {
-                    alert->showReleaseNotes(text);
-                }
-            },
-            Qt::QueuedConnection);
+        skyloom::performOnMainThread([alert, text] {
+            if (alert) {
+                alert->showReleaseNotes(text);
+            }
+        });
     });
 }
 

@@ -3,7 +3,6 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-#include <QThreadPool>
 
 namespace skyloom {
 

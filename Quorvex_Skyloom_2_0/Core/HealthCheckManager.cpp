@@ -5,7 +5,6 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-#include <QThreadPool>
 
 #include <fmt/format.h>
 

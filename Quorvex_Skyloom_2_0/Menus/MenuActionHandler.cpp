@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThreadPool>
 
 #include <map>
 #include <optional>

@@ -11,7 +11,6 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/ISkyloomClientWindowManager.h"
 
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>

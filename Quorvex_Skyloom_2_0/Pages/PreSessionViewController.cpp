@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QNetworkCookie>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>

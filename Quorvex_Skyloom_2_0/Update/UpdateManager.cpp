@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "Gateway/CurlHttpTransport.h"
 
 #include "Gateway/CurlConnectionPool.h"
+#include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 
 #include <algorithm>
@@ -201,17 +202,24 @@ bool setDeadline(const CurlLibrary& curl, CURL* handle, SteadyClock::time_point 
     return true;
 }
 
-int onProgress(void* stopToken, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::stop_token*>(stopToken)->stop_requested() ? 1 : 0;
+// What stops a transfer: the request's own stop, and the shut-down of the pool whose task sends it.
+struct StopTokens {
+    std::stop_token request;
+    std::stop_token pool;
+};
+
+int onProgress(void* stopTokens, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* tokens = static_cast<const StopTokens*>(stopTokens);
+    return tokens->request.stop_requested() || tokens->pool.stop_requested() ? 1 : 0;
 }
 
-void setStopToken(const CurlLibrary& curl, CURL* handle, const std::stop_token& stopToken) {
-    if (!stopToken.stop_possible()) {
+void setStopTokens(const CurlLibrary& curl, CURL* handle, const StopTokens& tokens) {
+    if (!tokens.request.stop_possible() && !tokens.pool.stop_possible()) {
         return;
     }
     curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl.easySetopt(handle, CURLOPT_XFERINFODATA, const_cast<std::stop_token*>(&stopToken));
+    curl.easySetopt(handle, CURLOPT_XFERINFODATA, const_cast<StopTokens*>(&tokens));
 }
 
 // The handle's cookie engine starts empty and holds the request's cookies only.
@@ -257,7 +265,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request) const {
     setSecurity(curl, handle, resolve.get());
     pool->attach(handle);
     setTimeout(curl, handle, request.timeoutSecs);
-    setStopToken(curl, handle, request.stopToken);
+    const StopTokens stopTokens{request.stopToken, WaitingThreadPool::currentStopToken()};
+    setStopTokens(curl, handle, stopTokens);
     storeCookies(curl, handle, request);
 
     const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(

@@ -39,6 +39,7 @@ struct HttpRequest {
     std::string cookieHost;
     // When stop is requested the transfer is abandoned as a transport failure
     // within about a second, so that a worker can end without waiting for a slow peer.
+    // A request sent from a task of a waiting pool is abandoned so too when the pool shuts down.
     std::stop_token stopToken;
 };
 

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <optional>
@@ -25,15 +24,10 @@ std::optional<QUrl> iconQUrl(const std::string& iconUrl) {
     return url;
 }
 
-// The icon downloads of every loader, a few at a time. Never deleted: a download
-// still under way at exit is abandoned with the process.
-QThreadPool& iconDownloads() {
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool();
-        created->setMaxThreadCount(AppIconLoader::simultaneousDownloads);
-        created->setExpiryTimeout(WaitingThreadPool::idleThreadExpiryMs);
-        return created;
-    }();
+// The icon downloads of every loader, a few at a time. Never deleted: the quit shuts it down with the client's other
+// pools.
+WaitingThreadPool& iconDownloads() {
+    static auto* const pool = new WaitingThreadPool(AppIconLoader::simultaneousDownloads);
     return *pool;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -23,9 +22,10 @@ template <class T> struct BackgroundOutcome {
 
 // Runs `work` (a blocking call that returns a value) on the pool for
 // waiting work, or on the pool given, and hands its outcome to `done` on the main thread, unless `owner` is
-// gone by then. The main thread never waits for the call.
+// gone by then. The main thread never waits for the call. Once the application's quit has begun, the outcome is
+// dropped: `done` never runs on the worker.
 template <class Work, class Done>
-void callInBackground(QObject* owner, Work work, Done done, QThreadPool& pool = WaitingThreadPool::shared()) {
+void callInBackground(QObject* owner, Work work, Done done, WaitingThreadPool& pool = WaitingThreadPool::shared()) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<QObject> guard = owner;
     pool.start([guard, work = std::move(work), done = std::move(done)]() mutable {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,49 @@ TEST(MainThreadTests, FromAWorkerTheSyncFormWaitsForTheMainThread) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
     worker.join();
     EXPECT_TRUE(sawResult);
+}
+
+// Records the thread that let go of what a block held.
+struct LetGoOn {
+    explicit LetGoOn(std::atomic<QThread*>& thread) : fThread(thread) {}
+    ~LetGoOn() { fThread = QThread::currentThread(); }
+    std::atomic<QThread*>& fThread;
+};
+
+// Once the quit has begun, a worker's hand-back never runs: one already waiting is let go on the main thread without
+// running, a later one is dropped where it was handed over, a worker waiting for the main thread is let go at once,
+// and a reference handed over for release on the main thread is kept rather than freed on the worker. The quit
+// cannot be undone, so it happens in a child process.
+TEST(MainThreadTests, OnceTheQuitBeganNoHandBackRunsAndNoWorkerWaitsForTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            const auto check = [&](bool holds) {
+                failures += holds ? 0 : 1;
+            };
+            std::atomic<bool> ran{false};
+            std::atomic<QThread*> waitingLetGoOn{nullptr};
+            std::thread([&] {
+                check(performOnMainThread([&, held = std::make_shared<LetGoOn>(waitingLetGoOn)] { ran = true; }));
+            }).join();
+            closeMainThreadHandBacks();
+            check(waitingLetGoOn.load() == mainThread());
+
+            std::atomic<QThread*> laterLetGoOn{nullptr};
+            std::atomic<QThread*> releasedOn{nullptr};
+            std::thread([&] {
+                check(!performOnMainThread([&, held = std::make_shared<LetGoOn>(laterLetGoOn)] { ran = true; }));
+                check(laterLetGoOn.load() == QThread::currentThread());
+                check(!performOnMainThreadSync([&] { ran = true; }));
+                releaseOnMainThread(std::make_shared<LetGoOn>(releasedOn));
+            }).join();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            check(!ran && releasedOn.load() == nullptr);
+            std::_Exit(failures);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

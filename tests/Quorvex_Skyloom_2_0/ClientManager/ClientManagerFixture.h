@@ -31,7 +31,6 @@
 #include "Utilities/UIUtility.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 

@@ -712,7 +712,7 @@ TEST_F(ClientManagerTest, ADelayedCloseNeverEndsTheNextSessionAndSaysWhenItLeftI
         std::promise<void> poolFree;
         const auto released = poolFree.get_future().share();
         auto& pool = WaitingThreadPool::shared();
-        for (int thread = 0; thread < pool.maxThreadCount(); ++thread) {
+        for (int thread = 0; thread < WaitingThreadPool::maximumThreads; ++thread) {
             pool.start([released] { released.wait(); });
         }
         fManager->closeSession(true, true);

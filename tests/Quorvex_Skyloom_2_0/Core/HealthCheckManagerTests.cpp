@@ -13,7 +13,6 @@
 #include "TestSupport/WaitUntil.h"
 #include "Threading/WaitingThreadPool.h"
 
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 #include "TestSupport/TemporaryFolder.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,14 @@
 #include "Gateway/CurlHttpTransport.h"
 #include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/LoopbackHttpsServer.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace skyloom {
 namespace {
@@ -68,6 +74,40 @@ TEST_F(CurlHttpTransportTests, AnAnswerPastTheRequestsBoundFails) {
                 << label;
         }
     }
+}
+
+// A request sent from a task of a waiting pool to a peer that never answers is abandoned when the pool shuts down,
+// long before its own time-outs: the quit does not wait for slow peers.
+TEST_F(CurlHttpTransportTests, ARequestOfAPoolsTaskIsAbandonedWhenThePoolShutsDown) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool answered = false;
+    fServer.respondWith([&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(60), [&] { return answered; });
+        response.status = 200;
+    });
+    WaitingThreadPool pool(1);
+    std::promise<HttpResponse> sent;
+    ASSERT_TRUE(pool.start([&] {
+        HttpRequest request;
+        request.url = fServer.url("/never");
+        request.method = "GET";
+        request.timeoutSecs = 60;
+        request.deadlineSecs = 60;
+        sent.set_value(CurlHttpTransport().send(request));
+    }));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(pool.shutDown(std::chrono::seconds(10))) << "the request held its task";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    const auto response = sent.get_future().get();
+    EXPECT_EQ(response.statusCode, 0);
+    EXPECT_FALSE(response.transportError.empty());
+    {
+        std::lock_guard lock(mutex);
+        answered = true;
+    }
+    released.notify_all();
 }
 
 } // namespace
