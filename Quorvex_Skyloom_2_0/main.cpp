@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
     }
     application.start(skyloom::AppDelegate::Environment::standard());
     const int status = QApplication::exec();
-    application.terminate();
+    application.terminate(status);
     return status;
 }

@@ -1,5 +1,10 @@
 #include "App/SkyloomApplication.h"
 
+#include "Logging/LogWriteQueue.h"
+#include "Metrics/QueuedMetricPublisher.h"
+#include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -7,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -126,10 +132,27 @@ void SkyloomApplication::grantQuit() {
     QCoreApplication::exit(0);
 }
 
-void SkyloomApplication::terminate() {
+// The event loop has ended and will not run again: nothing is handed back to it from now on, and the client's pools
+// end before the application object goes, so that no task runs while it or the process's static objects are torn
+// down. A task that did not end within the bound (a peer that keeps a transfer alive) would do just that: the process
+// then ends here, once its logs and metrics are written out, without tearing anything down.
+void SkyloomApplication::terminate(int status) {
+    closeMainThreadHandBacks();
+    const bool poolsEnded = WaitingThreadPool::shutDownAll(kPoolsEndBound);
+    if (!poolsEnded) {
+        LOG_WARNING(LogManager::defaultLogger(),
+                    "Work under way did not end within {} ms of the quit; the client ends without waiting for it",
+                    kPoolsEndBound.count());
+    }
     if (fDelegate) {
         fDelegate->applicationWillTerminate();
     }
+    if (poolsEnded) {
+        return;
+    }
+    QueuedMetricPublisher::waitUntilAllPublished();
+    LogWriteQueue::shared().waitUntilIdle();
+    std::_Exit(status);
 }
 
 } // namespace skyloom

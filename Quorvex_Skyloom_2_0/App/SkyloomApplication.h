@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ namespace skyloom {
 // the normal exit; a second signal ends the process at once. Once a quit is
 // granted, later starts are no longer heard: a start in the teardown becomes
 // the running client itself instead of handing its URL to one going away.
+// Once the event loop has ended, nothing is handed back to the main thread any
+// more, and the work of the client's pools is stopped and waited for, within a
+// bound, before the application object goes.
 //
 // Main thread only.
 class SkyloomApplication : public QObject {
@@ -29,6 +33,8 @@ class SkyloomApplication : public QObject {
 
 public:
     static constexpr const char* urlScheme = "skyloom";
+    // How long the quit waits for the work of the client's pools to end once it is told to stop.
+    static constexpr std::chrono::milliseconds kPoolsEndBound{3000};
 
     SkyloomApplication(std::vector<std::string> arguments, std::unique_ptr<SingleInstanceChannel> channel);
     ~SkyloomApplication() override;
@@ -38,7 +44,8 @@ public:
     // Builds the delegate, takes later starts, and finishes launching once
     // the event loop runs.
     void start(AppDelegate::Environment environment);
-    void terminate();
+    // After the event loop ended, before the application object goes; `status` is the process's exit status.
+    void terminate(int status);
 
     // The arguments that are URLs of the client's scheme, in order.
     static std::vector<std::string> launchUrls(const std::vector<std::string>& arguments);
