@@ -22,6 +22,9 @@ public:
     virtual const std::string& controllerId() const = 0;
     virtual bool isMainWindow() const = 0;
     virtual bool shouldStopStreamingOnClose() const = 0;
+    // True while the window's own close event is being handled: whoever lets go of the controller then keeps it until
+    // the close is over.
+    virtual bool isHandlingItsClose() const { return false; }
     // Called once by the factory before the window is made. The viewer is held
     // weakly: it owns its windows.
     virtual void configure(std::optional<QPointF> initialOrigin, bool isMainWindow,

@@ -226,23 +226,32 @@ void DisplayLayoutManager::closeAllWindows(bool stopStreaming) {
         }
         controller->close();
     }
+    fReleased.keep(taken);
 }
 
 void DisplayLayoutManager::closeAllWindowsExceptMain() {
-    const auto taken = std::exchange(fWindowContollers, {});
+    const auto taken = fWindowContollers;
     Controllers kept;
     for (const auto& controller : taken) {
         if (controller->isMainWindow()) {
             kept.push_back(controller);
         }
     }
-    fWindowContollers = kept;
+    setControllers(kept);
     for (const auto& controller : taken) {
         if (!controller->isMainWindow()) {
             controller->prepareForClose();
             controller->close();
         }
     }
+}
+
+void DisplayLayoutManager::setControllers(Controllers controllers) {
+    auto left = std::exchange(fWindowContollers, std::move(controllers));
+    std::erase_if(left, [this](const Controller& controller) {
+        return std::find(fWindowContollers.begin(), fWindowContollers.end(), controller) != fWindowContollers.end();
+    });
+    fReleased.keep(std::move(left));
 }
 
 void DisplayLayoutManager::centerOnMainWindow(QWidget* window) {
@@ -328,7 +337,7 @@ void DisplayLayoutManager::sendRequestNewLayout(bool multiScreens) {
             controller->enterFullscreen(*screens[i]);
             opened.push_back(std::move(controller));
         }
-        fWindowContollers = opened;
+        setControllers(opened);
     }
     sendRequestNewLayoutToProtocol(true);
 }
@@ -395,7 +404,7 @@ bool DisplayLayoutManager::canUseHighDpiMode(double scale, double width, double 
 DisplayLayoutManager::LayoutAndScaling
 DisplayLayoutManager::getDisplayLayoutForSingleScreen(const Controller& controller,
                                                       const std::optional<ViewerDisplayResolution>& resolution) {
-    fWindowContollers = {controller};
+    setControllers({controller});
     const ViewerSize size = resolution && resolution->size() ? *resolution->size() : controller->getContentSize();
     const auto width = toHeadValue(size.width);
     const auto height = toHeadValue(size.height);
@@ -495,7 +504,7 @@ DisplayLayoutManager::getDisplayLayoutForAllScreens(const Controllers& controlle
         controller->setRequestedDisplayHead(head);
         heads.push_back(std::move(head));
     }
-    fWindowContollers = targets;
+    setControllers(targets);
     return {std::make_shared<DisplayLayout>(std::move(heads)), displayScaling};
 }
 
@@ -731,7 +740,7 @@ void DisplayLayoutManager::createMainController(std::optional<QPointF> origin, c
     LOG_INFO(logger, "Restore Main Streaming Window Location {{ origin: {}, contentSize: {} }} for MultiMonitor Mode",
              describeOrigin(origin), contentSize.description());
     auto controller = openWindow(origin, true, contentSize);
-    fWindowContollers = controller ? Controllers{controller} : Controllers{};
+    setControllers(controller ? Controllers{controller} : Controllers{});
 }
 
 } // namespace skyloom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Interfaces/IDisplayLayoutManager.h"
+#include "Layout/ReleasedWindowKeeper.h"
 #include "Layout/ScreenChangeObserver.h"
 #include "Screens/ScreenProvider.h"
 
@@ -25,6 +26,9 @@ class ProtocolAdapter;
 // synchronously (adapter -> viewer -> getDisplayLayout), so no operation keeps
 // an iterator into the window list while it calls a window, the viewer or the
 // adapter: each works on a copy of the list and replaces the list as a whole.
+// A window the list lets go of may be inside its own close (the user's close
+// asks a question; the session ends meanwhile): the manager keeps its
+// controller until that close is over (ReleasedWindowKeeper).
 class DisplayLayoutManager : public IDisplayLayoutManager {
 public:
     using Controller = std::shared_ptr<IStreamingWindowController>;
@@ -107,6 +111,8 @@ private:
     bool isAdaptive() const;
     ViewerSize receivedSize(const DisplayHead& head, const IStreamingWindowController& window) const;
     Controller openWindow(std::optional<QPointF> origin, bool isMainWindow, const ViewerSize& contentSize);
+    // Replaces the window list; the controllers left out are kept until their close is over.
+    void setControllers(Controllers controllers);
 
     LoggerPtr logger;
     std::shared_ptr<ScreenProvider> fScreenProvider;
@@ -120,6 +126,7 @@ private:
     bool fIsMultiMonitorMode = false;
     Screens fMultiMonitorScreens;
     Controllers fWindowContollers;
+    ReleasedWindowKeeper fReleased;
 };
 
 } // namespace skyloom

@@ -2,6 +2,7 @@
 
 #include "UserSettings/SettingsControls.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -328,9 +328,6 @@ private:
     // Runs the change at once with a fixed resolution, passing its error on. With the automatic one it first covers
     // the windows with the transition view and runs the change after the pause, logging its error.
     void runFullscreenChange(const char* operation, std::function<void(ViewerManager&)> change);
-    // Keeps the windows alive until the current event has been handled: a window may be closed from within its own
-    // callback.
-    static void releaseOnNextTurn(std::vector<std::shared_ptr<IStreamingWindowController>> windows);
 
     std::string translate(const ViewerText& text) const;
     bool isHighDpiModeFeatureOn() const;

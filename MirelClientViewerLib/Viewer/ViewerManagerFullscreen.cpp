@@ -76,18 +76,12 @@ ViewerCommandResult ViewerManager::changeStreamingWindowState(ViewerStreamingWin
     return {};
 }
 
-void ViewerManager::releaseOnNextTurn(std::vector<std::shared_ptr<IStreamingWindowController>> windows) {
-    QMetaObject::invokeMethod(
-        qApp, [windows = std::move(windows)] {}, Qt::QueuedConnection);
-}
-
 void ViewerManager::runFullscreenChange(const char* operation, std::function<void(ViewerManager&)> change) {
     if (fFullscreenChangePending) {
         LOG_INFO(fLogger, "{} is ignored while a full-screen change is under way", operation);
         return;
     }
     if (!getCurrentDisplayResolution().isAutomatic()) {
-        releaseOnNextTurn(fDisplayLayoutManager->windowControllers());
         change(*this);
         return;
     }
@@ -105,7 +99,6 @@ void ViewerManager::runFullscreenChange(const char* operation, std::function<voi
                                LOG_INFO(self->fLogger, "{} is dropped: the session no longer streams", operation);
                                return;
                            }
-                           releaseOnNextTurn(self->fDisplayLayoutManager->windowControllers());
                            try {
                                change(*self);
                            } catch (const std::exception& error) {
@@ -233,8 +226,6 @@ void ViewerManager::onWindowExitFullscreen(const std::shared_ptr<IStreamingWindo
         delegate->onStreamingWindowStatusChanged(getStreamingWindowState());
     }
     const bool wasMultiMonitor = fDisplayLayoutManager->isMultiMonitorMode();
-    // The window reporting this may be one of those closed here.
-    releaseOnNextTurn(fDisplayLayoutManager->windowControllers());
     if (wasMultiMonitor) {
         for (const auto& controller : fDisplayLayoutManager->windowControllers()) {
             if (!controller->isMainWindow()) {

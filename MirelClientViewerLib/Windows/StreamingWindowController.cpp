@@ -456,19 +456,17 @@ void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {
     }
 }
 
-// The user's close asks whether to leave the session, and the question's event loop may see the session end and the
-// viewer let go of this controller: the last reference is then the one held here, and the close's handling still has
-// to run on the controller. It stays alive until the event has been handled, and goes on the loop's next turn.
+// The user's close asks whether to leave the session, and the session may end while it is asked: the viewer then
+// lets go of this controller, and its owner keeps it until the close is over (isHandlingItsClose). The reference held
+// here keeps it for the rest of the handling should nobody else.
 bool StreamingWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Close) {
         return WindowControllerBase::eventFilter(watched, event);
     }
-    auto me = self();
+    const auto me = self();
+    ++fClosesUnderWay;
     const bool handled = WindowControllerBase::eventFilter(watched, event);
-    if (me && me.use_count() == 1) {
-        QMetaObject::invokeMethod(
-            qApp, [me = std::move(me)] {}, Qt::QueuedConnection);
-    }
+    --fClosesUnderWay;
     return handled;
 }
 

@@ -75,6 +75,7 @@ public:
     const std::string& controllerId() const override { return fControllerId; }
     bool isMainWindow() const override { return fIsMainWindow; }
     bool shouldStopStreamingOnClose() const override { return fShouldStopStreamingOnClose; }
+    bool isHandlingItsClose() const override { return fClosesUnderWay > 0; }
     void configure(std::optional<QPointF> initialOrigin, bool isMainWindow, std::weak_ptr<IViewerManager> viewerManager,
                    std::shared_ptr<IStreamingViewController> streamingViewController,
                    const ViewerSize& initialContentSize) override;
@@ -149,6 +150,8 @@ private:
     bool fIsWindowClosing = false;
     bool fIsWindowClosed = false;
     bool fShouldStopStreamingOnClose = true;
+    // The window's close events being handled now.
+    int fClosesUnderWay = 0;
     std::weak_ptr<IViewerManager> fViewerManager;
     std::shared_ptr<IStreamingViewController> fStreamingViewController;
     bool fActivated = false;
