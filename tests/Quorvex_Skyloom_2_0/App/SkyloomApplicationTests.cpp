@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -288,7 +290,16 @@ protected:
 
     // Starts the client on the portal page, which launches the application at once, and waits until the instance
     // accepted the session and the client streams it.
-    void startStreaming() {
+    void startStreaming(const QStringList& arguments = {},
+                        const std::vector<std::pair<QString, QString>>& variables = {}) {
+        startOnPortalPage(arguments, variables);
+        ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000))
+            << clientLog() << fClient.readAllStandardError().toStdString();
+    }
+
+    // Starts the client on the portal page, which launches the application at once.
+    void startOnPortalPage(const QStringList& arguments = {},
+                           const std::vector<std::pair<QString, QString>>& variables = {}) {
         const auto host = std::string(kPortalHost);
         test::writeFile(configFolder() / "deployment.ini",
                         "[Service]\nPortalStageHosts=" + host +
@@ -298,9 +309,22 @@ protected:
         const auto flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) +
                            QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
         const auto launchUrl = "skyloom:" + QByteArray::fromStdString(fPortal.portalUrl()).toBase64();
-        start({QString::fromLatin1(launchUrl)}, {{"QTWEBENGINE_CHROMIUM_FLAGS", flags}});
-        ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000))
-            << clientLog() << fClient.readAllStandardError().toStdString();
+        auto environment = variables;
+        environment.emplace_back("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        start(arguments + QStringList{QString::fromLatin1(launchUrl)}, environment);
+    }
+
+    // Sends SIGTERM and waits up to `waitMs` for the client to end: the milliseconds it took, recorded with the test's
+    // result, or none while it still runs.
+    std::optional<qint64> terminateAndTime(int waitMs) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
+        const bool gone = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, waitMs);
+        const auto took = elapsed.elapsed();
+        RecordProperty("signalToExitMs", static_cast<int>(took));
+        std::cout << "The client " << (gone ? "ended " : "still ran ") << took << " ms after the signal" << std::endl;
+        return gone ? std::optional(took) : std::nullopt;
     }
 
     int accepted() const {
@@ -329,15 +353,11 @@ protected:
 // session), the client ends within a few seconds, and its log is written out to its very last line.
 TEST_F(StreamingClientProcessTest, SigtermLeavesTheSessionAsDisconnectDoesAndEndsWithinItsBound) {
     startStreaming();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 60000));
-    const auto took = elapsed.elapsed();
-    RecordProperty("signalToExitMs", static_cast<int>(took));
+    const auto took = terminateAndTime(60000);
+    ASSERT_TRUE(took);
     EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(fClient.exitCode(), 0) << fClient.readAllStandardError().toStdString();
-    EXPECT_LT(took, kSignalQuitBoundMs) << "the client took " << took << " ms to end";
+    EXPECT_LT(*took, kSignalQuitBoundMs);
     EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
     EXPECT_EQ(ended(), std::vector<quint32>{kDisconnectByUser}) << "the instance heard the client disconnect";
     EXPECT_FALSE(portalEndedASession());
@@ -411,6 +431,157 @@ TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
     EXPECT_EQ(clientLog().find("Application terminated"), std::string::npos);
     // The instance drew frames until the connection went; it is left to see that before the portal goes.
     EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
+}
+
+// A route of the portal that holds its requests until it is let go, then answers as it did before.
+class HeldRoute {
+public:
+    HeldRoute(simulator::PortalSimulator& portal, const std::string& name) {
+        auto route = *portal.routes().route(name);
+        route.handler = [state = fState, answer = route.handler](
+                            const httplib::Request& request, httplib::Response& response, const std::smatch& match) {
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->letGo; });
+            lock.unlock();
+            answer(request, response, match);
+        };
+        portal.routes().add(std::move(route));
+    }
+    ~HeldRoute() { letGo(); }
+    HeldRoute(const HeldRoute&) = delete;
+    HeldRoute& operator=(const HeldRoute&) = delete;
+
+    bool waitForRequest(int timeoutMs) {
+        std::unique_lock lock(fState->mutex);
+        return fState->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fState->held; });
+    }
+    void letGo() {
+        std::lock_guard lock(fState->mutex);
+        fState->letGo = true;
+        fState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool letGo = false;
+    };
+    const std::shared_ptr<State> fState = std::make_shared<State>();
+};
+
+// A termination signal while the catalog's launch waits for the portal (the page says "Connecting…"): the quit
+// abandons the launch's portal call instead of leaving it to run on while the client is torn down and hand its outcome
+// back to windows that are gone, and the client ends normally within its bound, its log written out to its last line.
+TEST_F(StreamingClientProcessTest, ASignalWhileALaunchWaitsForThePortalAbandonsTheLaunchAndEndsCleanly) {
+    HeldRoute launch(fPortal, "launch");
+    startOnPortalPage();
+    ASSERT_TRUE(launch.waitForRequest(90000)) << clientLog() << fClient.readAllStandardError().toStdString();
+    const auto took = terminateAndTime(60000);
+    ASSERT_TRUE(took);
+    EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit) << fClient.readAllStandardError().toStdString();
+    EXPECT_EQ(fClient.exitCode(), 0);
+    EXPECT_LT(*took, kSignalQuitBoundMs);
+    const auto log = clientLog();
+    const auto signalled = log.find("Asked to quit by signal 15 ");
+    ASSERT_NE(signalled, std::string::npos) << log;
+    const auto abandoned = log.find("makeApiRequest: ", signalled);
+    EXPECT_NE(abandoned, std::string::npos) << "the launch's call was left running at the quit\n" << log;
+    EXPECT_LT(abandoned, log.find("Application terminated")) << log;
+    EXPECT_NE(lastLine().find("Application terminated"), std::string::npos) << lastLine();
+    EXPECT_EQ(accepted(), 0);
+}
+
+// The client on a display of its own (Xvfb) with a window manager (openbox), which closes a window the way a user's
+// close button does: the window manager asks the client to close it.
+class DesktopClientProcessTest : public StreamingClientProcessTest {
+protected:
+    void SetUp() override {
+        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
+                return fDisplay.endsWith('\n') || fDisplayServer.state() == QProcess::NotRunning;
+            },
+            30000))
+            << "Xvfb did not start";
+        fDisplay = ":" + fDisplay.trimmed();
+        ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", fDisplay);
+        fWindowManager.setProcessEnvironment(environment);
+        fWindowManager.start("openbox", {});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+            },
+            30000))
+            << "openbox did not start";
+    }
+
+    void TearDown() override {
+        if (fClient.state() != QProcess::NotRunning) {
+            fClient.kill();
+            fClient.waitForFinished();
+        }
+        for (auto* process : {&fWindowManager, &fDisplayServer}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    // What an X tool prints on the run's display.
+    QString tool(const QString& program, const QStringList& arguments) const {
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", fDisplay);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(30000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    // The client's visible windows, and those of them with the title.
+    QStringList clientWindows(const QString& title = "") const {
+        return tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(fClient.processId()), "--name",
+                                title.isEmpty() ? "" : "^" + title + "$"})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    std::vector<std::pair<QString, QString>> onTheDisplay() const {
+        return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
+    }
+
+    QProcess fDisplayServer;
+    QProcess fWindowManager;
+    QString fDisplay;
+};
+
+// A termination signal while the user's close of the streaming window asks whether to leave the session: the session
+// is left as Disconnect leaves it and the client ends within its bound. The window's controller must not outlive the
+// event loop in what the loop had queued: the loop's teardown destroys that while it holds the lock of its queue, and
+// the window's end takes the same lock, which hung the client for good.
+TEST_F(DesktopClientProcessTest, ASignalWhileTheLeaveSessionQuestionIsOpenEndsTheClientWithinItsBound) {
+    startStreaming({"-log", "debug"}, onTheDisplay());
+    QStringList streaming;
+    ASSERT_TRUE(test::waitUntil([&] { return (streaming = clientWindows("Notepad")).size() == 1; }, 30000))
+        << clientWindows().join(' ').toStdString();
+    const auto before = clientWindows().size();
+    tool("xdotool", {"windowactivate", "--sync", streaming.front(), "key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return logHas("InSession window is closing") && clientWindows().size() > before; }, 30000))
+        << "no question was asked\n"
+        << clientLog();
+    ASSERT_TRUE(terminateAndTime(kSignalQuitBoundMs)) << lastLine();
+    EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit) << fClient.readAllStandardError().toStdString();
+    EXPECT_EQ(fClient.exitCode(), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
+    EXPECT_EQ(ended(), std::vector<quint32>{kDisconnectByUser});
+    EXPECT_FALSE(portalEndedASession());
+    EXPECT_NE(lastLine().find("Application terminated"), std::string::npos) << lastLine();
 }
 
 // Two real processes: this one runs the client's side of the socket, and the
