@@ -26,10 +26,11 @@ public:
     QWidget* getWindow() const override { return nullptr; }
     void show() override {}
     void close() override {}
-    bool showConfirmAlert(const std::string&, const std::string&) override { return false; }
-    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion&, const std::string&) override {
-        return ViewerLeaveSessionChoice::cancel;
-    }
+    void showConfirmAlert(const std::string&, const std::string&, std::function<void(bool)>) override {}
+    void askLeaveSession(const ViewerLeaveSessionQuestion&, const std::string&,
+                         std::function<void(ViewerLeaveSessionChoice)>) override {}
+    void closeQuestion() override {}
+    void followStreamingWindow() override {}
     void reloadNotifications() override { box.reloadNotificationCards(); }
     void removeNotification(const std::string& id) override { box.removeNotificationCard(id); }
     void removeAllNotifications() override { box.removeAllNotificationCards(); }

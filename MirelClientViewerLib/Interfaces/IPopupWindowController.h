@@ -3,6 +3,7 @@
 #include "Models/ViewerLeaveSessionChoice.h"
 #include "Models/ViewerLeaveSessionQuestion.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,11 +32,20 @@ public:
     virtual QWidget* getWindow() const = 0;
     virtual void show() = 0;
     virtual void close() = 0;
-    // A modal question showing only the message; true when the user said yes.
-    virtual bool showConfirmAlert(const std::string& title, const std::string& message) = 0;
-    // A modal question whether to end the running session, disconnect from it or stay; never noSession.
-    virtual ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question,
-                                                     const std::string& message) = 0;
+    // The questions are window-modal over the streaming window and return at once; `answered` runs once, on the
+    // main thread, when the user answers, when a later question takes the place of this one (a refusal), or when
+    // closeQuestion() closes it.
+    // A question showing only the message; true when the user said yes.
+    virtual void showConfirmAlert(const std::string& title, const std::string& message,
+                                  std::function<void(bool confirmed)> answered) = 0;
+    // A question whether to end the running session, disconnect from it or stay; noSession only when closed by
+    // closeQuestion().
+    virtual void askLeaveSession(const ViewerLeaveSessionQuestion& question, const std::string& message,
+                                 std::function<void(ViewerLeaveSessionChoice)> answered) = 0;
+    // Closes the open question, if any, since its session ended: it hears no or noSession.
+    virtual void closeQuestion() = 0;
+    // Keeps the open question above the session's streaming window, after a reconnect made a new one.
+    virtual void followStreamingWindow() = 0;
     virtual void reloadNotifications() = 0;
     virtual void removeNotification(const std::string& id) = 0;
     virtual void removeAllNotifications() = 0;

@@ -39,6 +39,7 @@ class IViewerManager : public ProtcolStateChangeDelegate,
                        public MirelViewer,
                        public StreamingWindowDelegate {
 public:
+    // Ending the session asks first and returns at once; the user's yes ends it.
     virtual void disconnectSession(bool endSession, bool shouldNavigateHome) = 0;
     // The delegate's onSwitchUserTriggered(), when there is a delegate.
     virtual void triggerSwitchUser() = 0;

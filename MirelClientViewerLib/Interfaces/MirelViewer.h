@@ -14,6 +14,7 @@
 #include "ViewerModels/ViewerDisplayResolution.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +36,14 @@ public:
     virtual ViewerCommandResult start(std::shared_ptr<ViewerClientInfo> client,
                                       std::shared_ptr<ViewerConfiguration> config, bool isReconnect) = 0;
     virtual ViewerCommandResult stop(bool shouldNavigateHome) = 0;
+    // Asks first and returns at once: the stop, and the end, follow the user's yes.
     virtual ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) = 0;
     // Main thread. While a session's streaming window is shown, asks whether to end the session, or to disconnect
-    // and leave it running, and stops streaming as chosen (reported as every stop is); noSession, without a
-    // question, when no session runs.
-    virtual ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
-                                                  bool shouldNavigateHome) = 0;
+    // and leave it running, and returns; on the answer it stops streaming as chosen (reported as every stop is), then
+    // `answered` hears the choice. It hears noSession at once, without a question, when no session runs, and later
+    // when the session ended before the answer.
+    virtual void leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome,
+                              std::function<void(ViewerLeaveSessionChoice)> answered) = 0;
     // Main thread. While a session's streaming window is shown, stops streaming as the question's Disconnect does,
     // without asking anybody (the system asked the client to end), and returns true; false without a session.
     virtual bool disconnectWithoutAsking(bool shouldNavigateHome) = 0;

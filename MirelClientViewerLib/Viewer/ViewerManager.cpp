@@ -4,7 +4,6 @@
 #include "Threading/MainThread.h"
 #include "Viewer/ViewerAdapterDelegates.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace skyloom {
@@ -140,6 +139,7 @@ void ViewerManager::abandonSessionWork() {
 
 void ViewerManager::stopStreaming(bool endSession, bool shouldNavigateHome) {
     abandonSessionWork();
+    closeQuestion();
     if (fProtocolAdapter) {
         fProtocolAdapter->closeSession();
     }
@@ -178,23 +178,28 @@ ViewerCommandResult ViewerManager::stop(bool shouldNavigateHome) {
     return {};
 }
 
-// The question runs an event loop of its own, in which the session may end (the instance or the network ends it and
-// its windows close): a yes then ends nothing, since the portal would be told to end a session the user no longer
-// sees, or the next one.
-bool ViewerManager::confirmEndSession() {
+// The question opens and returns at once. Whoever ends the session closes it, and it then confirms nothing; a
+// reconnect meanwhile made a new streaming window for the same session, which the yes ends.
+void ViewerManager::confirmEndSession(std::function<void()> confirmed) {
+    if (!fViewerPopupController) {
+        return;
+    }
     const auto title = translate({ViewerTranslateType::label, "EndSession", "End Session"});
     const auto message = translate({ViewerTranslateType::message, "ConfirmEndYourSession",
                                     "Do you want to end your session?\r\nSave your documents. Any changes that are "
                                     "unsaved will be lost if you don\u2019t save before ending your session."});
-    const QPointer<QWidget> asked = getStreamingWindow();
-    if (!fViewerPopupController || !fViewerPopupController->showConfirmAlert(title, message)) {
-        return false;
-    }
-    if (asked != getStreamingWindow()) {
-        LOG_INFO(fLogger, "The session ended while the end-session question was open; the answer ends nothing");
-        return false;
-    }
-    return true;
+    fViewerPopupController->showConfirmAlert(
+        title, message, [weakSelf = weak_from_this(), confirmed = std::move(confirmed)](bool yes) {
+            const auto self = weakSelf.lock();
+            if (!yes || !self) {
+                return;
+            }
+            if (!self->isSessionCurrent()) {
+                LOG_INFO(self->fLogger, "The session ended before the end-session question was answered");
+                return;
+            }
+            confirmed();
+        });
 }
 
 bool ViewerManager::isSessionWindowShown() {
@@ -202,24 +207,41 @@ bool ViewerManager::isSessionWindowShown() {
     return window && window->isVisible();
 }
 
-// The question runs an event loop of its own, in which the session may end and its windows close: the answer then
-// concerns no session any more.
-ViewerLeaveSessionChoice ViewerManager::askLeaveSession(const ViewerLeaveSessionQuestion& question) {
+bool ViewerManager::isSessionCurrent() {
+    return isSessionWindowShown() || fAutoReconnect.has_value();
+}
+
+// Whoever ends the session closes the question, which then concerns no session any more.
+void ViewerManager::askLeaveSession(const ViewerLeaveSessionQuestion& question,
+                                    std::function<void(ViewerLeaveSessionChoice)> answered) {
     if (!isSessionWindowShown() || !fViewerPopupController) {
-        return ViewerLeaveSessionChoice::noSession;
+        answered(ViewerLeaveSessionChoice::noSession);
+        return;
     }
     const auto message =
         translate({ViewerTranslateType::message, "ConfirmLeaveSession",
                    "Your session is still running. Do you want to end it, or disconnect and leave it running so that "
                    "you can return to it?\nSave your documents before you end your session: changes that are not "
                    "saved will be lost."});
-    const QPointer<QWidget> asked = getStreamingWindow();
-    const auto choice = fViewerPopupController->askLeaveSession(question, message);
-    if (choice != ViewerLeaveSessionChoice::cancel && (asked != getStreamingWindow() || !isSessionWindowShown())) {
-        LOG_INFO(fLogger, "The session ended while the leave-session question was open");
-        return ViewerLeaveSessionChoice::noSession;
+    fViewerPopupController->askLeaveSession(
+        question, message,
+        [weakSelf = weak_from_this(), answered = std::move(answered)](ViewerLeaveSessionChoice choice) {
+            const auto self = weakSelf.lock();
+            if (choice != ViewerLeaveSessionChoice::cancel && (!self || !self->isSessionCurrent())) {
+                if (self) {
+                    LOG_INFO(self->fLogger, "The session ended while the leave-session question was open");
+                }
+                answered(ViewerLeaveSessionChoice::noSession);
+                return;
+            }
+            answered(choice);
+        });
+}
+
+void ViewerManager::closeQuestion() {
+    if (fViewerPopupController) {
+        fViewerPopupController->closeQuestion();
     }
-    return choice;
 }
 
 bool ViewerManager::disconnectWithoutAsking(bool shouldNavigateHome) {
@@ -231,34 +253,44 @@ bool ViewerManager::disconnectWithoutAsking(bool shouldNavigateHome) {
     return true;
 }
 
-ViewerLeaveSessionChoice ViewerManager::leaveSession(const ViewerLeaveSessionQuestion& question,
-                                                     bool shouldNavigateHome) {
-    const auto choice = askLeaveSession(question);
-    if (choice == ViewerLeaveSessionChoice::endSession || choice == ViewerLeaveSessionChoice::disconnect) {
-        LOG_INFO(fLogger, "Leaving the session: {}",
-                 choice == ViewerLeaveSessionChoice::endSession ? "ending it" : "disconnecting");
-        closeWindowsAndStopStreaming(choice == ViewerLeaveSessionChoice::endSession, shouldNavigateHome);
-    }
-    return choice;
+void ViewerManager::leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome,
+                                 std::function<void(ViewerLeaveSessionChoice)> answered) {
+    askLeaveSession(question, [weakSelf = weak_from_this(), shouldNavigateHome,
+                               answered = std::move(answered)](ViewerLeaveSessionChoice choice) {
+        const auto self = weakSelf.lock();
+        if (self &&
+            (choice == ViewerLeaveSessionChoice::endSession || choice == ViewerLeaveSessionChoice::disconnect)) {
+            LOG_INFO(self->fLogger, "Leaving the session: {}",
+                     choice == ViewerLeaveSessionChoice::endSession ? "ending it" : "disconnecting");
+            self->closeWindowsAndStopStreaming(choice == ViewerLeaveSessionChoice::endSession, shouldNavigateHome);
+        }
+        answered(choice);
+    });
 }
 
 void ViewerManager::disconnectSession(bool endSession, bool shouldNavigateHome) {
     runOnMainThreadForCaller([this, endSession, shouldNavigateHome] {
-        if (endSession && !confirmEndSession()) {
+        if (!endSession) {
+            closeWindowsAndStopStreaming(false, shouldNavigateHome);
             return;
         }
-        closeWindowsAndStopStreaming(endSession, shouldNavigateHome);
+        confirmEndSession([weakSelf = weak_from_this(), shouldNavigateHome] {
+            if (const auto self = weakSelf.lock()) {
+                self->closeWindowsAndStopStreaming(true, shouldNavigateHome);
+            }
+        });
     });
 }
 
 ViewerCommandResult ViewerManager::stopAndEndSession(bool shouldNavigateHome) {
     LOG_INFO(fLogger, "MirelViewer stop and end session");
     runOnMainThreadForCaller([this, shouldNavigateHome] {
-        if (!confirmEndSession()) {
-            return;
-        }
-        closeWindowsAndStopStreaming(true, shouldNavigateHome);
-        forgetSession();
+        confirmEndSession([weakSelf = weak_from_this(), shouldNavigateHome] {
+            if (const auto self = weakSelf.lock()) {
+                self->closeWindowsAndStopStreaming(true, shouldNavigateHome);
+                self->forgetSession();
+            }
+        });
     });
     return {};
 }

@@ -90,7 +90,8 @@ public:
     ViewerCommandResult stop(bool shouldNavigateHome) override;
     ViewerCommandResult stopAndEndSession(bool shouldNavigateHome) override;
     void disconnectSession(bool endSession, bool shouldNavigateHome) override;
-    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome) override;
+    void leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome,
+                      std::function<void(ViewerLeaveSessionChoice)> answered) override;
     bool disconnectWithoutAsking(bool shouldNavigateHome) override;
 
     // ---- MirelViewer: windows, toolbar, display ----
@@ -259,10 +260,17 @@ private:
     // The client info and configuration go and the adapter is no longer listened to; the delegate hears that the
     // viewer stopped, the last it hears of the session.
     void forgetSession();
-    bool confirmEndSession();
+    // Asks whether to end the session; `confirmed` runs when the user said yes while a session is still current.
+    void confirmEndSession(std::function<void()> confirmed);
     // Whether the session's main streaming window is shown.
     bool isSessionWindowShown();
-    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question);
+    // Whether a session runs: its streaming window is shown, or an automatic reconnect is making a new one.
+    bool isSessionCurrent();
+    // `answered` hears noSession at once when no session's window is shown, else the user's answer.
+    void askLeaveSession(const ViewerLeaveSessionQuestion& question,
+                         std::function<void(ViewerLeaveSessionChoice)> answered);
+    // The session ended: its open question closes.
+    void closeQuestion();
 
     // ---- Connection states (main thread) ----
     void handleStateChange(const ProtocolStateChange& change);

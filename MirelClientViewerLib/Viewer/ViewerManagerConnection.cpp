@@ -100,6 +100,7 @@ bool ViewerManager::onDisconnected(const ProtocolStateChange& change) {
         gotoAutoReconnectMode(event);
         return false;
     }
+    closeQuestion();
     if (event->reason() == ViewerDisconnectReason::IdleTimeoutExpired) {
         closeSideWindows();
         exitFullscreenModeIgnoringErrors();
@@ -321,6 +322,7 @@ void ViewerManager::onReconnectAttemptFailed(const std::string& error) {
 void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event) {
     LOG_DEBUG(fLogger, "onAutoReconnectFailed(reason: {}) called", description(event->reason()));
     showFinalText(event->reason());
+    closeQuestion();
     closeSideWindows();
     fNotificationManager->clearAllNotifications();
     if (const auto delegate = fDelegate.lock()) {

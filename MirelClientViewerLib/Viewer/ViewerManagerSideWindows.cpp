@@ -83,31 +83,17 @@ ViewerManager::onWindowClosing(const std::shared_ptr<IStreamingWindowController>
     return others;
 }
 
-// The user closing the session's main window leaves the session: asked first, like ending it. Disconnecting lets
-// the close go on, which stops streaming; ending the session stops it once this close has been refused.
+// The user closing the session's main window leaves the session: asked first, like ending it. The close is refused
+// while the question is open, so the window closes only as the answer's stop closes it, and a session ended
+// meanwhile closes it as any end does.
 bool ViewerManager::onWindowShouldClose(const std::shared_ptr<IStreamingWindowController>& window) {
-    if (!window || !window->isMainWindow() || !window->shouldStopStreamingOnClose()) {
+    if (!window || !window->isMainWindow() || !window->shouldStopStreamingOnClose() || !isSessionWindowShown() ||
+        !fViewerPopupController) {
         return true;
     }
     const ViewerLeaveSessionQuestion question{"", translate({ViewerTranslateType::label, "EndSession", "End session"}),
                                               translate({ViewerTranslateType::label, "Disconnect", "Disconnect"})};
-    switch (askLeaveSession(question)) {
-    case ViewerLeaveSessionChoice::noSession:
-    case ViewerLeaveSessionChoice::disconnect:
-        return true;
-    case ViewerLeaveSessionChoice::cancel:
-        return false;
-    case ViewerLeaveSessionChoice::endSession:
-        QMetaObject::invokeMethod(
-            qApp,
-            [weakSelf = weak_from_this()] {
-                if (const auto self = weakSelf.lock()) {
-                    self->closeWindowsAndStopStreaming(true, true);
-                }
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
+    leaveSession(question, true, [](ViewerLeaveSessionChoice) {});
     return false;
 }
 

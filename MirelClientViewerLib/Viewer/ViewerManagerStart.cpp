@@ -233,6 +233,7 @@ void ViewerManager::finishSessionStart(std::uint64_t epoch, const std::optional<
 // A new session starts with no notification of an earlier one, not even of a start that failed before it, and the
 // bell has nothing unread: clearing the cards alone keeps the bell's mark.
 void ViewerManager::closePreviousSession() {
+    closeQuestion();
     fNotificationManager->clearAllNotifications();
     fNotificationManager->onNotificationShown();
     if (fAdapterDelegates) {
@@ -274,6 +275,10 @@ std::shared_ptr<IStreamingWindowController> ViewerManager::showMainWindow() {
         }
         mainWindow->center();
         mainWindow->bringToFront();
+    }
+    // A question left open over the window that a reconnect replaced stays above the new one.
+    if (fViewerPopupController) {
+        fViewerPopupController->followStreamingWindow();
     }
     return mainWindow;
 }

@@ -4,15 +4,17 @@
 #include "Interfaces/IViewerManager.h"
 #include "Notifications/INotificationBoxViewControllerFactory.h"
 #include "Notifications/NotificationBoxViewController.h"
-#include "Threading/MainThread.h"
 #include "Viewer/ViewerTranslation.h"
 #include "Windows/FloatingWindow.h"
 #include "Windows/EscapeCloses.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+
+#include <utility>
 
 namespace skyloom {
 
@@ -120,31 +122,22 @@ std::string PopupWindowController::translate(const std::string& key, const std::
     return viewerTranslation(viewerManager.lock(), ViewerTranslateType::label, key, defaultText);
 }
 
-bool PopupWindowController::showConfirmAlert(const std::string& title, const std::string& message) {
-    if (isMainThread()) {
-        return askConfirmation(message);
-    }
-    bool confirmed = false;
-    performOnMainThreadSync([&] { confirmed = askConfirmation(message); });
-    return confirmed;
-}
-
 QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     if (!fConfirmAlert) {
         fConfirmAlert = std::make_unique<QMessageBox>();
         fConfirmAlert->setStyleSheet(
             QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kPopupAlertMinimumWidth));
+        QObject::connect(fConfirmAlert.get(), &QDialog::finished, fConfirmAlert.get(),
+                         [this] { onQuestionFinished(); });
+    }
+    if (auto refused = std::exchange(fPendingAnswer, nullptr)) {
+        LOG_INFO(logger, "A question was asked while another was open: the earlier one is refused");
+        fConfirmAlert->done(QDialog::Rejected);
+        refused({});
     }
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
     fConfirmAlert->setText(QString::fromStdString(message));
     fConfirmAlert->setWindowTitle(QString());
-    // A dialog of the streaming window: the desktop keeps it above that window and gives it a dialog's frame.
-    const auto viewer = viewerManager.lock();
-    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
-        fConfirmAlert->winId();
-        streamingWindow->winId();
-        fConfirmAlert->windowHandle()->setTransientParent(streamingWindow->windowHandle());
-    }
     for (auto* button : fConfirmAlert->buttons()) {
         fConfirmAlert->removeButton(button);
         button->deleteLater();
@@ -152,22 +145,67 @@ QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     return *fConfirmAlert;
 }
 
-bool PopupWindowController::askConfirmation(const std::string& message) {
+// A dialog of the streaming window: the desktop keeps it above that window and gives it a dialog's frame, and the
+// window-modal question blocks that window only.
+void PopupWindowController::attachToStreamingWindow(QMessageBox& question) {
+    const auto viewer = viewerManager.lock();
+    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
+        question.winId();
+        streamingWindow->winId();
+        question.windowHandle()->setTransientParent(streamingWindow->windowHandle());
+    }
+}
+
+void PopupWindowController::open(QMessageBox& question, PendingAnswer answer) {
+    attachToStreamingWindow(question);
+    fPendingAnswer = std::move(answer);
+    question.open();
+}
+
+// The buttons are compared, never used, when the answer runs.
+void PopupWindowController::onQuestionFinished() {
+    auto answer = std::exchange(fPendingAnswer, nullptr);
+    if (!answer) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        fConfirmAlert.get(),
+        [answer = std::move(answer), chosen = fConfirmAlert->clickedButton()] {
+            answer({chosen, false});
+        },
+        Qt::QueuedConnection);
+}
+
+void PopupWindowController::closeQuestion() {
+    auto answer = std::exchange(fPendingAnswer, nullptr);
+    if (!answer) {
+        return;
+    }
+    LOG_INFO(logger, "The open question is closed: its session ended");
+    fConfirmAlert->done(QDialog::Rejected);
+    answer({nullptr, true});
+}
+
+void PopupWindowController::followStreamingWindow() {
+    if (fPendingAnswer && fConfirmAlert->isVisible()) {
+        attachToStreamingWindow(*fConfirmAlert);
+    }
+}
+
+void PopupWindowController::showConfirmAlert(const std::string& /*title*/, const std::string& message,
+                                             std::function<void(bool confirmed)> answered) {
     auto& question = freshQuestion(message);
     // The caution sign: the question asks about losing work, it reports no error.
     question.setIcon(QMessageBox::Warning);
     auto* yes = question.addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
     question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(yes);
-    // The question's event loop may see its owner go (the viewer's teardown): nothing of it is read then.
-    const QPointer<QMessageBox> asked(&question);
-    question.exec();
-    return asked && asked->clickedButton() == yes;
+    open(question, [answered = std::move(answered), yes](const QuestionEnd& end) { answered(end.chosen == yes); });
 }
 
 // Disconnecting is the default: it loses nothing, the session keeps running on the service.
-ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& texts,
-                                                                const std::string& message) {
+void PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& texts, const std::string& message,
+                                            std::function<void(ViewerLeaveSessionChoice)> answered) {
     auto& question = freshQuestion(message);
     question.setIcon(QMessageBox::Question);
     question.setWindowTitle(QString::fromStdString(texts.title));
@@ -177,16 +215,17 @@ ViewerLeaveSessionChoice PopupWindowController::askLeaveSession(const ViewerLeav
         question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(disconnect);
     question.setEscapeButton(cancel);
-    const QPointer<QMessageBox> asked(&question);
-    question.exec();
-    if (!asked) {
-        return ViewerLeaveSessionChoice::cancel;
-    }
-    if (question.clickedButton() == end) {
-        return ViewerLeaveSessionChoice::endSession;
-    }
-    return question.clickedButton() == disconnect ? ViewerLeaveSessionChoice::disconnect
-                                                  : ViewerLeaveSessionChoice::cancel;
+    open(question, [answered = std::move(answered), end, disconnect](const QuestionEnd& ended) {
+        if (ended.sessionEnded) {
+            answered(ViewerLeaveSessionChoice::noSession);
+        } else if (ended.chosen && ended.chosen == end) {
+            answered(ViewerLeaveSessionChoice::endSession);
+        } else if (ended.chosen && ended.chosen == disconnect) {
+            answered(ViewerLeaveSessionChoice::disconnect);
+        } else {
+            answered(ViewerLeaveSessionChoice::cancel);
+        }
+    });
 }
 
 } // namespace skyloom

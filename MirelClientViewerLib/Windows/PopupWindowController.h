@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QMessageBox;
 
 namespace skyloom {
@@ -32,9 +34,12 @@ public:
     QWidget* getWindow() const override;
     void show() override;
     void close() override;
-    bool showConfirmAlert(const std::string& title, const std::string& message) override;
-    ViewerLeaveSessionChoice askLeaveSession(const ViewerLeaveSessionQuestion& question,
-                                             const std::string& message) override;
+    void showConfirmAlert(const std::string& title, const std::string& message,
+                          std::function<void(bool confirmed)> answered) override;
+    void askLeaveSession(const ViewerLeaveSessionQuestion& question, const std::string& message,
+                         std::function<void(ViewerLeaveSessionChoice)> answered) override;
+    void closeQuestion() override;
+    void followStreamingWindow() override;
     void reloadNotifications() override;
     void removeNotification(const std::string& id) override;
     void removeAllNotifications() override;
@@ -46,17 +51,31 @@ public:
     QMessageBox* confirmAlert() const { return fConfirmAlert.get(); }
 
 private:
+    // How an open question ended: the button the user chose (null when the window was closed without one, or when a
+    // later question took its place), or closed since its session ended.
+    struct QuestionEnd {
+        QAbstractButton* chosen = nullptr;
+        bool sessionEnded = false;
+    };
+    using PendingAnswer = std::function<void(const QuestionEnd&)>;
+
     // The box, made on the first call; null without a box factory.
     NotificationBoxViewController* box();
-    bool askConfirmation(const std::string& message);
-    // The kept question with the message and no buttons, over the session's streaming window.
+    // The kept question with the message and no buttons, over the session's streaming window; a question still open
+    // is refused first.
     QMessageBox& freshQuestion(const std::string& message);
+    void open(QMessageBox& question, PendingAnswer answer);
+    void attachToStreamingWindow(QMessageBox& question);
+    // The user's answer runs on the next turn of the loop, outside the button's event, which its acting may end.
+    void onQuestionFinished();
 
     LoggerPtr logger = LogManager::defaultLogger();
     std::weak_ptr<IViewerManager> viewerManager;
     std::weak_ptr<INotificationManager> notificationManager;
     std::shared_ptr<INotificationBoxViewControllerFactory> notificationViewControllerFactory;
     std::unique_ptr<QMessageBox> fConfirmAlert;
+    // The open question's answer, taken when the question ends.
+    PendingAnswer fPendingAnswer;
     // Also deleted with the streaming window once attached to it.
     QPointer<FloatingWindow> fWindow;
 };

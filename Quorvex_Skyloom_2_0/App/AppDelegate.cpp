@@ -129,12 +129,13 @@ void AppDelegate::openStandardErrorPipe() {
     pipe = std::make_unique<StandardErrorCapture>(logger);
 }
 
-bool AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(std::function<void()> launched) {
     LOG_DEBUG(logger, "Application started");
     checkSystemLanguage();
+    bool licenceAsked = false;
     try {
         Metrics::instrument(
-            [this] {
+            [this, &licenceAsked, &launched] {
                 skyloomClientManager->initializeClient();
                 const auto windowManager = skyloomClientManager->skyloomClientWindowManager();
                 windowManager->navigateHome();
@@ -146,7 +147,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
                                    [] { QThreadPool::globalInstance()->start([] { CurlConnectionPool::current(); }); });
                 if (!settingsService->isEulaAccepted()) {
                     LOG_INFO(logger, "Asking for the licence agreement");
-                    windowManager->showEndUserLicenseAgreement();
+                    licenceAsked = true;
+                    // The delegate lives as long as the application, whose windows the licence window is one of.
+                    windowManager->showEndUserLicenseAgreement([this, launched] { finishLaunchingAccepted(launched); });
                 }
             },
             MetricNames::onStartup, {});
@@ -154,17 +157,19 @@ bool AppDelegate::applicationDidFinishLaunching() {
         LOG_ERROR(logger, "Application could not be started: {}", error.what());
         qFatal("Application could not be started: %s", error.what());
     }
-    // The licence window returns once the user accepted or the application was told to end (its Quit, or a quit
-    // request granted while it was up).
-    if (!settingsService->isEulaAccepted()) {
-        LOG_INFO(logger, "The licence agreement was not accepted: the client quits");
-        return false;
+    if (!licenceAsked) {
+        finishLaunchingAccepted(launched);
     }
-    // Checked only now, so that an update window opens over the main window, not under the licence window that the
-    // main window would then cover.
+}
+
+// Checked only now, so that an update window opens over the main window, not under the licence window that the main
+// window would then cover.
+void AppDelegate::finishLaunchingAccepted(const std::function<void()>& launched) {
     LOG_DEBUG(logger, "Checking for updates.");
     checkForUpdate();
-    return true;
+    if (launched) {
+        launched();
+    }
 }
 
 void AppDelegate::checkSystemLanguage() {

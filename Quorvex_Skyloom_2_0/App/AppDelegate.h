@@ -53,9 +53,9 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // False when the user left the licence agreement unaccepted: the application is ending, and nothing more of
-    // the start is to be done.
-    bool applicationDidFinishLaunching();
+    // Returns at once; `launched` runs once the licence agreement is accepted, at once when it was before. A user who
+    // quits in the licence window ends the application, and `launched` never runs.
+    void applicationDidFinishLaunching(std::function<void()> launched);
     // URLs the system opens with the client; only the first is handed on.
     void application(const std::vector<std::string>& urls);
     // The program was started again without a URL: the user looks for the client, whose main window may be
@@ -83,6 +83,7 @@ private:
     void openStandardErrorPipe();
     void checkSystemLanguage();
     void checkForUpdate();
+    void finishLaunchingAccepted(const std::function<void()>& launched);
 
     LoggerPtr logger;
     std::shared_ptr<ISkyloomClientManager> skyloomClientManager;

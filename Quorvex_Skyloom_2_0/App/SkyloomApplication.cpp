@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -63,15 +64,17 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
 // A user who quit in the licence window gets nothing of the start: no waiting launch URL is followed (a sign-in
 // URL would open the browser on the identity provider) and no later start is heard.
 void SkyloomApplication::finishLaunching() {
-    if (!fDelegate->applicationDidFinishLaunching()) {
-        grantQuit();
-        return;
-    }
-    if (!fLaunchUrls.empty()) {
-        fDelegate->application(fLaunchUrls);
-    }
-    fChannel->setReceiver([this](const std::vector<std::string>& urls) { onLaterStart(urls); });
-    emit launchingFinished();
+    fDelegate->applicationDidFinishLaunching([self = QPointer<SkyloomApplication>(this)] {
+        if (!self) {
+            return;
+        }
+        if (!self->fLaunchUrls.empty()) {
+            self->fDelegate->application(self->fLaunchUrls);
+        }
+        self->fChannel->setReceiver(
+            [app = self.data()](const std::vector<std::string>& urls) { app->onLaterStart(urls); });
+        emit self->launchingFinished();
+    });
 }
 
 // Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message

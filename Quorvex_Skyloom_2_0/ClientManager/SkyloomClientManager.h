@@ -13,6 +13,7 @@
 #include "Logging/LogManager.h"
 #include "Menus/IApplicationMenuManager.h"
 #include "Models/EndUserSessionRequest.h"
+#include "Models/ViewerLeaveSessionChoice.h"
 #include "ViewerModels/ViewerUserSettings.h"
 #include "Session/ISkyloomSessionService.h"
 #include "Settings/ISkyloomSettingsService.h"
@@ -125,8 +126,7 @@ public:
     // ---- Reconnect, stop and close ----
     ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) override;
     void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) override;
-    // Main thread: asks the user, then goes where the session can start again,
-    // or stops streaming.
+    // Main thread: asks the user, and on the answer goes where the session can start again, or stops streaming.
     void reconnect(ViewerDisconnectReason disconnectReason);
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
@@ -212,6 +212,11 @@ private:
     // The quit goes once the user has read that the session could not be ended; at once when nobody asked for it.
     void quitTellingEndFailed(std::function<void()> quit);
     void tellStopReason(const std::string& reason);
+    // `session`: the context's session number when the reconnect was offered.
+    void onReconnectAnswered(bool reconnectChosen, std::uint64_t session);
+    // `closesBeforeQuestion`: the count of closes begun when the quit's question was asked.
+    void onQuitQuestionAnswered(ViewerLeaveSessionChoice choice, std::uint64_t closesBeforeQuestion,
+                                std::function<void()> quit);
     // Arms the quit to run once the closes under way have finished, says so, and starts its deadline.
     void quitAfterCloses(std::function<void()> quit, double deadlineInSecs = quitDeadlineInSecs);
     void showQuitNotice();

@@ -30,10 +30,17 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
     const std::string key = disconnectReason == ViewerDisconnectReason::TransportError
                                 ? "DisconnectedDueToTransportError"
                                 : "DisconnectedDueToInactivity";
-    const auto windowManager = skyloomClientWindowManager();
-    const auto session = currentUserContext->sessionNumber();
-    const bool reconnectChosen = windowManager->showReconnectAlert(TranslationMessages::localize(key, key));
-    // The alert runs an event loop of its own, in which the client may have begun to quit or a newer session begun.
+    skyloomClientWindowManager()->showReconnectAlert(
+        TranslationMessages::localize(key, key),
+        [weakSelf = weak_from_this(), session = currentUserContext->sessionNumber()](bool reconnectChosen) {
+            if (const auto self = weakSelf.lock()) {
+                self->onReconnectAnswered(reconnectChosen, session);
+            }
+        });
+}
+
+// The client may have begun to quit, or a newer session begun, while the alert was open.
+void SkyloomClientManager::onReconnectAnswered(bool reconnectChosen, std::uint64_t session) {
     if (fQuitting || fQuitWithoutAsking || currentUserContext->sessionNumber() != session) {
         LOG_INFO(logger, "The reconnect question was answered after the client began to quit or a newer session began");
         return;
@@ -52,6 +59,7 @@ void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
     }
     // Either page that starts the session again is told it reconnects, and the mark says the dropped session still
     // stands until it stops: a reconnect that fails there stops it once, whichever page it failed on.
+    const auto windowManager = skyloomClientWindowManager();
     const auto endpoint = currentUserContext->reconnectEndpoint().value_or("");
     currentUserContext->setIsReconnect(true);
     try {
@@ -83,6 +91,12 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();
+    // The reconnect offered for this session is not to be taken any more.
+    performOnMainThread([windowManager = skyloomClientWindowManager()] {
+        if (windowManager) {
+            windowManager->closeReconnectAlert();
+        }
+    });
     // A catalog page waiting for the instance of this session, to reconnect it, must not bring back a session the
     // user has left; it hears of the stop before the close shows any page.
     performOnMainThread([windowManager = skyloomClientWindowManager()] {
@@ -317,11 +331,12 @@ void SkyloomClientManager::returnToSessionOrigin(const std::shared_ptr<ISkyloomC
 
 // Asked before the quit, the user may also cancel it: nothing then waits for a close. A close already under way
 // (an "End session" whose portal call has not answered) is waited for as well, so that the client never quits
-// before the portal heard of it. The quit is armed only once the question is answered: the question runs its own
-// event loop, in which a close finishing must not quit past the user's answer. A session the user chose to leave is
-// waited for until its own close has finished, not only the closes that were under way before. A repeated request
-// while the quit waits shows its notice again, so the user sees why nothing else happens; it never starts a second
-// quit, nor does one while the question or the quit's last alert is open.
+// before the portal heard of it. The quit is armed only once the question is answered: a close finishing while it is
+// open must not quit past the user's answer. A session the user chose to leave is waited for until its own close has
+// finished, not only the closes that were under way before. A session that ended while the question was open leaves
+// nothing to ask about: the quit goes on. A repeated request while the quit waits shows its notice again, so the user
+// sees why nothing else happens; it never starts a second quit, nor does one while the question or the quit's last
+// alert is open.
 void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     if (fQuitting || fQuitQuestionOpen) {
         LOG_INFO(logger, "Quit already requested: still waiting for the answer or for the last alert");
@@ -335,10 +350,24 @@ void SkyloomClientManager::requestQuit(std::function<void()> quit) {
     const ViewerLeaveSessionQuestion question{TranslationLabels::localize("QuitSkyloom", "Quit Skyloom"),
                                               TranslationLabels::localize("EndSessionAndQuit", "End session and quit"),
                                               TranslationLabels::localize("DisconnectAndQuit", "Disconnect and quit")};
-    const auto closesBeforeQuestion = fClosesBegun;
     fQuitQuestionOpen = true;
-    const auto choice = viewer()->leaveSession(question, false);
-    fQuitQuestionOpen = false;
+    viewer()->leaveSession(question, false,
+                           [weakSelf = weak_from_this(), closesBeforeQuestion = fClosesBegun,
+                            quit = std::move(quit)](ViewerLeaveSessionChoice choice) mutable {
+                               const auto self = weakSelf.lock();
+                               if (!self) {
+                                   return;
+                               }
+                               self->fQuitQuestionOpen = false;
+                               // A quit the system asked for meanwhile took this one's place.
+                               if (!self->fQuitWithoutAsking && !self->fQuitting) {
+                                   self->onQuitQuestionAnswered(choice, closesBeforeQuestion, std::move(quit));
+                               }
+                           });
+}
+
+void SkyloomClientManager::onQuitQuestionAnswered(ViewerLeaveSessionChoice choice, std::uint64_t closesBeforeQuestion,
+                                                  std::function<void()> quit) {
     switch (choice) {
     case ViewerLeaveSessionChoice::noSession:
         if (fClosesUnderWay > 0) {

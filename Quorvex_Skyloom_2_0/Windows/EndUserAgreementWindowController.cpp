@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace skyloom {
 
@@ -81,8 +81,7 @@ EndUserAgreementWindowController::EndUserAgreementWindowController(Resources res
 
 // The application's quit request would first ask every window to close, and
 // the agreement window refuses to close until a decision is made, so that
-// request would be turned down. Ending the event loops cannot be refused; it
-// also ends the modal session this window may be running in.
+// request would be turned down. Ending the event loop cannot be refused.
 void EndUserAgreementWindowController::terminateApplication() {
     QCoreApplication::exit(0);
 }
@@ -169,16 +168,14 @@ void EndUserAgreementWindowController::setAccessibilityLabels() {
     fQuitButton->setAccessibleName(fQuitButton->text());
 }
 
-void EndUserAgreementWindowController::show() {
+void EndUserAgreementWindowController::show(std::function<void()> accepted) {
+    fAccepted = std::move(accepted);
     auto* shown = window();
     centerOnScreen(shown);
     shown->setWindowModality(Qt::ApplicationModal);
     shown->show();
     shown->raise();
     shown->activateWindow();
-    QEventLoop modalSession;
-    fModalLoop = &modalSession;
-    modalSession.exec();
 }
 
 void EndUserAgreementWindowController::closeWindow() {
@@ -186,18 +183,19 @@ void EndUserAgreementWindowController::closeWindow() {
         return;
     }
     LOG_TRACE(logger, "checkbox state is: {}", fCheckboxClientLogging->isChecked() ? 1 : 0);
-    if (fModalLoop) {
-        fModalLoop->quit();
-    }
     static_cast<AgreementWindow*>(fWindow.get())->closeAllowed();
 }
 
+// What the acceptance lets go on runs on the next turn of the loop, outside the button's event.
 void EndUserAgreementWindowController::onAcceptPressed() {
     if (fSettingsService) {
         fSettingsService->setEulaAccepted(true);
         fSettingsService->setLogUploadEnabled(fCheckboxClientLogging->checkState() == Qt::Checked);
     }
     closeWindow();
+    if (auto accepted = std::exchange(fAccepted, nullptr)) {
+        QMetaObject::invokeMethod(fWindow.get(), std::move(accepted), Qt::QueuedConnection);
+    }
 }
 
 void EndUserAgreementWindowController::onQuitPressed() {

@@ -6,7 +6,6 @@
 #include "Utilities/AcknowledgementsReader.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -46,7 +45,7 @@ public:
 
     void configure(std::shared_ptr<ISkyloomClientManager> skyloomClientManager, std::shared_ptr<IUIUtility> uiUtility,
                    std::shared_ptr<ISkyloomSettingsService> settingsService) override;
-    void show() override;
+    void show(std::function<void()> accepted) override;
     void closeWindow();
 
     void onAcceptPressed();
@@ -83,7 +82,7 @@ private:
     QPointer<QPushButton> fQuitButton;
     QPointer<QCheckBox> fCheckboxClientLogging;
     QPointer<QLabel> fLblClientLoggingDescription;
-    QPointer<QEventLoop> fModalLoop;
+    std::function<void()> fAccepted;
 };
 
 } // namespace skyloom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace skyloom {
@@ -16,8 +17,9 @@ public:
     virtual void configure(std::shared_ptr<ISkyloomClientManager> skyloomClientManager,
                            std::shared_ptr<IUIUtility> uiUtility,
                            std::shared_ptr<ISkyloomSettingsService> settingsService) = 0;
-    // Shows the window application-modal and returns when the user accepted.
-    virtual void show() = 0;
+    // Shows the window application-modal and returns at once; `accepted` runs once the user accepted. Quit ends the
+    // application instead.
+    virtual void show(std::function<void()> accepted) = 0;
 };
 
 } // namespace skyloom

@@ -40,11 +40,17 @@ public:
     virtual void showPerformanceWindow() = 0;
     virtual void showAboutAppWindow() = 0;
     virtual void showFeedbackWindow() = 0;
-    virtual void showEndUserLicenseAgreement() = 0;
+    // Returns at once; `accepted` runs once the user accepted the agreement.
+    virtual void showEndUserLicenseAgreement(std::function<void()> accepted) = 0;
     virtual void closeModalWindow() = 0;
     virtual void closeSwitchUserWindow() = 0;
     virtual void closeClientOptionWindow() = 0;
-    virtual bool showReconnectAlert(const std::string& message) = 0;
+    // Asks, window-modal over the streaming window, whether to reconnect the dropped session, and returns at once;
+    // `answered` runs on a later turn of the loop with true when the user chose to reconnect. A second call while the
+    // alert is open asks the same question with the new message: only the later `answered` runs.
+    virtual void showReconnectAlert(const std::string& message, std::function<void(bool reconnect)> answered) = 0;
+    // The session the alert asks about was closed: the alert goes, and its `answered` never runs.
+    virtual void closeReconnectAlert() = 0;
     // Tells the user something without waiting for it; `done`, when given, runs once the user dismissed it.
     virtual void showAlert(const std::string& title, const std::string& message, std::function<void()> done) = 0;
     // Says that something is under way, without a button, until closeProgressNotice; a second call shows the one

@@ -29,6 +29,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace skyloom {
 
 namespace {
@@ -226,7 +228,7 @@ void SkyloomClientWindowManager::showFeedbackWindow() {
     runOnMainThread([controller = fFeedbackWindowController] { controller->show(); });
 }
 
-void SkyloomClientWindowManager::showEndUserLicenseAgreement() {
+void SkyloomClientWindowManager::showEndUserLicenseAgreement(std::function<void()> accepted) {
     const auto manager = clientManager.lock();
     if (!manager) {
         LOG_ERROR(logger, "showEndUserLicenseAgreement failed as clientManager is nil");
@@ -235,7 +237,9 @@ void SkyloomClientWindowManager::showEndUserLicenseAgreement() {
     if (!fEndUserAgreementWindowController) {
         fEndUserAgreementWindowController = windowControllerFactory->createEndUserAgreementWindowController(manager);
     }
-    runOnMainThread([controller = fEndUserAgreementWindowController] { controller->show(); });
+    runOnMainThread([controller = fEndUserAgreementWindowController, accepted = std::move(accepted)]() mutable {
+        controller->show(std::move(accepted));
+    });
 }
 
 void SkyloomClientWindowManager::closeModalWindow() {
@@ -256,22 +260,56 @@ void SkyloomClientWindowManager::closeClientOptionWindow() {
     }
 }
 
-bool SkyloomClientWindowManager::showReconnectAlert(const std::string& message) {
+void SkyloomClientWindowManager::makeReconnectAlert() {
+    fConfirmReconnectAlert = std::make_unique<QMessageBox>();
+    fConfirmReconnectAlert->setIcon(QMessageBox::Information);
+    fConfirmReconnectAlert->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kReconnectAlertTextWidth));
+    fReconnectButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::AcceptRole);
+    fCancelButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::RejectRole);
+    QObject::connect(fConfirmReconnectAlert.get(), &QDialog::finished, fConfirmReconnectAlert.get(),
+                     [this] { onReconnectAlertFinished(); });
+}
+
+// Above the dropped session's streaming window, which it blocks, and not the main window with the catalog.
+void SkyloomClientWindowManager::showReconnectAlert(const std::string& message,
+                                                    std::function<void(bool reconnect)> answered) {
     if (!fConfirmReconnectAlert) {
-        fConfirmReconnectAlert = std::make_unique<QMessageBox>();
-        fConfirmReconnectAlert->setIcon(QMessageBox::Information);
-        fConfirmReconnectAlert->setStyleSheet(
-            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kReconnectAlertTextWidth));
-        fReconnectButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::AcceptRole);
-        fCancelButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::RejectRole);
+        makeReconnectAlert();
     }
+    fReconnectAnswer = std::move(answered);
     // The texts follow the language of each showing.
     fReconnectButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized()));
     fCancelButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::Cancel).localized()));
     fConfirmReconnectAlert->setText(QString::fromStdString(message));
-    const QPointer<QMessageBox> asked(fConfirmReconnectAlert.get());
-    fConfirmReconnectAlert->exec();
-    return asked && asked->clickedButton() == fReconnectButton;
+    const auto viewer = mirelViewerOrchestrator ? mirelViewerOrchestrator->mirelViewer() : nullptr;
+    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
+        fConfirmReconnectAlert->winId();
+        streamingWindow->winId();
+        fConfirmReconnectAlert->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+    }
+    fConfirmReconnectAlert->open();
+}
+
+void SkyloomClientWindowManager::onReconnectAlertFinished() {
+    auto answered = std::exchange(fReconnectAnswer, nullptr);
+    if (!answered) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        fConfirmReconnectAlert.get(),
+        [answered = std::move(answered), reconnect = fConfirmReconnectAlert->clickedButton() == fReconnectButton] {
+            answered(reconnect);
+        },
+        Qt::QueuedConnection);
+}
+
+void SkyloomClientWindowManager::closeReconnectAlert() {
+    if (!std::exchange(fReconnectAnswer, nullptr)) {
+        return;
+    }
+    LOG_INFO(logger, "The reconnect alert closes: its session was closed");
+    fConfirmReconnectAlert->done(QDialog::Rejected);
 }
 
 // Each alert is a window of its own that deletes itself once dismissed, so that

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <functional>
 #include <memory>
 
 namespace skyloom {
@@ -57,12 +58,12 @@ public:
     void showPerformanceWindow() override;
     void showAboutAppWindow() override;
     void showFeedbackWindow() override;
-    void showEndUserLicenseAgreement() override;
+    void showEndUserLicenseAgreement(std::function<void()> accepted) override;
     void closeModalWindow() override;
     void closeSwitchUserWindow() override;
     void closeClientOptionWindow() override;
-    // Runs the alert modally; true when the user chose to reconnect.
-    bool showReconnectAlert(const std::string& message) override;
+    void showReconnectAlert(const std::string& message, std::function<void(bool reconnect)> answered) override;
+    void closeReconnectAlert() override;
     void showAlert(const std::string& title, const std::string& message, std::function<void()> done) override;
     void showProgressNotice(const std::string& title, const std::string& message) override;
     void closeProgressNotice() override;
@@ -79,6 +80,9 @@ public:
 private:
     // The main window while it is shown, to hold the alerts above it.
     QWidget* visibleMainWindow();
+    void makeReconnectAlert();
+    // The answer runs on the next turn of the loop, outside the button's event.
+    void onReconnectAlertFinished();
     LoggerPtr logger;
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::shared_ptr<IAppNavigationRoutesRegistrar> appNavigationRoutesRegistrar;
@@ -99,6 +103,8 @@ private:
     std::unique_ptr<QProgressDialog> fProgressNotice;
     QPushButton* fReconnectButton = nullptr;
     QPushButton* fCancelButton = nullptr;
+    // The open alert's answer, taken when the alert ends.
+    std::function<void(bool reconnect)> fReconnectAnswer;
 };
 
 } // namespace skyloom

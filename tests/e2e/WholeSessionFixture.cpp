@@ -9,7 +9,9 @@
 #include "Interfaces/MirelViewer.h"
 #include "Logging/LogManager.h"
 #include "Logging/LogWriteQueue.h"
+#include "Controls/TransitionView.h"
 #include "Navigation/IViewController.h"
+#include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "QuaselThriftCodec.h"
 #include "StreamingInstanceDisplay.h"
@@ -156,7 +158,7 @@ void WholeSession::startClientWith(const std::string& portalUrl) {
                                          }),
                                          deployment, UserDefaults::standardFile()};
     fDelegate = std::make_unique<AppDelegate>(std::move(environment));
-    fDelegate->applicationDidFinishLaunching();
+    fDelegate->applicationDidFinishLaunching(nullptr);
     fDelegate->application({launchUrl(portalUrl)});
 }
 
@@ -242,6 +244,19 @@ std::shared_ptr<ErrorPageViewController> WholeSession::waitForErrorPage() const 
     return waitUntil([&] { return (page = currentPageAs<ErrorPageViewController>()) != nullptr && mainWindowShown(); },
                      kWaitMs)
                ? page
+               : nullptr;
+}
+
+std::shared_ptr<AppLaunchViewController> WholeSession::waitForCatalog() const {
+    std::shared_ptr<AppLaunchViewController> catalog;
+    return waitUntil(
+               [&] {
+                   catalog = currentPageAs<AppLaunchViewController>();
+                   return catalog && mainWindowShown() && !catalog->catalogs().empty() &&
+                          !catalog->transitionView()->isOverlayShown();
+               },
+               kWaitMs)
+               ? catalog
                : nullptr;
 }
 

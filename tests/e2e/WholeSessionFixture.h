@@ -23,6 +23,7 @@ class QWidget;
 
 namespace skyloom {
 
+class AppLaunchViewController;
 class ErrorPageViewController;
 class IViewController;
 class ViewerManager;
@@ -75,6 +76,9 @@ protected:
     bool mainWindowShown() const;
     // Waits until the error page shows in a main window the user sees; none when it did not.
     std::shared_ptr<ErrorPageViewController> waitForErrorPage() const;
+    // Waits until the catalog, with its applications listed and nothing over them, shows in a main window the user
+    // sees; none when it did not.
+    std::shared_ptr<AppLaunchViewController> waitForCatalog() const;
     // The user asks the client to quit; `quit` stands for the application's end.
     void requestQuit(std::function<void()> quit);
 

@@ -24,11 +24,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -100,7 +103,8 @@ QFileDialog* openFileDialog() {
 }
 
 // A user who answers the next modal dialog of the kind the answer takes: the answer returns false for any other
-// dialog. Modal dialogs run an event loop of their own, so the answer comes from a timer of the main thread.
+// dialog. The answer comes from a timer of the main thread, as the dialog may run an event loop of its own (the
+// print dialog does).
 class ModalDialogUser {
 public:
     explicit ModalDialogUser(std::function<bool(QWidget*)> answer) : fAnswer(std::move(answer)) {
@@ -169,6 +173,84 @@ std::function<bool(QWidget*)> leaveSessionAnswer(const char* labelKey) {
         return false;
     };
 }
+
+// The shown question whose buttons include one with that (translated) label; null when none is shown.
+QMessageBox* shownQuestionWithButton(const QString& label) {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) {
+            continue;
+        }
+        for (auto* button : box->buttons()) {
+            if (button->text() == label) {
+                return box;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QMessageBox* shownEndSessionQuestion() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && box->text().contains("Do you want to end your session?")) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+bool clickButtonWithRole(QMessageBox* box, QMessageBox::ButtonRole role) {
+    for (auto* button : box->buttons()) {
+        if (box->buttonRole(button) == role) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Picks an item of the window's menu bar by the keyboard, as a user does: its menu opens with the item active and
+// Return chooses it, inside the menu's own key event.
+void chooseMenuItemByKey(QWidget* window, const QString& identifier) {
+    ASSERT_NE(window, nullptr);
+    auto* menuBar = window->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    for (auto* menu : menuBar->findChildren<QMenu*>()) {
+        for (auto* action : menu->actions()) {
+            if (action->objectName() != identifier) {
+                continue;
+            }
+            menu->popup(window->mapToGlobal(QPoint(20, 20)));
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+    }
+    FAIL() << "no menu item " << identifier.toStdString();
+}
+
+// Calls the step every 50 ms until it returns true. The questions of the client once ran event loops of their own,
+// inside the call that opened them: a step from a timer runs either way.
+class UserSteps {
+public:
+    explicit UserSteps(std::function<bool()> step) : fStep(std::move(step)) {
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            if (fStep()) {
+                fDone = true;
+                fTimer.stop();
+            }
+        });
+        fTimer.start(50);
+    }
+
+    bool done() const { return fDone; }
+
+private:
+    std::function<bool()> fStep;
+    QTimer fTimer;
+    bool fDone = false;
+};
 
 // Environment variables set for the life of the object, then removed.
 class ScopedEnvironment {
@@ -402,14 +484,8 @@ TEST_F(WholeSession, AReconnectWhosePollFailsLeavesNoSessionAndTheNextTileLaunch
     };
     fPortal->routes().add(sessions);
     errorPage->btnReturn()->click();
-    std::shared_ptr<AppLaunchViewController> catalog;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            catalog = currentPageAs<AppLaunchViewController>();
-            return catalog && mainWindowShown() && !catalog->catalogs().empty() &&
-                   !catalog->transitionView()->isOverlayShown();
-        },
-        kWaitMs));
+    const auto catalog = waitForCatalog();
+    ASSERT_NE(catalog, nullptr);
     const auto launchesBefore = fPortal->requests().size();
     catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
     EXPECT_TRUE(waitForFrames()) << "a new launch streams";
@@ -555,8 +631,9 @@ TEST_F(WholeSession, QuittingDuringASessionAsksFirstAndEndsItBeforeTheClientQuit
     {
         ModalDialogUser cancelling(leaveSessionAnswer("Cancel"));
         requestQuit([&] { ++quits; });
-        EXPECT_TRUE(cancelling.answered());
+        EXPECT_TRUE(waitUntil([&] { return cancelling.answered(); }, kWaitMs));
     }
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(streaming()) << "a cancelled quit keeps the session";
@@ -566,7 +643,7 @@ TEST_F(WholeSession, QuittingDuringASessionAsksFirstAndEndsItBeforeTheClientQuit
         EXPECT_TRUE(portalAnswered("end-session", 200)) << "the session is ended before the client quits";
         ++quits;
     });
-    EXPECT_TRUE(ending.answered());
+    EXPECT_TRUE(waitUntil([&] { return ending.answered(); }, kWaitMs));
     EXPECT_TRUE(waitUntil([&] { return quits == 1; }, kWaitMs));
     EXPECT_TRUE(waitUntil([&] { return !streaming(); }, kWaitMs));
 }
@@ -579,14 +656,16 @@ TEST_F(WholeSession, LeavingARunningSessionReturnsToItsCatalog) {
     {
         ModalDialogUser cancelling(leaveSessionAnswer("Cancel"));
         EXPECT_FALSE(streamingWindow()->close());
-        EXPECT_TRUE(cancelling.answered());
+        EXPECT_TRUE(waitUntil([&] { return cancelling.answered(); }, kWaitMs));
     }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(streaming()) << "a cancelled close keeps the session";
     EXPECT_TRUE(streamingWindow()->isVisible());
 
     ModalDialogUser disconnecting(leaveSessionAnswer("Disconnect"));
     streamingWindow()->close();
-    EXPECT_TRUE(disconnecting.answered());
+    EXPECT_TRUE(waitUntil([&] { return disconnecting.answered(); }, kWaitMs));
     std::shared_ptr<AppLaunchViewController> catalog;
     ASSERT_TRUE(waitUntil(
         [&] { return (catalog = currentPageAs<AppLaunchViewController>()) != nullptr && mainWindowShown(); }, kWaitMs));
@@ -604,6 +683,130 @@ TEST_F(WholeSession, LeavingARunningSessionReturnsToItsCatalog) {
     EXPECT_TRUE(waitUntil(
         [&] { return currentPageAs<AppLaunchViewController>() != nullptr && mainWindowShown() && !streaming(); },
         kWaitMs));
+}
+
+// End session chosen in the streaming window's menu by the keyboard; while its question is open the instance ends
+// the session for inactivity. The question of a session that ended closes, and the reconnect question comes alone;
+// its Cancel leaves the user at the catalog with no question left.
+TEST_F(WholeSession, TheEndSessionQuestionOfASessionTheInstanceEndedClosesBeforeTheReconnectQuestion) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    const auto reconnectLabel = QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized());
+    bool ended = false;
+    bool reconnectAsked = false;
+    bool stacked = false;
+    UserSteps user([&] {
+        if (auto* reconnect = shownQuestionWithButton(reconnectLabel)) {
+            reconnectAsked = true;
+            stacked = stacked || shownEndSessionQuestion() != nullptr;
+            clickButtonWithRole(reconnect, QMessageBox::RejectRole);
+            return false;
+        }
+        auto* question = shownEndSessionQuestion();
+        if (question && !ended) {
+            ended = true;
+            runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); });
+            return false;
+        }
+        if (question && reconnectAsked) {
+            // Left open under the reconnect question: answered, so that the run ends.
+            clickButtonWithRole(question, QMessageBox::RejectRole);
+            return false;
+        }
+        return reconnectAsked && !question;
+    });
+    chooseMenuItemByKey(streamingWindow(), "end-session");
+
+    ASSERT_TRUE(waitUntil([&] { return user.done(); }, kWaitMs));
+    EXPECT_FALSE(stacked) << "the reconnect question opened over the end-session question of the ended session";
+    EXPECT_TRUE(
+        waitUntil([&] { return currentPageAs<AppLaunchViewController>() != nullptr && mainWindowShown(); }, kWaitMs));
+    EXPECT_FALSE(portalAnswered("end-session", 200)) << "nobody said yes";
+}
+
+// The user closes the streaming window and is asked whether to leave; meanwhile the service ends the session (a
+// server error, which no reconnect mends). The question closes with its session, and the window closes as any ended
+// session's does: the user is back at the catalog, whose applications start again. Cancel, when the question is
+// still there to answer, changes nothing of that.
+TEST_F(WholeSession, ASessionTheServiceEndsWhileItsLeaveQuestionIsOpenLeavesAWorkingCatalog) {
+    constexpr quint32 kInternalServerError = 3;
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    const auto disconnectLabel = QString::fromStdString(TranslationLabels::localize("Disconnect"));
+    bool ended = false;
+    UserSteps user([&] {
+        auto* question = shownQuestionWithButton(disconnectLabel);
+        if (question && !ended) {
+            ended = true;
+            runOnInstance(
+                0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(kInternalServerError); });
+            return false;
+        }
+        if (question && !streaming()) {
+            clickButtonWithRole(question, QMessageBox::RejectRole);
+            return false;
+        }
+        return ended && !question && !streaming();
+    });
+    EXPECT_FALSE(streamingWindow()->close()) << "the close waits for the answer";
+
+    ASSERT_TRUE(waitUntil([&] { return user.done(); }, kWaitMs));
+    const auto catalog = waitForCatalog();
+    ASSERT_NE(catalog, nullptr) << "the user is back at the catalog";
+    EXPECT_FALSE(streamingWindow() && streamingWindow()->isVisible());
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    EXPECT_TRUE(waitForFrames()) << "a new launch streams";
+}
+
+// A question is open when the network drops, and the automatic reconnect streams the session again in a new window
+// (the old one, and its menu, go). The answer then acts on the session the user sees: the close button's Disconnect
+// leaves it running on the service, and End session chosen in the menu by the keyboard ends it on the portal.
+TEST_F(WholeSession, AQuestionAnsweredAfterAReconnectActsOnTheReconnectedSession) {
+    const struct {
+        const char* name;
+        bool fromMenu;
+        bool ends;
+    } cases[] = {
+        {"close button, Disconnect", false, false},
+        {"End session from the menu by the keyboard, yes", true, true},
+    };
+    startClientWith(fPortal->portalUrl());
+    const auto disconnectLabel = QString::fromStdString(TranslationLabels::localize("Disconnect"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitForFrames());
+        const QPointer<QWidget> firstWindow = streamingWindow();
+        const int accepted = sessionsAccepted();
+        bool dropped = false;
+        UserSteps user([&] {
+            auto* question = c.fromMenu ? shownEndSessionQuestion() : shownQuestionWithButton(disconnectLabel);
+            if (!question) {
+                return false;
+            }
+            if (!dropped) {
+                dropped = true;
+                runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.dropConnections(); });
+                return false;
+            }
+            if (sessionsAccepted() == accepted || streamingWindow() == firstWindow.data() || !showsInstancePicture()) {
+                return false;
+            }
+            return clickButtonWithRole(question, QMessageBox::AcceptRole);
+        });
+        if (c.fromMenu) {
+            chooseMenuItemByKey(streamingWindow(), "end-session");
+        } else {
+            streamingWindow()->close();
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return user.done(); }, kWaitMs)) << "the question stays open over the reconnect";
+        const auto catalog = waitForCatalog();
+        ASSERT_NE(catalog, nullptr) << "the reconnected session was left";
+        EXPECT_TRUE(
+            waitUntil([&] { return !streaming() && !(streamingWindow() && streamingWindow()->isVisible()); }, kWaitMs));
+        EXPECT_EQ(waitUntil([&] { return portalAnswered("end-session", 200); }, c.ends ? kWaitMs : 500), c.ends);
+        catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    }
 }
 
 } // namespace

@@ -21,9 +21,13 @@ public:
     MOCK_METHOD(QWidget*, getWindow, (), (const, override));
     MOCK_METHOD(void, show, (), (override));
     MOCK_METHOD(void, close, (), (override));
-    MOCK_METHOD(bool, showConfirmAlert, (const std::string&, const std::string&), (override));
-    MOCK_METHOD(ViewerLeaveSessionChoice, askLeaveSession, (const ViewerLeaveSessionQuestion&, const std::string&),
+    MOCK_METHOD(void, showConfirmAlert, (const std::string&, const std::string&, std::function<void(bool)>),
                 (override));
+    MOCK_METHOD(void, askLeaveSession,
+                (const ViewerLeaveSessionQuestion&, const std::string&, std::function<void(ViewerLeaveSessionChoice)>),
+                (override));
+    MOCK_METHOD(void, closeQuestion, (), (override));
+    MOCK_METHOD(void, followStreamingWindow, (), (override));
     MOCK_METHOD(void, reloadNotifications, (), (override));
     MOCK_METHOD(void, removeNotification, (const std::string&), (override));
     MOCK_METHOD(void, removeAllNotifications, (), (override));

@@ -55,7 +55,8 @@ public:
                 (std::shared_ptr<ViewerClientInfo>, std::shared_ptr<ViewerConfiguration>, bool), (override));
     MOCK_METHOD(ViewerCommandResult, stop, (bool), (override));
     MOCK_METHOD(ViewerCommandResult, stopAndEndSession, (bool), (override));
-    MOCK_METHOD(ViewerLeaveSessionChoice, leaveSession, (const ViewerLeaveSessionQuestion&, bool), (override));
+    MOCK_METHOD(void, leaveSession,
+                (const ViewerLeaveSessionQuestion&, bool, std::function<void(ViewerLeaveSessionChoice)>), (override));
     MOCK_METHOD(bool, disconnectWithoutAsking, (bool), (override));
     MOCK_METHOD(void, centerOnStreamingWindow, (QWidget*, bool), (override));
     MOCK_METHOD(ViewerCommandResult, updateStreamingWindowState, (ViewerStreamingWindowStateAction), (override));

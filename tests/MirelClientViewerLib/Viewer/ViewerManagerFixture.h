@@ -115,7 +115,19 @@ protected:
                 fTranslatedKeys.push_back(key);
                 return defaultText;
             });
-        ON_CALL(*popup, showConfirmAlert).WillByDefault(::testing::Return(true));
+        ON_CALL(*popup, showConfirmAlert)
+            .WillByDefault([](const std::string&, const std::string&, const std::function<void(bool)>& answered) {
+                answered(true);
+            });
+        // The user leaves the session as the question's default button does, on a later turn of the loop as the real
+        // question answers.
+        ON_CALL(*popup, askLeaveSession)
+            .WillByDefault([](const ViewerLeaveSessionQuestion&, const std::string&,
+                              std::function<void(ViewerLeaveSessionChoice)> answered) {
+                QMetaObject::invokeMethod(
+                    qApp, [answered = std::move(answered)] { answered(ViewerLeaveSessionChoice::disconnect); },
+                    Qt::QueuedConnection);
+            });
         useAdapterFactory(adapterFactory);
     }
 

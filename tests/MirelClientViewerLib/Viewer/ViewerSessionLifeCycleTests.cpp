@@ -16,10 +16,17 @@ using ::testing::_;
 using ::testing::AtLeast;
 using ::testing::AtMost;
 using ::testing::InSequence;
-using ::testing::Return;
 using ::testing::SaveArg;
 
 using Instance = simulator::StreamingInstanceServer;
+using LeaveAnswer = std::function<void(ViewerLeaveSessionChoice)>;
+
+// The popup's answer to the end-session question, given at once.
+auto answerConfirmation(bool yes) {
+    return [yes](const std::string&, const std::string&, const std::function<void(bool)>& answered) {
+        answered(yes);
+    };
+}
 using ViewerSessionLifeCycle = ViewerManagerFixture;
 
 std::ptrdiff_t firstIndexOf(const std::vector<std::string>& keys, const std::string& key) {
@@ -121,9 +128,9 @@ TEST_F(ViewerSessionLifeCycle, StopClosesTheSessionReportsItAndForgetsTheConfigu
 TEST_F(ViewerSessionLifeCycle, EndingTheSessionAsksFirstAndADeclineChangesNothing) {
     const auto config = configuration();
     startStreaming(config);
-    EXPECT_CALL(*popup, showConfirmAlert("End Session", ::testing::HasSubstr("Do you want to end your session?")))
-        .WillOnce(Return(false))
-        .WillOnce(Return(true));
+    EXPECT_CALL(*popup, showConfirmAlert("End Session", ::testing::HasSubstr("Do you want to end your session?"), _))
+        .WillOnce(answerConfirmation(false))
+        .WillOnce(answerConfirmation(true));
     EXPECT_CALL(*delegate, onStreamingStopped(_, _)).Times(0);
     EXPECT_TRUE(viewer->stopAndEndSession(false).success);
     EXPECT_EQ(viewer->getViewerConfiguration(), config);
@@ -289,9 +296,9 @@ TEST_F(ViewerSessionLifeCycle, DisconnectingEndsTheStreamAndEndingTheSessionAsks
         const auto config = configuration();
         startStreaming(config);
         if (row.endSession) {
-            EXPECT_CALL(*popup, showConfirmAlert(_, _)).WillOnce(Return(row.confirmed));
+            EXPECT_CALL(*popup, showConfirmAlert(_, _, _)).WillOnce(answerConfirmation(row.confirmed));
         } else {
-            EXPECT_CALL(*popup, showConfirmAlert(_, _)).Times(0);
+            EXPECT_CALL(*popup, showConfirmAlert(_, _, _)).Times(0);
         }
         EXPECT_CALL(*delegate, onStreamingStopped(row.endSession, true)).Times(row.stops ? 1 : 0);
         EXPECT_CALL(*delegate, onViewerStopped()).Times(0);
@@ -310,8 +317,9 @@ TEST_F(ViewerSessionLifeCycle, DisconnectingEndsTheStreamAndEndingTheSessionAsks
     }
 }
 
-// The user closing the session's main window is asked first. Cancel keeps the window and the stream; Disconnect lets
-// the close go on and leaves the session running on the service; End session ends it as well.
+// The user closing the session's main window is asked first, and the close waits for the answer. Cancel keeps the
+// window and the stream; Disconnect closes it and leaves the session running on the service; End session ends it as
+// well.
 TEST_F(ViewerSessionLifeCycle, ClosingTheMainWindowAsksFirstAndFollowsTheAnswer) {
     struct Row {
         const char* what;
@@ -327,11 +335,15 @@ TEST_F(ViewerSessionLifeCycle, ClosingTheMainWindowAsksFirstAndFollowsTheAnswer)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         startStreaming();
-        EXPECT_CALL(*popup, askLeaveSession(_, _)).WillOnce(Return(row.answer));
+        LeaveAnswer answer;
+        EXPECT_CALL(*popup, askLeaveSession(_, _, _)).WillOnce(SaveArg<2>(&answer));
         EXPECT_CALL(*delegate, onStreamingStopped(row.endsSession, true)).Times(row.closes ? 1 : 0);
         const QPointer<QWidget> window = mainWindow()->window();
         // As the window manager's close button does: a close event the viewer did not start.
-        window->close();
+        EXPECT_FALSE(window->close());
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(window->isVisible());
+        answer(row.answer);
         if (row.closes) {
             EXPECT_TRUE(waitUntil([&] {
                 return harness.server().establishedSessionCount() == 0 && layoutManager->windowControllers().empty();
@@ -351,33 +363,35 @@ TEST_F(ViewerSessionLifeCycle, ClosingTheMainWindowAsksFirstAndFollowsTheAnswer)
 }
 
 // The user's close asks whether to leave the session, and while the question is open the instance ends the session
-// for a reason that closes every window (a server error, without automatic reconnection). The answer then concerns no
-// session: it ends nothing, and the close's handling finishes on a window controller that the viewer has let go of.
-TEST_F(ViewerSessionLifeCycle, ASessionEndingWhileItsLeaveQuestionIsOpenLeavesNothingToAnswer) {
+// for a reason that closes every window (a server error, without automatic reconnection). The session's end closes
+// the question, which hears that no session is left, and the window, whose own close was not left under way.
+TEST_F(ViewerSessionLifeCycle, ASessionEndingWhileItsLeaveQuestionIsOpenClosesTheQuestionAndTheWindow) {
     constexpr std::uint32_t kInternalServerError = 3;
-    for (const auto answer : {ViewerLeaveSessionChoice::disconnect, ViewerLeaveSessionChoice::endSession}) {
-        SCOPED_TRACE(static_cast<int>(answer));
-        auto config = configuration();
-        config->viewerFeatureConfiguration->autoReconnectFeature = false;
-        startStreaming(config);
-        EXPECT_CALL(*popup, askLeaveSession(_, _)).WillOnce([&] {
-            harness.server().disconnectSessions(kInternalServerError);
-            EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
-            return answer;
-        });
-        // The session's own end is the one stop; the answer adds none.
-        EXPECT_CALL(*delegate, onStreamingStopped(false, _)).Times(AtMost(1));
-        EXPECT_CALL(*delegate, onStreamingStopped(true, _)).Times(0);
-        const QPointer<QWidget> window = mainWindow()->window();
-        window->close();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window.isNull() || !window->isVisible());
-        EXPECT_TRUE(layoutManager->windowControllers().empty());
-        ::testing::Mock::VerifyAndClearExpectations(delegate.get());
-        ::testing::Mock::VerifyAndClearExpectations(popup.get());
-        viewer->stop(false);
-    }
+    auto config = configuration();
+    config->viewerFeatureConfiguration->autoReconnectFeature = false;
+    startStreaming(config);
+    LeaveAnswer answer;
+    EXPECT_CALL(*popup, askLeaveSession(_, _, _)).WillOnce(SaveArg<2>(&answer));
+    EXPECT_CALL(*popup, closeQuestion()).Times(AtLeast(1)).WillRepeatedly([&] {
+        if (auto open = std::exchange(answer, nullptr)) {
+            open(ViewerLeaveSessionChoice::noSession);
+        }
+    });
+    // The session's own end is the one stop; the question adds none.
+    EXPECT_CALL(*delegate, onStreamingStopped(false, _)).Times(AtMost(1));
+    EXPECT_CALL(*delegate, onStreamingStopped(true, _)).Times(0);
+    const QPointer<QWidget> window = mainWindow()->window();
+    EXPECT_FALSE(window->close());
+
+    harness.server().disconnectSessions(kInternalServerError);
+
+    EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_FALSE(answer) << "the question was closed";
+    ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+    ::testing::Mock::VerifyAndClearExpectations(popup.get());
 }
 
 } // namespace

@@ -62,7 +62,7 @@ class AppDelegateLogLevelTest : public AppDelegateTest, public testing::WithPara
 TEST_P(AppDelegateLogLevelTest, TheCommandLineChoosesTheLogLevel) {
     const auto& c = GetParam();
     AppDelegate delegate(fApp.environment(c.arguments));
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(nullptr);
     EXPECT_EQ(logHas("Logger initialized successfully (logLevel: " + c.levelText), c.debugLinesWritten);
     EXPECT_EQ(logHas("Application started"), c.debugLinesWritten);
     EXPECT_EQ(logHas("Checking for updates."), c.debugLinesWritten);
@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted) {
     {
         AppDelegate delegate(fApp.environment({"skyloom", "--env", "Beta"}));
-        EXPECT_TRUE(delegate.applicationDidFinishLaunching()) << "the user accepted";
+        bool launched = false;
+        delegate.applicationDidFinishLaunching([&] { launched = true; });
+        EXPECT_TRUE(launched) << "the user accepted";
         // An update window opens over the main window, once the licence window is gone.
         EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(beta)", "initializeClient", "navigateHome",
                                                    "showEndUserLicenseAgreement", "checkForUpdatesInBackground"));
@@ -91,18 +93,21 @@ TEST_F(AppDelegateTest, StartsUpInOrderAndAsksForTheLicenceOnlyUntilItIsAccepted
     UserDefaults(fApp.storeFile).setValue("EndUserAgreementAccepted", true);
     UserDefaults(fApp.storeFile).setValue("i18n_language", "fr");
     AppDelegate delegate(fApp.environment({"skyloom"}));
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(nullptr);
     EXPECT_THAT(fApp.calls->calls, ElementsAre("configureUpdater(production)", "initializeClient", "navigateHome",
                                                "checkForUpdatesInBackground"));
     EXPECT_TRUE(logHas("Language code is: fr when application starts"));
 }
 
-// The licence window returns unaccepted only when the application is ending: start-up says it is not to go on.
-TEST_F(AppDelegateTest, ALicenceLeftUnacceptedEndsTheStart) {
+// The licence window returns at once: the rest of the start waits for the acceptance, which a user who quits never
+// gives.
+TEST_F(AppDelegateTest, ALicenceNotYetAcceptedHoldsTheRestOfTheStart) {
     fApp.windowManager->licenceAnswer = nullptr;
     AppDelegate delegate(fApp.environment());
-    EXPECT_FALSE(delegate.applicationDidFinishLaunching());
-    EXPECT_TRUE(logHas("The licence agreement was not accepted: the client quits"));
+    bool launched = false;
+    delegate.applicationDidFinishLaunching([&] { launched = true; });
+    EXPECT_FALSE(launched);
+    EXPECT_THAT(fApp.calls->calls, testing::Contains("showEndUserLicenseAgreement"));
     EXPECT_THAT(fApp.calls->calls, testing::Not(testing::Contains("checkForUpdatesInBackground")));
 }
 

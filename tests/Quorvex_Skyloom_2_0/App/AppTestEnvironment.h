@@ -40,17 +40,18 @@ private:
     std::shared_ptr<StartUpCalls> fCalls;
 };
 
-// Its licence window returns as the real one does once the user decided: `licenceAnswer` runs before it returns
-// (the environment's user accepts).
+// Its licence window is answered at once: `licenceAnswer` runs (the environment's user accepts), then the acceptance
+// goes on; without it the licence stays unanswered.
 class RecordingWindowManager : public FakeClientWindowManager {
 public:
     explicit RecordingWindowManager(std::shared_ptr<StartUpCalls> calls) : fCalls(std::move(calls)) {}
     void navigateHome() override { fCalls->add("navigateHome"); }
     void showMainWindow() override { fCalls->add("showMainWindow"); }
-    void showEndUserLicenseAgreement() override {
+    void showEndUserLicenseAgreement(std::function<void()> accepted) override {
         fCalls->add("showEndUserLicenseAgreement");
         if (licenceAnswer) {
             licenceAnswer();
+            accepted();
         }
     }
     void hideLoadingPage() override {}
@@ -90,7 +91,9 @@ public:
 private:
     std::shared_ptr<RecordingWindowManager> makeWindowManager() {
         auto manager = std::make_shared<RecordingWindowManager>(calls);
-        manager->licenceAnswer = [store = storeFile] { UserDefaults(store).setValue("EndUserAgreementAccepted", true); };
+        manager->licenceAnswer = [store = storeFile] {
+            UserDefaults(store).setValue("EndUserAgreementAccepted", true);
+        };
         return manager;
     }
 

@@ -240,7 +240,7 @@ TEST_F(ClientProcessTest, AQuitInTheLicenceWindowLeavesTheLaunchUrlAlone) {
     start({"skyloom://launch/after-licence"});
     terminateOnceLogged("Asking for the licence agreement");
     const auto log = clientLog();
-    EXPECT_NE(log.find("The licence agreement was not accepted: the client quits"), std::string::npos) << log;
+    EXPECT_NE(log.find("Quitting: no session is running"), std::string::npos) << log;
     EXPECT_EQ(log.find("Application launched from browser or terminal"), std::string::npos) << log;
     EXPECT_NE(log.find("Application terminated"), std::string::npos) << log;
 }

@@ -88,15 +88,15 @@ public:
     void showSessionAlertWindow(const std::shared_ptr<const ViewerInfoJobItem>& item) override {
         alerts.push_back(item);
     }
-    // Runs while the leave-session question is open, before the user's answer: the real question is a modal dialog
-    // with its own event loop, in which the main thread's events run.
+    // Runs while the leave-session question is open, before the user's answer: the real question returns at once,
+    // and the main thread's events run before its answer.
     std::function<void()> whileAsked;
-    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
-                                          bool shouldNavigateHome) override {
+    void leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome,
+                      std::function<void(ViewerLeaveSessionChoice)> answered) override {
         if (whileAsked) {
             whileAsked();
         }
-        return FakeMirelViewer::leaveSession(question, shouldNavigateHome);
+        FakeMirelViewer::leaveSession(question, shouldNavigateHome, std::move(answered));
     }
 };
 
@@ -179,11 +179,13 @@ public:
     void showFeedbackWindow() override { record("window.showFeedbackWindow"); }
     void closeModalWindow() override { record("window.closeModalWindow"); }
     void closeSwitchUserWindow() override { record("window.closeSwitchUserWindow"); }
-    bool showReconnectAlert(const std::string& message) override {
+    // Answered at once with reconnectChosen.
+    void showReconnectAlert(const std::string& message, std::function<void(bool)> answered) override {
         record("window.showReconnectAlert");
         reconnectMessages.push_back(message);
-        return reconnectChosen;
+        answered(reconnectChosen);
     }
+    void closeReconnectAlert() override {}
     void updateLocalizedTexts(const std::string& language) override {
         record("window.updateLocalizedTexts(" + language + ")");
     }

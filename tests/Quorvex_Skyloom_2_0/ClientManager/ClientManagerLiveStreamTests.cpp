@@ -19,7 +19,10 @@ protected:
         fHarness.onInstanceThread([](simulator::StreamingInstanceServer& server) {
             server.setAgent(std::make_shared<simulator::QuaselInstanceAgent>(agentSettings()));
         });
-        ON_CALL(*fPopup, showConfirmAlert).WillByDefault(::testing::Return(true));
+        ON_CALL(*fPopup, showConfirmAlert)
+            .WillByDefault([](const std::string&, const std::string&, const std::function<void(bool)>& answered) {
+                answered(true);
+            });
         fLiveManager->initializeClient();
         fCalls.clear();
     }

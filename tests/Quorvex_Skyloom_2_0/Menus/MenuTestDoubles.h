@@ -66,11 +66,12 @@ public:
     MOCK_METHOD(void, showPerformanceWindow, (), (override));
     MOCK_METHOD(void, showAboutAppWindow, (), (override));
     MOCK_METHOD(void, showFeedbackWindow, (), (override));
-    MOCK_METHOD(void, showEndUserLicenseAgreement, (), (override));
+    MOCK_METHOD(void, showEndUserLicenseAgreement, (std::function<void()>), (override));
     MOCK_METHOD(void, closeModalWindow, (), (override));
     MOCK_METHOD(void, closeSwitchUserWindow, (), (override));
     MOCK_METHOD(void, closeClientOptionWindow, (), (override));
-    MOCK_METHOD(bool, showReconnectAlert, (const std::string&), (override));
+    MOCK_METHOD(void, showReconnectAlert, (const std::string&, std::function<void(bool)>), (override));
+    MOCK_METHOD(void, closeReconnectAlert, (), (override));
     MOCK_METHOD(void, showAlert, (const std::string&, const std::string&, std::function<void()>), (override));
     MOCK_METHOD(void, updateLocalizedTexts, (const std::string&), (override));
     MOCK_METHOD(void, hideLoadingPage, (), (override));

@@ -144,10 +144,11 @@ public:
         log.add(std::string("stopAndEndSession(") + (shouldNavigateHome ? "home" : "stay") + ")");
         return commandResult;
     }
-    // The user's answer to the leave-session question; a chosen stop is reported to the delegate as a stop is.
+    // The user's answer to the leave-session question, given at once; a chosen stop is reported to the delegate as a
+    // stop is.
     ViewerLeaveSessionChoice leaveChoice = ViewerLeaveSessionChoice::noSession;
-    ViewerLeaveSessionChoice leaveSession(const ViewerLeaveSessionQuestion& question,
-                                          bool shouldNavigateHome) override {
+    void leaveSession(const ViewerLeaveSessionQuestion& question, bool shouldNavigateHome,
+                      std::function<void(ViewerLeaveSessionChoice)> answered) override {
         log.add("leaveSession(" + question.title + " | " + question.endSessionLabel + " | " + question.disconnectLabel +
                 ", " + (shouldNavigateHome ? "home" : "stay") + ")");
         const bool ending = leaveChoice == ViewerLeaveSessionChoice::endSession;
@@ -155,7 +156,7 @@ public:
             delegate && (ending || leaveChoice == ViewerLeaveSessionChoice::disconnect)) {
             delegate->onStreamingStopped(ending, shouldNavigateHome);
         }
-        return leaveChoice;
+        answered(leaveChoice);
     }
     // Without a question: a running session (one the user could be asked about) is stopped as Disconnect stops it.
     bool disconnectWithoutAsking(bool shouldNavigateHome) override {

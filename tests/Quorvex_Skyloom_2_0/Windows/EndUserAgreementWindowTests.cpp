@@ -127,18 +127,22 @@ TEST_F(EndUserAgreementWindowTest, CheckBoxAndButtonSequencesStoreTheirChoices) 
     EXPECT_NE(fLog.text().find("Application Quit requested by user in the EULA window"), std::string::npos);
 }
 
-TEST_F(EndUserAgreementWindowTest, ShowRunsModallyUntilAccepted) {
+// The window is application-modal but runs no event loop of its own: show returns at once, and the acceptance goes on
+// from the loop's next turn, outside the button's event.
+TEST_F(EndUserAgreementWindowTest, ShowReturnsAtOnceAndTheAcceptanceGoesOnLater) {
     writeTemplate("<html><body><div>");
     auto controller = makeController();
-    QTimer::singleShot(0, [&controller] {
-        EXPECT_TRUE(controller->window()->isVisible());
-        EXPECT_TRUE(controller->window()->isModal());
-        EXPECT_FALSE(controller->window()->close()) << "the title bar cannot dismiss the agreement";
-        controller->acceptButton()->click();
-    });
-    controller->show();
+    int accepted = 0;
+    controller->show([&] { ++accepted; });
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_TRUE(controller->window()->isModal());
+    EXPECT_FALSE(controller->window()->close()) << "the title bar cannot dismiss the agreement";
+    controller->acceptButton()->click();
     EXPECT_FALSE(controller->window()->isVisible());
     EXPECT_EQ(stored("EndUserAgreementAccepted"), true);
+    EXPECT_EQ(accepted, 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(accepted, 1);
 }
 
 // The sentence that tells the user which button to choose names the buttons in their own language.
@@ -184,19 +188,16 @@ TEST_F(EndUserAgreementWindowTest, ReturnPressesTheFocusedButtonElseAccept) {
     }
 }
 
-// As at start-up: the window runs its modal session inside the application's
-// event loop, and Quit uses the controller's own termination.
+// As at start-up: the window shows inside the application's event loop, and Quit uses the controller's own
+// termination, which ends that loop; nothing is accepted.
 TEST_F(EndUserAgreementWindowTest, QuitInsideTheRunningApplicationEndsItWithoutStoringTheAcceptance) {
     EndUserAgreementWindowController controller;
     controller.configure(nullptr, fUiUtility, fSettings);
-    bool showReturned = false;
-    QTimer::singleShot(0, [&controller, &showReturned] {
-        QTimer::singleShot(0, [&controller] {
-            EXPECT_TRUE(controller.window()->isModal());
-            controller.quitButton()->click();
-        });
-        controller.show();
-        showReturned = true;
+    bool accepted = false;
+    QTimer::singleShot(0, [&controller, &accepted] {
+        controller.show([&accepted] { accepted = true; });
+        EXPECT_TRUE(controller.window()->isModal());
+        controller.quitButton()->click();
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -207,9 +208,10 @@ TEST_F(EndUserAgreementWindowTest, QuitInsideTheRunningApplicationEndsItWithoutS
 
     watchdog.stop();
     EXPECT_EQ(status, 0) << "Quit did not end the application";
-    EXPECT_TRUE(showReturned);
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(stored("EndUserAgreementAccepted"), std::nullopt);
     EXPECT_NE(fLog.text().find("Application Quit requested by user in the EULA window"), std::string::npos);
+    controller.window()->hide();
 }
 
 TEST_F(EndUserAgreementWindowTest, OnlyHttpsLinksReachTheBrowserAndTheViewNeverLeavesTheAgreement) {

@@ -314,29 +314,41 @@ TEST_F(WindowManagerTest, TheProgressNoticeIsOneWindowWithoutButtonsUntilClosed)
     EXPECT_FALSE(notice->isVisible());
 }
 
-TEST_F(WindowManagerTest, TheReconnectAlertShowsEachMessageAndReportsTheChoice) {
-    const auto answer = [this](const char* message, QMessageBox::ButtonRole role) {
-        QString shown;
+// The alert returns at once, window-modal; the choice comes on a later turn of the loop, outside the button's event.
+// An alert whose session was closed goes without an answer.
+TEST_F(WindowManagerTest, TheReconnectAlertShowsEachMessageAndReportsTheChoiceLater) {
+    std::vector<bool> heard;
+    const auto answer = [&](const char* message, QMessageBox::ButtonRole role) {
+        fManager->showReconnectAlert(message, [&](bool reconnect) { heard.push_back(reconnect); });
+        auto* alert = fManager->confirmReconnectAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isVisible());
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text(), message);
         QStringList buttons;
-        QTimer::singleShot(0, [&] {
-            auto* alert = fManager->confirmReconnectAlert();
-            shown = alert->text();
-            for (auto* button : alert->buttons()) {
-                buttons << button->text();
-                if (alert->buttonRole(button) == role) {
-                    button->click();
-                }
-            }
-        });
-        const bool reconnect = fManager->showReconnectAlert(message);
-        EXPECT_EQ(shown, message);
+        for (auto* button : alert->buttons()) {
+            buttons << button->text();
+        }
         EXPECT_EQ(buttons, (QStringList{"Reconnect", "Cancel"}));
-        return reconnect;
+        for (auto* button : alert->buttons()) {
+            if (alert->buttonRole(button) == role) {
+                button->click();
+            }
+        }
+        EXPECT_FALSE(alert->isVisible());
+        QCoreApplication::sendPostedEvents();
     };
-    EXPECT_FALSE(answer("Disconnected for inactivity", QMessageBox::RejectRole));
+    answer("Disconnected for inactivity", QMessageBox::RejectRole);
     auto* alert = fManager->confirmReconnectAlert();
-    EXPECT_TRUE(answer("Disconnected by a network error", QMessageBox::AcceptRole));
+    answer("Disconnected by a network error", QMessageBox::AcceptRole);
     EXPECT_EQ(fManager->confirmReconnectAlert(), alert);
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+
+    fManager->showReconnectAlert("Disconnected", [&](bool reconnect) { heard.push_back(reconnect); });
+    fManager->closeReconnectAlert();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_EQ(heard.size(), 2u) << "the closed alert answers nothing";
 }
 
 } // namespace

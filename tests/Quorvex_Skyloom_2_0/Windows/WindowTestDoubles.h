@@ -96,11 +96,12 @@ public:
     void showPerformanceWindow() override {}
     void showAboutAppWindow() override {}
     void showFeedbackWindow() override {}
-    void showEndUserLicenseAgreement() override {}
+    void showEndUserLicenseAgreement(std::function<void()>) override {}
     void closeModalWindow() override {}
     void closeSwitchUserWindow() override {}
     void closeClientOptionWindow() override {}
-    bool showReconnectAlert(const std::string&) override { return false; }
+    void showReconnectAlert(const std::string&, std::function<void(bool)>) override {}
+    void closeReconnectAlert() override {}
     void showAlert(const std::string&, const std::string&, std::function<void()> done) override {
         if (done) {
             done();
