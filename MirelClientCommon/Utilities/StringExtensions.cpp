@@ -191,6 +191,25 @@ std::size_t schemeLength(std::string_view url) {
     return 0;
 }
 
+// Where the URL whose "://" is at `mark` ends in a free text. Its path ends at white space, or at the quote that
+// opened it. A query or a fragment has no such end: Qt writes a URL decoded, a "%20" as a space and a "%27" as a
+// quote, so once either begins the URL runs to the end of its line, or to the last quote on that line like the one
+// that opened it. What follows a query may be lost from the line; no part of the query is kept.
+std::size_t urlEnd(std::string_view text, std::size_t mark, std::optional<char> quote) {
+    const auto lineEnd = std::min(text.find_first_of("\r\n", mark), text.size());
+    const auto line = text.substr(0, lineEnd);
+    auto limit = lineEnd;
+    if (const auto lastQuote = quote ? line.rfind(*quote) : std::string_view::npos;
+        lastQuote != std::string_view::npos && lastQuote > mark) {
+        limit = lastQuote;
+    }
+    if (line.substr(0, limit).find_first_of("?#", mark) != std::string_view::npos) {
+        return limit;
+    }
+    const auto pathEnd = line.find_first_of(std::string(" \t\f\v") + quote.value_or(' '), mark);
+    return std::min(pathEnd, lineEnd);
+}
+
 } // namespace
 
 std::string_view withoutLeadingWhiteSpace(std::string_view text) {
@@ -414,8 +433,7 @@ std::string urlsRedacted(std::string_view text) {
             continue;
         }
         const bool quoted = start > 0 && (text[start - 1] == '\'' || text[start - 1] == '"');
-        const auto end = std::min({text.find_first_of(" \t\r\n\f\v", mark),
-                                   quoted ? text.find(text[start - 1], mark) : std::string_view::npos, text.size()});
+        const auto end = urlEnd(text, mark, quoted ? std::optional(text[start - 1]) : std::nullopt);
         result.append(text.substr(copied, start - copied));
         result += redactedUrl(text.substr(start, end - start));
         copied = searchFrom = end;

@@ -82,7 +82,10 @@ std::string redactedUrl(std::string_view url);
 
 // A free text, such as a library's message, as it may be written to a log:
 // every URL in it (a scheme followed by "://") as redactedUrl writes it, the
-// rest unchanged. A URL ends at white space, or at the quote that opens it.
+// rest unchanged. A URL without query or fragment ends at white space, or at
+// the quote that opens it; one with a query or a fragment, which may hold
+// spaces as Qt writes it, runs to the end of its line, or to the last quote on
+// the line like the one that opens it, so that nothing of the query stays.
 std::string urlsRedacted(std::string_view text);
 
 } // namespace skyloom

@@ -1,7 +1,10 @@
 #include "ClientManager/SkyloomClientManager.h"
 
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Windows/AddressNotice.h"
 
 
 namespace skyloom {
@@ -94,6 +97,13 @@ void SkyloomClientManager::fetchFeedbackUrl(std::shared_ptr<IQuaselPortalApiGate
         answer = gateway->getFeedbackUrl();
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "quaselPortalGateway::getFeedbackUrl failed: {}", error.what());
+        // The user asked for something: a failure is said, not only logged.
+        runOnMainThread([] {
+            AddressNotice::show(
+                QString::fromStdString(TranslationLabels(TranslationLabels::FeedbackUnavailableTitle).localized()),
+                QString::fromStdString(
+                    TranslationMessages(TranslationMessages::FeedbackUnavailableMessage).localized()));
+        });
         return;
     }
     const auto text = answer ? answer->feedbackUrl : std::nullopt;

@@ -228,6 +228,16 @@ void CurrentUserContext::clearUserSession() {
     write(&State::userSession, std::optional<UserSessionModel>());
 }
 
+void CurrentUserContext::abandonFailedStart() {
+    std::lock_guard lock(fMutex);
+    fState.userSession.reset();
+    fState.lastStartFailed = true;
+}
+
+void CurrentUserContext::forgetFailedStart() {
+    write(&State::lastStartFailed, false);
+}
+
 std::uint64_t CurrentUserContext::sessionNumber() const {
     std::lock_guard lock(fMutex);
     return fSessionNumber;
@@ -251,6 +261,7 @@ void CurrentUserContext::resetSessionStateLocked(bool keepPortalSignIn) {
     if (!keepPortalSignIn) {
         fState.cookies.clear();
         fState.csrfToken.reset();
+        fState.lastStartFailed = false;
     }
     fState.gatewayEndpoint.reset();
     fState.isImageBuilder.reset();

@@ -75,6 +75,8 @@ public:
         std::optional<std::string> nimbaraAccountId;
         std::optional<std::string> stackName;
         bool showStreamingWindowToolbar = true;
+        // The last start failed, and no start succeeded since.
+        bool lastStartFailed = false;
     };
 
     CurrentUserContext() = default;
@@ -123,6 +125,7 @@ public:
     std::optional<std::string> nimbaraAccountId() const override { return read(&State::nimbaraAccountId); }
     std::optional<std::string> stackName() const { return read(&State::stackName); }
     bool showStreamingWindowToolbar() const { return read(&State::showStreamingWindowToolbar); }
+    bool lastStartFailed() const { return read(&State::lastStartFailed); }
 
     // The three fields written directly.
     void setSupportedRegionalSettings(SupportedRegionalSettings settings);
@@ -186,6 +189,13 @@ public:
     // Forgets a launched session that never started streaming, so that no
     // one takes it for a running session.
     void clearUserSession();
+    // A start that failed: the launched session is forgotten as clearUserSession() does, and the failure is kept, so
+    // that arriving on the catalog does not reconnect the session the portal still lists by itself (it would fail the
+    // same way, and the user would never see the catalog again). The portal's session list and the session a start
+    // streams do not name a session alike, so the failure is kept rather than which session failed.
+    void abandonFailedStart();
+    // A start succeeded: no session counts as failed any more.
+    void forgetFailedStart();
     // Clears the session's values and keeps the sign-in values, so that a
     // later launch still finds the endpoint, user, region and catalogs.
     void resetSessionState();

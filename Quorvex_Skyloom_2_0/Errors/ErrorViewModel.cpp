@@ -41,9 +41,11 @@ ErrorViewModel ErrorViewModel::fromPortalApiError(std::optional<std::int64_t> ht
     const auto statusLine = [&httpStatusCode] {
         return std::optional(std::to_string(*httpStatusCode));
     };
+    // Any other failure of a portal call is the portal's: it could not be reached, did not answer in time, or
+    // answered with an error that no status tells (only a reservation carries its status).
     if (!hasStatus || methodName != kLaunchUserSessionMethod) {
-        const TranslationLabels title = TranslationLabels::ApplicationError;
-        const TranslationErrorMessages description = TranslationErrorMessages::UnexpectedErrorOccured;
+        const TranslationLabels title = TranslationLabels::PortalNotAnsweringTitle;
+        const TranslationErrorMessages description = TranslationErrorMessages::PortalNotAnswering;
         ErrorViewModel model(label(title, title.text()), errorText(description.text()), ReturnAction::navigateHome);
         if (hasStatus) {
             model.errorStatusCode = statusLine();

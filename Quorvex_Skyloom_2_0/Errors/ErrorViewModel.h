@@ -30,11 +30,18 @@ public:
     std::optional<std::string> errorCode;
     std::optional<std::string> errorStatusCode;
     bool errorTroubleshootingEnabled = true;
+    // The description sends the user to the portal (to sign in again): the page offers the way there too, when the
+    // portal page is among the pages the user came through.
+    bool errorOffersPortal = false;
+    // The fault is the address's (the portal has no such page, refuses it, or cannot be reached there): the return
+    // button leads to the start page, where the address is entered, never back to the page that failed.
+    bool errorReturnsToStart = false;
 
     // The model for a failed portal request, from its status code and
     // operation name. A failed session reservation shows the table's text for
-    // its status (with the 500 text as fall-back); any other failure the
-    // generic texts. A status code, when there is one, follows as the status line.
+    // its status (with the 500 text as fall-back); any other failure says that
+    // the portal did not answer as it should. A status code, when there is
+    // one, follows as the status line.
     static ErrorViewModel fromPortalApiError(std::optional<std::int64_t> httpStatusCode,
                                              const std::optional<std::string>& methodName,
                                              const TranslationLookup& lookup = TranslationLookup::standard());

@@ -23,7 +23,12 @@
     X(NoApplicationAvailableError)                    \
     X(EndUserAgreementUnavailable)                    \
     X(SessionRefusedByInstance)                       \
-    X(InstanceUnreachable)
+    X(InstanceUnreachable)                            \
+    X(PortalUnreachable)                              \
+    X(PortalPageNotFound)                             \
+    X(PortalAccessDenied)                             \
+    X(PortalPageRefused)                              \
+    X(PortalNotAnswering)
 // clang-format on
 
 namespace skyloom {

@@ -163,7 +163,9 @@
     X(TransitionTextConnected)                      \
     X(TransitionTextDisconnecting)                  \
     X(TransitionTextDisconnected)                   \
-    X(TransitionTextResizing)
+    X(TransitionTextResizing)                       \
+    X(PortalNotAnsweringTitle)                      \
+    X(FeedbackUnavailableTitle)
 // clang-format on
 
 namespace skyloom {

@@ -52,7 +52,8 @@
     X(FileBrowserNameCharacters)                             \
     X(FileBrowserNameNotUsable)                              \
     X(FileBrowserRenameAgain)                                \
-    X(FileBrowserFolderMadeWithDefaultName)
+    X(FileBrowserFolderMadeWithDefaultName)                  \
+    X(FeedbackUnavailableMessage)
 // clang-format on
 
 namespace skyloom {

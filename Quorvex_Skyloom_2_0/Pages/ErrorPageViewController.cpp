@@ -88,6 +88,8 @@ void ErrorPageViewController::viewDidLoad() {
     fLblErrorCode->setFont(codeFont);
     fLblErrorCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fBtnReturn = PageChrome::primaryButton(this);
+    fBtnPortal = PageChrome::linkButton(this);
+    fBtnPortal->hide();
     fBtnTroubleShoot = PageChrome::linkButton(this);
     fLanguageMenu = new QComboBox(this);
     // Each language is listed in itself; the client manager is told its English name.
@@ -101,6 +103,7 @@ void ErrorPageViewController::viewDidLoad() {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(20);
     buttons->addWidget(fBtnReturn);
+    buttons->addWidget(fBtnPortal);
     buttons->addWidget(fBtnTroubleShoot);
     buttons->addStretch(1);
     auto* column = new QVBoxLayout;
@@ -115,6 +118,7 @@ void ErrorPageViewController::viewDidLoad() {
 
     QObject::connect(fLanguageMenu, &QComboBox::activated, this, [this] { onLanguageChanged(); });
     QObject::connect(fBtnReturn, &QPushButton::clicked, this, [this] { onReturnPressed(); });
+    QObject::connect(fBtnPortal, &QPushButton::clicked, this, [this] { onPortalPressed(); });
     QObject::connect(fBtnTroubleShoot, &QPushButton::clicked, this, [this] { onTroubleshootPressed(); });
     QObject::connect(fChrome->btnPrivacy, &QPushButton::clicked, this, [this] { onPrivacyPressed(); });
     QObject::connect(fChrome->btnTerms, &QPushButton::clicked, this, [this] { onTermsPressed(); });
@@ -167,6 +171,19 @@ void ErrorPageViewController::showReturnTitle() {
     }
     fBtnReturn->setText(localized(title));
     fBtnReturn->setAccessibleName(fBtnReturn->text());
+    showPortalButton();
+}
+
+// The return button leads back to the catalog (or home), but the text tells the user to go back to the portal: that
+// way is offered too, while the portal page is in the history to go back to.
+void ErrorPageViewController::showPortalButton() {
+    const auto window = windowControllerIfSet();
+    const auto navigator = window ? window->navigator() : nullptr;
+    const bool offered = fShownModel && fShownModel->errorOffersPortal && navigator &&
+                         navigator->canGoBackTo(K::preSessionRoute) && returnDestination() != ReturnDestination::portal;
+    fBtnPortal->setText(localized(TranslationLabels::BackToPortal));
+    fBtnPortal->setAccessibleName(fBtnPortal->text());
+    fBtnPortal->setVisible(offered);
 }
 
 // The user goes back the way they came: to the catalog that still lists
@@ -175,6 +192,9 @@ void ErrorPageViewController::showReturnTitle() {
 ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestination() const {
     if (fReturnAction == ReturnAction::navigateBack) {
         return ReturnDestination::previousPage;
+    }
+    if (fShownModel && fShownModel->errorReturnsToStart) {
+        return ReturnDestination::home;
     }
     // Before its first showing the page has no window yet.
     const auto window = windowControllerIfSet();
@@ -264,6 +284,12 @@ void ErrorPageViewController::onReturnPressed() {
         navigator->navigateHome();
     } catch (const std::exception&) {
         // The home page is always registered; a failure leaves this page as it is.
+    }
+}
+
+void ErrorPageViewController::onPortalPressed() {
+    if (fBtnPortal->isVisible()) {
+        windowController()->navigator()->goBackTo(K::preSessionRoute);
     }
 }
 

@@ -37,6 +37,7 @@ public:
 
     void onLanguageChanged();
     void onReturnPressed();
+    void onPortalPressed();
     void onTroubleshootPressed();
     void onPrivacyPressed();
     void onTermsPressed();
@@ -45,6 +46,8 @@ public:
     QLabel* lblErrorDescription() const { return fLblErrorDescription; }
     QLabel* lblErrorCode() const { return fLblErrorCode; }
     QPushButton* btnReturn() const { return fBtnReturn; }
+    // "Back to the portal" beside a return button that leads elsewhere, when the error's text sends the user there.
+    QPushButton* btnPortal() const { return fBtnPortal; }
     QPushButton* btnTroubleShoot() const { return fBtnTroubleShoot; }
     QComboBox* languageMenu() const { return fLanguageMenu; }
     const PageChrome& chrome() const { return *fChrome; }
@@ -63,6 +66,7 @@ private:
     enum class ReturnDestination { previousPage, catalog, portal, home };
     ReturnDestination returnDestination() const;
     void showReturnTitle();
+    void showPortalButton();
     void clearErrorModel();
 
     std::shared_ptr<ILanguageService> languageService;
@@ -71,6 +75,7 @@ private:
     QPointer<QLabel> fLblErrorDescription;
     QPointer<QLabel> fLblErrorCode;
     QPointer<QPushButton> fBtnReturn;
+    QPointer<QPushButton> fBtnPortal;
     QPointer<QPushButton> fBtnTroubleShoot;
     QPointer<QComboBox> fLanguageMenu;
     // Index of the item last chosen in the language menu.

@@ -46,17 +46,27 @@ std::string urlParam(const std::vector<NavParam>& params) {
     return text ? *text : std::string();
 }
 
-// The portal's address of a page address: what the user would type on the start page. The query and the fragment
-// are left out: they may carry what was handed to this one visit.
-// What a portal whose server answered with an error status means for the user, with the status for support.
-std::string portalServerErrorText(int status) {
-    return replacingOccurrences(TranslationErrorMessages::localize("PortalServerError",
-                                                                   "The portal is not available right now: its server "
-                                                                   "answered with the error {0}. Try again in a few "
-                                                                   "minutes."),
-                                "{0}", std::to_string(status));
+// What a portal page refused with an error status means for the user, by the status's class, with the status for
+// support: waiting helps only when the server is at fault.
+std::string portalStatusText(int status) {
+    if (status >= 500) {
+        return replacingOccurrences(TranslationErrorMessages::localize("PortalServerError",
+                                                                       "The portal is not available right now: its "
+                                                                       "server answered with the error {0}. Try again "
+                                                                       "in a few minutes."),
+                                    "{0}", std::to_string(status));
+    }
+    auto key = TranslationErrorMessages::PortalPageRefused;
+    if (status == 404 || status == 410) {
+        key = TranslationErrorMessages::PortalPageNotFound;
+    } else if (status == 401 || status == 403 || status == 407) {
+        key = TranslationErrorMessages::PortalAccessDenied;
+    }
+    return replacingOccurrences(TranslationErrorMessages(key).localized(), "{0}", std::to_string(status));
 }
 
+// The portal's address of a page address: what the user would type on the start page. The query and the fragment
+// are left out: they may carry what was handed to this one visit.
 std::string portalAddress(const std::string& pageUrl) {
     const QUrl url(QString::fromStdString(pageUrl), QUrl::StrictMode);
     if (pageUrl.empty() || !url.isValid() || url.host().isEmpty()) {
@@ -359,9 +369,16 @@ void PreSessionViewController::onUrlLoadCompleted(const std::string& url, const 
     }
     fLoadUrlInProgress = false;
     fLoadingUrl.clear();
+    // Only a server's fault is mended by loading the portal again; any other sends the user to check the address.
+    if (!result.succeed && result.httpStatusCode) {
+        onUrlLoadFailed(url, portalStatusText(*result.httpStatusCode), {}, *result.httpStatusCode < 500);
+        return;
+    }
+    // A load that reached no page (a refused connection, an unknown host, a refused certificate): the engine's code
+    // is for support, in small type under the words.
     if (!result.succeed) {
-        onUrlLoadFailed(url,
-                        result.httpStatusCode ? portalServerErrorText(*result.httpStatusCode) : result.errorMessage);
+        onUrlLoadFailed(url, TranslationErrorMessages(TranslationErrorMessages::PortalUnreachable).localized(),
+                        result.errorMessage, true);
         return;
     }
     QPointer<PreSessionViewController> guard = this;
@@ -432,10 +449,16 @@ void PreSessionViewController::quaselJsTimerCallback() {
     }
 }
 
-void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage) {
+void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage,
+                                               const std::string& errorCode, bool addressAtFault) {
     hideLoadingPage();
-    LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorMessage);
-    failVisit(errorModel(TranslationLabels::LoadingApplicationUrlFailed, errorMessage));
+    LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorCode.empty() ? errorMessage : errorCode);
+    auto model = errorModel(TranslationLabels::LoadingApplicationUrlFailed, errorMessage);
+    if (!isBlank(errorCode)) {
+        model->errorCode = errorCode;
+    }
+    model->errorReturnsToStart = addressAtFault;
+    failVisit(std::move(model));
 }
 
 // A visit that failed, was given up or sent the user home hears nothing more of the portal. When it was to reconnect
@@ -580,7 +603,7 @@ void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntit
 void PreSessionViewController::finishStartStreaming(const std::optional<std::string>& region,
                                                     std::exception_ptr failure) {
     if (failure) {
-        currentUserContext()->clearUserSession();
+        currentUserContext()->abandonFailedStart();
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
@@ -591,6 +614,7 @@ void PreSessionViewController::finishStartStreaming(const std::optional<std::str
         return;
     }
     fReconnecting = false;
+    currentUserContext()->forgetFailedStart();
     if (region) {
         LOG_INFO(logger, "Setting last Accessed Region as: {}", *region);
         settingsService->setLastAccessedRegion(region);
@@ -627,15 +651,20 @@ void PreSessionViewController::onRedirectToHome(const std::string& url) {
 void PreSessionViewController::handOffFailed(const char* operation, const std::exception& error) {
     LOG_ERROR(logger, "{} failed: {}", operation, error.what());
     if (const auto* applicationError = dynamic_cast<const ApplicationError*>(&error)) {
-        showHandOffError(applicationError->errorDescription());
+        // A refused session's text sends the user to the portal to sign in again: the error page offers the way.
+        showHandOffError(applicationError->errorDescription(),
+                         applicationError->key() ==
+                             TranslationErrorMessages(TranslationErrorMessages::SessionRefusedByInstance));
         return;
     }
     showHandOffError(TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized());
 }
 
-void PreSessionViewController::showHandOffError(const std::string& description) {
+void PreSessionViewController::showHandOffError(const std::string& description, bool offersPortal) {
     hideLoadingPage();
-    failVisit(errorModel(TranslationLabels::ValidationError, description));
+    auto model = errorModel(TranslationLabels::ValidationError, description);
+    model->errorOffersPortal = offersPortal;
+    failVisit(std::move(model));
 }
 
 } // namespace skyloom

@@ -89,7 +89,10 @@ private:
     void quaselJsTimerCallback();
     void onUrlLoadCompleted(const std::string& url, const CustomWKWebViewUrlLoadResult& result);
     void onPageChecked(const std::string& url, const std::string& html, const std::optional<std::string>& error);
-    void onUrlLoadFailed(const std::string& url, const std::string& errorMessage);
+    // `errorCode`, when not blank, follows the message in small type, for support. When the address is at fault,
+    // the error page leads back to the start page rather than to this page, which would fail the same way.
+    void onUrlLoadFailed(const std::string& url, const std::string& errorMessage, const std::string& errorCode = {},
+                         bool addressAtFault = false);
     void startQuaselJsTimerIfNeeded();
     void endVisitThen(std::function<void()> next);
     void failVisit(std::shared_ptr<ErrorViewModel> model);
@@ -105,7 +108,7 @@ private:
     bool acceptsRequest(const std::optional<std::string>& apiEndpoint);
     bool acceptsStreamingEndpoints(const StartStreamingRequestEntity& request);
     void handOffFailed(const char* operation, const std::exception& error);
-    void showHandOffError(const std::string& description);
+    void showHandOffError(const std::string& description, bool offersPortal = false);
     void finishStartStreaming(const std::optional<std::string>& region, std::exception_ptr failure);
     CookiesDict portalCookies(const std::string& apiEndpoint) const;
 

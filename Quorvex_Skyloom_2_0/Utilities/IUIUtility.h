@@ -16,10 +16,10 @@ public:
     virtual bool setLanguage(const std::string& code) = 0;
     // Opens the URL only when its scheme is https; true when the desktop took it.
     virtual bool openHttpsUrl(const QUrl& url) = 0;
-    // Opens the URL only when its scheme is http or https. For a page the
-    // client opens of itself (the portal's page after a session's end): one
-    // the desktop could not open is told by the result only, with no notice
-    // about a link the user never asked for.
+    // Opens the URL only when its scheme is http or https (the portal's page
+    // after a session's end, which may be either). One the desktop could not
+    // open is said, as for openHttpsUrl: the user ended the session and waits
+    // for that page.
     virtual bool openHttpOrHttpsUrl(const QUrl& url) = 0;
     // Opens a URL of any scheme. Only for the application's own fixed URLs
     // (those of K): a URL that came from a page, the portal or the user goes

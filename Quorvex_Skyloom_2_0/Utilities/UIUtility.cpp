@@ -52,8 +52,7 @@ bool UIUtility::openHttpsUrl(const QUrl& url) {
 
 bool UIUtility::openHttpOrHttpsUrl(const QUrl& url) {
     const auto scheme = schemeOf(url);
-    return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) &&
-           fUrlOpener->openUrl(url.toString(QUrl::FullyEncoded).toStdString());
+    return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && open(url);
 }
 
 bool UIUtility::openUrl(const QUrl& url) {

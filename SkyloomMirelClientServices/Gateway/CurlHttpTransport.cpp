@@ -177,6 +177,9 @@ void setSecurity(const CurlLibrary& curl, CURL* handle, curl_slist* resolve) {
     curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl.easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy's answer to CONNECT is no answer of the portal: its header fields, a Set-Cookie among them, must not be
+    // taken for the portal's.
+    curl.easySetopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (resolve) {
         curl.easySetopt(handle, CURLOPT_RESOLVE, resolve);
     }

@@ -1,7 +1,5 @@
 #include "WholeSessionFixture.h"
 
-#include "LoopbackConnectProxy.h"
-
 #include "Controls/TransitionView.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
@@ -10,6 +8,7 @@
 #include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/ErrorPageViewController.h"
 #include "StreamingInstanceServer.h"
+#include "TestSupport/LoopbackConnectProxy.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/WaitUntil.h"
 #include "Viewer/ViewerManager.h"

@@ -240,7 +240,14 @@ void AppLaunchViewController::chooseRoad(std::uint64_t arrival, bool reconnect, 
             if (!arrivalGoesOn(arrival, reconnect, outcome.error)) {
                 return;
             }
-            if (outcome.value->existingUserSessions()) {
+            // The session a start failed to stream is not reconnected by itself: it would fail the same way and
+            // bring the user back to the error page instead of the catalog. A click on a tile starts it anew.
+            const bool startFailed = currentUserContext()->lastStartFailed();
+            if (outcome.value->existingUserSessions() && startFailed) {
+                LOG_INFO(logger,
+                         "The last start failed; the existing session is not reconnected, the catalog is shown");
+            }
+            if (outcome.value->existingUserSessions() && !startFailed) {
                 LOG_INFO(logger, "Found an existing user session, connecting to the existing session (isReconnect: {}",
                          reconnect);
                 currentUserContext()->setIsAppLaunchStreamingInProgress(true);

@@ -4,6 +4,7 @@
 #include "Core/CurrentUserContext.h"
 #include "Core/ISkyloomClientManager.h"
 #include "Errors/ApplicationError.h"
+#include "Errors/ErrorViewModel.h"
 #include "Localization/LocalizedText.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/INavigationWindowController.h"
@@ -167,23 +168,31 @@ void AppLaunchViewController::preSessionHandoff(const LaunchUserSessionResponse&
         [this, done = std::move(done)](BackgroundOutcome<Handoff> outcome) {
             const auto failure = outcome.error ? outcome.error : outcome.value->failure;
             if (!failure) {
+                currentUserContext()->forgetFailedStart();
                 done();
                 return;
             }
             // The launch is over and its session never streamed: a later
             // click starts a new launch.
             currentUserContext()->setIsAppLaunchStreamingInProgress(false);
-            currentUserContext()->clearUserSession();
+            currentUserContext()->abandonFailedStart();
             hideLoadingPage();
             std::string description;
+            bool refused = false;
             try {
                 std::rethrow_exception(failure);
             } catch (const ApplicationError& error) {
                 description = error.errorDescription();
+                refused = error.key() == TranslationErrorMessages(TranslationErrorMessages::SessionRefusedByInstance);
             } catch (...) {
                 description = TranslationErrorMessages(TranslationErrorMessages::UnexpectedErrorOccured).localized();
             }
-            showErrorPage(TranslationLabels(TranslationLabels::ApplicationError).localized(), description);
+            auto model =
+                std::make_shared<ErrorViewModel>(TranslationLabels(TranslationLabels::ApplicationError).localized(),
+                                                 description, ReturnAction::navigateHome);
+            // The text sends the user to the portal to sign in again: the page offers the way there.
+            model->errorOffersPortal = refused;
+            navigateToErrorPage(model);
             done();
         });
 }

@@ -2,8 +2,13 @@
 
 #include "Errors/QuaselPortalApiError.h"
 #include "Errors/ServiceError.h"
+#include "Localization/TranslationLabels.h"
+#include "Localization/TranslationMessages.h"
 #include "Navigation/BaseViewController.h"
 #include "Pages/IStartAppUrlViewController.h"
+#include "Windows/AddressNotice.h"
+
+#include <QMessageBox>
 
 #include <nlohmann/json.hpp>
 
@@ -212,6 +217,30 @@ TEST_F(ClientManagerTest, FeedbackOpensOnlyAnHttpsPortalPageElseTheClientsOwnFor
         EXPECT_EQ(calls(), c.calls) << c.body;
         EXPECT_THAT(logText(), HasSubstr(c.logged)) << c.body;
     }
+}
+
+// The user asked to send feedback: when the portal cannot give its feedback page, the user is told so instead of
+// nothing happening.
+TEST_F(ClientManagerTest, FeedbackThePortalCannotGiveIsSaid) {
+    if (auto* earlier = AddressNotice::current()) {
+        earlier->close();
+    }
+    signIn();
+    routes["GET /api/session/feedbackUrl"] = {200, R"({"feedbackUrl":"https://feedback.skyloom.test/form"})"};
+    fManager->openFeedbackUrl();
+    settle();
+    EXPECT_EQ(AddressNotice::current(), nullptr);
+
+    routes["GET /api/session/feedbackUrl"] = {404, "{}"};
+    fManager->openFeedbackUrl();
+    settle();
+    auto* notice = AddressNotice::current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->windowTitle().toStdString(),
+              TranslationLabels(TranslationLabels::FeedbackUnavailableTitle).localized());
+    EXPECT_EQ(notice->text().toStdString(),
+              TranslationMessages(TranslationMessages::FeedbackUnavailableMessage).localized());
+    notice->close();
 }
 
 TEST_F(ClientManagerTest, FeedbackWithoutPortalSignInAsksNothing) {

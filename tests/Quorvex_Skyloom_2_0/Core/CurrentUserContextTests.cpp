@@ -66,9 +66,18 @@ TEST(CurrentUserContextTest, AHandOffWithoutARequiredValueChangesNothing) {
         std::function<void(StartCatalogRequestEntity&)> strip;
     };
     const std::vector<Case> cases{
-        {"ApiEndpoint", [](StartCatalogRequestEntity& r) { r.ApiEndpoint.reset(); }},
-        {"CSRFToken", [](StartCatalogRequestEntity& r) { r.CSRFToken.reset(); }},
-        {"Region", [](StartCatalogRequestEntity& r) { r.Region.reset(); }},
+        {"ApiEndpoint",
+         [](StartCatalogRequestEntity& r) {
+             r.ApiEndpoint.reset();
+         }},
+        {"CSRFToken",
+         [](StartCatalogRequestEntity& r) {
+             r.CSRFToken.reset();
+         }},
+        {"Region",
+         [](StartCatalogRequestEntity& r) {
+             r.Region.reset();
+         }},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.missing);
@@ -216,6 +225,28 @@ TEST(CurrentUserContextTest, ResettingTheSessionKeepsTheSignInValues) {
     EXPECT_FALSE(state.showStreamingWindowToolbar);
     EXPECT_EQ(context.selectedDisplayResolution().tag(), 4);
     EXPECT_EQ(context.nimbaraAccountId(), std::nullopt);
+}
+
+// A failed start is kept until a start succeeds or the user starts over from the start page; ending a session's
+// state keeps it, since the catalog the user goes back to must not reconnect the session by itself.
+TEST(CurrentUserContextTest, AFailedStartIsKeptUntilAStartSucceedsOrTheUserStartsOver) {
+    CurrentUserContext context;
+    context.updatePortalContext(catalogRequest(), cookies("c1"));
+    context.updateUserSession("wss://gateway.example", false, false, "app-1", std::nullopt, {}, std::nullopt, false,
+                              UserSessionModel{}, PreSessionData{});
+    EXPECT_FALSE(context.lastStartFailed());
+
+    context.abandonFailedStart();
+    EXPECT_FALSE(context.userSession());
+    EXPECT_TRUE(context.lastStartFailed());
+    context.endSessionState(context.sessionNumber());
+    EXPECT_TRUE(context.lastStartFailed());
+    context.forgetFailedStart();
+    EXPECT_FALSE(context.lastStartFailed());
+
+    context.abandonFailedStart();
+    context.resetSessionState();
+    EXPECT_FALSE(context.lastStartFailed());
 }
 
 TEST(CurrentUserContextTest, WorkersAndTheMainThreadNeverSeeAHalfWrittenHandOff) {

@@ -10,17 +10,18 @@
 namespace skyloom {
 namespace {
 
-// Tables with the reservation title and the status texts 403 and 500 in
-// English, and a French folder without any table.
+// Tables with the reservation title, the status texts 403 and 500 and the
+// portal's failure texts in English, and a French folder without any table.
 class PortalErrorModelTests : public testing::Test {
 protected:
     PortalErrorModelTests() {
-        test::writeFile(fResources.file("en.lproj/LocalizableLabels.table"),
-                        "ReserveInstanceErrorTitleMessage = Reservation failed\nApplicationError = Oops\n");
+        test::writeFile(
+            fResources.file("en.lproj/LocalizableLabels.table"),
+            "ReserveInstanceErrorTitleMessage = Reservation failed\nPortalNotAnsweringTitle = Portal down\n");
         test::writeFile(fResources.file("en.lproj/LocalizableErrorMessages.table"),
                         "QuaselPortalLaunchUserSessionApi_500 = Service trouble\n"
                         "QuaselPortalLaunchUserSessionApi_403 = Not allowed\n"
-                        "UnexpectedErrorOccured = Unexpected\n");
+                        "PortalNotAnswering = No answer\n");
         std::filesystem::create_directories(fResources.file("fr.lproj"));
     }
 
@@ -31,7 +32,9 @@ protected:
 };
 
 // The gateway's error text ("Server Error. StatusCode: 500 -> Internal Server Error") is never shown: the user reads
-// what the status means for them, and the status code follows (the error page words it).
+// what the status means for them, and the status code follows (the error page words it). Every other failure of a
+// portal call (the portal down, its deadline passed, an error of a call that carries no status) says that the portal
+// did not answer, never "something went wrong".
 TEST_F(PortalErrorModelTests, StatusTable) {
     const std::optional<std::string> launch = "launchUserSession";
     struct Case {
@@ -48,12 +51,12 @@ TEST_F(PortalErrorModelTests, StatusTable) {
         {403, launch, "Reservation failed", "Not allowed", "403", "403 shows its own entry"},
         {400, launch, "Reservation failed", "Service trouble", "400", "no 400 entry"},
         {1, launch, "Reservation failed", "Service trouble", "1", "the smallest status counts"},
-        {0, launch, "Oops", "Unexpected", std::nullopt, "status 0 is no status"},
-        {-1, launch, "Oops", "Unexpected", std::nullopt, "the gateway's missing status"},
-        {std::nullopt, launch, "Oops", "Unexpected", std::nullopt, "no status"},
-        {500, "getCatalogs", "Oops", "Unexpected", "500", "another operation"},
-        {500, std::nullopt, "Oops", "Unexpected", "500", "no operation"},
-        {500, "LaunchUserSession", "Oops", "Unexpected", "500", "the operation name is compared exactly"},
+        {0, launch, "Portal down", "No answer", std::nullopt, "status 0 is no status"},
+        {-1, launch, "Portal down", "No answer", std::nullopt, "the gateway's missing status"},
+        {std::nullopt, launch, "Portal down", "No answer", std::nullopt, "no status"},
+        {500, "getCatalogs", "Portal down", "No answer", "500", "another operation"},
+        {500, std::nullopt, "Portal down", "No answer", "500", "no operation"},
+        {500, "LaunchUserSession", "Portal down", "No answer", "500", "the operation name is compared exactly"},
     };
     for (const auto& c : cases) {
         const auto model = ErrorViewModel::fromPortalApiError(c.status, c.method, lookup);
@@ -72,8 +75,8 @@ TEST_F(PortalErrorModelTests, LanguageWithoutTablesShowsTheDefaults) {
     EXPECT_EQ(launch.errorTitle(), "Failed to reserve a session");
     EXPECT_EQ(launch.errorDescription(), "QuaselPortalLaunchUserSessionApi_500");
     const auto other = ErrorViewModel::fromPortalApiError(std::nullopt, std::nullopt, lookup);
-    EXPECT_EQ(other.errorTitle(), "ApplicationError");
-    EXPECT_EQ(other.errorDescription(), "UnexpectedErrorOccured");
+    EXPECT_EQ(other.errorTitle(), "PortalNotAnsweringTitle");
+    EXPECT_EQ(other.errorDescription(), "PortalNotAnswering");
 }
 
 TEST(ErrorDescriptionTests, DescriptionsAreBuiltAsWritten) {

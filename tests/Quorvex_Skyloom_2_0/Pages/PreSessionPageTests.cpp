@@ -4,6 +4,7 @@
 #include "Errors/ApplicationError.h"
 #include "Models/UserSessionModel.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Utilities/StringExtensions.h"
 
 #include <QApplication>
 #include <QHostAddress>
@@ -95,7 +96,11 @@ TEST_F(PreSessionPageTest, APortalThatRefusesTheConnectionEndsOnTheErrorPageAtOn
     const auto model = shownErrorModel();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->errorTitle(), label(TranslationLabels::LoadingApplicationUrlFailed));
-    EXPECT_FALSE(model->errorDescription().empty());
+    EXPECT_EQ(model->errorDescription(), errorText(TranslationErrorMessages::PortalUnreachable))
+        << "words, not the engine's code";
+    EXPECT_EQ(model->errorCode, std::optional<std::string>("net::ERR_CONNECTION_REFUSED"))
+        << "the engine's code follows in small type, for support";
+    EXPECT_TRUE(model->errorReturnsToStart);
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(runningTimer("PreSessionLoadUrlTimer"), nullptr);
     EXPECT_TRUE(fPortal.requests().empty());
@@ -134,6 +139,34 @@ TEST_F(PreSessionPageTest, APortalServerErrorIsSaidInPlainWords) {
     EXPECT_EQ(model->errorDescription(),
               "The portal is not available right now: its server answered with the error 500. Try again in a few "
               "minutes.");
+    EXPECT_FALSE(model->errorReturnsToStart) << "loading the portal again may mend a server's fault";
+}
+
+// Waiting does not help a page the portal does not have or refuses to show: each class of status is said in words
+// that fit it.
+TEST_F(PreSessionPageTest, APortalPagesErrorStatusIsSaidInWordsThatFitItsClass) {
+    const struct {
+        simulator::PortalErrorVariant variant;
+        TranslationErrorMessages::Key text;
+        const char* status;
+    } cases[] = {
+        {simulator::PortalErrorVariant::notFound, TranslationErrorMessages::PortalPageNotFound, "404"},
+        {simulator::PortalErrorVariant::forbidden, TranslationErrorMessages::PortalAccessDenied, "403"},
+    };
+    for (const auto& c : cases) {
+        fPortal.setErrorVariant("portal", c.variant);
+        openPortal(fPortal.portalUrl());
+        ASSERT_TRUE(waitForRoute("/error-page")) << c.status;
+        const auto model = shownErrorModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->errorTitle(), label(TranslationLabels::LoadingApplicationUrlFailed)) << c.status;
+        EXPECT_EQ(model->errorDescription(), replacingOccurrences(errorText(c.text), "{0}", c.status)) << c.status;
+        EXPECT_EQ(model->errorDescription().find("Try again in a few minutes"), std::string::npos) << c.status;
+        // Loading the same address again fails the same way: the way back leads to the start page.
+        EXPECT_EQ(fErrorPage->btnReturn()->text().toStdString(), label(TranslationLabels::ReturnToConnect)) << c.status;
+        fErrorPage->btnReturn()->click();
+        ASSERT_TRUE(waitForRoute("/application-url")) << c.status;
+    }
 }
 
 TEST_F(PreSessionPageTest, APortalThatNeverHandsOverEndsWhenThePortalTimerFires) {

@@ -65,7 +65,7 @@ TEST(UIUtilityTests, SchemeTableAndTheDesktopsAnswer) {
 }
 
 // A link the desktop could not open says so and shows its address to copy; an opened one shows nothing. Repeated
-// failures share one notice. A page the client opens of itself says nothing when it cannot.
+// failures share one notice. The portal's page after End session, which the user waits for, says so as well.
 TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
     const auto notices = [] {
         std::vector<QMessageBox*> shown;
@@ -86,9 +86,10 @@ TEST(UIUtilityTests, ALinkNoBrowserOpenedShowsItsAddressToCopy) {
     EXPECT_TRUE(notices().empty());
 
     opener->accepts = false;
-    // A page the client opens of itself, not a link the user chose, fails without a notice.
-    EXPECT_FALSE(utility.openHttpOrHttpsUrl(QUrl("https://portal.skyloom.example/signed-out")));
-    EXPECT_TRUE(notices().empty());
+    EXPECT_FALSE(utility.openHttpOrHttpsUrl(QUrl("http://portal.skyloom.example/signed-out")));
+    ASSERT_EQ(notices().size(), 1U);
+    EXPECT_TRUE(notices().front()->text().contains("http://portal.skyloom.example/signed-out"))
+        << notices().front()->text().toStdString();
     EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/guide")));
     EXPECT_FALSE(utility.openHttpsUrl(QUrl("https://docs.skyloom.example/troubleshooting")));
     const auto shown = notices();

@@ -1,7 +1,10 @@
 #include "Gateway/CurlHttpTransport.h"
 #include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
+#include "TestSupport/LoopbackConnectProxy.h"
 #include "TestSupport/LoopbackHttpsServer.h"
 #include "Threading/WaitingThreadPool.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -9,9 +12,36 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace skyloom {
 namespace {
+
+// Sets an environment variable, or removes it, for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value) : fName(name) {
+        if (const char* old = std::getenv(name)) {
+            fOld = old;
+        }
+        set(value);
+    }
+    ~ScopedEnvironment() { set(fOld); }
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(fName, value->c_str(), 1);
+        } else {
+            unsetenv(fName);
+        }
+    }
+
+    const char* fName;
+    std::optional<std::string> fOld;
+};
 
 class CurlHttpTransportTests : public testing::Test {
 protected:
@@ -108,6 +138,35 @@ TEST_F(CurlHttpTransportTests, ARequestOfAPoolsTaskIsAbandonedWhenThePoolShutsDo
         answered = true;
     }
     released.notify_all();
+}
+
+// Behind an https proxy the portal's answer comes through a tunnel whose CONNECT the proxy answered first: the
+// proxy's header fields are not the portal's, and its Set-Cookie must not be kept as a portal cookie.
+TEST_F(CurlHttpTransportTests, AProxysConnectAnswerIsNoPartOfThePortalsAnswer) {
+    test::LoopbackConnectProxy proxy;
+    proxy.addConnectAnswerField("Set-Cookie: proxy-session=from-the-proxy");
+    const auto proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+    const ScopedEnvironment httpsProxy("https_proxy", proxyUrl);
+    const ScopedEnvironment upperHttpsProxy("HTTPS_PROXY", proxyUrl);
+    const ScopedEnvironment noProxy("no_proxy", std::nullopt);
+    const ScopedEnvironment upperNoProxy("NO_PROXY", std::nullopt);
+    fServer.answer(200, "{}", {{"Set-Cookie", "portal-session=from-the-portal"}});
+    HttpRequest request;
+    request.url = fServer.url("/api/session");
+    request.method = "GET";
+
+    // The proxy serves on the main thread's events while the transport blocks a worker; the transport's own
+    // deadline bounds the wait.
+    auto sent = std::async(std::launch::async, [request] { return CurlHttpTransport().send(request); });
+    while (sent.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    const auto response = sent.get();
+
+    EXPECT_EQ(proxy.tunnels().size(), 1);
+    EXPECT_EQ(response.statusCode, 200) << response.transportError;
+    ASSERT_EQ(response.setCookies.size(), 1u);
+    EXPECT_EQ(response.setCookies.front().value, "portal-session=from-the-portal");
 }
 
 } // namespace

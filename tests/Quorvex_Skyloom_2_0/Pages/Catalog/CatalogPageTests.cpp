@@ -287,6 +287,11 @@ TEST_F(CatalogPageTest, AFailedReconnectShowsTheErrorPageInAVisibleWindow) {
 
     ASSERT_TRUE(waitForErrorPage());
     EXPECT_TRUE(fWindow->isWindowVisible());
+    EXPECT_EQ(shownErrorModel()->errorTitle(),
+              TranslationLabels(TranslationLabels::PortalNotAnsweringTitle).localized())
+        << "the page names the portal as what failed";
+    EXPECT_EQ(shownErrorModel()->errorDescription(),
+              TranslationErrorMessages(TranslationErrorMessages::PortalNotAnswering).localized());
 }
 
 INSTANTIATE_TEST_SUITE_P(Params, CatalogReconnectTest,
@@ -914,6 +919,64 @@ TEST_F(CatalogPageTest, AFailedHandOffClearsTheLaunchGuardSoTheUserCanTryAgain) 
     click(fPage->applicationsView()->item(0));
     ASSERT_TRUE(waitFor([&] { return attempts == 2; }));
     EXPECT_EQ(fPortal.count(fPortal.launchPath()), 2);
+}
+
+// The portal lists the session whose start the instance refused: the way back to the catalog shows the catalog
+// instead of reconnecting that session and failing the same way again, and the portal the refusal's text sends the
+// user to is offered beside it. A click on a tile starts the session anew.
+TEST_F(CatalogPageTest, ASessionWhoseStartFailedIsNotReconnectedOnTheWayBackToTheCatalog) {
+    auto portalPage = std::make_shared<JournalPage>("portal", fJournal, fWith);
+    fNavigator->Register("/pre-session", portalPage);
+    fNavigator->navigate("/pre-session", {});
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.setExistingSessions(true);
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    std::atomic<int> starts = 0;
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(2).WillRepeatedly([&](auto) {
+        ++starts;
+        throw ApplicationError::error(TranslationErrorMessages::SessionRefusedByInstance);
+    });
+
+    arrive();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(starts, 1) << "arriving first reconnects the session the portal lists";
+    EXPECT_EQ(fErrorPage->btnReturn()->text().toStdString(),
+              TranslationLabels(TranslationLabels::BackToApplications).localized());
+    EXPECT_TRUE(fErrorPage->btnPortal()->isVisibleTo(fErrorPage.get()));
+    EXPECT_EQ(fErrorPage->btnPortal()->text().toStdString(),
+              TranslationLabels(TranslationLabels::BackToPortal).localized());
+
+    fErrorPage->btnReturn()->click();
+    ASSERT_TRUE(waitForGrid());
+    WaitingThreadPool::shared().waitForDone();
+    drainMainThread();
+    EXPECT_EQ(fNavigator->currentRoute(), "/app-launcher") << "the catalog stays";
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(fPortal.count(fPortal.launchPath()), 1);
+
+    click(fPage->applicationsView()->item(0));
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(starts, 2);
+    fErrorPage->btnPortal()->click();
+    ASSERT_TRUE(waitFor([this] { return fNavigator->currentRoute() == "/pre-session"; }));
+}
+
+// A start that failed for another reason sends the user to no portal: its text does not.
+TEST_F(CatalogPageTest, OnlyARefusedSessionOffersThePortal) {
+    fNavigator->Register("/pre-session", std::make_shared<JournalPage>("portal", fJournal, fWith));
+    fNavigator->navigate("/pre-session", {});
+    fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+    fPortal.setExistingSessions(true);
+    fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).WillOnce([](auto) {
+        throw ApplicationError::error(TranslationErrorMessages::InstanceUnreachable);
+    });
+
+    arrive();
+    ASSERT_TRUE(waitForErrorPage());
+    EXPECT_EQ(shownErrorModel()->errorDescription(),
+              TranslationErrorMessages(TranslationErrorMessages::InstanceUnreachable).localized());
+    EXPECT_FALSE(fErrorPage->btnPortal()->isVisibleTo(fErrorPage.get()));
 }
 
 TEST_F(CatalogPageTest, AClickWhileASessionRunsHandsTheApplicationToIt) {

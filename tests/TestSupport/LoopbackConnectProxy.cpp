@@ -1,4 +1,4 @@
-#include "LoopbackConnectProxy.h"
+#include "TestSupport/LoopbackConnectProxy.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -41,8 +41,8 @@ void LoopbackConnectProxy::onConnection() {
                 return;
             }
             fTunnels.append(QString::fromLatin1(target));
-            connect(upstream, &QTcpSocket::connected, client, [client, upstream] {
-                client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            connect(upstream, &QTcpSocket::connected, client, [this, client, upstream] {
+                client->write("HTTP/1.1 200 Connection established\r\n" + fConnectAnswerFields + "\r\n");
                 upstream->write(client->readAll());
             });
             connect(upstream, &QTcpSocket::readyRead, client,
