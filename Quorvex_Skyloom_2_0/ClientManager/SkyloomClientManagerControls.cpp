@@ -3,7 +3,6 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-
 namespace skyloom {
 
 // ---- Streaming-window controls, shortcuts and feedback ------------------------------------------------
