@@ -6,7 +6,6 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-
 #include <variant>
 
 namespace softwareupdate {

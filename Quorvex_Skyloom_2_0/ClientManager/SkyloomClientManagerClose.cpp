@@ -11,7 +11,6 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Utilities/StringExtensions.h"
 
-
 #include <utility>
 
 namespace skyloom {

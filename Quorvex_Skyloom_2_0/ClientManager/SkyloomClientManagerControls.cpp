@@ -6,7 +6,6 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
 
-
 namespace skyloom {
 
 // ---- Streaming-window controls, shortcuts and feedback ------------------------------------------------

@@ -5,7 +5,6 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-
 #include <fmt/format.h>
 
 namespace skyloom {

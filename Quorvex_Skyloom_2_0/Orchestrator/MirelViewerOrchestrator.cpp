@@ -8,7 +8,6 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Viewer/ViewerStartFailure.h"
 
-
 #include <utility>
 
 namespace skyloom {

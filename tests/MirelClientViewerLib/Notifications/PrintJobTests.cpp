@@ -9,6 +9,8 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TranslucentFill.h"
 #include "TestSupport/WaitUntil.h"
+#include "Threading/MainThread.h"
+#include "Threading/WaitingThreadPool.h"
 
 #include <QPrinter>
 #include <QThreadPool>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -300,6 +303,28 @@ TEST(PrintJobTests, AFetchedFileThatCannotBePrintedIsLoggedAsSuchAndDeleted) {
         EXPECT_THAT(f.log.text(), HasSubstr(file.logged));
         EXPECT_THAT(f.log.text(), Not(HasSubstr("Printed ")));
     }
+}
+
+// A quit while a long print is rendered: the job goes on for its finishing time, then gives up without a word to a
+// main thread that is gone, within the quit's wait for the pools, and the fetched file is deleted all the same. The
+// quit cannot be undone, so it happens in a child process.
+TEST(PrintJobTests, AQuitWhileAPrintIsRenderedGivesItUpInTimeAndLeavesNoFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PrintFixture f;
+            const auto fetched = f.folder.file("fetched.pdf");
+            writePdf(fetched, 400);
+            f.printer->answer(fetched.string());
+            f.manager->print("res-1");
+            const bool rendering = test::waitUntil([&] { return std::filesystem::exists(f.target.output); }, 60000);
+            closeMainThreadHandBacks();
+            const bool poolsEnded = WaitingThreadPool::shutDownAll(PdfFilePrinter::kFinishingTimeAtQuit * 4);
+            const bool gaveUp = f.log.text().find("A print job was given up as the client quit") != std::string::npos;
+            const bool printed = f.log.text().find("Printed ") != std::string::npos;
+            std::_Exit(rendering && poolsEnded && gaveUp && !printed && !std::filesystem::exists(fetched) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {

@@ -13,7 +13,6 @@
 #include "TestSupport/WaitUntil.h"
 #include "Threading/WaitingThreadPool.h"
 
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>

@@ -21,7 +21,6 @@
 #include "Quorvex_Skyloom_2_0/Menus/NullMenuManager.h"
 #include "Session/ISkyloomSessionService.h"
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
