@@ -2,6 +2,7 @@
 
 #include "PortalSessionStore.h"
 #include "QuaselInstanceAgent.h"
+#include "StreamingInstanceConsole.h"
 #include "StreamingInstanceServer.h"
 
 #include <QUuid>
@@ -59,7 +60,8 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
             options.webUrlPath = instancePath(instance.sessionId);
             options.storageFolder = QString::fromStdString(fStorageFolder.string());
             auto server = std::make_unique<StreamingInstanceServer>(options);
-            server->setAgent(std::make_shared<QuaselInstanceAgent>());
+            auto agent = std::make_shared<QuaselInstanceAgent>();
+            server->setAgent(agent);
             if (setUp) {
                 setUp(*server);
             }
@@ -72,6 +74,7 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
             instance.gatewayEndpoint =
                 "wss://" + fAddress + ":" + std::to_string(instance.port) + options.webUrlPath.toStdString() + "/ws";
             fServers.push_back(std::move(server));
+            fAgents.push_back(std::move(agent));
             // Listed in the order of fServers, so that an instance's index is its server's.
             std::lock_guard lock(fMutex);
             fInstances.push_back(instance);
@@ -121,6 +124,20 @@ bool PortalInstanceFleet::onInstance(std::size_t index, const std::function<void
         },
         Qt::BlockingQueuedConnection);
     return found;
+}
+
+std::optional<std::string> PortalInstanceFleet::command(const std::string& line) {
+    std::optional<std::string> answer;
+    QMetaObject::invokeMethod(
+        fContext.get(),
+        [&] {
+            if (!fServers.empty()) {
+                StreamingInstanceConsole console(*fServers.back(), *fAgents.back());
+                answer = console.execute(QString::fromStdString(line)).toStdString();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 } // namespace skyloom::simulator

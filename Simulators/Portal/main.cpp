@@ -27,6 +27,7 @@ void printHelp() {
                  "  variant <route> <variant>   none, 500, 404, 403, slow or never\n"
                  "  handoff <kind>              catalog, streaming or none\n"
                  "  requests                    the requests served so far\n"
+                 "  instance <command>          a console command to the instance started last (instance help)\n"
                  "  quit\n";
 }
 
@@ -60,6 +61,11 @@ void runConsole(PortalSimulator& simulator) {
             for (const auto& request : simulator.requests()) {
                 std::cout << request.method << " " << request.path << " -> " << request.status << "\n";
             }
+        } else if (command == "instance") {
+            std::string rest;
+            std::getline(words, rest);
+            const auto answer = simulator.instances() ? simulator.instances()->command(rest) : std::nullopt;
+            std::cout << answer.value_or("no instance has started") << "\n";
         } else if (!command.empty()) {
             printHelp();
         }
