@@ -45,10 +45,12 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
     instance.token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
     std::string error;
     std::function<void(StreamingInstanceServer&)> setUp;
+    std::string startCommand;
     {
         std::lock_guard lock(fMutex);
         instance.sessionId = "instance-session-" + std::to_string(++fStarted);
         setUp = fSetUp;
+        startCommand = fStartCommand;
     }
     QMetaObject::invokeMethod(
         fContext.get(),
@@ -64,6 +66,9 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
             server->setAgent(agent);
             if (setUp) {
                 setUp(*server);
+            }
+            if (!startCommand.empty()) {
+                StreamingInstanceConsole(*server, *agent).execute(QString::fromStdString(startCommand));
             }
             if (!server->listen(QString::fromStdString(fCertificate.string()), QString::fromStdString(fKey.string()),
                                 QHostAddress(QString::fromStdString(fAddress)))) {
@@ -124,6 +129,11 @@ bool PortalInstanceFleet::onInstance(std::size_t index, const std::function<void
         },
         Qt::BlockingQueuedConnection);
     return found;
+}
+
+void PortalInstanceFleet::setStartCommand(std::string line) {
+    std::lock_guard lock(fMutex);
+    fStartCommand = std::move(line);
 }
 
 std::optional<std::string> PortalInstanceFleet::command(const std::string& line) {

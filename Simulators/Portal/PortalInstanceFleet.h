@@ -57,6 +57,8 @@ public:
     // Runs an operator's console line (StreamingInstanceConsole) on the instance started last, and waits for its
     // answer; none when no instance has started.
     std::optional<std::string> command(const std::string& line);
+    // A console line that each instance starting from now on runs before it listens; empty for none.
+    void setStartCommand(std::string line);
 
 private:
     const std::string fAddress;
@@ -68,6 +70,7 @@ private:
     mutable std::mutex fMutex;
     std::vector<Instance> fInstances;
     std::function<void(StreamingInstanceServer&)> fSetUp;
+    std::string fStartCommand;
     int fStarted = 0;
     // Made, used and destroyed on fThread only.
     std::vector<std::unique_ptr<StreamingInstanceServer>> fServers;

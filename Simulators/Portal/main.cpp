@@ -28,6 +28,7 @@ void printHelp() {
                  "  handoff <kind>              catalog, streaming or none\n"
                  "  requests                    the requests served so far\n"
                  "  instance <command>          a console command to the instance started last (instance help)\n"
+                 "  instances <command>         a console command that each instance starting from now on runs\n"
                  "  quit\n";
 }
 
@@ -66,6 +67,10 @@ void runConsole(PortalSimulator& simulator) {
             std::getline(words, rest);
             const auto answer = simulator.instances() ? simulator.instances()->command(rest) : std::nullopt;
             std::cout << answer.value_or("no instance has started") << "\n";
+        } else if (command == "instances" && simulator.instances()) {
+            std::string rest;
+            std::getline(words, rest);
+            simulator.instances()->setStartCommand(rest);
         } else if (!command.empty()) {
             printHelp();
         }
