@@ -2,6 +2,7 @@
 
 #include "PortalSessionStore.h"
 #include "QuaselInstanceAgent.h"
+#include "StreamingInstanceConsole.h"
 #include "StreamingInstanceServer.h"
 
 #include <QUuid>
@@ -44,10 +45,12 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
     instance.token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
     std::string error;
     std::function<void(StreamingInstanceServer&)> setUp;
+    std::string startCommand;
     {
         std::lock_guard lock(fMutex);
         instance.sessionId = "instance-session-" + std::to_string(++fStarted);
         setUp = fSetUp;
+        startCommand = fStartCommand;
     }
     QMetaObject::invokeMethod(
         fContext.get(),
@@ -59,9 +62,13 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
             options.webUrlPath = instancePath(instance.sessionId);
             options.storageFolder = QString::fromStdString(fStorageFolder.string());
             auto server = std::make_unique<StreamingInstanceServer>(options);
-            server->setAgent(std::make_shared<QuaselInstanceAgent>());
+            auto agent = std::make_shared<QuaselInstanceAgent>();
+            server->setAgent(agent);
             if (setUp) {
                 setUp(*server);
+            }
+            if (!startCommand.empty()) {
+                StreamingInstanceConsole(*server, *agent).execute(QString::fromStdString(startCommand));
             }
             if (!server->listen(QString::fromStdString(fCertificate.string()), QString::fromStdString(fKey.string()),
                                 QHostAddress(QString::fromStdString(fAddress)))) {
@@ -72,6 +79,7 @@ PortalInstanceFleet::Instance PortalInstanceFleet::start() {
             instance.gatewayEndpoint =
                 "wss://" + fAddress + ":" + std::to_string(instance.port) + options.webUrlPath.toStdString() + "/ws";
             fServers.push_back(std::move(server));
+            fAgents.push_back(std::move(agent));
             // Listed in the order of fServers, so that an instance's index is its server's.
             std::lock_guard lock(fMutex);
             fInstances.push_back(instance);
@@ -121,6 +129,25 @@ bool PortalInstanceFleet::onInstance(std::size_t index, const std::function<void
         },
         Qt::BlockingQueuedConnection);
     return found;
+}
+
+void PortalInstanceFleet::setStartCommand(std::string line) {
+    std::lock_guard lock(fMutex);
+    fStartCommand = std::move(line);
+}
+
+std::optional<std::string> PortalInstanceFleet::command(const std::string& line) {
+    std::optional<std::string> answer;
+    QMetaObject::invokeMethod(
+        fContext.get(),
+        [&] {
+            if (!fServers.empty()) {
+                StreamingInstanceConsole console(*fServers.back(), *fAgents.back());
+                answer = console.execute(QString::fromStdString(line)).toStdString();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 } // namespace skyloom::simulator

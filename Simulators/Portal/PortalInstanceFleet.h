@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace skyloom::simulator {
 
+class QuaselInstanceAgent;
 class StreamingInstanceServer;
 
 // The streaming instances behind the simulated portal's sessions: one
@@ -52,6 +54,11 @@ public:
     // Runs the command on the instances' thread, with the instance started
     // n-th (from 0), and waits for it; false when there is no such instance.
     bool onInstance(std::size_t index, const std::function<void(StreamingInstanceServer&)>& command);
+    // Runs an operator's console line (StreamingInstanceConsole) on the instance started last, and waits for its
+    // answer; none when no instance has started.
+    std::optional<std::string> command(const std::string& line);
+    // A console line that each instance starting from now on runs before it listens; empty for none.
+    void setStartCommand(std::string line);
 
 private:
     const std::string fAddress;
@@ -63,9 +70,11 @@ private:
     mutable std::mutex fMutex;
     std::vector<Instance> fInstances;
     std::function<void(StreamingInstanceServer&)> fSetUp;
+    std::string fStartCommand;
     int fStarted = 0;
     // Made, used and destroyed on fThread only.
     std::vector<std::unique_ptr<StreamingInstanceServer>> fServers;
+    std::vector<std::shared_ptr<QuaselInstanceAgent>> fAgents;
 };
 
 } // namespace skyloom::simulator

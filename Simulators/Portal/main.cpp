@@ -27,6 +27,8 @@ void printHelp() {
                  "  variant <route> <variant>   none, 500, 404, 403, slow or never\n"
                  "  handoff <kind>              catalog, streaming or none\n"
                  "  requests                    the requests served so far\n"
+                 "  instance <command>          a console command to the instance started last (instance help)\n"
+                 "  instances <command>         a console command that each instance starting from now on runs\n"
                  "  quit\n";
 }
 
@@ -60,6 +62,15 @@ void runConsole(PortalSimulator& simulator) {
             for (const auto& request : simulator.requests()) {
                 std::cout << request.method << " " << request.path << " -> " << request.status << "\n";
             }
+        } else if (command == "instance") {
+            std::string rest;
+            std::getline(words, rest);
+            const auto answer = simulator.instances() ? simulator.instances()->command(rest) : std::nullopt;
+            std::cout << answer.value_or("no instance has started") << "\n";
+        } else if (command == "instances" && simulator.instances()) {
+            std::string rest;
+            std::getline(words, rest);
+            simulator.instances()->setStartCommand(rest);
         } else if (!command.empty()) {
             printHelp();
         }

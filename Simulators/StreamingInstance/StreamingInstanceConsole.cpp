@@ -25,6 +25,8 @@ StreamingInstanceConsole::StreamingInstanceConsole(StreamingInstanceServer& serv
 QString StreamingInstanceConsole::help() {
     return QStringLiteral("Commands:\n"
                           "  disconnect REASON              end every session with the reason (0-12)\n"
+                          "  drop                           cut every connection, as a failing network does\n"
+                          "  hold on|off                    leave introductions unanswered, or answer them\n"
                           "  idle SECONDS | idle off        warn of an idle disconnect in SECONDS, or withdraw it\n"
                           "  fail COUNT CODE [MESSAGE]      refuse the next COUNT connects with CODE\n"
                           "  smartcard STATUS               report the smart-card status (0-6)\n"
@@ -49,6 +51,14 @@ QString StreamingInstanceConsole::execute(const QString& line) {
     if (command == "disconnect" && number(argument(1))) {
         fServer.disconnectSessions(*number(argument(1)));
         return QStringLiteral("sessions ended with reason %1").arg(argument(1));
+    }
+    if (command == "drop" && words.size() == 1) {
+        fServer.dropConnections();
+        return QStringLiteral("connections dropped");
+    }
+    if (command == "hold" && (argument(1) == "on" || argument(1) == "off") && words.size() == 2) {
+        fServer.holdGreetings(argument(1) == "on");
+        return QStringLiteral("introductions %1").arg(argument(1) == "on" ? "held" : "answered");
     }
     if (command == "idle" && argument(1) == "off") {
         fServer.sendIdleWarning(std::nullopt);

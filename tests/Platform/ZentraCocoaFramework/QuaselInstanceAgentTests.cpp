@@ -250,6 +250,12 @@ TEST(StreamingInstanceConsole, CommandsDriveTheInstance) {
     ASSERT_TRUE(probe.waitForDisconnections(1));
     EXPECT_EQ(probe.lastReason(), 9u);
 
+    // A dropped connection is no disconnect the instance announced: the client learns of it from the transport.
+    ASSERT_TRUE(probe.connect(*client));
+    EXPECT_EQ(console.execute("drop"), "connections dropped");
+    ASSERT_TRUE(probe.waitForDisconnections(2));
+    EXPECT_NE(probe.lastReason(), 9u);
+
     EXPECT_EQ(console.execute("disconnect nine"), simulator::StreamingInstanceConsole::help());
     EXPECT_EQ(console.execute("launch rockets"), simulator::StreamingInstanceConsole::help());
 }
