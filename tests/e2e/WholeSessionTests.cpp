@@ -7,7 +7,9 @@
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
+#include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/AppLaunchViewController.h"
+#include "Pages/Catalog/TileCollectionView.h"
 #include "Pages/ErrorPageViewController.h"
 #include "StreamingInstanceServer.h"
 #include "TestSupport/PdfFiles.h"
@@ -29,6 +31,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -332,6 +335,45 @@ TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageExplainingTheSe
               TranslationLabels(TranslationLabels::BackToApplications).localized());
     EXPECT_TRUE(fPortal->instances()->instances().empty()) << "no session was handed out";
     EXPECT_EQ(streamingWindow(), nullptr);
+}
+
+// The user clicks a tile whose launch the portal fails at once and leaves the pointer where the tile was; Return on
+// the error page goes back to the catalog, which takes its tiles down under the pointer as it loads them again. The
+// pointer is over a part of the tile, as it mostly is.
+TEST_F(WholeSession, ReturnOnTheErrorPageOfAClickedTileWithThePointerLeftOnItGoesBackToTheCatalog) {
+    fPortal->setErrorVariant("launch", simulator::PortalErrorVariant::serverError);
+    startClientWith(fPortal->portalUrl());
+    auto errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr);
+    const auto catalogWithTiles = [&] {
+        std::shared_ptr<AppLaunchViewController> catalog;
+        waitUntil(
+            [&] {
+                catalog = currentPageAs<AppLaunchViewController>();
+                return catalog && mainWindowShown() && catalog->applicationsView()->numberOfItems() > 0 &&
+                       catalog->applicationsView()->item(0)->isVisible() &&
+                       !catalog->transitionView()->isOverlayShown();
+            },
+            kWaitMs);
+        return catalog;
+    };
+    errorPage->btnReturn()->click();
+    const auto catalog = catalogWithTiles();
+    ASSERT_NE(catalog, nullptr);
+
+    auto* tile = dynamic_cast<AppItemView*>(catalog->applicationsView()->item(0));
+    ASSERT_NE(tile, nullptr);
+    auto* window = tile->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto onTile = tile->imgViewApp()->mapTo(tile->window(), tile->imgViewApp()->rect().center());
+    QTest::mouseMove(window, onTile);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onTile);
+    errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr) << "the launch failed";
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : errorPage->window(), Qt::Key_Return);
+    ASSERT_NE(catalogWithTiles(), nullptr) << "back on the catalog";
+    EXPECT_TRUE(catalog->applicationsView()->item(0)->isVisible());
 }
 
 // The portal page hands over a session's connection data itself. Such data must name a host of the service; the
