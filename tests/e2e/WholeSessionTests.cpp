@@ -366,7 +366,10 @@ TEST_F(WholeSession, ReturnOnTheErrorPageOfAClickedTileWithThePointerLeftOnItGoe
     auto* window = tile->window()->windowHandle();
     ASSERT_NE(window, nullptr);
     const auto onTile = tile->imgViewApp()->mapTo(tile->window(), tile->imgViewApp()->rect().center());
+    // The pointer comes onto the tile from elsewhere in the window.
+    QTest::mouseMove(window, QPoint(5, 5));
     QTest::mouseMove(window, onTile);
+    ASSERT_EQ(tile->shadowView(), tile->containerBox()) << "the pointer is on the tile";
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onTile);
     errorPage = waitForErrorPage();
     ASSERT_NE(errorPage, nullptr) << "the launch failed";
