@@ -4,6 +4,16 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The loop's turn a test began (its input events, the work it posted) ends before the next test begins: the client
+// waits for the next turn for some work asked for in a turn that delivers an input event.
+class PostedEventsRunAfterEachTest : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override { QCoreApplication::sendPostedEvents(); }
+};
+
+} // namespace
+
 // Every test binary gets a QApplication so that timers, signals, widgets and
 // the main-thread helpers behave as they do in the client.
 int main(int argc, char** argv) {
@@ -15,5 +25,6 @@ int main(int argc, char** argv) {
     // Before the test framework takes its own flags out of argv: a death test's child is known by one of them.
     skyloom::test::installCrashBacktrace(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new PostedEventsRunAfterEachTest);
     return RUN_ALL_TESTS();
 }

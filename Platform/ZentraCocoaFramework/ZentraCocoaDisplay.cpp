@@ -118,6 +118,10 @@ bool ZentraCocoaDisplay::requestLayout(const ZentraCocoaDisplayLayout& layout) {
 }
 
 std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaDisplayMapping>& mappings) {
+    // The connection's end comes on the worker, which drops the layout and then counts the end. Read the count first:
+    // read after the layout, a layout of the connection that is ending would be recorded as mapped on the next one,
+    // whose identical layout would then be taken as mapped already and never sent.
+    const quint64 closedBefore = fSessionsClosed.load();
     // One reading of the layout for the check and the views: the worker may replace it meanwhile.
     const auto current = layout();
     const auto heads = current ? current->heads() : QList<ZentraCocoaDisplayHead>{};
@@ -126,7 +130,7 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
                          QStringLiteral("Mapping refused: %1").arg(error->localizedDescription()));
         return error;
     }
-    if (mapsAsBefore(mappings, heads)) {
+    if (mapsAsBefore(mappings, heads, closedBefore)) {
         // A changed image scaling still shows.
         for (const auto& view : std::as_const(fViews)) {
             view->widget()->update();
@@ -148,7 +152,7 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::map(const QList<ZentraCocoaD
         fViews.append(new ZentraCocoaHeadView(mapping.view(), index, frame, fContext));
     }
     auto mapped = frames.keys();
-    fMappedAfterClosed = fSessionsClosed;
+    fMappedAfterClosed = closedBefore;
     fDecoder->setHeads(std::move(frames));
     std::sort(mapped.begin(), mapped.end());
     sendMap(mapped);
@@ -184,14 +188,16 @@ void ZentraCocoaDisplay::onMessage(const QJsonObject& message) {
     fLayout.publish(layout);
 }
 
+// The layout goes before the end is counted: map() reads them the other way round, so a map that still read this
+// connection's layout is recorded against the count before this end.
 void ZentraCocoaDisplay::onSessionClosed() {
-    ++fSessionsClosed;
     fDecoder->clear();
     {
         std::lock_guard lock(fMutex);
         fCaps = {};
     }
     fLayout.set(std::nullopt);
+    ++fSessionsClosed;
     fStatus.set(StreamingStatusNotAvailable);
 }
 
@@ -240,8 +246,8 @@ std::optional<ZentraCocoaError> ZentraCocoaDisplay::check(const QList<ZentraCoco
 // connection ended, a mapping is sent whole again: the next connection's instance has none, and the pictures were let
 // go.
 bool ZentraCocoaDisplay::mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings,
-                                      const QList<ZentraCocoaDisplayHead>& heads) const {
-    if (mappings.isEmpty() || mappings.size() != fViews.size() || fMappedAfterClosed != fSessionsClosed) {
+                                      const QList<ZentraCocoaDisplayHead>& heads, quint64 closedBefore) const {
+    if (mappings.isEmpty() || mappings.size() != fViews.size() || fMappedAfterClosed != closedBefore) {
         return false;
     }
     for (qsizetype index = 0; index < mappings.size(); ++index) {

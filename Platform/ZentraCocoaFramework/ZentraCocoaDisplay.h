@@ -81,8 +81,9 @@ public:
 private:
     static std::optional<ZentraCocoaError> check(const QList<ZentraCocoaDisplayMapping>& mappings,
                                                  const QList<ZentraCocoaDisplayHead>& heads);
-    bool mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings,
-                      const QList<ZentraCocoaDisplayHead>& heads) const;
+    // `closedBefore`: the count of ended connections read before the layout the mappings were checked against.
+    bool mapsAsBefore(const QList<ZentraCocoaDisplayMapping>& mappings, const QList<ZentraCocoaDisplayHead>& heads,
+                      quint64 closedBefore) const;
     void releaseViews();
     void sendMap(const QList<quint32>& heads);
     void sendStreamingMode();

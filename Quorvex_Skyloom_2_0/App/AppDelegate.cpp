@@ -213,6 +213,10 @@ void AppDelegate::applicationShouldTerminateWithoutAsking(std::function<void()> 
     skyloomClientManager->quitLeavingSession(std::move(terminate));
 }
 
+bool AppDelegate::quitHasBegun() const {
+    return skyloomClientManager->quitHasBegun();
+}
+
 void AppDelegate::applicationWillTerminate() {
     skyloomClientManager->applicationWillTerminate();
     LOG_INFO(logger, "Application terminated");

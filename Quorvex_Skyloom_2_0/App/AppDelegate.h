@@ -68,6 +68,8 @@ public:
     // Disconnect leaves it, and `terminate` runs within a few seconds.
     void applicationShouldTerminateWithoutAsking(std::function<void()> terminate);
     void applicationWillTerminate();
+    // A quit was let go: the client only waits for its closes to end.
+    bool quitHasBegun() const;
     static bool applicationSupportsSecureRestorableState() { return true; }
     // Closing the last window leaves the client running: the main window's
     // close asks to quit like the Quit command does.

@@ -2,10 +2,11 @@
 
 #include "Logging/LogManager.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
-#include <QTimer>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
 #include <utility>
 
@@ -15,13 +16,21 @@ namespace {
 
 constexpr const char* kSocketName = "skyloom-client.socket";
 constexpr int kProbeTimeoutMs = 500;
+constexpr int kEndPollMs = 100;
+// The running client's answer that it took the URLs.
+constexpr char kTaken = '+';
 
+// The URLs' lines and the empty line that ends the message.
 QByteArray encode(const std::vector<std::string>& urls) {
     QByteArray message;
     for (const auto& url : urls) {
         message.append(QByteArray::fromStdString(url)).append('\n');
     }
-    return message;
+    return message.append('\n');
+}
+
+bool isWhole(const QByteArray& message) {
+    return message == "\n" || message.endsWith("\n\n");
 }
 
 std::vector<std::string> decode(const QByteArray& message) {
@@ -65,6 +74,9 @@ void SingleInstanceChannel::stopListening() {
         QObject::disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
+    for (auto& pending : std::exchange(fPending, {})) {
+        delete pending.start;
+    }
     fServer.close();
 }
 
@@ -87,11 +99,34 @@ bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int ti
             return false;
         }
     }
+    // Written is not taken: a client that quits, or stops listening before it read them, drops them unanswered.
+    while (socket.bytesAvailable() == 0) {
+        if (!socket.waitForReadyRead(timeoutMs)) {
+            return false;
+        }
+    }
+    const bool taken = socket.read(1) == QByteArray(1, kTaken);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(timeoutMs);
     }
-    return true;
+    return taken;
+}
+
+bool SingleInstanceChannel::waitForRunningClientToEnd(int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        QLocalSocket probe;
+        probe.connectToServer(fServerPath);
+        if (!probe.waitForConnected(kProbeTimeoutMs)) {
+            return true;
+        }
+        probe.abort();
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(kEndPollMs);
+    }
 }
 
 bool SingleInstanceChannel::listen() {
@@ -117,10 +152,8 @@ bool SingleInstanceChannel::listen() {
 
 void SingleInstanceChannel::setReceiver(Receiver receiver) {
     fReceiver = std::move(receiver);
-    auto pending = std::move(fPending);
-    fPending.clear();
-    for (auto& urls : pending) {
-        deliver(std::move(urls));
+    for (auto& pending : std::exchange(fPending, {})) {
+        deliver(std::move(pending.urls), pending.start);
     }
 }
 
@@ -154,17 +187,30 @@ void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
             drop(socket);
             return;
         }
+        if (isWhole(*buffer)) {
+            delete idle;
+            take(socket, *buffer);
+            return;
+        }
         idle->start();
     });
+    // A start of an earlier version ends its message so, and waits for no answer.
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
         buffer->append(socket->readAll());
         fConnections.erase(socket);
         socket->deleteLater();
         if (buffer->size() <= maximumMessageSize) {
-            deliver(decode(*buffer));
+            deliver(decode(*buffer), nullptr);
         }
     });
     idle->start();
+}
+
+void SingleInstanceChannel::take(QLocalSocket* socket, const QByteArray& message) {
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    fConnections.erase(socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    deliver(decode(message), socket);
 }
 
 void SingleInstanceChannel::drop(QLocalSocket* socket) {
@@ -174,12 +220,22 @@ void SingleInstanceChannel::drop(QLocalSocket* socket) {
     socket->deleteLater();
 }
 
-void SingleInstanceChannel::deliver(std::vector<std::string> urls) {
+void SingleInstanceChannel::deliver(std::vector<std::string> urls, QLocalSocket* start) {
     if (!fReceiver) {
-        fPending.push_back(std::move(urls));
+        fPending.push_back({std::move(urls), start});
         return;
     }
-    fReceiver(urls);
+    const bool taken = fReceiver(urls);
+    if (!start) {
+        return;
+    }
+    if (taken) {
+        start->write(QByteArray(1, kTaken));
+        start->disconnectFromServer();
+        return;
+    }
+    start->abort();
+    start->deleteLater();
 }
 
 } // namespace skyloom

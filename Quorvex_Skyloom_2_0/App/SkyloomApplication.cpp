@@ -41,7 +41,13 @@ bool SkyloomApplication::isLaunchUrl(const std::string& text) {
 }
 
 bool SkyloomApplication::handOffToRunningClient() const {
-    return fChannel->handOff(fLaunchUrls);
+    if (fChannel->handOff(fLaunchUrls)) {
+        return true;
+    }
+    if (!fChannel->waitForRunningClientToEnd(runningClientEndWaitMs)) {
+        LOG_WARNING(LogManager::defaultLogger(), "The running client neither took this start nor ended");
+    }
+    return false;
 }
 
 void SkyloomApplication::start(AppDelegate::Environment environment) {
@@ -72,14 +78,20 @@ void SkyloomApplication::finishLaunching() {
             self->fDelegate->application(self->fLaunchUrls);
         }
         self->fChannel->setReceiver(
-            [app = self.data()](const std::vector<std::string>& urls) { app->onLaterStart(urls); });
+            [app = self.data()](const std::vector<std::string>& urls) { return app->onLaterStart(urls); });
         emit self->launchingFinished();
     });
 }
 
 // Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message
-// with lines but none of the client's scheme is not a start of this client and does nothing.
-void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
+// with lines but none of the client's scheme is not a start of this client and does nothing. A client whose quit has
+// begun takes no start: a link would go through the portal and the catalog and start streaming, to be cut by the
+// quit's end; refused, the start waits for this client to end and runs the link itself.
+bool SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
+    if (fTerminating || fDelegate->quitHasBegun()) {
+        LOG_INFO(LogManager::defaultLogger(), "A later start was refused: the client is quitting");
+        return false;
+    }
     std::vector<std::string> urls;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), isLaunchUrl);
     if (urls.size() < lines.size()) {
@@ -87,14 +99,15 @@ void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
                     "A later start sent {} lines that are not launch URLs; they are ignored",
                     lines.size() - urls.size());
         if (urls.empty()) {
-            return;
+            return true;
         }
     }
     if (!urls.empty()) {
         fDelegate->application(urls);
-        return;
+        return true;
     }
     fDelegate->applicationShouldHandleReopen();
+    return true;
 }
 
 // Left to Qt, a quit would try to close every window, and the main window

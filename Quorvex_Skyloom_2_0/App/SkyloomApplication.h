@@ -35,11 +35,15 @@ public:
     static constexpr const char* urlScheme = "skyloom";
     // How long the quit waits for the work of the client's pools to end once it is told to stop.
     static constexpr std::chrono::milliseconds kPoolsEndBound{3000};
+    // A quit waits at most 10 s for its closes; the running client is then gone soon after.
+    static constexpr int runningClientEndWaitMs = 15000;
 
     SkyloomApplication(std::vector<std::string> arguments, std::unique_ptr<SingleInstanceChannel> channel);
     ~SkyloomApplication() override;
 
-    // True when a running client took this start's URLs: the process ends.
+    // True when a running client took this start's URLs: the process ends. A
+    // running client that is quitting refuses them: this start then waits for
+    // it to end (a bounded time), to become the running client itself.
     bool handOffToRunningClient() const;
     // Builds the delegate, takes later starts, and finishes launching once
     // the event loop runs.
@@ -65,7 +69,8 @@ private:
     void quitWithoutAsking(int signalNumber);
     // The delegate let the application end.
     void grantQuit();
-    void onLaterStart(const std::vector<std::string>& lines);
+    // True when the start's lines were taken.
+    bool onLaterStart(const std::vector<std::string>& lines);
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;

@@ -135,6 +135,7 @@ public:
     // latest after quitDeadlineInSecs. A repeated request while the quit waits shows its notice again.
     void requestQuit(std::function<void()> quit) override;
     void quitLeavingSession(std::function<void()> quit) override;
+    bool quitHasBegun() const override;
     void applicationWillTerminate() override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);

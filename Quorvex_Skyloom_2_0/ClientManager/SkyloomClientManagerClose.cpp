@@ -426,6 +426,10 @@ void SkyloomClientManager::quitLeavingSession(std::function<void()> quit) {
     quitAfterCloses(std::move(quit), unaskedQuitDeadlineInSecs);
 }
 
+bool SkyloomClientManager::quitHasBegun() const {
+    return fQuitting || fQuitWithoutAsking || fQuitAfterClose != nullptr;
+}
+
 // A portal that answers slowly but steadily would hold the quit for as long as it likes: past the deadline the
 // client quits anyway, and a session still being ended may go on running on the service, which the user is told.
 void SkyloomClientManager::quitAfterCloses(std::function<void()> quit, double deadlineInSecs) {

@@ -29,18 +29,27 @@ void CollectionViewItemBase::addShadowLayer(QWidget* view) {
         return;
     }
     removeShadowLayer();
-    auto* shadow = new QGraphicsDropShadowEffect(view);
-    shadow->setColor(K::tileShadowColor());
-    shadow->setOffset(kShadowOffset);
-    // Qt's blur radius spans the whole fade, twice the shadow's radius.
-    shadow->setBlurRadius(kShadowRadius * 2);
-    view->setGraphicsEffect(shadow);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(view->graphicsEffect());
+    if (shadow == nullptr) {
+        shadow = new QGraphicsDropShadowEffect(view);
+        shadow->setColor(K::tileShadowColor());
+        shadow->setOffset(kShadowOffset);
+        // Qt's blur radius spans the whole fade, twice the shadow's radius.
+        shadow->setBlurRadius(kShadowRadius * 2);
+        view->setGraphicsEffect(shadow);
+    }
+    shadow->setEnabled(true);
     fShadowView = view;
 }
 
+// The shadow is switched off, not taken off: the pointer leaves a tile also while Qt hides the tile's children (a
+// page reloading its tiles under the pointer), and a shadow deleted then is a child that Qt's walk over them still
+// reaches.
 void CollectionViewItemBase::removeShadowLayer() {
     if (fShadowView) {
-        fShadowView->setGraphicsEffect(nullptr);
+        if (auto* shadow = fShadowView->graphicsEffect()) {
+            shadow->setEnabled(false);
+        }
     }
     fShadowView = nullptr;
 }

@@ -26,10 +26,11 @@ public:
     std::function<void()> clickActionHandler;
 
     // Gives the view a drop shadow in the tile shadow colour, offset 5 right
-    // and 5 down with a radius of 6, in place of any shadow added before.
+    // and 5 down with a radius of 6, in place of any shadow shown before.
     // Nothing happens without a view.
     void addShadowLayer(QWidget* view);
-    // Takes the shadow off the view that carries it.
+    // Switches the shadow off on the view that shows it; the view keeps the
+    // effect, switched off, for the next time.
     void removeShadowLayer();
     // The view that carries the shadow, if any.
     QWidget* shadowView() const { return fShadowView; }

@@ -148,6 +148,10 @@ void BaseViewController::leaveDroppedSessionThen(bool reconnect, std::function<v
         });
 }
 
+bool BaseViewController::reconnectedSessionLeft(bool reconnect) const {
+    return reconnect && !currentUserContext()->isReconnect();
+}
+
 void BaseViewController::showBusyIndicator() {
     if (fBusyProgressIndicator) {
         fBusyProgressIndicator->show();

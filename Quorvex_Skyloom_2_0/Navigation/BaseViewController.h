@@ -76,6 +76,9 @@ protected:
     // stopped already), the main window, put away while it streamed, comes back with no record of the session left,
     // so the next launch starts a new session; then `next`. Only `next` when the page was not reached to reconnect.
     void leaveDroppedSessionThen(bool reconnect, std::function<void()> next);
+    // Whether the dropped session a reconnect is for was left meanwhile: the user closed its window and left it, or
+    // ended it, and its stop cleared the reconnect mark. What a reconnect hands back for it is not started.
+    bool reconnectedSessionLeft(bool reconnect) const;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

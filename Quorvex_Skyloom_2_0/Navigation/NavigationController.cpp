@@ -4,12 +4,17 @@
 #include "Errors/NavigationError.h"
 #include "Navigation/INavigationWindowController.h"
 #include "Navigation/IViewController.h"
+#include "Navigation/InputEventTurns.h"
 #include "Utilities/StringExtensions.h"
+
+#include <utility>
 
 namespace skyloom {
 
 NavigationController::NavigationController(std::weak_ptr<INavigationWindowController> navigationWindowController)
-    : logger(LogManager::defaultLogger()), navigationWindowController(std::move(navigationWindowController)) {}
+    : logger(LogManager::defaultLogger()), navigationWindowController(std::move(navigationWindowController)) {
+    InputEventTurns::watch();
+}
 
 std::string NavigationController::normalizeRoute(const std::string& route) {
     const auto key = asciiLowercased(trimmed(route));
@@ -35,8 +40,9 @@ void NavigationController::navigate(const std::string& route, const std::vector<
     if (fCurrentViewController) {
         fVisitedViewControllers.push_back({fCurrentViewController, fCurrentRoute});
     }
-    showPage(found->second, params);
+    fCurrentViewController = found->second;
     setCurrentRoute(route);
+    queueShowing({found->second, params});
 }
 
 void NavigationController::navigateHome() {
@@ -49,10 +55,9 @@ bool NavigationController::goBack() {
     }
     auto visited = std::move(fVisitedViewControllers.back());
     fVisitedViewControllers.pop_back();
-    // The page's own parameters: a copy, as showing it replaces them.
-    const auto params = visited.page->navParams();
-    showPage(visited.page, params);
+    fCurrentViewController = visited.page;
     setCurrentRoute(visited.route);
+    queueShowing({visited.page, std::nullopt});
     return true;
 }
 
@@ -101,6 +106,9 @@ void NavigationController::hideLoadingPage() {
     if (fCurrentViewController) {
         fCurrentViewController->hideLoadingPage();
     }
+    if (fShownViewController && fShownViewController != fCurrentViewController) {
+        fShownViewController->hideLoadingPage();
+    }
 }
 
 std::shared_ptr<IViewController> NavigationController::currentViewController() const {
@@ -115,11 +123,36 @@ std::vector<std::shared_ptr<IViewController>> NavigationController::visitedViewC
     return pages;
 }
 
-void NavigationController::showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params) {
-    if (fCurrentViewController) {
-        fCurrentViewController->onNavigatedFrom();
+// A change asked for while earlier ones wait follows them.
+void NavigationController::queueShowing(PageToShow showing) {
+    fPagesToShow.push_back(std::move(showing));
+    if (fPagesToShow.size() > 1) {
+        return;
     }
-    fCurrentViewController = page;
+    if (!InputEventTurns::isInputTurn()) {
+        showQueuedPages();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        fTurns.get(), [this] { showQueuedPages(); }, Qt::QueuedConnection);
+}
+
+// A page shown here may ask for the next change as it arrives: that one is shown after the changes asked for before.
+void NavigationController::showQueuedPages() {
+    while (!fPagesToShow.empty()) {
+        auto showing = std::move(fPagesToShow.front());
+        // The page's own parameters: a copy, as showing it replaces them.
+        const auto params = showing.params ? std::move(*showing.params) : showing.page->navParams();
+        showPage(showing.page, params);
+        fPagesToShow.erase(fPagesToShow.begin());
+    }
+}
+
+void NavigationController::showPage(const std::shared_ptr<IViewController>& page, const std::vector<NavParam>& params) {
+    if (fShownViewController) {
+        fShownViewController->onNavigatedFrom();
+    }
+    fShownViewController = page;
     const auto windowController = navigationWindowController.lock();
     if (windowController) {
         page->setWindowController(windowController);

@@ -3,6 +3,7 @@
 #include "Controls/WindowPlacement.h"
 #include "Navigation/INavigationController.h"
 #include "Navigation/IViewController.h"
+#include "Navigation/InputEventTurns.h"
 
 #include "TypeKey.h"
 #include "Windows/MenuBarHosts.h"
@@ -96,6 +97,7 @@ NavigationWindowController::NavigationWindowController(std::function<void()> ter
     fWindow->setCentralWidget(fPageStack);
     MenuBarHosts::shared().add(fWindow.get(), MenuBarHostKind::mainWindow);
     fEventRouter = std::make_unique<EventRouter>(*this);
+    InputEventTurns::watch();
     fWindow->installEventFilter(fEventRouter.get());
     windowDidLoad();
 }
@@ -207,7 +209,18 @@ void NavigationWindowController::showWindow() {
     fWindow->activateWindow();
 }
 
+// Asked for in a turn that delivers an input event, the close may come from inside one of the window's widgets: it
+// waits for the next turn.
 void NavigationWindowController::closeWindow() {
+    if (InputEventTurns::isInputTurn()) {
+        QMetaObject::invokeMethod(
+            fEventRouter.get(), [this] { closeWindowNow(); }, Qt::QueuedConnection);
+        return;
+    }
+    closeWindowNow();
+}
+
+void NavigationWindowController::closeWindowNow() {
     if (!fWindow->isVisible()) {
         return;
     }

@@ -18,6 +18,8 @@ namespace skyloom {
 // to quit and the window itself stays: the application may first ask about a
 // running session, and a quit the user cancels leaves everything as it was.
 // closeWindow() closes it without asking; the application keeps running.
+// Asked for in a turn that delivers an input event, the close waits for the
+// next turn.
 // Main thread only.
 class NavigationWindowController : public INavigationWindowController {
 public:
@@ -54,6 +56,7 @@ private:
     class EventRouter;
     friend class EventRouter;
 
+    void closeWindowNow();
     void windowWillLoad();
     void windowDidLoad();
     Qt::WindowFlags windowFlags() const;

@@ -331,6 +331,17 @@ void PreSessionViewController::leaveAfterCancel(const std::string& portal) {
     }
 }
 
+// The user left the session this visit was to reconnect (closed its window and left it, or ended it) while the
+// portal page loaded: the session the page hands back is not started again. The visit ends as a cancelled one does,
+// without a second stop.
+void PreSessionViewController::leaveVisitOfLeftSession() {
+    LOG_INFO(logger, "The portal page handed back a session the user left; it is not started again");
+    fReconnecting = false;
+    hideLoadingPage();
+    const auto portal = portalAddress(urlParam(navParams()));
+    endVisitThen([this, portal] { leaveAfterCancel(portal); });
+}
+
 void PreSessionViewController::navigateBackPressed() {
     windowController()->navigator()->goBack();
 }
@@ -542,6 +553,11 @@ void PreSessionViewController::onStartCatalog(const StartCatalogRequestEntity& r
         return;
     }
     laterInThisVisit([this, request] {
+        if (reconnectedSessionLeft(fReconnecting)) {
+            // The catalog is shown as after any sign-in; nothing is left there to reconnect.
+            LOG_INFO(logger, "The session to reconnect was left while the portal page loaded; the catalog opens");
+            fReconnecting = false;
+        }
         try {
             currentUserContext()->updatePortalContext(request, portalCookies(*request.ApiEndpoint));
             // The catalog reconnects the dropped session in its stead, and leaves it when that fails.
@@ -566,6 +582,10 @@ void PreSessionViewController::onStartStreaming(const StartStreamingRequestEntit
         return;
     }
     laterInThisVisit([this, request] {
+        if (reconnectedSessionLeft(fReconnecting)) {
+            leaveVisitOfLeftSession();
+            return;
+        }
         try {
             const auto cookies = portalCookies(*request.ApiEndpoint);
             const auto preSessionData = skyloomEndpointParser->parse(request.GatewayEndpoint.value_or(""),

@@ -96,6 +96,7 @@ private:
     void startQuaselJsTimerIfNeeded();
     void endVisitThen(std::function<void()> next);
     void failVisit(std::shared_ptr<ErrorViewModel> model);
+    void leaveVisitOfLeftSession();
     void leaveAfterCancel(const std::string& portal);
     void showContentContainer();
     void cancelTimers();

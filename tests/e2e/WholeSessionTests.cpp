@@ -5,7 +5,9 @@
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
+#include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/AppLaunchViewController.h"
+#include "Pages/Catalog/TileCollectionView.h"
 #include "Pages/ErrorPageViewController.h"
 #include "StreamingInstanceServer.h"
 #include "TestSupport/LoopbackConnectProxy.h"
@@ -413,6 +415,48 @@ TEST_F(WholeSession, APortalThatFailsTheLaunchLeadsToTheErrorPageExplainingTheSe
               TranslationLabels(TranslationLabels::BackToApplications).localized());
     EXPECT_TRUE(fPortal->instances()->instances().empty()) << "no session was handed out";
     EXPECT_EQ(streamingWindow(), nullptr);
+}
+
+// The user clicks a tile whose launch the portal fails at once and leaves the pointer where the tile was; Return on
+// the error page goes back to the catalog, which takes its tiles down under the pointer as it loads them again. The
+// pointer is over a part of the tile, as it mostly is.
+TEST_F(WholeSession, ReturnOnTheErrorPageOfAClickedTileWithThePointerLeftOnItGoesBackToTheCatalog) {
+    fPortal->setErrorVariant("launch", simulator::PortalErrorVariant::serverError);
+    startClientWith(fPortal->portalUrl());
+    auto errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr);
+    const auto catalogWithTiles = [&] {
+        std::shared_ptr<AppLaunchViewController> catalog;
+        waitUntil(
+            [&] {
+                catalog = currentPageAs<AppLaunchViewController>();
+                return catalog && mainWindowShown() && catalog->applicationsView()->numberOfItems() > 0 &&
+                       catalog->applicationsView()->item(0)->isVisible() &&
+                       !catalog->transitionView()->isOverlayShown();
+            },
+            kWaitMs);
+        return catalog;
+    };
+    errorPage->btnReturn()->click();
+    const auto catalog = catalogWithTiles();
+    ASSERT_NE(catalog, nullptr);
+
+    auto* tile = dynamic_cast<AppItemView*>(catalog->applicationsView()->item(0));
+    ASSERT_NE(tile, nullptr);
+    auto* window = tile->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto onTile = tile->imgViewApp()->mapTo(tile->window(), tile->imgViewApp()->rect().center());
+    // The pointer comes onto the tile from elsewhere in the window.
+    QTest::mouseMove(window, QPoint(5, 5));
+    QTest::mouseMove(window, onTile);
+    ASSERT_EQ(tile->shadowView(), tile->containerBox()) << "the pointer is on the tile";
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onTile);
+    errorPage = waitForErrorPage();
+    ASSERT_NE(errorPage, nullptr) << "the launch failed";
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : errorPage->window(), Qt::Key_Return);
+    ASSERT_NE(catalogWithTiles(), nullptr) << "back on the catalog";
+    EXPECT_TRUE(catalog->applicationsView()->item(0)->isVisible());
 }
 
 // The portal page hands over a session's connection data itself. Such data must name a host of the service; the

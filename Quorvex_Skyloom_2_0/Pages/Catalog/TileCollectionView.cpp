@@ -60,7 +60,7 @@ CollectionViewItemBase* TileCollectionView::makeItem(const std::string& identifi
     if (factory == fFactories.end()) {
         return nullptr;
     }
-    delete slot.item;
+    retire(slot.item);
     slot.item = factory->second(widget());
     slot.identifier = identifier;
     return slot.item;
@@ -83,7 +83,7 @@ void TileCollectionView::reloadData() {
         auto& slot = fSlots[static_cast<std::size_t>(index)];
         if (tile != slot.item) {
             // A tile the data source made itself takes the place.
-            delete slot.item;
+            retire(slot.item);
             slot = Slot{std::string(), tile};
             if (tile) {
                 tile->setParent(widget());
@@ -103,6 +103,15 @@ void TileCollectionView::reloadData() {
     fVisibleCount = count;
     layoutItems();
     chainFocus();
+}
+
+// A reload may come from inside the tile's own event (its click launches, and the launch reloads the page): the
+// tile leaves once that event is over.
+void TileCollectionView::retire(CollectionViewItemBase* tile) {
+    if (tile) {
+        tile->hide();
+        tile->deleteLater();
+    }
 }
 
 // Tab follows the tiles in index order, whichever tiles were made when.

@@ -55,6 +55,7 @@ private:
         CollectionViewItemBase* item = nullptr;
     };
 
+    static void retire(CollectionViewItemBase* tile);
     void layoutItems();
     void chainFocus();
     // The tile that an arrow key leads to from `from`, if any.

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace skyloom::test {
 namespace {
@@ -165,6 +167,48 @@ TEST_F(ZentraCocoaDisplaySession, TheSameMappingOnANewConnectionIsSentWhole) {
     ASSERT_FALSE(display->map(mappings));
     EXPECT_TRUE(waitUntil([&] { return startedOver.size() == 2; }));
     EXPECT_TRUE(waitUntil([&] { return client->info().statistics.fps >= 5; }));
+}
+
+// Ends the connection as the display takes the widget over: after the display read the layout it maps, before it
+// records the mapping.
+class EndsTheConnectionWhenMapped : public QWidget {
+public:
+    std::function<void()> onMapped;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::MouseTrackingChange && hasMouseTracking() && onMapped) {
+            std::exchange(onMapped, nullptr)();
+        }
+        return QWidget::event(event);
+    }
+};
+
+// A mapping made while its connection ends belongs to that connection: the next connection's identical layout is
+// sent whole, else its window stays black.
+TEST_F(ZentraCocoaDisplaySession, AMappingMadeWhileTheConnectionEndsIsSentWholeOnTheNext) {
+    EndsTheConnectionWhenMapped widget;
+    widget.resize(300, 200);
+    widget.show();
+    const QList<ZentraCocoaDisplayMapping> mappings{ZentraCocoaDisplayMapping(&widget, 0)};
+    const auto answered = display->layout();
+    ASSERT_TRUE(answered);
+    bool ended = false;
+    widget.onMapped = [&] {
+        client->disconnect();
+        ended = probe.waitForDisconnections(1) &&
+                waitUntil([&] { return display->displayStatus() == zentra::StreamingStatusNotAvailable; });
+    };
+    ASSERT_FALSE(display->map(mappings));
+    ASSERT_TRUE(ended);
+
+    ASSERT_TRUE(probe.connect(*client));
+    ASSERT_TRUE(display->requestLayout(*answered));
+    ASSERT_TRUE(waitUntil([&] { return display->layout() == answered; }));
+    QSignalSpy startedOver(&instance.server(), &StreamingInstanceServer::headsStartedOver);
+    ASSERT_FALSE(display->map(mappings));
+    EXPECT_TRUE(waitUntil([&] { return startedOver.size() == 1; })) << "the mapping reached the new connection";
+    EXPECT_TRUE(waitUntil([&] { return pixel(widget, 250, 150) == StreamingInstanceDisplay::headColor(0); }));
 }
 
 TEST_F(ZentraCocoaDisplaySession, RefusesUnusableMappingsAndKeepsTheCurrentOne) {

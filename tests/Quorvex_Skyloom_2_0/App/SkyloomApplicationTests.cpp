@@ -9,7 +9,9 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -19,11 +21,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <memory>
@@ -43,6 +47,20 @@ constexpr quint32 kDisconnectByUser = 12;
 
 QString socketIn(const test::TemporaryFolder& folder) {
     return QString::fromStdString(folder.file("skyloom-client.socket").string());
+}
+
+// A start is a process of its own: its hand-off, which blocks while it waits for the answer, runs on a thread of its
+// own while this thread runs the running client's loop.
+std::future<bool> handOffAside(const QString& path, std::vector<std::string> urls, int timeoutMs = 5000) {
+    return std::async(std::launch::async, [path, urls = std::move(urls), timeoutMs] {
+        return SingleInstanceChannel(path).handOff(urls, timeoutMs);
+    });
+}
+
+bool answered(std::future<bool>& handed) {
+    EXPECT_TRUE(
+        test::waitUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    return handed.get();
 }
 
 TEST(SkyloomApplicationTest, TakesOnlyUrlsOfTheClientsSchemeFromTheCommandLine) {
@@ -667,6 +685,45 @@ TEST_F(RunningClientTest, AQuitGrantedStopsHearingLaterStarts) {
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 }
 
+// A client whose quit has begun takes no start: a link it took would go through the portal and the catalog and start
+// streaming, to be cut by the quit's end. The second start, the client's own executable, is told so, waits for the
+// client to end and becomes the running client itself.
+TEST_F(RunningClientTest, AClientWhoseQuitHasBegunRefusesAStartThatThenTakesItsPlace) {
+    ON_CALL(*app.clientManager, quitHasBegun()).WillByDefault(testing::Return(true));
+    QProcess second;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(environment);
+    second.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug", "skyloom://launch/while-quitting"});
+    const auto ending = qScopeGuard([&] {
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+    });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return fLog.text().find("A later start was refused") != std::string::npos; }, 30000));
+    EXPECT_EQ(second.state(), QProcess::Running) << "the second start waits for the quitting client";
+    EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+
+    // The quit ends: the application's loop runs here as in the program, and the granted quit ends it.
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
+    QTimer::singleShot(0, [] {
+        QEvent quitEvent(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
+    });
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+    const auto runningClientAnswers = [&] {
+        QLocalSocket probe;
+        probe.connectToServer(socketIn(runtime));
+        return probe.waitForConnected(500);
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return second.state() == QProcess::Running && runningClientAnswers(); }, 30000))
+        << "the second start became the running client";
+    EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+}
+
 // Starts are heard a few at a time and each only while it sends; what a start sends is taken only as launch URLs.
 TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) {
     test::TemporaryFolder runtime;
@@ -689,9 +746,12 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
     // None of them sends: each is closed after the idle time, and the channel hears new starts again.
     EXPECT_TRUE(test::waitUntil([&] { return connected() == 0 && channel.connectionCount() == 0; }));
     std::vector<std::vector<std::string>> received;
-    channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
-    const SingleInstanceChannel client(socketIn(runtime));
-    ASSERT_TRUE(client.handOff({"skyloom://launch/after"}));
+    channel.setReceiver([&](const std::vector<std::string>& urls) {
+        received.push_back(urls);
+        return true;
+    });
+    auto handed = handOffAside(socketIn(runtime), {"skyloom://launch/after"});
+    ASSERT_TRUE(answered(handed));
     EXPECT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
     EXPECT_TRUE(received.empty() || received.front() == std::vector<std::string>{"skyloom://launch/after"});
 }
@@ -699,13 +759,16 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
 // Any program of the user can write to the socket: lines of another scheme reach neither the client manager nor
 // the window.
 TEST_F(RunningClientTest, ALaterStartDeliversOnlyUrlsOfTheClientsScheme) {
-    const SingleInstanceChannel client(socketIn(runtime));
-    ASSERT_TRUE(client.handOff({"https://elsewhere.example/page", "skyloom://launch/mixed", "file:///etc/passwd"}));
+    auto mixed = handOffAside(socketIn(runtime),
+                              {"https://elsewhere.example/page", "skyloom://launch/mixed", "file:///etc/passwd"});
+    ASSERT_TRUE(answered(mixed));
     ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/mixed)"));
     app.calls->calls.clear();
-    ASSERT_TRUE(client.handOff({"https://elsewhere.example/only"}));
-    ASSERT_TRUE(client.handOff({"skyloom://launch/next"}));
+    auto foreign = handOffAside(socketIn(runtime), {"https://elsewhere.example/only"});
+    ASSERT_TRUE(answered(foreign));
+    auto next = handOffAside(socketIn(runtime), {"skyloom://launch/next"});
+    ASSERT_TRUE(answered(next));
     ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/next)"));
 }
@@ -731,11 +794,12 @@ TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOve
     const SingleInstanceChannel client(socketIn(runtime));
     std::vector<std::vector<std::string>> received;
 
-    // The hand-off blocks this thread, so the server side runs afterwards.
-    ASSERT_TRUE(client.handOff({"skyloom://one"}));
-    ASSERT_TRUE(client.handOff({}));
+    // The starts wait for their answer until the receiver had their URLs.
+    auto one = handOffAside(socketIn(runtime), {"skyloom://one"}, 20000);
+    ASSERT_TRUE(test::waitUntil([&] { return server.pendingCount() == 1; }));
+    auto none = handOffAside(socketIn(runtime), {}, 20000);
+    ASSERT_TRUE(test::waitUntil([&] { return server.pendingCount() == 2; }));
     EXPECT_FALSE(client.handOff({std::string(SingleInstanceChannel::maximumMessageSize, 'x')}));
-    QTest::qWait(200);
 
     // The receiving side holds its own bound: a message of the largest size is heard, one byte more is dropped.
     const auto line = [](qsizetype size) {
@@ -743,9 +807,43 @@ TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOve
     };
     sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize));
     sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize + 1));
-    server.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
+    server.setReceiver([&](const std::vector<std::string>& urls) {
+        received.push_back(urls);
+        return true;
+    });
     const auto largest = line(SingleInstanceChannel::maximumMessageSize).trimmed().toStdString();
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}, {largest}}));
+    EXPECT_TRUE(answered(one));
+    EXPECT_TRUE(answered(none));
+}
+
+// Written is not taken: a running client that read the start but closed without its answer (it was quitting, or
+// stopped listening before it came to the start) did not take the URLs, and the start is told so, as it is when the
+// receiver refuses them.
+TEST(SingleInstanceChannelTest, AStartIsTakenOnlyOnceTheRunningClientAnswers) {
+    test::TemporaryFolder runtime;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(socketIn(runtime)));
+    auto unanswered = handOffAside(socketIn(runtime), {"skyloom://launch/unanswered"});
+    ASSERT_TRUE(test::waitUntil([&] { return silent.hasPendingConnections(); }));
+    std::unique_ptr<QLocalSocket> start(silent.nextPendingConnection());
+    QByteArray read;
+    ASSERT_TRUE(test::waitUntil([&] { return (read += start->readAll()).endsWith("\n\n"); }));
+    EXPECT_EQ(read, "skyloom://launch/unanswered\n\n");
+    start->abort();
+    EXPECT_FALSE(answered(unanswered));
+    silent.close();
+
+    SingleInstanceChannel refusing(socketIn(runtime));
+    ASSERT_TRUE(refusing.listen());
+    std::vector<std::vector<std::string>> received;
+    refusing.setReceiver([&](const std::vector<std::string>& urls) {
+        received.push_back(urls);
+        return false;
+    });
+    auto refused = handOffAside(socketIn(runtime), {"skyloom://launch/refused"});
+    EXPECT_FALSE(answered(refused));
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/refused"}}));
 }
 
 TEST(SingleInstanceChannelTest, TakesOverASocketThatNoClientAnswersAnyMore) {

@@ -218,8 +218,13 @@ TEST(CollectionViewItemBaseTests, ShadowGoesOnTheGivenViewAndComesOff) {
     EXPECT_EQ(shadow->color().rgb() & 0xFFFFFF, 0x2F2F2FU);
     EXPECT_NEAR(shadow->color().alphaF(), 0.1, 0.01);
     EXPECT_EQ(shadow->offset(), QPointF(5, 5)) << "five right and five down";
+    EXPECT_TRUE(shadow->isEnabled());
     tile.removeShadowLayer();
-    EXPECT_EQ(box->graphicsEffect(), nullptr);
+    EXPECT_EQ(tile.shadowView(), nullptr);
+    EXPECT_FALSE(box->graphicsEffect()->isEnabled()) << "switched off";
+    tile.addShadowLayer(box);
+    EXPECT_EQ(box->graphicsEffect(), shadow) << "the same shadow, switched on again";
+    EXPECT_TRUE(shadow->isEnabled());
 }
 
 } // namespace

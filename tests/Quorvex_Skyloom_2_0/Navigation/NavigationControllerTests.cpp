@@ -7,7 +7,10 @@
 #include "Quorvex_Skyloom_2_0/Navigation/NavigationTestDoubles.h"
 #include "TestSupport/CapturedLog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,31 @@ TEST_F(NavigationTest, GoingBackRestoresEachPageWithItsRouteAndCloseButton) {
     EXPECT_EQ(currentName(), "home");
 }
 
+// A page change asked for inside a widget's own event (a key on a button of the current page) is decided at once and
+// carried out on the loop's next turn: under the event, the page the button is on is neither left nor hidden. Changes
+// asked for in one turn are carried out in their order.
+TEST_F(NavigationTest, AChangeAskedForInsideAWidgetsEventIsCarriedOutOnTheNextTurn) {
+    fNavigator->navigate("/app-launcher", {});
+    fJournal->clear();
+    auto* button = new QPushButton(fPages["catalog"].get());
+    bool pageStayedUnderTheEvent = false;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        fNavigator->navigate("/error-page", {});
+        fNavigator->navigate("/pre-session", {});
+        EXPECT_EQ(currentName(), "portal") << "decided at once";
+        EXPECT_EQ(fNavigator->currentRoute(), "/pre-session");
+        pageStayedUnderTheEvent = fWindow->pageStack()->currentWidget() == fPages["catalog"].get() && fJournal->empty();
+    });
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_TRUE(pageStayedUnderTheEvent);
+    EXPECT_EQ(historyNames(), (std::vector<std::string>{"catalog", "error"}));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fWindow->pageStack()->currentWidget(), fPages["portal"].get());
+    EXPECT_EQ(*fJournal, (std::vector<std::string>{"from catalog", "to error -", "texts error en", "from error",
+                                                   "to portal -", "texts portal en"}));
+}
+
 TEST_F(NavigationTest, RefusedRoutesChangeNothing) {
     fNavigator->navigate("/application-url", {});
     fNavigator->navigate("/pre-session", {});
@@ -163,7 +191,9 @@ TEST_F(NavigationTest, ClosingTheWindowAsksTheApplicationToQuitOnEveryPage) {
     }
     EXPECT_NE(fLog.text().find("Main window close called which need to terminate the application"), std::string::npos);
 
-    // The application's own close hides the window and quits nothing.
+    // The application's own close hides the window and quits nothing. Asked for in the turn of the user's close, it
+    // would wait for the next turn; it comes in a later one.
+    QCoreApplication::processEvents();
     const int before = fQuits;
     fWindow->closeWindow();
     EXPECT_FALSE(fWindow->isWindowVisible());

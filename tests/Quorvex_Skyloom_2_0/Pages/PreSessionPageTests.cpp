@@ -233,6 +233,8 @@ TEST_F(PreSessionPageTest, ACancelledWaitOffersThePortalOnTheStartPage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return runningTimer("PreSessionLoadUrlTimer") != nullptr; }, waitMs));
 
     QTest::mouseClick(fPage->transitionView()->cancelButton(), Qt::LeftButton);
+    // Asked for inside the click, the start page is shown on the loop's next turn.
+    QCoreApplication::processEvents();
 
     ASSERT_EQ(fNavigator->currentRoute(), "/application-url");
     const auto params = fHome->navParams();
@@ -505,6 +507,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailedPortalReconnect{"WindowClosedAlready", "/bad-request", FailedPortalReconnect::Act::wait,
                               FailedPortalReconnect::Start::succeeds, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While the portal page of a reconnect loads, the user leaves the dropped session (closes its window and leaves it, or
+// ends it), whose stop clears the reconnect mark: the session the page then hands back is not started again, and the
+// visit ends as a cancelled one does, without a second stop.
+TEST_F(PreSessionPageTest, AReconnectsHandBackOfASessionTheUserLeftIsNotStarted) {
+    openPortal(fPortal.portalUrl() + "?handoff=none");
+    ASSERT_TRUE(waitForPortalTimer());
+    fWith.context->setIsReconnect(true);
+    EXPECT_CALL(*fWith.clientManager, startStreaming(_)).Times(0);
+    EXPECT_CALL(*fWith.clientManager, stopStreaming(_, _)).Times(0);
+
+    fNavigator->navigate("/pre-session",
+                         {NavParam("url", fPortal.portalUrl() + "?handoff=streaming"), NavParam("reconnect", true)});
+    fWith.context->setIsReconnect(false);
+    ASSERT_TRUE(waitForRoute("/application-url"));
+    WaitingThreadPool::shared().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fWith.context->isReconnect());
+}
 
 // A portal that answers the reconnect with a catalog request leaves the reconnect to the catalog, which waits for the
 // dropped session's instance and leaves that session when the wait fails: the portal page stops nothing itself.

@@ -11,6 +11,7 @@
 #include "TestSupport/ToolTipText.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QBuffer>
 #include <QEnterEvent>
 #include <QFrame>
@@ -1179,7 +1180,7 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(tile, &leave);
     EXPECT_EQ(tile->shadowView(), nullptr);
-    EXPECT_EQ(tile->containerBox()->graphicsEffect(), nullptr);
+    EXPECT_FALSE(tile->containerBox()->graphicsEffect()->isEnabled());
     EXPECT_FALSE(tile->isHighlighted());
 }
 
