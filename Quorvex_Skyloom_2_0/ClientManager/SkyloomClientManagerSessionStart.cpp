@@ -179,7 +179,11 @@ void SkyloomClientManager::launchAppAsync(const std::string& appId, const std::o
         tellFailed();
         return;
     }
-    tell([starting](MirelViewer& viewer) { viewer.hideStreamingNotice(starting); });
+    // The application may open behind others in the stream, or the answer come at once: the notice says that the
+    // click did something, for a while, rather than vanishing before it could be read.
+    const auto started = replacingOccurrences(
+        TranslationMessages::localize("ApplicationStarted", "{0} started in your session."), "{0}", name);
+    tell([started](MirelViewer& viewer) { viewer.showStreamingNotice(started, false); });
 }
 
 // The overlay goes up on the main thread; the logon itself waits here, on
