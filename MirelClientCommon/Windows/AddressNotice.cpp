@@ -1,5 +1,6 @@
 #include "Windows/AddressNotice.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -12,6 +13,12 @@ QPointer<QMessageBox>& notice() {
     return shown;
 }
 
+// The window the user was in when the notice opened.
+QPointer<QWidget>& openedFrom() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
 } // namespace
 
 void AddressNotice::show(const QString& title, const QString& text) {
@@ -21,6 +28,16 @@ void AddressNotice::show(const QString& title, const QString& text) {
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setTextFormat(Qt::PlainText);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The keyboard goes back to the window the notice was opened from: the window manager would hand it to
+        // another one (a pop-up panel, as a tool window, is never its choice), and Escape would no longer close it.
+        QObject::connect(shown, &QDialog::finished, [] {
+            if (auto* window = openedFrom().data(); window != nullptr && window->isVisible()) {
+                window->activateWindow();
+            }
+        });
+    }
+    if (auto* active = QApplication::activeWindow(); active != nullptr && active != shown) {
+        openedFrom() = active;
     }
     shown->setWindowTitle(title);
     shown->setText(text);

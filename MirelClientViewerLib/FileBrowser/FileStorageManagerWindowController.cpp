@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -170,6 +171,15 @@ void FileStorageManagerWindowController::setupToolbar() {
     fItems[search]->setText(QString::fromStdString(translate("Search")));
 
     keepToolbarItemPlaces(toolbar);
+    fReadOnlyNote =
+        new QLabel(QString::fromStdString(translate(
+                       "FileStorageReadOnlyFolder",
+                       "This folder is read-only: open one of its folders to upload, rename or delete files.")),
+                   fWindow.get());
+    fReadOnlyNote->setTextFormat(Qt::PlainText);
+    fReadOnlyNote->hide();
+    fWindow->statusBar()->addWidget(fReadOnlyNote, 1);
+    fWindow->statusBar()->setSizeGripEnabled(false);
     item(back)->setEnabled(false);
     item(forward)->setEnabled(false);
     item(deleteItem)->setEnabled(false);
@@ -226,11 +236,20 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
     } else if (view) {
         fPages->setCurrentWidget(view);
     }
-    // The size is the content's: the toolbar comes on top of it. A window the user made full screen keeps its size:
-    // resizing it would end its full screen.
+    // Still open behind another window (the notifications raise the streaming window over it), it comes back as the
+    // user left it: where it was, in the folder they were in.
+    if (browser->isVisible()) {
+        browser->setWindowState(browser->windowState() & ~Qt::WindowMinimized);
+        browser->raise();
+        browser->activateWindow();
+        return true;
+    }
+    // The size is the content's: the toolbar comes on top of it, the status line below. A window the user made full
+    // screen keeps its size: resizing it would end its full screen.
     if (!browser->isFullScreen()) {
-        browser->resize(static_cast<int>(size.width),
-                        static_cast<int>(size.height) + browser->findChild<QToolBar*>()->sizeHint().height());
+        browser->resize(static_cast<int>(size.width), static_cast<int>(size.height) +
+                                                          browser->findChild<QToolBar*>()->sizeHint().height() +
+                                                          browser->statusBar()->sizeHint().height());
     }
     if (QWidget* streamingWindow = viewer->getStreamingWindow()) {
         browser->winId();
@@ -238,6 +257,9 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
         browser->windowHandle()->setTransientParent(streamingWindow->windowHandle());
     }
     if (fileStorageManagerViewController) {
+        // A listing of the folder already shown changes nothing, so the folder is not told anew.
+        explainReadOnlyFolder(
+            fileStorageManagerViewController->isReadOnlyPath(fileStorageManagerViewController->currentFolder()));
         fileStorageManagerViewController->navigateToRoot();
     }
     viewer->centerOnStreamingWindow(browser, false);
@@ -304,6 +326,22 @@ void FileStorageManagerWindowController::onFolderChanged() {
             fileStorageManagerViewController->isReadOnlyPath(fileStorageManagerViewController->currentFolder());
         item(actions)->setEnabled(!readOnly ||
                                   fileStorageManagerViewController->getViewSelectionState().hasSingleDirectory);
+        explainReadOnlyFolder(readOnly);
+    }
+}
+
+// In a read-only folder Delete and most actions stay off, which the window says, below the listing and on the two
+// items, rather than leave the user to guess.
+void FileStorageManagerWindowController::explainReadOnlyFolder(bool readOnly) {
+    if (!fReadOnlyNote) {
+        return;
+    }
+    fReadOnlyNote->setVisible(readOnly);
+    for (const auto& [tag, key] : {std::pair(deleteItem, "Delete"), std::pair(actions, "Actions")}) {
+        if (auto* action = item(tag)) {
+            const auto label = QString::fromStdString(translate(key));
+            action->setToolTip(readOnly ? label + QStringLiteral("\n") + fReadOnlyNote->text() : label);
+        }
     }
 }
 

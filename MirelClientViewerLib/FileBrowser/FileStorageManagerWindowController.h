@@ -85,6 +85,8 @@ public:
     QLabel* messageLabel() const { return fMessageLabel; }
     QStackedWidget* pages() const { return fPages; }
     QMessageBox* alert() const { return fAlert; }
+    // Says why Delete and the actions are off in a read-only folder; hidden elsewhere.
+    QLabel* readOnlyNote() const { return fReadOnlyNote; }
     bool uploadAllowed() const { return isUploadAllowed; }
 
 private:
@@ -98,6 +100,7 @@ private:
     void updateMessageViewController(const std::string& message);
     void updateNavigationToolbarItems();
     void clearSearchField();
+    void explainReadOnlyFolder(bool readOnly);
     // The label for the key; the key itself, or the default text when given, without a translation.
     std::string translate(const std::string& key, const std::string& defaultText = {}) const;
 
@@ -127,6 +130,7 @@ private:
     QPointer<QStackedWidget> fPages;
     QPointer<QWidget> fMessagePage;
     QPointer<QLabel> fMessageLabel;
+    QPointer<QLabel> fReadOnlyNote;
     QPointer<QMessageBox> fAlert;
 };
 

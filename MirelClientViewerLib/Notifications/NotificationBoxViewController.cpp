@@ -250,10 +250,11 @@ void NotificationBoxViewController::onNotificationAction(NotificationCardView* c
         }
         break;
     case NotificationActionType::print:
+        // The card stays until the job is printed: a cancelled print dialog leaves it to print again.
         if (manager) {
             manager->print(id);
         }
-        break;
+        return;
     case NotificationActionType::discard:
         if (manager) {
             manager->discardPrintFile(id);

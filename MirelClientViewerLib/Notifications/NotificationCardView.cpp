@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -45,6 +46,14 @@ QString percentText(double value) {
     return QString::asprintf("%.f%%", value);
 }
 
+// A label draws its text no higher than the font's ascent, but the accents on capitals rise above it in small sizes of
+// common fonts: "À l'instant" showed as "A l'instant". The label keeps room above the text for them.
+void makeRoomForAccents(QLabel* label) {
+    const QFontMetrics metrics(label->font());
+    const int rise = -metrics.tightBoundingRect(QStringLiteral("ÀÂÉÈÊÎÔÛ")).top() - metrics.ascent();
+    label->setContentsMargins(0, std::max(0, rise), 0, 0);
+}
+
 } // namespace
 
 NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactory> timerFactory,
@@ -70,6 +79,8 @@ NotificationCardView::NotificationCardView(std::shared_ptr<ICountdownTimerFactor
     smallFont.setPointSizeF(smallFont.pointSizeF() * 0.85);
     fTimestampLabel->setFont(smallFont);
     fTimestampLabel->setForegroundRole(QPalette::PlaceholderText);
+    makeRoomForAccents(fTitleLabel);
+    makeRoomForAccents(fTimestampLabel);
     fCloseButton->setText(QString(QChar(0x2715)));
     fCloseButton->setAutoRaise(true);
     fCloseButton->setToolTip(qt(translate("NotificationDismiss", "Dismiss")));

@@ -362,6 +362,7 @@ void NotificationManager::clearAllNotifications() {
     fileJobItems.clear();
     infoJobItems.clear();
     cardCache.clear();
+    pdfPrinter->closeDialog();
     if (popupWindowController) {
         popupWindowController->removeAllNotifications();
     }
@@ -463,6 +464,7 @@ void NotificationManager::downloadPrintFile(const std::string& id) {
     });
 }
 
+// The job stays until it has been printed: a cancelled dialog leaves its card to print again, fetched anew.
 void NotificationManager::print(const std::string& id) {
     if (deferToMainThread([id](NotificationManager& self) { self.print(id); })) {
         return;
@@ -475,9 +477,10 @@ void NotificationManager::print(const std::string& id) {
         }
         if (const auto& path = *fetched) {
             const auto url = QUrl::fromLocalFile(QString::fromStdString(*path));
-            onMainThread(weakSelf, [url, file = deletedWhenReleased(utility, url)](NotificationManager& self) {
-                self.printFile(url, file);
+            onMainThread(weakSelf, [id, url, file = deletedWhenReleased(utility, url)](NotificationManager& self) {
+                self.printFile(id, url, file);
             });
+            return;
         }
         onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });
     });
@@ -507,32 +510,53 @@ void NotificationManager::removePrintJob(const std::string& id) {
     LOG_INFO(logger, "Removed print job id {}. Remaining number of print jobs are: {}", id, printJobItems.size());
 }
 
-void NotificationManager::printFile(const QUrl& url) {
-    printFile(url, deletedWhenReleased(viewerUtility, url));
+void NotificationManager::printFile(const std::string& id, const QUrl& url) {
+    printFile(id, url, deletedWhenReleased(viewerUtility, url));
 }
 
-void NotificationManager::printFile(const QUrl& url, std::shared_ptr<void> deletedFile) {
+void NotificationManager::printFile(const std::string& id, const QUrl& url, std::shared_ptr<void> deletedFile) {
     const auto path = url.toLocalFile();
-    pdfPrinter->print(path, [logger = logger, deletedFile = std::move(deletedFile),
-                             name = path.toStdString()](PdfFilePrinter::Result result) {
-        switch (result) {
-        case PdfFilePrinter::Result::printed:
-            LOG_INFO(logger, "Printed {}", name);
-            break;
-        case PdfFilePrinter::Result::cancelled:
-            LOG_INFO(logger, "Printing of {} was cancelled", name);
-            break;
-        case PdfFilePrinter::Result::notPdf:
-            LOG_ERROR(logger, "Print file {} is not a PDF document; it is not printed", name);
-            break;
-        case PdfFilePrinter::Result::failed:
-            LOG_ERROR(logger, "The printer could not be opened to print {}", name);
-            break;
-        case PdfFilePrinter::Result::pageNotRendered:
-            LOG_ERROR(logger, "A page of {} could not be rendered; the print failed", name);
-            break;
-        }
-    });
+    auto viewer = viewerManager.lock();
+    QWidget* window = viewer ? viewer->getStreamingWindow() : nullptr;
+    const std::weak_ptr<NotificationManager> weakSelf = weak_from_this();
+    // The dialog answers later: the job is printed only if it is still there then, in this session.
+    const auto stillWanted = [weakSelf, id] {
+        const auto self = weakSelf.lock();
+        return self && self->printJobItems.count(id) > 0;
+    };
+    pdfPrinter->print(path, window, stillWanted,
+                      [weakSelf, id, logger = logger, deletedFile = std::move(deletedFile),
+                       name = path.toStdString()](PdfFilePrinter::Result result) {
+                          switch (result) {
+                          case PdfFilePrinter::Result::printed:
+                              LOG_INFO(logger, "Printed {}", name);
+                              break;
+                          case PdfFilePrinter::Result::cancelled:
+                              LOG_INFO(logger, "Printing of {} was cancelled; its job stays to print later", name);
+                              break;
+                          case PdfFilePrinter::Result::withdrawn:
+                              LOG_INFO(logger, "{} is not printed: its job is gone or another print is asked", name);
+                              break;
+                          case PdfFilePrinter::Result::notPdf:
+                              LOG_ERROR(logger, "Print file {} is not a PDF document; it is not printed", name);
+                              break;
+                          case PdfFilePrinter::Result::failed:
+                              LOG_ERROR(logger, "The printer could not be opened to print {}", name);
+                              break;
+                          case PdfFilePrinter::Result::pageNotRendered:
+                              LOG_ERROR(logger, "A page of {} could not be rendered; the print failed", name);
+                              break;
+                          }
+                          if (result != PdfFilePrinter::Result::printed) {
+                              return;
+                          }
+                          if (auto self = weakSelf.lock()) {
+                              self->removePrintJob(id);
+                              if (self->popupWindowController) {
+                                  self->popupWindowController->removeNotification(id);
+                              }
+                          }
+                      });
 }
 
 } // namespace skyloom

@@ -47,9 +47,10 @@ public:
 
     void onNotificationAdded();
     void removePrintJob(const std::string& id);
-    // Prints a fetched print file and deletes it once the print has ended, whether printed, cancelled, refused as no
-    // PDF document or failed. The pages are rendered off the main thread.
-    void printFile(const QUrl& url);
+    // Prints a fetched print file of the job and deletes it once the print has ended, whether printed, cancelled,
+    // refused as no PDF document or failed. Only a printed job leaves, with its card. The pages are rendered off the
+    // main thread.
+    void printFile(const std::string& id, const QUrl& url);
 
 private:
     // True when the operation was handed to the main thread because the caller is elsewhere.
@@ -58,7 +59,7 @@ private:
     std::shared_ptr<Printer> printerForAction();
     void runPrintTask(std::function<void(Printer&, const std::weak_ptr<NotificationManager>&)> task);
     // The same with the file's deletion held: it comes when the print's last holder lets go.
-    void printFile(const QUrl& url, std::shared_ptr<void> deletedFile);
+    void printFile(const std::string& id, const QUrl& url, std::shared_ptr<void> deletedFile);
     void sendCard(const std::string& id, const NotificationCard& card);
     void refreshToolbar();
 

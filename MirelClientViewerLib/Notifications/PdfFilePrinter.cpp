@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace skyloom {
 
@@ -123,13 +124,38 @@ PdfFilePrinter::PdfFilePrinter() : PdfFilePrinter(systemPrintDialog()) {}
 PdfFilePrinter::PdfFilePrinter(PrintDialog dialog) : fDialog(std::move(dialog)) {}
 
 PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
-    return [](QPrinter& printer) {
-        QPrintDialog dialog(&printer);
-        return dialog.exec() == QDialog::Accepted;
+    return [](QWidget* parent, const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> answer) {
+        auto* dialog = new QPrintDialog(printer.get(), parent);
+        dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+        // Answered once: by the user, or as cancelled when the window it is over goes first and takes it along.
+        auto once = std::make_shared<std::function<void(bool)>>(std::move(answer));
+        const auto reply = [once](bool accepted) {
+            if (auto pending = std::exchange(*once, nullptr)) {
+                pending(accepted);
+            }
+        };
+        // The printer is held until the dialog that reads it is gone.
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, reply, printer](int result) {
+            dialog->deleteLater();
+            reply(result == QDialog::Accepted);
+        });
+        QObject::connect(dialog, &QObject::destroyed, [reply] { reply(false); });
+        dialog->open();
+        return QPointer<QDialog>(dialog);
     };
 }
 
-void PdfFilePrinter::print(const QString& path, Done done) const {
+void PdfFilePrinter::closeDialog() {
+    if (fOpenDialog) {
+        fOpenDialog->reject();
+    }
+}
+
+void PdfFilePrinter::print(const QString& path, QWidget* parent, StillWanted stillWanted, Done done) {
+    if (fOpenDialog) {
+        done(Result::withdrawn);
+        return;
+    }
     if (!startsLikePdf(path)) {
         done(Result::notPdf);
         return;
@@ -147,21 +173,29 @@ void PdfFilePrinter::print(const QString& path, Done done) const {
     printer->setFullPage(true);
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     printer->setFromTo(1, pageCount);
-    if (!fDialog(*printer)) {
-        done(Result::cancelled);
-        return;
-    }
-    const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
-    const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
-    WaitingThreadPool::shared().start([path, printer, first, last, done = std::move(done)] {
-        const auto result = printPages(path, *printer, first, last);
-        if (!result) {
-            LOG_WARNING(LogManager::defaultLogger(),
-                        "A print job was given up as the client quit: nothing was printed");
+    auto answer = [path, printer, pageCount, stillWanted = std::move(stillWanted),
+                   done = std::move(done)](bool accepted) {
+        if (!accepted) {
+            done(Result::cancelled);
             return;
         }
-        performOnMainThread([done, result = *result] { done(result); });
-    });
+        if (stillWanted && !stillWanted()) {
+            done(Result::withdrawn);
+            return;
+        }
+        const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
+        const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
+        WaitingThreadPool::shared().start([path, printer, first, last, done] {
+            const auto result = printPages(path, *printer, first, last);
+            if (!result) {
+                LOG_WARNING(LogManager::defaultLogger(),
+                            "A print job was given up as the client quit: nothing was printed");
+                return;
+            }
+            performOnMainThread([done, result = *result] { done(result); });
+        });
+    };
+    fOpenDialog = fDialog(parent, printer, std::move(answer));
 }
 
 } // namespace skyloom

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
+class QDialog;
 class QPrinter;
+class QWidget;
 
 namespace skyloom {
 
@@ -18,7 +22,10 @@ namespace skyloom {
 // than kMostDotsPerInch, and never more than kMostImagePixels, so memory and time follow the paper and the number
 // of pages, never the sizes the file states.
 //
-// Threads: print is called on the main thread, which shows the modal dialog; the pages are rendered and sent to the
+// The dialog opens window-modal over the caller's window and answers later; by then the job may have gone (the session
+// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time.
+//
+// Threads: print is called on the main thread, which opens the dialog; the pages are rendered and sent to the
 // printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the
 // main thread's painting waits for; done is called back on the main thread. When the client quits meanwhile, the job
 // goes on for kFinishingTimeAtQuit and then gives up (the printer gets nothing of it); done is never called once the
@@ -26,12 +33,17 @@ namespace skyloom {
 class PdfFilePrinter {
 public:
     // failed: the printer could not be opened. pageNotRendered: a page of the chosen range could not be loaded or
-    // rendered; a page found broken before printing starts sends nothing to the printer.
-    enum class Result { printed, cancelled, notPdf, failed, pageNotRendered };
+    // rendered; a page found broken before printing starts sends nothing to the printer. withdrawn: the job went
+    // away while the dialog was open, or another dialog was open already.
+    enum class Result { printed, cancelled, notPdf, failed, pageNotRendered, withdrawn };
 
-    // Shows the dialog for the prepared printer; true when the user chose to print.
-    using PrintDialog = std::function<bool(QPrinter&)>;
+    // Opens the dialog for the prepared printer over parent and calls answer once, true when the user chose to print.
+    // Gives the dialog while it is open, null when it answered at once.
+    using PrintDialog = std::function<QPointer<QDialog>(QWidget* parent, const std::shared_ptr<QPrinter>& printer,
+                                                        std::function<void(bool)> answer)>;
     using Done = std::function<void(Result)>;
+    // Whether what is printed still stands when the dialog answers.
+    using StillWanted = std::function<bool()>;
 
     static constexpr double kMostDotsPerInch = 300.0;
     // 64 MiB of pixels: A4 and Letter at the full density, larger paper a little coarser.
@@ -42,14 +54,17 @@ public:
     PdfFilePrinter();
     explicit PdfFilePrinter(PrintDialog dialog);
 
-    // Runs done once with the outcome: at once when nothing is printed (cancelled, no PDF document), else when the
-    // last page has gone to the printer.
-    void print(const QString& path, Done done) const;
+    // Runs done once with the outcome: when the dialog answers if nothing is printed (cancelled, withdrawn), at once
+    // for no PDF document, else when the last page has gone to the printer.
+    void print(const QString& path, QWidget* parent, StillWanted stillWanted, Done done);
+    // Closes the open dialog as cancelled: whoever ends the session closes its questions.
+    void closeDialog();
 
     static PrintDialog systemPrintDialog();
 
 private:
     PrintDialog fDialog;
+    QPointer<QDialog> fOpenDialog;
 };
 
 } // namespace skyloom

@@ -2,6 +2,7 @@
 
 #include "UserSettings/SettingsControls.h"
 #include "Viewer/LocalMicrophone.h"
+#include "Viewer/MissingDeviceNotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,8 +94,12 @@ void AudioVideoViewController::reloadWebcamDevices() {
             marked = index;
         }
     }
-    // The popup shows the active webcam, and nothing when none is known.
+    // The popup shows the active webcam, and nothing when none is known; an empty one in a session that allows a
+    // webcam says that none was found, as the microphone's switch does.
     videoDevicesPopupButton->setCurrentIndex(marked);
+    const bool noneFound = fWebcamDevices.empty() && viewer && viewer->isWebcamAvailable();
+    videoDevicesPopupButton->setPlaceholderText(
+        noneFound ? QString::fromStdString(translate("UserSettings_NoWebcamFound", "No camera found")) : QString());
 }
 
 void AudioVideoViewController::updateRememberAVSettingsSwitch() {
@@ -150,7 +155,9 @@ void AudioVideoViewController::webcamSwitchToggled() {
     std::string name;
     if (webcamSwitch->isChecked()) {
         LOG_INFO(logger, "Enabling webcam for streaming session");
-        if (!fWebcamDevices.empty() && attach(*viewer, fWebcamDevices.front())) {
+        if (fWebcamDevices.empty()) {
+            tellNoCameraFound(*viewer);
+        } else if (attach(*viewer, fWebcamDevices.front())) {
             attached = true;
             name = fWebcamDevices.front().name();
         }

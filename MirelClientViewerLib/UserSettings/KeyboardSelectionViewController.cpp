@@ -33,8 +33,9 @@ void KeyboardSelectionViewController::loadView(QVBoxLayout* layout) {
     addDescription(layout, "UserSettings_RelativeMouseDescription",
                    "Sends mouse movements instead of positions, for applications such as games and 3D tools that "
                    "capture the pointer.");
+    // The toolbar only offers the way out of the mode; the session's shortcut switches it both ways.
     addDescription(layout, "UserSettings_RelativeMouseShortcutDescription",
-                   "Relative mouse mode can also be switched from the streaming window's toolbar.");
+                   "During a session, Ctrl + Shift + F8 also switches relative mouse mode on or off.");
 
     QObject::connect(popupOptionKey, &QComboBox::activated, popupOptionKey, [this] { onPopupOptionKeySelection(); });
     QObject::connect(popupCommandKey, &QComboBox::activated, popupCommandKey, [this] { onPopupCommandKeySelection(); });

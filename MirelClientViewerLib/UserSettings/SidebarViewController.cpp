@@ -88,10 +88,11 @@ void SidebarViewController::applyButtonStyle(QPushButton* button, bool selected)
     // The selected button is light in both appearances, so its text is black in both.
     const QColor text = selected || !dark ? Qt::black : Qt::white;
     button->setChecked(selected);
+    // The button the keyboard is on is ringed in the highlight colour: Tab moves through the pages.
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 8px; border-radius: 6px; "
                                          "border: 1px solid %1; background-color: %1; color: %2; }"
-                                         "QPushButton:focus { outline: none; }")
-                              .arg(fill.name(), text.name()));
+                                         "QPushButton:focus { outline: none; border: 2px solid %3; }")
+                              .arg(fill.name(), text.name(), palette().color(QPalette::Highlight).name()));
 }
 
 void SidebarViewController::removeButtons() {

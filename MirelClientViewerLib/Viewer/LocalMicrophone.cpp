@@ -1,6 +1,6 @@
 #include "Viewer/LocalMicrophone.h"
 
-#include "Interfaces/IViewerManager.h"
+#include "Viewer/MissingDeviceNotice.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -29,14 +29,7 @@ bool microphoneMaySwitchOn(IViewerManager& viewer) {
     if (hasLocalMicrophone()) {
         return true;
     }
-    const auto delegate = viewer.mirelViewerDelegate();
-    const auto label = [&](const std::string& key, const std::string& defaultText) {
-        return delegate ? delegate->onTranslationRequest(ViewerTranslateType::label, key, defaultText) : defaultText;
-    };
-    viewer.showInfoNotification(label("Microphone", "Microphone"),
-                                label("NoMicrophoneFound", "No microphone was found on this computer. Connect one, "
-                                                           "then choose the microphone button again."));
-    viewer.showNotificationWindow();
+    tellNoMicrophoneFound(viewer);
     return false;
 }
 

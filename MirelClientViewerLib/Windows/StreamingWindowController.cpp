@@ -2,6 +2,7 @@
 
 #include "Toolbar/ViewerToolbar.h"
 #include "Viewer/LocalMicrophone.h"
+#include "Viewer/MissingDeviceNotice.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 
@@ -444,10 +445,7 @@ void StreamingWindowController::toggleWebcam(IViewerManager& viewerManager) {
     const auto devices = viewerManager.getWebcamDevices();
     if (devices.empty()) {
         // The button would otherwise do nothing at all: the notifications say why.
-        viewerManager.showInfoNotification(translate("Camera", "Camera"),
-                                           translate("NoCameraFound", "No camera was found on this computer. Connect "
-                                                                      "one, then choose the camera button again."));
-        viewerManager.showNotificationWindow();
+        tellNoCameraFound(viewerManager);
         return;
     }
     const DeviceEntity& first = devices.front();

@@ -14,9 +14,8 @@ void StandardUserDriver::showUpdateFound(const AppcastItem& item, const std::str
                                          std::function<void(UpdateChoice)> reply) {
     delete fAlert;
     fAlert = new UpdateAlert(item, currentVersion, fFetcher, std::move(reply));
+    // Shown above the application's windows, leaving the keyboard where the user types.
     fAlert->show();
-    fAlert->raise();
-    fAlert->activateWindow();
 }
 
 } // namespace softwareupdate

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -57,7 +56,6 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     fLaterButton = new QPushButton(tr("Later"), this);
     const bool hasReleasePage = fItem.infoURL && HttpsFetcher::isHttpsUrl(*fItem.infoURL);
     fReleasePageButton->setEnabled(hasReleasePage);
-    fReleasePageButton->setDefault(hasReleasePage);
     connect(fReleasePageButton, &QPushButton::clicked, this, [this] { choose(UpdateChoice::openReleasePage); });
     connect(fLaterButton, &QPushButton::clicked, this, [this] { choose(UpdateChoice::later); });
 
@@ -73,36 +71,12 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     layout->addLayout(buttons);
 
     loadReleaseNotes(fetcher);
-    // A window the application opens after this one (a session that reconnects at start) would cover it.
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
-    const auto type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Hide) || !isVisible()) {
-        return false;
-    }
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (window == nullptr || window == this || !window->isWindow() || window->windowType() != Qt::Window) {
-        return false;
-    }
-    // A window shown after this one would cover it; when the window this one stays above goes, another one that
-    // is still there takes its place.
-    if (type == QEvent::Hide && window != fAbove) {
-        return false;
-    }
-    QPointer<QWidget> changed(window);
-    QMetaObject::invokeMethod(
-        this,
-        [this, changed, shown = type == QEvent::Show] {
-            if (shown && changed && changed->isVisible()) {
-                stayAbove(changed);
-            } else if (!shown) {
-                stayAbove(windowInFront());
-            }
-        },
-        Qt::QueuedConnection);
-    return false;
+    // A window the application opens after this one (a session that reconnects at start) would cover it. Kept above
+    // by the window manager, set once: moving it above each new window would show it again and take the keyboard
+    // from the window the user just opened. It never takes the keyboard by itself, and no button answers a Return
+    // typed for another window.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 // The application's window the user looks at: the active one, else a visible one.
@@ -120,28 +94,12 @@ QWidget* UpdateAlert::windowInFront() const {
 }
 
 void UpdateAlert::showEvent(QShowEvent* event) {
-    // Read by the window manager when the window is mapped, which follows this event.
-    if (!fAbove || !fAbove->isVisible()) {
-        fAbove = windowInFront();
-    }
-    if (fAbove && windowHandle() != nullptr) {
-        windowHandle()->setTransientParent(fAbove->windowHandle());
+    // Read by the window manager when the window is mapped, which follows this event: the window opens over the one
+    // the user looks at.
+    if (auto* front = windowInFront(); front != nullptr && windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(front->windowHandle());
     }
     QDialog::showEvent(event);
-}
-
-// The window manager keeps a window above the one it is transient for. The link is read when the window is mapped,
-// so a visible window is shown again to take it.
-void UpdateAlert::stayAbove(QWidget* window) {
-    if (window == nullptr || !isVisible() || windowHandle() == nullptr || window->windowHandle() == nullptr ||
-        windowHandle()->transientParent() == window->windowHandle()) {
-        return;
-    }
-    fAbove = window;
-    hide();
-    show();
-    raise();
-    activateWindow();
 }
 
 UpdateAlert::~UpdateAlert() {

@@ -5,7 +5,6 @@
 #include "IUserDriver.h"
 
 #include <QDialog>
-#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -21,7 +20,8 @@ namespace softwareupdate {
 // plain text (read over https in the background, so the window shows at
 // once), and a button that opens the release page in the browser. Closing the
 // window in any other way means "later". While it is open it stays above the
-// application's windows that open after it. Main thread only.
+// application's windows that open after it, without taking the keyboard from
+// them. Main thread only.
 class UpdateAlert : public QDialog {
     Q_OBJECT
 
@@ -32,8 +32,6 @@ public:
 
     // Closing the window is "later".
     void reject() override;
-    // Keeps the window above an application window opened after it.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QString releaseNotesText() const;
     QPushButton* releasePageButton() const { return fReleasePageButton; }
@@ -55,7 +53,6 @@ private:
     void showReleaseNotes(const QString& text);
     void choose(UpdateChoice choice);
     void openReleasePage();
-    void stayAbove(QWidget* window);
     QWidget* windowInFront() const;
 
     AppcastItem fItem;
@@ -66,8 +63,6 @@ private:
     QPlainTextEdit* fReleaseNotes = nullptr;
     QPushButton* fReleasePageButton = nullptr;
     QPushButton* fLaterButton = nullptr;
-    // The application window this one is kept above.
-    QPointer<QWidget> fAbove;
 };
 
 } // namespace softwareupdate

@@ -122,6 +122,8 @@ public:
     void startStreaming(const std::optional<std::string>& appId) override;
     std::shared_ptr<ViewerClientInfo> createViewerClientInfo(const PreSessionData& preSessionData) const;
     std::shared_ptr<ViewerUserSettings> createViewerUserSettings() const;
+    // Whose sessions the portal holds now: the signed-in user on the stack.
+    std::string sessionOwner() const;
 
     // ---- Reconnect, stop and close ----
     ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) override;
@@ -256,11 +258,14 @@ private:
     std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
     bool fWindowsReady = false;
     std::optional<std::string> fPendingLaunchUrl;
-    // The name of the application the current session streams, and the name a reconnect the user chose keeps
-    // for the starts that bring the dropped session back: the portal page and the catalog start it again without
-    // naming its application. Both go when the session is closed.
+    // The name of the application the current session streams, and the name kept for the starts that bring a
+    // session back (a reconnect the user chose, or a session the user left running, which the catalog finds on the
+    // portal and reconnects): the portal page and the catalog start it again without naming its application. The
+    // kept name belongs to the sign-in that left the session (fReconnectedApplicationOwner) and goes when the
+    // session is ended.
     std::string fStreamedApplicationName;
     std::optional<std::string> fReconnectedApplicationName;
+    std::string fReconnectedApplicationOwner;
     // The application's quit, waiting for the sessions being closed, and how many closes are still under way
     // (each close counts from its start until it has finished on the main thread). Main thread only.
     std::function<void()> fQuitAfterClose;

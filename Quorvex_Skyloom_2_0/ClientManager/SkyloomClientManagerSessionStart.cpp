@@ -54,6 +54,10 @@ std::shared_ptr<ViewerClientInfo> SkyloomClientManager::createViewerClientInfo(c
     return client;
 }
 
+std::string SkyloomClientManager::sessionOwner() const {
+    return currentUserContext->userName().value_or("") + '\n' + currentUserContext->stackName().value_or("");
+}
+
 std::shared_ptr<ViewerUserSettings> SkyloomClientManager::createViewerUserSettings() const {
     auto settings = std::make_shared<ViewerUserSettings>();
     settings->RememberAVSettingsForEachSession = settingsService->rememberAudioVideoSettingsForEachSession();
@@ -74,11 +78,12 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
     }
     auto client = createViewerClientInfo(*preSessionData);
     client->applicationName = launchedApplicationDisplayName(currentUserContext->catalogs(), appId);
+    const auto owner = sessionOwner();
     {
         std::lock_guard lock(fMutex);
         if (!client->applicationName.empty()) {
             fReconnectedApplicationName.reset();
-        } else if (fReconnectedApplicationName) {
+        } else if (fReconnectedApplicationName && fReconnectedApplicationOwner == owner) {
             client->applicationName = *fReconnectedApplicationName;
         }
     }
@@ -174,7 +179,11 @@ void SkyloomClientManager::launchAppAsync(const std::string& appId, const std::o
         tellFailed();
         return;
     }
-    tell([starting](MirelViewer& viewer) { viewer.hideStreamingNotice(starting); });
+    // The application may open behind others in the stream, or the answer come at once: the notice says that the
+    // click did something, for a while, rather than vanishing before it could be read.
+    const auto started = replacingOccurrences(
+        TranslationMessages::localize("ApplicationStarted", "{0} started in your session."), "{0}", name);
+    tell([started](MirelViewer& viewer) { viewer.showStreamingNotice(started, false); });
 }
 
 // The overlay goes up on the main thread; the logon itself waits here, on

@@ -179,6 +179,52 @@ TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionA
     EXPECT_FALSE(enabled(Tag::actions)) << "nothing selected in the read-only root";
 }
 
+// Asked for again while it is open behind the streaming window (the notifications raised that one over it), the
+// browser comes forward as the user left it: at its place and size, in its folder, not centred anew at the root.
+TEST_F(FileStorageManagerWindowTest, AskedForAgainWhileOpenItComesBackWhereItWasInItsFolder) {
+    start(true, true);
+    EXPECT_CALL(*viewer, centerOnStreamingWindow(testing::_, false)).Times(1);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    ASSERT_TRUE(waitUntil([&] { return !controller->storageItems().empty(); }));
+    selectOnly(0);
+    controller->openFolderAction();
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder"; }));
+    browser->window()->setGeometry(QRect(120, 80, 700, 500));
+    const QRect placed = browser->window()->geometry();
+
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller->currentFolder(), "Home Folder");
+    EXPECT_EQ(browser->window()->geometry(), placed);
+    EXPECT_TRUE(browser->window()->isVisible());
+    browser->window()->hide();
+}
+
+// In the read-only top level, Delete and the actions are off: the window says why below the listing and on both items,
+// and says nothing of it in a folder the user may change.
+TEST_F(FileStorageManagerWindowTest, AReadOnlyFolderSaysWhyDeleteAndActionsAreOff) {
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    ASSERT_TRUE(waitUntil([&] { return !controller->storageItems().empty(); }));
+    auto* note = browser->readOnlyNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains("read-only")) << note->text().toStdString();
+    for (const auto tag : {Tag::deleteItem, Tag::actions}) {
+        EXPECT_TRUE(browser->item(tag)->toolTip().contains(note->text())) << tag;
+    }
+
+    selectOnly(0);
+    controller->openFolderAction();
+    ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder"; }));
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(browser->item(Tag::deleteItem)->toolTip(), "Delete");
+    EXPECT_EQ(browser->item(Tag::actions)->toolTip(), "Actions");
+    browser->window()->hide();
+}
+
 TEST_F(FileStorageManagerWindowTest, AlertsAreWindowModalAndEndWithTheWindow) {
     start(true, true);
     browser->showAlert("Invalid file name", "x");

@@ -163,7 +163,9 @@ TEST(NotificationBoxViewControllerTests, ClearAllRemovesEveryCardAndForgetsEachJ
     EXPECT_TRUE(f.box.cardViews().empty());
 }
 
-TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndTakeTheCardAway) {
+// Download and Discard take the card away at once; Print leaves it until the job has been printed, so that a cancelled
+// print dialog leaves the job to print again.
+TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndOnlyPrintKeepsTheCard) {
     NotificationBoxFixture f;
     auto print = card("p", at(10, 0), NotificationCategory::flashbar);
     print.actions = {Action::print, Action::download, Action::discard};
@@ -172,7 +174,6 @@ TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndTakeTheCar
     EXPECT_CALL(*f.manager, discardPrintFile("p"));
     EXPECT_CALL(*f.manager, removeJob("p"));
     EXPECT_CALL(*f.manager, print("q"));
-    EXPECT_CALL(*f.manager, removeJob("q"));
     EXPECT_CALL(*f.manager, downloadPrintFile("r"));
     EXPECT_CALL(*f.manager, removeJob("r"));
     auto views = f.box.cardViews();
@@ -180,7 +181,7 @@ TEST(NotificationBoxViewControllerTests, PrintActionsGoToTheManagerAndTakeTheCar
     f.box.onNotificationAction(views[2], "q", Action::print);
     f.box.onNotificationAction(views[1], "r", Action::download);
     f.box.onNotificationAction(views[0], "s", Action::preview);
-    EXPECT_EQ(f.titles(), std::vector<std::string>{"Card s"});
+    EXPECT_EQ(f.titles(), (std::vector<std::string>{"Card s", "Card q"}));
 }
 
 TEST(NotificationBoxViewControllerTests, ADownloadedFileOpensWhereItWasWrittenAndOnlyInsideTheOwnFolders) {

@@ -3,6 +3,7 @@
 #include "MirelClientViewerLib/Support/ManualCountdownTimerFactory.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -45,6 +46,36 @@ QStringList items(QComboBox* box) {
         texts << box->itemText(i);
     }
     return texts;
+}
+
+// How many pixels of the label's picture differ in ink between the two texts.
+int inkDifference(QLabel* label, const QString& first, const QString& second) {
+    const auto picture = [label](const QString& text) {
+        label->setText(text);
+        label->resize(label->sizeHint());
+        return label->grab().toImage();
+    };
+    const QImage a = picture(first);
+    const QImage b = picture(second);
+    int differing = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 16 ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// The accent of a capital rises above the small font's ascent; the time and the title still show it: "À l'instant"
+// must not read "A l'instant".
+TEST(NotificationCardViewTests, AccentsOnCapitalsAreShownWhole) {
+    NotificationCardFixture f;
+    f.view.resize(600, 120);
+    f.view.show();
+    for (auto* label : {f.view.timestampLabel(), f.view.titleLabel()}) {
+        EXPECT_GE(inkDifference(label, QStringLiteral("À l'instant"), QStringLiteral("A l'instant")), 3)
+            << label->font().pointSizeF();
+    }
 }
 
 TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {

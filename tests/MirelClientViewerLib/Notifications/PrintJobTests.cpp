@@ -12,8 +12,11 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,18 +52,30 @@ using Result = PdfFilePrinter::Result;
 struct PrintToFile {
     std::filesystem::path output;
     int dialogs = 0;
+    // The next dialogs that the user cancels.
+    int cancels = 0;
+    // When set, the dialog keeps its answer here for the test to give, as a user who takes their time.
+    std::function<void(bool)>* heldAnswer = nullptr;
     bool zeroMargins = false;
     bool fullPage = false;
 
     PdfFilePrinter::PrintDialog dialog() {
-        return [this](QPrinter& printer) {
+        return [this](QWidget*, const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> answer) {
             ++dialogs;
-            zeroMargins = printer.pageLayout().margins().isNull();
-            fullPage = printer.fullPage();
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(QString::fromStdString(output.string()));
-            printer.setPageSize(QPageSize(QPageSize::A4));
-            return true;
+            zeroMargins = printer->pageLayout().margins().isNull();
+            fullPage = printer->fullPage();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(output.string()));
+            printer->setPageSize(QPageSize(QPageSize::A4));
+            if (heldAnswer != nullptr) {
+                *heldAnswer = std::move(answer);
+            } else if (cancels > 0) {
+                --cancels;
+                answer(false);
+            } else {
+                answer(true);
+            }
+            return QPointer<QDialog>();
         };
     }
 };
@@ -71,9 +86,9 @@ struct PrintRun {
     bool endedBeforeReturning = false;
 };
 
-PrintRun printAndWait(const PdfFilePrinter& printer, const std::filesystem::path& path) {
+PrintRun printAndWait(PdfFilePrinter& printer, const std::filesystem::path& path) {
     auto result = std::make_shared<std::optional<Result>>();
-    printer.print(QString::fromStdString(path.string()), [result](Result outcome) { *result = outcome; });
+    printer.print(QString::fromStdString(path.string()), nullptr, {}, [result](Result outcome) { *result = outcome; });
     PrintRun run{std::nullopt, result->has_value()};
     test::waitUntil([&] { return result->has_value(); }, 60000);
     run.result = *result;
@@ -181,11 +196,12 @@ TEST(PrintJobTests, PrintsWaitingForThePrinterLeaveQtsGlobalPoolFree) {
         spools.push_back(std::make_unique<PrintToFile>(PrintToFile{folder.file("spool-" + std::to_string(print))}));
         ASSERT_EQ(mkfifo(spools.back()->output.c_str(), 0600), 0);
         printers.push_back(std::make_unique<PdfFilePrinter>(spools.back()->dialog()));
-        printers.back()->print(QString::fromStdString(folder.file("job.pdf").string()), [printed](Result result) {
-            if (result == Result::printed) {
-                ++*printed;
-            }
-        });
+        printers.back()->print(QString::fromStdString(folder.file("job.pdf").string()), nullptr, {},
+                               [printed](Result result) {
+                                   if (result == Result::printed) {
+                                       ++*printed;
+                                   }
+                               });
     }
     // The spools are read once the fill is done, or after a while should it wait for them: the test fails rather
     // than hangs.
@@ -226,9 +242,10 @@ TEST(PrintJobTests, CancelledOrNoPdfPrintsNothing) {
     writePdf(folder.file("job.pdf"), 1);
     test::writeFile(folder.file("job.txt"), "%PDF- is not enough to make a document");
     int dialogs = 0;
-    PdfFilePrinter cancelling([&](QPrinter&) {
+    PdfFilePrinter cancelling([&](QWidget*, const std::shared_ptr<QPrinter>&, std::function<void(bool)> answer) {
         ++dialogs;
-        return false;
+        answer(false);
+        return QPointer<QDialog>();
     });
     EXPECT_EQ(printAndWait(cancelling, folder.file("job.pdf")).result, Result::cancelled);
     EXPECT_EQ(printAndWait(cancelling, folder.file("job.txt")).result, Result::notPdf);
@@ -325,6 +342,81 @@ TEST(PrintJobTests, AQuitWhileAPrintIsRenderedGivesItUpInTimeAndLeavesNoFile) {
             std::_Exit(rendering && poolsEnded && gaveUp && !printed && !std::filesystem::exists(fetched) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Cancelling the print dialog keeps the job, to print later: its next Print fetches and prints it, and only then do the
+// job and its card go.
+TEST(PrintJobTests, ACancelledPrintKeepsTheJobUntilItIsPrinted) {
+    PrintFixture f;
+    const auto fetched = f.folder.file("fetched.pdf");
+    writePdf(fetched, 1);
+    f.printer->answer(fetched.string());
+    f.target.cancels = 1;
+    EXPECT_CALL(*f.popup, removeNotification("res-1")).Times(0);
+
+    f.manager->print("res-1");
+    ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.manager->getPrintJobCount(), 1);
+    EXPECT_THAT(f.log.text(), HasSubstr("was cancelled"));
+    EXPECT_FALSE(std::filesystem::exists(f.target.output));
+    ::testing::Mock::VerifyAndClearExpectations(f.popup.get());
+
+    writePdf(fetched, 1);
+    EXPECT_CALL(*f.popup, removeNotification("res-1"));
+    f.manager->print("res-1");
+    ASSERT_TRUE(test::waitUntil([&] { return f.manager->getPrintJobCount() == 0; }));
+    EXPECT_EQ(pdfPageCount(f.target.output), 1);
+    EXPECT_FALSE(std::filesystem::exists(fetched));
+    EXPECT_EQ(f.printer->retrieved(), (std::vector<std::string>{"res-1", "res-1"}));
+}
+
+// The dialog answers after the user took their time; a job discarded or cleared with its session meanwhile is not
+// printed then.
+TEST(PrintJobTests, ADialogAnsweredAfterItsJobWentPrintsNothing) {
+    PrintFixture f;
+    std::function<void(bool)> answer;
+    f.target.heldAnswer = &answer;
+    const auto fetched = f.folder.file("fetched.pdf");
+    writePdf(fetched, 1);
+    f.printer->answer(fetched.string());
+
+    f.manager->print("res-1");
+    ASSERT_TRUE(test::waitUntil([&] { return answer != nullptr; }));
+    f.manager->removeJob("res-1");
+    answer(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
+    EXPECT_EQ(f.target.dialogs, 1);
+    EXPECT_FALSE(std::filesystem::exists(f.target.output));
+    EXPECT_THAT(f.log.text(), Not(HasSubstr("Printed ")));
+}
+
+// The system's print dialog opens window-modal over the given window and print returns at once, the answer coming
+// later; closing the session's questions closes it as cancelled.
+TEST(PrintJobTests, ThePrintDialogOpensOverTheWindowWithoutWaitingForItsAnswer) {
+    test::TemporaryFolder folder;
+    writePdf(folder.file("job.pdf"), 1);
+    QWidget window;
+    window.show();
+    // Were the dialog to wait for its answer, it would be closed after a while so that the test fails, not hangs.
+    QTimer::singleShot(5000, &window, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    PdfFilePrinter printer;
+    std::optional<Result> result;
+    printer.print(QString::fromStdString(folder.file("job.pdf").string()), &window, {},
+                  [&](Result outcome) { result = outcome; });
+    EXPECT_FALSE(result.has_value()) << "print waited for the dialog's answer";
+    QPrintDialog* dialog = window.findChild<QPrintDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+
+    printer.closeDialog();
+    EXPECT_EQ(result, Result::cancelled);
+    EXPECT_TRUE(test::waitUntil([&] { return window.findChild<QPrintDialog*>() == nullptr; }));
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {

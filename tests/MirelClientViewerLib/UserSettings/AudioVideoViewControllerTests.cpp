@@ -140,6 +140,29 @@ TEST(AudioVideoViewControllerTests, TheMicrophoneStaysOffOnAComputerWithoutOne) 
     EXPECT_FALSE(fake.microphone);
 }
 
+// On a computer without a camera the drop-down says so rather than stay empty, and switching the webcam on tells why
+// nothing is attached in the session's notifications, as the microphone's switch and the camera's button do.
+TEST(AudioVideoViewControllerTests, WithoutACameraTheDropDownAndTheSwitchSayNoneWasFound) {
+    SessionViewer fake;
+    fake.devices.clear();
+    AudioVideoViewController page(fake.viewer);
+    page.view()->show();
+    auto* popup = test::control<QComboBox>(page.view(), "videoDevicesPopupButton");
+    EXPECT_EQ(popup->placeholderText(), "No camera found");
+    EXPECT_CALL(*fake.viewer, showInfoNotification("Camera", ::testing::HasSubstr("No camera was found")));
+    EXPECT_CALL(*fake.viewer, showNotificationWindow());
+
+    auto* webcamSwitch = test::control<QCheckBox>(page.view(), "webcamSwitch");
+    webcamSwitch->setChecked(true);
+    page.webcamSwitchToggled();
+    EXPECT_FALSE(webcamSwitch->isChecked());
+
+    SessionViewer withCamera;
+    AudioVideoViewController cameraPage(withCamera.viewer);
+    cameraPage.view()->show();
+    EXPECT_EQ(test::control<QComboBox>(cameraPage.view(), "videoDevicesPopupButton")->placeholderText(), "");
+}
+
 TEST(AudioVideoViewControllerTests, RememberingOnWithAnAttachedWebcamReportsItsName) {
     SessionViewer fake;
     AudioVideoViewController page(fake.viewer);

@@ -10,6 +10,7 @@
 #include "TestSupport/TranslucentFill.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QWindow>
 #include <QMessageBox>
@@ -301,30 +302,46 @@ TEST(UpdateAlertTest, AReleasePageNoBrowserTookShowsItsAddressToCopy) {
     notice->close();
 }
 
-// The update window stays above the application's window the user looks at: the main window it opened over, a
-// window opened after it (a session reconnected at start), and the main window again once that one closes.
-TEST(UpdateAlertTest, StaysAboveTheApplicationWindowInFront) {
+// Counts the times a window is shown.
+struct ShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show ? 1 : 0;
+        return false;
+    }
+};
+
+// The update window opens over the application's window the user looks at and is kept above the windows opened after
+// it (a session reconnected at start, the settings window) by the window manager, once: it is not shown again for
+// each of them, and the window the user opened keeps the keyboard, so that a Return typed there never answers the
+// offer.
+TEST(UpdateAlertTest, StaysAboveLaterWindowsWithoutTakingTheirKeyboard) {
     AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
     QWidget main;
     main.show();
+    main.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &main; }));
     UpdateAlert alert(item, "2.0.0", trustingTestCa(), [](UpdateChoice) {});
+    ShowCounter counter;
+    alert.installEventFilter(&counter);
     alert.show();
     EXPECT_EQ(alert.windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_TRUE(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(alert.releasePageButton()->isDefault());
 
-    auto streaming = std::make_unique<QWidget>();
-    streaming->show();
-    ASSERT_TRUE(waitUntil([&] { return alert.windowHandle()->transientParent() == streaming->windowHandle(); }));
-    EXPECT_TRUE(alert.isVisible());
-
-    QWidget popup(nullptr, Qt::Popup);
-    popup.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(alert.windowHandle()->transientParent(), streaming->windowHandle()) << "a pop-up is no window to cover";
-
-    streaming->hide();
-    ASSERT_TRUE(waitUntil([&] { return alert.windowHandle()->transientParent() == main.windowHandle(); }));
-    streaming.reset();
-    EXPECT_TRUE(alert.isVisible());
+    for (const char* opened : {"streaming", "settings"}) {
+        SCOPED_TRACE(opened);
+        QWidget window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+        EXPECT_EQ(counter.shows, 1);
+        EXPECT_TRUE(alert.isVisible());
+    }
 }
 
 TEST(UpdateAlertTest, NeitherReadsNorOpensAddressesThatAreNotHttps) {

@@ -71,7 +71,7 @@ TEST_F(ClientManagerTest, ALogonOverTheSessionsDataChannelReturnsTheInstancesAns
 
 // An application started in the running session (from the catalog or the applications menu) shows in the stream only
 // once the instance opened it: until the instance answers, the streaming window is brought forward with a notice
-// naming the application; one the session could not start is said to have failed, in a notice that goes by itself.
+// naming the application; then a notice that goes by itself says it started, or that the session could not start it.
 TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheInstanceAnswers) {
     const struct {
         const char* appId;
@@ -79,7 +79,10 @@ TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheIns
         bool onMainThread;
         std::vector<std::string> notices;
     } cases[] = {
-        {"notepad", true, false, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
+        {"notepad",
+         true,
+         false,
+         {"show(Starting Text Editor…, under way)", "show(Text Editor started in your session.)"}},
         {"calculator",
          true,
          false,
@@ -89,7 +92,10 @@ TEST_F(ClientManagerTest, AnApplicationStartedInTheSessionIsAnnouncedUntilTheIns
          false,
          {"show(Starting Text Editor…, under way)", "show(Text Editor could not be started.)"}},
         // Asked on the main thread, the launch waits for the instance's answer on a worker all the same.
-        {"notepad", true, true, {"show(Starting Text Editor…, under way)", "hide(Starting Text Editor…)"}},
+        {"notepad",
+         true,
+         true,
+         {"show(Starting Text Editor…, under way)", "show(Text Editor started in your session.)"}},
     };
     signIn();
     launchSession();

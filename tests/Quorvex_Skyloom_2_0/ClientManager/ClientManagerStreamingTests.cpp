@@ -255,9 +255,11 @@ TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAga
 }
 
 // The reconnect chosen after a drop goes through the portal page or the catalog, which start the dropped session
-// again without naming its application; its streaming window keeps the application's name. A session the user
-// left is not reconnected: the next start without an application carries no name of the earlier one.
-TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUserLeavesIt) {
+// again without naming its application; its streaming window keeps the application's name. So does a session the
+// user left running, which the catalog finds on the portal and reconnects; it is not the session of another
+// sign-in. A session the user ended is not reconnected: the next start without an application carries no name of
+// the earlier one.
+TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUserEndsIt) {
     const struct {
         std::optional<std::string> endpoint;
         std::optional<std::string> reconnectAppId;
@@ -288,6 +290,22 @@ TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUse
 
         fManager->closeSession(false, true);
         settle();
+        onWorker([&] { fManager->startStreaming(std::nullopt); });
+        settle();
+        EXPECT_EQ(fViewer->startedClient->applicationName, "Text Editor") << "left running, reconnected by the catalog";
+
+        auto otherUser = request;
+        otherUser.UserName = "bob";
+        fContext->updatePortalContext(otherUser, fContext->preSessionData(), CookiesDict{});
+        onWorker([&] { fManager->startStreaming(std::nullopt); });
+        settle();
+        EXPECT_EQ(fViewer->startedClient->applicationName, "") << "another sign-in's session";
+        fContext->updatePortalContext(request, fContext->preSessionData(), CookiesDict{});
+
+        fManager->closeSession(true, true);
+        settle();
+        signIn();
+        launchSession();
         onWorker([&] { fManager->startStreaming(std::nullopt); });
         settle();
         EXPECT_EQ(fViewer->startedClient->applicationName, "");
