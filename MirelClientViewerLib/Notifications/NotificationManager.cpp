@@ -524,9 +524,13 @@ void NotificationManager::printFile(const std::string& id, const QUrl& url, std:
         const auto self = weakSelf.lock();
         return self && self->printJobItems.count(id) > 0;
     };
+    // The file goes as soon as the print has ended, though the dialog's answer that carries this callback may be
+    // held for longer; a print that never ends lets it go with its last holder.
+    auto heldFile = std::make_shared<std::shared_ptr<void>>(std::move(deletedFile));
     pdfPrinter->print(path, window, stillWanted,
-                      [weakSelf, id, logger = logger, deletedFile = std::move(deletedFile),
+                      [weakSelf, id, logger = logger, heldFile,
                        name = path.toStdString()](PdfFilePrinter::Result result) {
+                          heldFile->reset();
                           switch (result) {
                           case PdfFilePrinter::Result::printed:
                               LOG_INFO(logger, "Printed {}", name);
