@@ -450,7 +450,7 @@ void PreSessionViewController::quaselJsTimerCallback() {
     }
 }
 
-void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage,
+void PreSessionViewController::onUrlLoadFailed(const std::string& url, const std::string& errorMessage,
                                                const std::string& errorCode, bool addressAtFault) {
     hideLoadingPage();
     LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorCode.empty() ? errorMessage : errorCode);
@@ -458,7 +458,9 @@ void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::st
     if (!isBlank(errorCode)) {
         model->errorCode = errorCode;
     }
-    model->errorReturnsToStart = addressAtFault;
+    if (addressAtFault) {
+        model->errorStartAddress = portalAddress(url);
+    }
     failVisit(std::move(model));
 }
 
