@@ -458,7 +458,8 @@ void PreSessionViewController::onUrlLoadFailed(const std::string& url, const std
     if (!isBlank(errorCode)) {
         model->errorCode = errorCode;
     }
-    if (addressAtFault) {
+    // A reconnect's address is none the user gave: its failure leads back to the portal of the visit before.
+    if (addressAtFault && !fReconnecting) {
         model->errorStartAddress = portalAddress(url);
     }
     failVisit(std::move(model));
