@@ -92,7 +92,7 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 157U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 159U);
     EXPECT_EQ(TranslationMessages::keyTexts().size(), 47U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 24U);
 
