@@ -192,9 +192,10 @@ std::size_t schemeLength(std::string_view url) {
 }
 
 // Where the URL whose "://" is at `mark` ends in a free text. Its path ends at white space, or at the quote that
-// opened it. A query or a fragment has no such end: Qt writes a URL decoded, a "%20" as a space and a "%27" as a
-// quote, so once either begins the URL runs to the end of its line, or to the last quote on that line like the one
-// that opened it. What follows a query may be lost from the line; no part of the query is kept.
+// opened it. A query or a fragment has no such end: Qt writes a URL decoded, a "%20" as a space (in the path too) and
+// a "%27" as a quote, so once either begins, before any further URL of the line, the URL runs to the end of its line,
+// or to the last quote on that line like the one that opened it. What follows a query may be lost from the line; no
+// part of the query is kept, a URL it carries included.
 std::size_t urlEnd(std::string_view text, std::size_t mark, std::optional<char> quote) {
     const auto lineEnd = std::min(text.find_first_of("\r\n", mark), text.size());
     const auto line = text.substr(0, lineEnd);
@@ -203,7 +204,8 @@ std::size_t urlEnd(std::string_view text, std::size_t mark, std::optional<char> 
         lastQuote != std::string_view::npos && lastQuote > mark) {
         limit = lastQuote;
     }
-    if (line.substr(0, limit).find_first_of("?#", mark) != std::string_view::npos) {
+    const auto nextUrl = std::min(line.find("://", mark + 3), limit);
+    if (line.substr(0, nextUrl).find_first_of("?#", mark) != std::string_view::npos) {
         return limit;
     }
     const auto pathEnd = line.find_first_of(std::string(" \t\f\v") + quote.value_or(' '), mark);

@@ -33,9 +33,10 @@ public:
     // The description sends the user to the portal (to sign in again): the page offers the way there too, when the
     // portal page is among the pages the user came through.
     bool errorOffersPortal = false;
-    // The fault is the address's (the portal has no such page, refuses it, or cannot be reached there): the return
-    // button leads to the start page, where the address is entered, never back to the page that failed.
-    bool errorReturnsToStart = false;
+    // Set when the fault is the address's (the portal has no such page, refuses it, or cannot be reached there): the
+    // return button leads to the start page, with this address (when not empty) in its field to correct, never back
+    // to the page that failed.
+    std::optional<std::string> errorStartAddress;
 
     // The model for a failed portal request, from its status code and
     // operation name. A failed session reservation shows the table's text for

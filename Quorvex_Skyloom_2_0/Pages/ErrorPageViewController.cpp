@@ -193,7 +193,7 @@ ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestin
     if (fReturnAction == ReturnAction::navigateBack) {
         return ReturnDestination::previousPage;
     }
-    if (fShownModel && fShownModel->errorReturnsToStart) {
+    if (fShownModel && fShownModel->errorStartAddress) {
         return ReturnDestination::home;
     }
     // Before its first showing the page has no window yet.
@@ -281,7 +281,12 @@ void ErrorPageViewController::onReturnPressed() {
         break;
     }
     try {
-        navigator->navigateHome();
+        const auto address = fShownModel ? fShownModel->errorStartAddress.value_or("") : std::string();
+        if (address.empty()) {
+            navigator->navigateHome();
+        } else {
+            navigator->navigate(K::applicationUrlRoute, {NavParam(K::navParamUrl, address)});
+        }
     } catch (const std::exception&) {
         // The home page is always registered; a failure leaves this page as it is.
     }

@@ -460,7 +460,7 @@ void PreSessionViewController::quaselJsTimerCallback() {
     }
 }
 
-void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::string& errorMessage,
+void PreSessionViewController::onUrlLoadFailed(const std::string& url, const std::string& errorMessage,
                                                const std::string& errorCode, bool addressAtFault) {
     hideLoadingPage();
     LOG_ERROR(logger, "PreSession UrlLoad failed. error: {}", errorCode.empty() ? errorMessage : errorCode);
@@ -468,7 +468,10 @@ void PreSessionViewController::onUrlLoadFailed(const std::string&, const std::st
     if (!isBlank(errorCode)) {
         model->errorCode = errorCode;
     }
-    model->errorReturnsToStart = addressAtFault;
+    // A reconnect's address is none the user gave: its failure leads back to the portal of the visit before.
+    if (addressAtFault && !fReconnecting) {
+        model->errorStartAddress = portalAddress(url);
+    }
     failVisit(std::move(model));
 }
 

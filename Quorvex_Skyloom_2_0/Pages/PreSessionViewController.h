@@ -90,7 +90,8 @@ private:
     void onUrlLoadCompleted(const std::string& url, const CustomWKWebViewUrlLoadResult& result);
     void onPageChecked(const std::string& url, const std::string& html, const std::optional<std::string>& error);
     // `errorCode`, when not blank, follows the message in small type, for support. When the address is at fault,
-    // the error page leads back to the start page rather than to this page, which would fail the same way.
+    // the error page leads back to the start page with the portal's address to correct, rather than to this page,
+    // which would fail the same way.
     void onUrlLoadFailed(const std::string& url, const std::string& errorMessage, const std::string& errorCode = {},
                          bool addressAtFault = false);
     void startQuaselJsTimerIfNeeded();

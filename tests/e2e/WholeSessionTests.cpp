@@ -12,6 +12,7 @@
 #include "StreamingInstanceServer.h"
 #include "TestSupport/LoopbackConnectProxy.h"
 #include "TestSupport/PdfFiles.h"
+#include "TestSupport/ScopedEnvironment.h"
 #include "TestSupport/WaitUntil.h"
 #include "Viewer/ViewerManager.h"
 #include "Views/StreamingNoticeView.h"
@@ -251,27 +252,6 @@ private:
     std::function<bool()> fStep;
     QTimer fTimer;
     bool fDone = false;
-};
-
-// Environment variables set for the life of the object, then removed.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables)
-        : fVariables(std::move(variables)) {
-        for (const auto& [name, value] : fVariables) {
-            qputenv(name.c_str(), QByteArray::fromStdString(value));
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& variable : fVariables) {
-            qunsetenv(variable.first.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::string>> fVariables;
 };
 
 // A session the portal page hands over itself, on an instance started for it, named by a host of the service whose
@@ -598,8 +578,17 @@ TEST_F(WholeSession, AFailedStartLeavesNoNotificationInTheNextSession) {
     startClientWith(fPortal->portalUrl());
     const auto errorPage = waitForErrorPage();
     ASSERT_NE(errorPage, nullptr);
-    // Back on the catalog, the session the portal still lists is connected to again.
+    // Back on the catalog, the session the portal still lists is not connected to again by itself: its start failed,
+    // and would fail again. A click on its tile starts it anew.
     errorPage->btnReturn()->click();
+    std::shared_ptr<AppLaunchViewController> catalog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            catalog = currentPageAs<AppLaunchViewController>();
+            return catalog && !catalog->catalogs().empty() && !catalog->transitionView()->isOverlayShown();
+        },
+        kWaitMs));
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
     ASSERT_TRUE(waitForFrames());
 
     EXPECT_FALSE(viewer()->hasNotifications()) << "the bell has nothing unread";

@@ -208,6 +208,7 @@ TEST(StringExtensionsTests, UrlsRedactedHidesTheQueriesOfEveryUrlInAText) {
          "launch \"https://p.test/saml?xxx\" failed"},
         {"open https://p.test/My Files/f?token=s3cret now", "open https://p.test/My Files/f?xxx"},
         {"open https://p.test/p#access token=s3cret", "open https://p.test/p#xxx"},
+        {"relay https://a.test/p?next=https://u:s3cret@b.test/c&token=s3cret end", "relay https://a.test/p?xxx"},
         {"first https://a.test/p?a=1 s3cret\nsecond https://b.test/q stays",
          "first https://a.test/p?xxx\nsecond https://b.test/q stays"},
         {"see https://a.test/path and more", "see https://a.test/path and more"},

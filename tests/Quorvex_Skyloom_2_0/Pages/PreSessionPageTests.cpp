@@ -100,7 +100,7 @@ TEST_F(PreSessionPageTest, APortalThatRefusesTheConnectionEndsOnTheErrorPageAtOn
         << "words, not the engine's code";
     EXPECT_EQ(model->errorCode, std::optional<std::string>("net::ERR_CONNECTION_REFUSED"))
         << "the engine's code follows in small type, for support";
-    EXPECT_TRUE(model->errorReturnsToStart);
+    EXPECT_EQ(model->errorStartAddress, url.toString().toStdString()) << "the start page offers the address again";
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(runningTimer("PreSessionLoadUrlTimer"), nullptr);
     EXPECT_TRUE(fPortal.requests().empty());
@@ -139,7 +139,7 @@ TEST_F(PreSessionPageTest, APortalServerErrorIsSaidInPlainWords) {
     EXPECT_EQ(model->errorDescription(),
               "The portal is not available right now: its server answered with the error 500. Try again in a few "
               "minutes.");
-    EXPECT_FALSE(model->errorReturnsToStart) << "loading the portal again may mend a server's fault";
+    EXPECT_EQ(model->errorStartAddress, std::nullopt) << "loading the portal again may mend a server's fault";
 }
 
 // Waiting does not help a page the portal does not have or refuses to show: each class of status is said in words
@@ -166,6 +166,8 @@ TEST_F(PreSessionPageTest, APortalPagesErrorStatusIsSaidInWordsThatFitItsClass) 
         EXPECT_EQ(fErrorPage->btnReturn()->text().toStdString(), label(TranslationLabels::ReturnToConnect)) << c.status;
         fErrorPage->btnReturn()->click();
         ASSERT_TRUE(waitForRoute("/application-url")) << c.status;
+        EXPECT_EQ(std::any_cast<std::string>(fHome->navParams().at(0).Value), fPortal.portalUrl())
+            << "the start page offers the address to correct";
     }
 }
 

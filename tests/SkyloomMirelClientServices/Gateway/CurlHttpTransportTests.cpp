@@ -2,6 +2,7 @@
 #include "SkyloomMirelClientServices/Support/TrustedTestCa.h"
 #include "TestSupport/LoopbackConnectProxy.h"
 #include "TestSupport/LoopbackHttpsServer.h"
+#include "TestSupport/ScopedEnvironment.h"
 #include "Threading/WaitingThreadPool.h"
 
 #include <QCoreApplication>
@@ -18,30 +19,6 @@
 
 namespace skyloom {
 namespace {
-
-// Sets an environment variable, or removes it, for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : fName(name) {
-        if (const char* old = std::getenv(name)) {
-            fOld = old;
-        }
-        set(value);
-    }
-    ~ScopedEnvironment() { set(fOld); }
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            setenv(fName, value->c_str(), 1);
-        } else {
-            unsetenv(fName);
-        }
-    }
-
-    const char* fName;
-    std::optional<std::string> fOld;
-};
 
 class CurlHttpTransportTests : public testing::Test {
 protected:
@@ -146,10 +123,8 @@ TEST_F(CurlHttpTransportTests, AProxysConnectAnswerIsNoPartOfThePortalsAnswer) {
     test::LoopbackConnectProxy proxy;
     proxy.addConnectAnswerField("Set-Cookie: proxy-session=from-the-proxy");
     const auto proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
-    const ScopedEnvironment httpsProxy("https_proxy", proxyUrl);
-    const ScopedEnvironment upperHttpsProxy("HTTPS_PROXY", proxyUrl);
-    const ScopedEnvironment noProxy("no_proxy", std::nullopt);
-    const ScopedEnvironment upperNoProxy("NO_PROXY", std::nullopt);
+    const test::ScopedEnvironment proxyVariables(
+        {{"https_proxy", proxyUrl}, {"HTTPS_PROXY", proxyUrl}, {"no_proxy", std::nullopt}, {"NO_PROXY", std::nullopt}});
     fServer.answer(200, "{}", {{"Set-Cookie", "portal-session=from-the-portal"}});
     HttpRequest request;
     request.url = fServer.url("/api/session");
