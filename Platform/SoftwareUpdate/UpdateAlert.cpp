@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -71,35 +73,114 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     layout->addLayout(buttons);
 
     loadReleaseNotes(fetcher);
-    // A window the application opens after this one (a session that reconnects at start) would cover it. Kept above
-    // by the window manager, set once: moving it above each new window would show it again and take the keyboard
-    // from the window the user just opened. It never takes the keyboard by itself, and no button answers a Return
-    // typed for another window.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // It opens in a corner of the screen, stacked above the window the user looks at (the streaming window once a
+    // session runs) as that window's dependent, and never takes the keyboard by itself: the windows the user opens
+    // afterwards (the settings, the file browser) open above it, and no button answers a Return typed for another
+    // window. Staying above every window instead would leave it over the middle of those.
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-// The application's window the user looks at: the active one, else a visible one.
-QWidget* UpdateAlert::windowInFront() const {
-    const auto isApplicationWindow = [this](const QWidget* widget) {
-        return widget != nullptr && widget != this && widget->isWindow() && widget->windowType() == Qt::Window &&
-               widget->isVisible() && widget->windowHandle() != nullptr;
-    };
-    if (auto* active = QApplication::activeWindow(); isApplicationWindow(active)) {
-        return active;
+QRect UpdateAlert::cornerPlacement(const QSize& frame, const QRect& area) {
+    QRect placed(QPoint(0, 0), frame);
+    placed.moveBottomRight(area.bottomRight() - QPoint(kScreenMargin, kScreenMargin));
+    // A screen smaller than the window keeps its title bar and buttons reachable.
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    return placed;
+}
+
+// The window a later window depends on, through its transient parents.
+QWidget* UpdateAlert::primaryWindowOf(QWidget* widget) {
+    if (widget == nullptr || widget->windowHandle() == nullptr) {
+        return nullptr;
+    }
+    QWindow* handle = widget->windowHandle();
+    while (handle->transientParent() != nullptr) {
+        handle = handle->transientParent();
     }
     const auto windows = QApplication::topLevelWidgets();
-    const auto found = std::find_if(windows.begin(), windows.end(), isApplicationWindow);
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [handle](const QWidget* window) { return window->windowHandle() == handle; });
     return found == windows.end() ? nullptr : *found;
 }
 
-void UpdateAlert::showEvent(QShowEvent* event) {
-    // Read by the window manager when the window is mapped, which follows this event: the window opens over the one
-    // the user looks at.
-    if (auto* front = windowInFront(); front != nullptr && windowHandle() != nullptr) {
-        windowHandle()->setTransientParent(front->windowHandle());
+// A window of the application's own, as opposed to a dialog or a tool window that depends on one: the main window or
+// a streaming window.
+bool UpdateAlert::isPrimaryWindow(const QWidget* widget) const {
+    return widget != nullptr && widget != this && widget->isWindow() && widget->windowType() == Qt::Window &&
+           widget->isVisible() && !widget->isMinimized() && widget->windowHandle() != nullptr &&
+           widget->windowHandle()->transientParent() == nullptr;
+}
+
+// The application's window the user looks at: the one the active window belongs to, else a visible one.
+QWidget* UpdateAlert::windowInFront() const {
+    if (auto* front = primaryWindowOf(QApplication::activeWindow()); isPrimaryWindow(front)) {
+        return front;
     }
+    const auto windows = QApplication::topLevelWidgets();
+    const auto found =
+        std::find_if(windows.begin(), windows.end(), [this](const QWidget* window) { return isPrimaryWindow(window); });
+    return found == windows.end() ? nullptr : *found;
+}
+
+void UpdateAlert::stayAbove(QWidget* window) {
+    fAbove = window;
+    if (window != nullptr) {
+        windowHandle()->setTransientParent(window->windowHandle());
+    }
+    // On the screen of the window it belongs to; where the user moved it on that screen, it stays.
+    QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr || screen == fScreen) {
+        return;
+    }
+    fScreen = screen;
+    // Before the first show the frame is not known, and the position is the window's own.
+    move(cornerPlacement(frameGeometry().size(), screen->availableGeometry()).topLeft());
+}
+
+void UpdateAlert::showEvent(QShowEvent* event) {
+    // Read by the window manager when the window is mapped, which follows this event.
+    winId();
+    stayAbove(isPrimaryWindow(fAbove) ? fAbove.data() : windowInFront());
+    qApp->installEventFilter(this);
     QDialog::showEvent(event);
+}
+
+void UpdateAlert::hideEvent(QHideEvent* event) {
+    // Minimised along with the window it stays above, it still follows the next streaming window.
+    if (!event->spontaneous()) {
+        qApp->removeEventFilter(this);
+    }
+    QDialog::hideEvent(event);
+}
+
+// A streaming window that opens after the offer (a session reconnected at start, or one the user launched while the
+// main window it stood above goes to the task bar) would cover it: it moves above that one, without taking the
+// keyboard. Once the new window is mapped, so that the window manager knows what it depends on.
+bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowType() == Qt::Window && widget != this) {
+            QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(widget)] {
+                if (isHidden() || !isPrimaryWindow(window) || window == fAbove) {
+                    return;
+                }
+                follow(window);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The window system reads which window this one stands above when it is mapped: it is mapped again, where it stood,
+// without the keyboard. Minimised along with the window it stood above, it comes back.
+void UpdateAlert::follow(QWidget* window) {
+    const QPoint position = pos();
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    fAbove = window;
+    move(position);
+    show();
 }
 
 UpdateAlert::~UpdateAlert() {

@@ -5,11 +5,14 @@
 #include "IUserDriver.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <string>
 
 class QLabel;
+class QScreen;
 class QUrl;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,9 +22,10 @@ namespace softwareupdate {
 // The window that offers a found update: which version, its release notes as
 // plain text (read over https in the background, so the window shows at
 // once), and a button that opens the release page in the browser. Closing the
-// window in any other way means "later". While it is open it stays above the
-// application's windows that open after it, without taking the keyboard from
-// them. Main thread only.
+// window in any other way means "later". It opens in the corner of a screen,
+// above the application's main or streaming window, and follows a streaming
+// window that opens later; the windows the user opens afterwards go above it,
+// and it never takes the keyboard from them. Main thread only.
 class UpdateAlert : public QDialog {
     Q_OBJECT
 
@@ -42,18 +46,28 @@ public:
     // How the release page is handed to the browser; true when something took it. The desktop's default otherwise.
     void setPageOpener(std::function<bool(const QUrl&)> openPage) { fOpenPage = std::move(openPage); }
 
+    // Where the window's frame goes on a screen's free area: its bottom right corner, clear of the edges.
+    static QRect cornerPlacement(const QSize& frame, const QRect& area);
+    static constexpr int kScreenMargin = 16;
+
     // Tells the caller that release notes arrived or could not be read.
     Q_SIGNAL void releaseNotesSettled();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadReleaseNotes(const HttpsFetcher& fetcher);
     void showReleaseNotes(const QString& text);
     void choose(UpdateChoice choice);
     void openReleasePage();
+    static QWidget* primaryWindowOf(QWidget* widget);
+    bool isPrimaryWindow(const QWidget* widget) const;
     QWidget* windowInFront() const;
+    void stayAbove(QWidget* window);
+    void follow(QWidget* window);
 
     AppcastItem fItem;
     std::function<void(UpdateChoice)> fReply;
@@ -63,6 +77,8 @@ private:
     QPlainTextEdit* fReleaseNotes = nullptr;
     QPushButton* fReleasePageButton = nullptr;
     QPushButton* fLaterButton = nullptr;
+    QPointer<QWidget> fAbove;
+    QPointer<QScreen> fScreen;
 };
 
 } // namespace softwareupdate

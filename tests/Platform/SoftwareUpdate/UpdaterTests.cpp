@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -311,11 +312,12 @@ struct ShowCounter : QObject {
     }
 };
 
-// The update window opens over the application's window the user looks at and is kept above the windows opened after
-// it (a session reconnected at start, the settings window) by the window manager, once: it is not shown again for
-// each of them, and the window the user opened keeps the keyboard, so that a Return typed there never answers the
-// offer.
-TEST(UpdateAlertTest, StaysAboveLaterWindowsWithoutTakingTheirKeyboard) {
+// The update window opens above the application's window the user looks at and follows a streaming window that opens
+// after it, as that window's dependent: a session reconnected at start, or one the user launches, the main window going
+// to the task bar and the window manager taking its dependents along. A window the user opens afterwards (the
+// settings, depending on the streaming window) goes above it instead, with the keyboard, so that a Return typed there
+// never answers the offer.
+TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndBelowWindowsOpenedLater) {
     AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
     QWidget main;
     main.show();
@@ -326,21 +328,96 @@ TEST(UpdateAlertTest, StaysAboveLaterWindowsWithoutTakingTheirKeyboard) {
     alert.installEventFilter(&counter);
     alert.show();
     EXPECT_EQ(alert.windowHandle()->transientParent(), main.windowHandle());
-    EXPECT_TRUE(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(alert.releasePageButton()->isDefault());
 
-    for (const char* opened : {"streaming", "settings"}) {
-        SCOPED_TRACE(opened);
-        QWidget window;
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
-        for (int turn = 0; turn < 5; ++turn) {
-            QCoreApplication::processEvents();
+    main.showMinimized();
+    alert.showMinimized();
+    QMainWindow streaming;
+    streaming.show();
+    streaming.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return alert.windowHandle()->transientParent() == streaming.windowHandle(); }));
+    EXPECT_FALSE(alert.isMinimized());
+    counter.shows = 0;
+
+    QWidget settings(nullptr, Qt::Dialog);
+    settings.winId();
+    settings.windowHandle()->setTransientParent(streaming.windowHandle());
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &settings; }));
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(alert.windowHandle()->transientParent(), streaming.windowHandle());
+    EXPECT_EQ(QApplication::activeWindow(), &settings);
+    EXPECT_EQ(counter.shows, 0);
+    EXPECT_TRUE(alert.isVisible());
+}
+
+// The offer opens in a corner of the screen of the window it stands above, not over the middle of that window, where
+// the windows the user opens from it (the settings, the file browser) are centred.
+TEST(UpdateAlertTest, OpensInTheScreensCornerClearOfTheWindowsOpenedOverItsWindow) {
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
+    QWidget streaming;
+    streaming.setGeometry(40, 40, 400, 300);
+    streaming.show();
+    streaming.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &streaming; }));
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [](UpdateChoice) {});
+    alert.show();
+    QCoreApplication::processEvents();
+
+    QWidget settings(nullptr, Qt::Dialog);
+    settings.resize(300, 200);
+    QRect centred = settings.frameGeometry();
+    centred.moveCenter(streaming.frameGeometry().center());
+    settings.move(centred.topLeft());
+    settings.show();
+    QCoreApplication::processEvents();
+
+    const QRect screen = streaming.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(alert.frameGeometry()));
+    EXPECT_FALSE(alert.frameGeometry().intersects(settings.frameGeometry()));
+    EXPECT_EQ(screen.right() - alert.frameGeometry().right(), UpdateAlert::kScreenMargin);
+    EXPECT_EQ(screen.bottom() - alert.frameGeometry().bottom(), UpdateAlert::kScreenMargin);
+}
+
+// On the desktops users have, the offer's frame stays on the screen it is placed on, and on a full HD screen it stays
+// clear of the settings window centred over a streaming window that is itself centred.
+TEST(UpdateAlertTest, ItsCornerLiesOnTheScreenAtCommonSizes) {
+    const QSize frame(522, 401);
+    const QSize settings(707, 541);
+    const QSize streaming(1026, 845);
+    struct Case {
+        const char* name;
+        QRect area;
+        bool clearOfSettings;
+    };
+    for (const auto& [name, area, clearOfSettings] : {
+             Case{"1920x1080", {0, 0, 1920, 1080}, true},
+             Case{"1920x1080 below a panel", {0, 32, 1920, 1048}, true},
+             Case{"1280x720", {0, 0, 1280, 720}, false},
+             Case{"1280x720 right of a 1920x1080 screen", {1920, 0, 1280, 720}, false},
+             Case{"smaller than the window", {0, 0, 480, 360}, false},
+         }) {
+        SCOPED_TRACE(name);
+        const QRect placed = UpdateAlert::cornerPlacement(frame, area);
+        EXPECT_EQ(placed.size(), frame);
+        if (area.width() >= frame.width() && area.height() >= frame.height()) {
+            EXPECT_TRUE(area.contains(placed));
+            EXPECT_EQ(area.bottomRight() - placed.bottomRight(),
+                      QPoint(UpdateAlert::kScreenMargin, UpdateAlert::kScreenMargin));
+        } else {
+            EXPECT_EQ(placed.topLeft(), area.topLeft());
         }
-        EXPECT_EQ(QApplication::activeWindow(), &window);
-        EXPECT_EQ(counter.shows, 1);
-        EXPECT_TRUE(alert.isVisible());
+        if (clearOfSettings) {
+            QRect window(QPoint(), streaming);
+            window.moveCenter(area.center());
+            QRect settingsWindow(QPoint(), settings);
+            settingsWindow.moveCenter(window.center());
+            EXPECT_FALSE(placed.intersects(settingsWindow));
+        }
     }
 }
 
