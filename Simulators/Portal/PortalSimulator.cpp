@@ -78,6 +78,10 @@ PortalSimulator::PortalSimulator(PortalSimulatorOptions options)
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
+    if (!fOptions.updateFolder.empty() && !fServer.set_mount_point("/installers", fOptions.updateFolder.string())) {
+        throw std::runtime_error("the portal simulator cannot serve the update folder " +
+                                 fOptions.updateFolder.string());
+    }
     fServer.Get(".*", handler);
     fServer.Post(".*", handler);
     fServer.Put(".*", handler);

@@ -78,6 +78,8 @@ struct PortalSimulatorOptions {
     // own signed-out page.
     std::string endSessionRedirectUrl;
     std::chrono::milliseconds slowDelay{3000};
+    // A folder whose files are served under /installers/, as an update feed and its release notes; empty for none.
+    std::filesystem::path updateFolder;
 };
 
 } // namespace skyloom::simulator

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         {"describes-until-active", "Describes a launched session stays CREATING.", "count", "2"},
         {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
         {"launch-app", "Application the catalog hand-off launches at once (none: the user picks one).", "id"},
+        {"updates", "Folder whose files are served under /installers/ (an update feed).", "folder"},
     });
     parser.process(app);
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     options.describesUntilActive = parser.value("describes-until-active").toInt();
     options.startInstances = parser.isSet("start-instances");
     options.launchAppId = parser.value("launch-app").toStdString();
+    options.updateFolder = parser.value("updates").toStdString();
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;
