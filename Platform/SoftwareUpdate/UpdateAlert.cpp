@@ -26,8 +26,9 @@
 namespace softwareupdate {
 
 namespace {
-constexpr int kWidth = 520;
-constexpr int kHeight = 380;
+// Small enough to leave most of a 1280x720 screen to the streaming window; longer notes scroll.
+constexpr int kWidth = 480;
+constexpr int kHeight = 320;
 } // namespace
 
 UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, HttpsFetcher fetcher,
