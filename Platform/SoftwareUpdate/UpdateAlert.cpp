@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -105,11 +106,11 @@ QWidget* UpdateAlert::primaryWindowOf(QWidget* widget) {
     return found == windows.end() ? nullptr : *found;
 }
 
-// A window of the application's own, as opposed to a dialog or a tool window that depends on one: the main window or
-// a streaming window.
+// The main window or a streaming window, the application's main windows, as opposed to the windows the user opens
+// from them (the settings, the about or options window), which a main window's offer should not cover.
 bool UpdateAlert::isPrimaryWindow(const QWidget* widget) const {
-    return widget != nullptr && widget != this && widget->isWindow() && widget->windowType() == Qt::Window &&
-           widget->isVisible() && !widget->isMinimized() && widget->windowHandle() != nullptr &&
+    return qobject_cast<const QMainWindow*>(widget) != nullptr && widget->isWindow() && widget->isVisible() &&
+           !widget->isMinimized() && widget->windowHandle() != nullptr &&
            widget->windowHandle()->transientParent() == nullptr;
 }
 
@@ -161,7 +162,7 @@ void UpdateAlert::hideEvent(QHideEvent* event) {
 bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->windowType() == Qt::Window && widget != this) {
+        if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isWindow()) {
             QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(widget)] {
                 if (isHidden() || !isPrimaryWindow(window) || window == fAbove) {
                     return;

@@ -319,7 +319,7 @@ struct ShowCounter : QObject {
 // never answers the offer.
 TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndBelowWindowsOpenedLater) {
     AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
-    QWidget main;
+    QMainWindow main;
     main.show();
     main.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &main; }));
@@ -340,26 +340,31 @@ TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndBelowWindowsOpenedLater) {
     EXPECT_FALSE(alert.isMinimized());
     counter.shows = 0;
 
+    // The settings depend on the streaming window; the about window stands on its own.
     QWidget settings(nullptr, Qt::Dialog);
     settings.winId();
     settings.windowHandle()->setTransientParent(streaming.windowHandle());
-    settings.show();
-    settings.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &settings; }));
-    for (int turn = 0; turn < 5; ++turn) {
-        QCoreApplication::processEvents();
+    QWidget about(nullptr, Qt::Window);
+    for (QWidget* opened : {&settings, &about}) {
+        SCOPED_TRACE(opened == &settings ? "settings" : "about");
+        opened->show();
+        opened->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == opened; }));
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(alert.windowHandle()->transientParent(), streaming.windowHandle());
+        EXPECT_EQ(QApplication::activeWindow(), opened);
+        EXPECT_EQ(counter.shows, 0);
+        EXPECT_TRUE(alert.isVisible());
     }
-    EXPECT_EQ(alert.windowHandle()->transientParent(), streaming.windowHandle());
-    EXPECT_EQ(QApplication::activeWindow(), &settings);
-    EXPECT_EQ(counter.shows, 0);
-    EXPECT_TRUE(alert.isVisible());
 }
 
 // The offer opens in a corner of the screen of the window it stands above, not over the middle of that window, where
 // the windows the user opens from it (the settings, the file browser) are centred.
 TEST(UpdateAlertTest, OpensInTheScreensCornerClearOfTheWindowsOpenedOverItsWindow) {
     AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
-    QWidget streaming;
+    QMainWindow streaming;
     streaming.setGeometry(40, 40, 400, 300);
     streaming.show();
     streaming.activateWindow();
