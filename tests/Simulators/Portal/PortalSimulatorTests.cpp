@@ -15,9 +15,12 @@
 #include "SkyloomMirelClientServices/Support/PortalHarness.h"
 #include "TestSupport/TestCertificates.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,47 @@ TEST_F(PortalSimulatorTest, ARouteAnswersWithTheErrorVariantSetForIt) {
     EXPECT_FALSE(fPortal.setErrorVariant("no-such-route", PortalErrorVariant::serverError));
     fPortal.setErrorVariant("launch", PortalErrorVariant::none);
     EXPECT_TRUE(portal.launchUserSession(true, "demo-fleet"));
+}
+
+// A portal given an update folder serves its files under /installers/, so that a local run can offer an update; the
+// folder's files are all it serves there, and a portal given none serves no feed.
+TEST_F(PortalSimulatorTest, ServesAnUpdateFeedOnlyFromTheFolderItIsGiven) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("updates/linux/global"));
+    QFile feed(root.filePath("updates/linux/global/appcast.xml"));
+    ASSERT_TRUE(feed.open(QIODevice::WriteOnly));
+    feed.write("<rss/>");
+    feed.close();
+    QFile secret(root.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    auto withUpdates = options();
+    withUpdates.updateFolder = root.filePath("updates").toStdString();
+    PortalSimulator updates(withUpdates);
+    GatewayTransportConfiguration configuration;
+    configuration.caBundlePath = test::TestCertificates::shared().caCertificate;
+    configuration.resolve = {"portal-alpha.skyloom.test:" + std::to_string(updates.port()) + ":127.0.0.1",
+                             "portal-alpha.skyloom.test:" + std::to_string(fPortal.port()) + ":127.0.0.1"};
+    GatewayTransportConfiguration::setCurrent(configuration);
+
+    const struct {
+        const char* name;
+        const PortalSimulator& portal;
+        const char* path;
+        int status;
+    } cases[] = {{"the feed", updates, "/installers/linux/global/appcast.xml", 200},
+                 {"a file that is not there", updates, "/installers/linux/global/notes.txt", 404},
+                 {"a file beside the folder", updates, "/installers/%2e%2e/secret.txt", 404},
+                 {"a portal without a feed", fPortal, "/installers/linux/global/appcast.xml", 404}};
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.url = c.portal.url(c.path);
+        request.method = "GET";
+        const auto response = CurlHttpTransport().send(request);
+        EXPECT_EQ(response.statusCode, c.status) << c.name << ": " << response.transportError;
+        EXPECT_EQ(response.body == "<rss/>", c.status == 200) << c.name;
+    }
 }
 
 TEST_F(PortalSimulatorTest, ALaterRouteTakesItsPathOutOfABroaderOne) {
