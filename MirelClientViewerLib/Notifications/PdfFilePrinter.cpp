@@ -1,6 +1,7 @@
 #include "Notifications/PdfFilePrinter.h"
 
 #include "Logging/LogManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
@@ -185,15 +186,17 @@ void PdfFilePrinter::print(const QString& path, QWidget* parent, StillWanted sti
         }
         const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
         const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
-        WaitingThreadPool::shared().start([path, printer, first, last, done] {
-            const auto result = printPages(path, *printer, first, last);
-            if (!result) {
-                LOG_WARNING(LogManager::defaultLogger(),
-                            "A print job was given up as the client quit: nothing was printed");
-                return;
-            }
-            performOnMainThread([done, result = *result] { done(result); });
-        });
+        WaitingThreadPool::shared().start(
+            [path, printer, first, last, done, job = PrintJobsUnderWay::begin()]() mutable {
+                const auto result = printPages(path, *printer, first, last);
+                job.reset();
+                if (!result) {
+                    LOG_WARNING(LogManager::defaultLogger(),
+                                "A print job was given up as the client quit: nothing was printed");
+                    return;
+                }
+                performOnMainThread([done, result = *result] { done(result); });
+            });
     };
     fOpenDialog = fDialog(parent, printer, std::move(answer));
 }

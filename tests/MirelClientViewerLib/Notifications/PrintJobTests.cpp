@@ -1,4 +1,5 @@
 #include "Notifications/NotificationManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Notifications/ViewerUtility.h"
 
 #include "MirelClientViewerLib/Support/FakePrinter.h"
@@ -417,6 +418,32 @@ TEST(PrintJobTests, ThePrintDialogOpensOverTheWindowWithoutWaitingForItsAnswer) 
     printer.closeDialog();
     EXPECT_EQ(result, Result::cancelled);
     EXPECT_TRUE(test::waitUntil([&] { return window.findChild<QPrintDialog*>() == nullptr; }));
+}
+
+// A quit loses a job while it is fetched and while its pages are rendered and sent, so it counts as under way then;
+// not while its dialog waits for the user, nor once it was printed or cancelled.
+TEST(PrintJobTests, AJobIsUnderWayWhileFetchedAndPrintedButNotWhileItsDialogIsOpen) {
+    PrintFixture f;
+    std::function<void(bool)> answer;
+    f.target.heldAnswer = &answer;
+    const auto fetched = f.folder.file("fetched.pdf");
+    f.printer->answer(fetched.string());
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "printed" : "cancelled");
+        writePdf(fetched, 3);
+        answer = nullptr;
+        ASSERT_EQ(PrintJobsUnderWay::count(), 0);
+        f.manager->print("res-1");
+        EXPECT_EQ(PrintJobsUnderWay::count(), 1) << "being fetched";
+        ASSERT_TRUE(test::waitUntil([&] { return answer != nullptr; }));
+        EXPECT_TRUE(test::waitUntil([] { return PrintJobsUnderWay::count() == 0; })) << "the dialog is open";
+
+        std::exchange(answer, nullptr)(accepted);
+        EXPECT_EQ(PrintJobsUnderWay::count(), accepted ? 1 : 0) << "being rendered";
+        ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
+        EXPECT_TRUE(test::waitUntil([] { return PrintJobsUnderWay::count() == 0; }));
+    }
+    EXPECT_EQ(pdfPageCount(f.target.output), 3);
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {

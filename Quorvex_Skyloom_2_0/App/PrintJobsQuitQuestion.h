@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+
+class QMessageBox;
+
+namespace skyloom {
+
+// What a quit of the user's asks while print jobs are under way, which the quit would lose: "Quit anyway" or
+// "Cancel", Cancel being the default. It opens window-modal over the window the user quit from (application-modal
+// when none is active) and answers when the user does.
+//
+// Main thread only.
+class PrintJobsQuitQuestion {
+public:
+    PrintJobsQuitQuestion() = default;
+    ~PrintJobsQuitQuestion();
+    PrintJobsQuitQuestion(const PrintJobsQuitQuestion&) = delete;
+    PrintJobsQuitQuestion& operator=(const PrintJobsQuitQuestion&) = delete;
+
+    // Opens the question; quit runs once the user chose to quit anyway, inside the button's event.
+    void ask(std::function<void()> quit);
+    bool isOpen() const;
+    // Closes the open question without an answer: a quit that asks nobody took its place.
+    void close();
+
+private:
+    QPointer<QMessageBox> fQuestion;
+};
+
+} // namespace skyloom
