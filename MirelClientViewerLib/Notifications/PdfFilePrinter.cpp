@@ -5,6 +5,7 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
@@ -118,6 +119,18 @@ std::optional<Result> printPages(const QString& path, QPrinter& printer, int fir
     return Result::printed;
 }
 
+// The window the dialog stands over would get the keyboard when it closes; the user chose Print elsewhere (on a card of
+// the notifications panel), and goes on there while that place is still shown.
+void giveKeyboardBack(const QPointer<QWidget>& widget, const QPointer<QWidget>& window) {
+    if (!window || !window->isVisible()) {
+        return;
+    }
+    window->activateWindow();
+    if (widget && widget->isVisible()) {
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 } // namespace
 
 PdfFilePrinter::PdfFilePrinter() : PdfFilePrinter(systemPrintDialog()) {}
@@ -126,6 +139,8 @@ PdfFilePrinter::PdfFilePrinter(PrintDialog dialog) : fDialog(std::move(dialog)) 
 
 PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
     return [](QWidget* parent, const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> answer) {
+        const QPointer<QWidget> keyboard = QApplication::focusWidget();
+        const QPointer<QWidget> keyboardWindow = keyboard ? keyboard->window() : QApplication::activeWindow();
         auto* dialog = new QPrintDialog(printer.get(), parent);
         dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         // Answered once: by the user, or as cancelled when the window it is over goes first and takes it along.
@@ -136,10 +151,12 @@ PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
             }
         };
         // The printer is held until the dialog that reads it is gone.
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, reply, printer](int result) {
-            dialog->deleteLater();
-            reply(result == QDialog::Accepted);
-        });
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, reply, printer, keyboard, keyboardWindow](int result) {
+                             dialog->deleteLater();
+                             giveKeyboardBack(keyboard, keyboardWindow);
+                             reply(result == QDialog::Accepted);
+                         });
         QObject::connect(dialog, &QObject::destroyed, [reply] { reply(false); });
         dialog->open();
         return QPointer<QDialog>(dialog);

@@ -23,7 +23,8 @@ namespace skyloom {
 // of pages, never the sizes the file states.
 //
 // The dialog opens window-modal over the caller's window and answers later; by then the job may have gone (the session
-// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time.
+// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time. When
+// it closes, the keyboard goes back where it was when the dialog opened, while that window is still shown.
 //
 // Threads: print is called on the main thread, which opens the dialog; the pages are rendered and sent to the
 // printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the

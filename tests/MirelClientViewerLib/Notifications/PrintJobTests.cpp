@@ -14,6 +14,8 @@
 #include "Threading/WaitingThreadPool.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QThreadPool>
@@ -444,6 +446,41 @@ TEST(PrintJobTests, AJobIsUnderWayWhileFetchedAndPrintedButNotWhileItsDialogIsOp
         EXPECT_TRUE(test::waitUntil([] { return PrintJobsUnderWay::count() == 0; }));
     }
     EXPECT_EQ(pdfPageCount(f.target.output), 3);
+}
+
+// The dialog stands over the streaming window, while the user may have chosen Print on a card of the notifications
+// panel: once the dialog closes, the keyboard goes back where it was when the dialog opened, there or in the
+// streaming window.
+TEST(PrintJobTests, TheKeyboardGoesBackWhereItWasWhenThePrintDialogCloses) {
+    test::TemporaryFolder folder;
+    writePdf(folder.file("job.pdf"), 1);
+    QWidget streaming;
+    auto* session = new QLineEdit(&streaming);
+    streaming.show();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* card = new QComboBox(&panel);
+    panel.move(streaming.geometry().topRight() + QPoint(20, 0));
+    panel.show();
+    for (QWidget* had : std::initializer_list<QWidget*>{card, session}) {
+        SCOPED_TRACE(had == card ? "a card of the panel" : "the streaming window");
+        had->activateWindow();
+        had->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == had; }));
+        PdfFilePrinter printer;
+        std::optional<Result> result;
+        printer.print(QString::fromStdString(folder.file("job.pdf").string()), &streaming, {},
+                      [&](Result outcome) { result = outcome; });
+        QPointer<QPrintDialog> dialog = streaming.findChild<QPrintDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_EQ(result, Result::cancelled);
+        EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == had; }));
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::focusWidget(), had) << "the keyboard went elsewhere afterwards";
+    }
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {
