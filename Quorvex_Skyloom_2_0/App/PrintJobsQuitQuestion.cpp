@@ -3,10 +3,14 @@
 #include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Logging/LogManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 namespace skyloom {
 
@@ -29,13 +33,29 @@ void PrintJobsQuitQuestion::ask(std::function<void()> quit) {
     // Losing the print is never what Return does.
     question->setDefaultButton(cancel);
     question->setEscapeButton(cancel);
-    QObject::connect(question, &QDialog::finished, question, [question, quitAnyway, quit = std::move(quit)] {
+    // Jobs end on the pool's threads, which tell nobody: the question looks in while it is open. Once the last job
+    // has ended there is nothing left to lose, and the quit the user asked for goes on.
+    auto jobsEnded = std::make_shared<bool>(false);
+    auto* watch = new QTimer(question);
+    watch->setInterval(kJobsLookInterval);
+    QObject::connect(watch, &QTimer::timeout, question, [question, jobsEnded] {
+        if (PrintJobsUnderWay::count() == 0) {
+            *jobsEnded = true;
+            question->reject();
+        }
+    });
+    watch->start();
+    QObject::connect(question, &QDialog::finished, question, [question, quitAnyway, jobsEnded, quit = std::move(quit)] {
         question->deleteLater();
-        if (question->clickedButton() != quitAnyway) {
+        if (*jobsEnded) {
+            LOG_INFO(LogManager::defaultLogger(),
+                     "The print jobs ended while the quit waited for the user: the quit goes on");
+        } else if (question->clickedButton() == quitAnyway) {
+            LOG_WARNING(LogManager::defaultLogger(), "The user quits although a print job is under way");
+        } else {
             LOG_INFO(LogManager::defaultLogger(), "Quit cancelled: a print job is under way");
             return;
         }
-        LOG_WARNING(LogManager::defaultLogger(), "The user quits although a print job is under way");
         quit();
     });
     fQuestion = question;

@@ -139,10 +139,10 @@ void askToQuit() {
 }
 
 // A quit of the user's while a print job is under way would lose the job: the user is asked first, Return and Escape
-// keep the client, and only "Quit anyway" goes on to the client manager, which asks about a running session. A quit
-// asked for again while the question is open opens no second one.
+// keep the client, and only "Quit anyway", or the job's end while the question is open, goes on to the client
+// manager, which asks about a running session. A quit asked for again while the question is open opens no second one.
 TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
-    const auto job = PrintJobsUnderWay::begin();
+    std::shared_ptr<void> job;
     int quits = 0;
     EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillRepeatedly([&] { ++quits; });
     const auto key = [](int code) {
@@ -153,10 +153,10 @@ TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
     const struct {
         const char* name;
         std::function<void(QMessageBox&)> answer;
-        int quitsAfter;
+        bool quitGoesOn;
     } answers[] = {
-        {"Escape", key(Qt::Key_Escape), 0},
-        {"Return", key(Qt::Key_Return), 0},
+        {"Escape", key(Qt::Key_Escape), false},
+        {"Return", key(Qt::Key_Return), false},
         {"Quit anyway",
          [](QMessageBox& question) {
              const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
@@ -166,23 +166,28 @@ TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
                  }
              }
          },
-         1},
+         true},
+        {"the job ends", [&](QMessageBox&) { job.reset(); }, true},
     };
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.name);
+        job = PrintJobsUnderWay::begin();
+        const int quitsBefore = quits;
         askToQuit();
         QPointer<QMessageBox> question = waitForQuestion();
         ASSERT_NE(question, nullptr);
         askToQuit();
         QTest::qWait(50);
         EXPECT_EQ(openQuestions().size(), 1U);
-        EXPECT_EQ(quits, 0) << "the client manager was asked before the user decided";
+        EXPECT_EQ(quits, quitsBefore) << "the client manager was asked before the user decided";
 
         answer.answer(*question);
         ASSERT_TRUE(test::waitUntil([&] { return question.isNull(); }));
-        EXPECT_TRUE(test::waitUntil([&] { return quits == answer.quitsAfter; }));
+        const int quitsAfter = quitsBefore + (answer.quitGoesOn ? 1 : 0);
+        EXPECT_TRUE(test::waitUntil([&] { return quits == quitsAfter; }));
         QTest::qWait(50);
-        EXPECT_EQ(quits, answer.quitsAfter);
+        EXPECT_EQ(quits, quitsAfter);
+        job.reset();
     }
 }
 
