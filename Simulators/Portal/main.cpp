@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         {"describes-until-active", "Describes a launched session stays CREATING.", "count", "2"},
         {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
         {"launch-app", "Application the catalog hand-off launches at once (none: the user picks one).", "id"},
+        {"instance-storage", "Folder the started instances serve as the session's file storage (none: no storage).",
+         "folder"},
     });
     parser.process(app);
 
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     options.describesUntilActive = parser.value("describes-until-active").toInt();
     options.startInstances = parser.isSet("start-instances");
     options.launchAppId = parser.value("launch-app").toStdString();
+    options.instanceStorageFolder = parser.value("instance-storage").toStdString();
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;
