@@ -88,7 +88,8 @@ FileStorageManagerViewController::FileStorageManagerViewController(
     });
     QObject::connect(fTableView->selectionModel(), &QItemSelectionModel::selectionChanged, fView,
                      [this] { tableViewSelectionDidChange(); });
-    QObject::connect(fTableView, &QAbstractItemView::doubleClicked, fView, [this] { tableViewDoubleClick(); });
+    // Activated by a double click, and by Return on the row the keyboard is on.
+    QObject::connect(fTableView, &QAbstractItemView::activated, fView, [this] { tableViewDoubleClick(); });
     fTableView->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(fTableView, &QWidget::customContextMenuRequested, fView, [this](const QPoint& position) {
         if (contextMenuNeedsUpdate()) {

@@ -273,6 +273,8 @@ void FileStorageManagerWindowController::updateMessageViewController(const std::
     }
     fMessageLabel->setText(QString::fromStdString(message));
     fPages->setCurrentWidget(fMessagePage);
+    // The message stands where the listing would be: no folder is shown, so none is read-only.
+    explainReadOnlyFolder(false);
 }
 
 void FileStorageManagerWindowController::close() {

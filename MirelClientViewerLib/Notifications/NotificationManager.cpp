@@ -2,6 +2,7 @@
 
 #include "Interfaces/IPopupWindowController.h"
 #include "Interfaces/IViewerManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Notifications/ViewerUtility.h"
 #include "Plugins/FrameworkCalls.h"
 #include "Plugins/ProtocolPluginError.h"
@@ -441,9 +442,10 @@ std::shared_ptr<void> deletedWhenReleased(std::shared_ptr<IViewerUtility> viewer
             }};
 }
 
-void onMainThread(const std::weak_ptr<NotificationManager>& weakManager,
+// False when the quit has begun: the operation is dropped.
+bool onMainThread(const std::weak_ptr<NotificationManager>& weakManager,
                   std::function<void(NotificationManager&)> operation) {
-    performOnMainThread([weakManager, operation = std::move(operation)] {
+    return performOnMainThread([weakManager, operation = std::move(operation)] {
         if (auto manager = weakManager.lock()) {
             operation(*manager);
         }
@@ -464,22 +466,26 @@ void NotificationManager::downloadPrintFile(const std::string& id) {
     });
 }
 
-// The job stays until it has been printed: a cancelled dialog leaves its card to print again, fetched anew.
+// The job stays until it has been printed: a cancelled dialog leaves its card to print again, fetched anew. While it
+// is fetched, the job is under way.
 void NotificationManager::print(const std::string& id) {
     if (deferToMainThread([id](NotificationManager& self) { self.print(id); })) {
         return;
     }
-    runPrintTask([id, logger = logger, utility = viewerUtility](Printer& printer,
-                                                                const std::weak_ptr<NotificationManager>& weakSelf) {
+    runPrintTask([id, logger = logger, utility = viewerUtility, job = PrintJobsUnderWay::begin()](
+                     Printer& printer, const std::weak_ptr<NotificationManager>& weakSelf) {
         const auto fetched = fetchPrintFile(printer, id, logger);
         if (!fetched) {
             return;
         }
         if (const auto& path = *fetched) {
             const auto url = QUrl::fromLocalFile(QString::fromStdString(*path));
-            onMainThread(weakSelf, [id, url, file = deletedWhenReleased(utility, url)](NotificationManager& self) {
-                self.printFile(id, url, file);
-            });
+            const bool handedBack =
+                onMainThread(weakSelf, [id, url, job, file = deletedWhenReleased(utility, url)](
+                                           NotificationManager& self) { self.printFile(id, url, file); });
+            if (!handedBack) {
+                LOG_WARNING(logger, "A print job was lost as the client quit: its file was fetched, never printed");
+            }
             return;
         }
         onMainThread(weakSelf, [id](NotificationManager& self) { self.removePrintJob(id); });

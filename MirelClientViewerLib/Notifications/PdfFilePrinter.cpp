@@ -1,9 +1,11 @@
 #include "Notifications/PdfFilePrinter.h"
 
 #include "Logging/LogManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
@@ -117,6 +119,18 @@ std::optional<Result> printPages(const QString& path, QPrinter& printer, int fir
     return Result::printed;
 }
 
+// The window the dialog stands over would get the keyboard when it closes; the user chose Print elsewhere (on a card of
+// the notifications panel), and goes on there while that place is still shown.
+void giveKeyboardBack(const QPointer<QWidget>& widget, const QPointer<QWidget>& window) {
+    if (!window || !window->isVisible()) {
+        return;
+    }
+    window->activateWindow();
+    if (widget && widget->isVisible()) {
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 } // namespace
 
 PdfFilePrinter::PdfFilePrinter() : PdfFilePrinter(systemPrintDialog()) {}
@@ -125,6 +139,8 @@ PdfFilePrinter::PdfFilePrinter(PrintDialog dialog) : fDialog(std::move(dialog)) 
 
 PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
     return [](QWidget* parent, const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> answer) {
+        const QPointer<QWidget> keyboard = QApplication::focusWidget();
+        const QPointer<QWidget> keyboardWindow = keyboard ? keyboard->window() : QApplication::activeWindow();
         auto* dialog = new QPrintDialog(printer.get(), parent);
         dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         // Answered once: by the user, or as cancelled when the window it is over goes first and takes it along.
@@ -135,10 +151,12 @@ PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
             }
         };
         // The printer is held until the dialog that reads it is gone.
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, reply, printer](int result) {
-            dialog->deleteLater();
-            reply(result == QDialog::Accepted);
-        });
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, reply, printer, keyboard, keyboardWindow](int result) {
+                             dialog->deleteLater();
+                             giveKeyboardBack(keyboard, keyboardWindow);
+                             reply(result == QDialog::Accepted);
+                         });
         QObject::connect(dialog, &QObject::destroyed, [reply] { reply(false); });
         dialog->open();
         return QPointer<QDialog>(dialog);
@@ -185,15 +203,17 @@ void PdfFilePrinter::print(const QString& path, QWidget* parent, StillWanted sti
         }
         const int first = std::clamp(printer->fromPage(), 1, pageCount) - 1;
         const int last = printer->toPage() < 1 ? pageCount - 1 : std::min(printer->toPage(), pageCount) - 1;
-        WaitingThreadPool::shared().start([path, printer, first, last, done] {
-            const auto result = printPages(path, *printer, first, last);
-            if (!result) {
-                LOG_WARNING(LogManager::defaultLogger(),
-                            "A print job was given up as the client quit: nothing was printed");
-                return;
-            }
-            performOnMainThread([done, result = *result] { done(result); });
-        });
+        WaitingThreadPool::shared().start(
+            [path, printer, first, last, done, job = PrintJobsUnderWay::begin()]() mutable {
+                const auto result = printPages(path, *printer, first, last);
+                job.reset();
+                if (!result) {
+                    LOG_WARNING(LogManager::defaultLogger(),
+                                "A print job was given up as the client quit: nothing was printed");
+                    return;
+                }
+                performOnMainThread([done, result = *result] { done(result); });
+            });
     };
     fOpenDialog = fDialog(parent, printer, std::move(answer));
 }

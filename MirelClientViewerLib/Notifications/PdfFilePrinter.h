@@ -23,13 +23,15 @@ namespace skyloom {
 // of pages, never the sizes the file states.
 //
 // The dialog opens window-modal over the caller's window and answers later; by then the job may have gone (the session
-// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time.
+// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time. When
+// it closes, the keyboard goes back where it was when the dialog opened, while that window is still shown.
 //
 // Threads: print is called on the main thread, which opens the dialog; the pages are rendered and sent to the
 // printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the
-// main thread's painting waits for; done is called back on the main thread. When the client quits meanwhile, the job
-// goes on for kFinishingTimeAtQuit and then gives up (the printer gets nothing of it); done is never called once the
-// quit has begun, and whatever it holds is let go on the worker.
+// main thread's painting waits for; done is called back on the main thread. Until its pages are sent the job is one of
+// PrintJobsUnderWay. When the client quits meanwhile, the job goes on for kFinishingTimeAtQuit and then gives up (the
+// printer gets nothing of it); done is never called once the quit has begun, and whatever it holds is let go on the
+// worker.
 class PdfFilePrinter {
 public:
     // failed: the printer could not be opened. pageNotRendered: a page of the chosen range could not be loaded or

@@ -2,6 +2,8 @@
 
 #include "Logging/LogWriteQueue.h"
 #include "Metrics/QueuedMetricPublisher.h"
+#include "Notifications/PdfFilePrinter.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
@@ -126,7 +128,21 @@ void SkyloomApplication::requestQuit() {
     if (fTerminating || !fDelegate) {
         return;
     }
-    QTimer::singleShot(0, this, [this] { fDelegate->applicationShouldTerminate([this] { grantQuit(); }); });
+    QTimer::singleShot(0, this, [this] { askToQuit(false); });
+}
+
+// A print job under way would be lost: the user decides first whether to quit all the same, before the delegate asks
+// about a running session. A quit already under way waits for its closes only, and is not asked about again.
+void SkyloomApplication::askToQuit(bool printJobsAsked) {
+    if (fTerminating || (!printJobsAsked && fPrintJobsQuestion.isOpen())) {
+        return;
+    }
+    if (!printJobsAsked && PrintJobsUnderWay::count() > 0 && !fDelegate->quitHasBegun()) {
+        LOG_INFO(LogManager::defaultLogger(), "Asked to quit while a print job is under way: the user decides first");
+        fPrintJobsQuestion.ask([this] { QTimer::singleShot(0, this, [this] { askToQuit(true); }); });
+        return;
+    }
+    fDelegate->applicationShouldTerminate([this] { grantQuit(); });
 }
 
 // A desktop's logout or a service manager is not a person to ask, and waits for nobody: the delegate quits at once.
@@ -136,6 +152,12 @@ void SkyloomApplication::quitWithoutAsking(int signalNumber) {
              signalNumber, strsignal(signalNumber));
     if (fTerminating || !fDelegate) {
         return;
+    }
+    fPrintJobsQuestion.close();
+    if (PrintJobsUnderWay::count() > 0) {
+        LOG_WARNING(LogManager::defaultLogger(),
+                    "A print job under way is lost unless it ends within {} ms: nobody is asked at this quit",
+                    PdfFilePrinter::kFinishingTimeAtQuit.count());
     }
     fDelegate->applicationShouldTerminateWithoutAsking([this] { grantQuit(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppDelegate.h"
+#include "App/PrintJobsQuitQuestion.h"
 #include "App/SingleInstanceChannel.h"
 #include "App/TerminationSignalWatcher.h"
 
@@ -18,14 +19,14 @@ namespace skyloom {
 // desktop file starts it) and from later starts. A start's URLs are handed
 // to the delegate only after launching has finished, when the main window
 // exists; a later start without URLs brings the client's windows forward.
-// SIGTERM, SIGINT and SIGHUP quit without asking anybody: a running session
-// is left as Disconnect leaves it, and the logs and metrics are written out at
-// the normal exit; a second signal ends the process at once. Once a quit is
-// granted, later starts are no longer heard: a start in the teardown becomes
-// the running client itself instead of handing its URL to one going away.
-// Once the event loop has ended, nothing is handed back to the main thread any
-// more, and the work of the client's pools is stopped and waited for, within a
-// bound, before the application object goes.
+// A quit of the user's while a print job is under way asks first whether to
+// lose it. SIGTERM, SIGINT and SIGHUP quit without asking anybody: a print
+// job under way is lost (logged), a running session is left as Disconnect
+// leaves it, and the logs and metrics are written out at the normal exit; a
+// second signal ends the process at once. Once a quit is granted, later starts are no longer heard: a start in the
+// teardown becomes the running client itself instead of handing its URL to one going away. Once the event loop has
+// ended, nothing is handed back to the main thread any more, and the work of the client's pools is stopped and waited
+// for, within a bound, before the application object goes.
 //
 // Main thread only.
 class SkyloomApplication : public QObject {
@@ -65,6 +66,8 @@ private:
     void finishLaunching();
     // What the Quit command asks for: the delegate decides, on the loop's next turn.
     void requestQuit();
+    // Asks about print jobs under way unless done, then lets the delegate decide.
+    void askToQuit(bool printJobsAsked);
     // What a termination signal asks for: the delegate quits without a question.
     void quitWithoutAsking(int signalNumber);
     // The delegate let the application end.
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<SingleInstanceChannel> fChannel;
     std::unique_ptr<AppDelegate> fDelegate;
     std::unique_ptr<TerminationSignalWatcher> fTerminationSignals;
+    PrintJobsQuitQuestion fPrintJobsQuestion;
     // Set once the delegate let the application end; the quit then goes through.
     bool fTerminating = false;
 };

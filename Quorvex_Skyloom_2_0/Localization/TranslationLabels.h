@@ -165,7 +165,8 @@
     X(TransitionTextDisconnected)                   \
     X(TransitionTextResizing)                       \
     X(PortalNotAnsweringTitle)                      \
-    X(FeedbackUnavailableTitle)
+    X(FeedbackUnavailableTitle)                     \
+    X(QuitAnyway)
 // clang-format on
 
 namespace skyloom {

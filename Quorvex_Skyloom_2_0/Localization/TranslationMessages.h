@@ -53,7 +53,8 @@
     X(FileBrowserNameNotUsable)                              \
     X(FileBrowserRenameAgain)                                \
     X(FileBrowserFolderMadeWithDefaultName)                  \
-    X(FeedbackUnavailableMessage)
+    X(FeedbackUnavailableMessage)                            \
+    X(PrintJobsLostAtQuit)
 // clang-format on
 
 namespace skyloom {

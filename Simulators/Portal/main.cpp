@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
         {"start-instances", "Start a simulated streaming instance for each launched session (instead of --gateway)."},
         {"launch-app", "Application the catalog hand-off launches at once (none: the user picks one).", "id"},
         {"updates", "Folder whose files are served under /installers/ (an update feed).", "folder"},
+        {"instance-storage", "Folder the started instances serve as the session's file storage (none: no storage).",
+         "folder"},
     });
     parser.process(app);
 
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     options.startInstances = parser.isSet("start-instances");
     options.launchAppId = parser.value("launch-app").toStdString();
     options.updateFolder = parser.value("updates").toStdString();
+    options.instanceStorageFolder = parser.value("instance-storage").toStdString();
     options.instanceToken = qEnvironmentVariable("SKYLOOM_INSTANCE_TOKEN", "instance-token").toStdString();
 
     QTemporaryDir certificateFolder;

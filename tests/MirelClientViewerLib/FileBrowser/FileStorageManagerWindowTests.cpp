@@ -245,7 +245,8 @@ TEST_F(FileStorageManagerWindowTest, AlertsAreWindowModalAndEndWithTheWindow) {
 }
 
 // An instance that serves no storage fails the root's listing, which the window asks for twice when it first shows;
-// the window says once, where the files would be, that the session has none, and no error card is made.
+// the window says once, where the files would be, that the session has none, and no error card is made. No folder is
+// shown, so the note of a read-only folder is not either.
 TEST_F(FileStorageManagerWindowTest, ASessionWithoutStorageIsToldSoInTheWindow) {
     ConnectedInstance bare;
     ASSERT_TRUE(bare.connect());
@@ -260,6 +261,7 @@ TEST_F(FileStorageManagerWindowTest, ASessionWithoutStorageIsToldSoInTheWindow) 
     EXPECT_EQ(browser->messageLabel()->text().toStdString(),
               "This session has no file storage, so no files can be moved to or from it. Ask your administrator if "
               "you need one.");
+    EXPECT_FALSE(browser->readOnlyNote()->isVisibleTo(browser->window()));
     EXPECT_TRUE(infoJobs.empty()) << infoJobs.front()->message();
 }
 

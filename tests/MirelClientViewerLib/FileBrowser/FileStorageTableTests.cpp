@@ -319,6 +319,14 @@ TEST_F(FileStorageTableTest, DoubleClickOpensAFolderOrDownloadsAFile) {
     ASSERT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder/Inner"; }));
 }
 
+// Return on the row the keyboard is on does what a double click does: a folder opens.
+TEST_F(FileStorageTableTest, ReturnOpensTheFolderTheKeyboardIsOn) {
+    auto* table = focusTable();
+    table->setCurrentIndex(table->model()->index(rowOf("Inner"), 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return controller->currentFolder() == "Home Folder/Inner"; }));
+}
+
 // F2 and Delete reach the list's Rename and Delete while the list has the focus, and only where the menu would offer
 // them.
 TEST_F(FileStorageTableTest, F2RenamesAndDeleteDeletesTheSelectionFromTheKeyboard) {

@@ -1,4 +1,5 @@
 #include "Notifications/NotificationManager.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Notifications/ViewerUtility.h"
 
 #include "MirelClientViewerLib/Support/FakePrinter.h"
@@ -13,6 +14,8 @@
 #include "Threading/WaitingThreadPool.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QThreadPool>
@@ -417,6 +420,67 @@ TEST(PrintJobTests, ThePrintDialogOpensOverTheWindowWithoutWaitingForItsAnswer) 
     printer.closeDialog();
     EXPECT_EQ(result, Result::cancelled);
     EXPECT_TRUE(test::waitUntil([&] { return window.findChild<QPrintDialog*>() == nullptr; }));
+}
+
+// A quit loses a job while it is fetched and while its pages are rendered and sent, so it counts as under way then;
+// not while its dialog waits for the user, nor once it was printed or cancelled.
+TEST(PrintJobTests, AJobIsUnderWayWhileFetchedAndPrintedButNotWhileItsDialogIsOpen) {
+    PrintFixture f;
+    std::function<void(bool)> answer;
+    f.target.heldAnswer = &answer;
+    const auto fetched = f.folder.file("fetched.pdf");
+    f.printer->answer(fetched.string());
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "printed" : "cancelled");
+        writePdf(fetched, 3);
+        answer = nullptr;
+        ASSERT_EQ(PrintJobsUnderWay::count(), 0);
+        f.manager->print("res-1");
+        EXPECT_EQ(PrintJobsUnderWay::count(), 1) << "being fetched";
+        ASSERT_TRUE(test::waitUntil([&] { return answer != nullptr; }));
+        EXPECT_TRUE(test::waitUntil([] { return PrintJobsUnderWay::count() == 0; })) << "the dialog is open";
+
+        std::exchange(answer, nullptr)(accepted);
+        EXPECT_EQ(PrintJobsUnderWay::count(), accepted ? 1 : 0) << "being rendered";
+        ASSERT_TRUE(test::waitUntil([&] { return !std::filesystem::exists(fetched); }));
+        EXPECT_TRUE(test::waitUntil([] { return PrintJobsUnderWay::count() == 0; }));
+    }
+    EXPECT_EQ(pdfPageCount(f.target.output), 3);
+}
+
+// The dialog stands over the streaming window, while the user may have chosen Print on a card of the notifications
+// panel: once the dialog closes, the keyboard goes back where it was when the dialog opened, there or in the
+// streaming window.
+TEST(PrintJobTests, TheKeyboardGoesBackWhereItWasWhenThePrintDialogCloses) {
+    test::TemporaryFolder folder;
+    writePdf(folder.file("job.pdf"), 1);
+    QWidget streaming;
+    auto* session = new QLineEdit(&streaming);
+    streaming.show();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    auto* card = new QComboBox(&panel);
+    panel.move(streaming.geometry().topRight() + QPoint(20, 0));
+    panel.show();
+    for (QWidget* had : std::initializer_list<QWidget*>{card, session}) {
+        SCOPED_TRACE(had == card ? "a card of the panel" : "the streaming window");
+        had->activateWindow();
+        had->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == had; }));
+        PdfFilePrinter printer;
+        std::optional<Result> result;
+        printer.print(QString::fromStdString(folder.file("job.pdf").string()), &streaming, {},
+                      [&](Result outcome) { result = outcome; });
+        QPointer<QPrintDialog> dialog = streaming.findChild<QPrintDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_EQ(result, Result::cancelled);
+        EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == had; }));
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::focusWidget(), had) << "the keyboard went elsewhere afterwards";
+    }
 }
 
 TEST(PrintJobTests, FailedFetchesAndDropsKeepTheJob) {

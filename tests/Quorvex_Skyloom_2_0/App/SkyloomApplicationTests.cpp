@@ -1,5 +1,7 @@
 #include "App/SkyloomApplication.h"
 #include "App/TerminationSignalWatcher.h"
+#include "Localization/TranslationLabels.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
@@ -7,9 +9,13 @@
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLocalServer>
+#include <QPointer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -113,6 +119,78 @@ TEST_F(RunningClientTest, AQuitRequestGoesToTheClientManager) {
     EXPECT_TRUE(test::waitUntil([&] { return asked; }));
 }
 
+std::vector<QMessageBox*> openQuestions() {
+    std::vector<QMessageBox*> open;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (auto* question = qobject_cast<QMessageBox*>(widget); question && question->isVisible()) {
+            open.push_back(question);
+        }
+    }
+    return open;
+}
+
+QMessageBox* waitForQuestion() {
+    return test::waitUntil([] { return !openQuestions().empty(); }) ? openQuestions().front() : nullptr;
+}
+
+void askToQuit() {
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+}
+
+// A quit of the user's while a print job is under way would lose the job: the user is asked first, Return and Escape
+// keep the client, and only "Quit anyway", or the job's end while the question is open, goes on to the client
+// manager, which asks about a running session. A quit asked for again while the question is open opens no second one.
+TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
+    std::shared_ptr<void> job;
+    int quits = 0;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillRepeatedly([&] { ++quits; });
+    const auto key = [](int code) {
+        return [code](QMessageBox& question) {
+            QTest::keyClick(&question, Qt::Key(code));
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool quitGoesOn;
+    } answers[] = {
+        {"Escape", key(Qt::Key_Escape), false},
+        {"Return", key(Qt::Key_Return), false},
+        {"Quit anyway",
+         [](QMessageBox& question) {
+             const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
+             for (auto* button : question.buttons()) {
+                 if (button->text() == label) {
+                     button->click();
+                 }
+             }
+         },
+         true},
+        {"the job ends", [&](QMessageBox&) { job.reset(); }, true},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        job = PrintJobsUnderWay::begin();
+        const int quitsBefore = quits;
+        askToQuit();
+        QPointer<QMessageBox> question = waitForQuestion();
+        ASSERT_NE(question, nullptr);
+        askToQuit();
+        QTest::qWait(50);
+        EXPECT_EQ(openQuestions().size(), 1U);
+        EXPECT_EQ(quits, quitsBefore) << "the client manager was asked before the user decided";
+
+        answer.answer(*question);
+        ASSERT_TRUE(test::waitUntil([&] { return question.isNull(); }));
+        const int quitsAfter = quitsBefore + (answer.quitGoesOn ? 1 : 0);
+        EXPECT_TRUE(test::waitUntil([&] { return quits == quitsAfter; }));
+        QTest::qWait(50);
+        EXPECT_EQ(quits, quitsAfter);
+        job.reset();
+    }
+}
+
 // SIGTERM (a desktop's logout), SIGINT (a terminal's Ctrl+C) and SIGHUP are not a person to ask: the client manager
 // quits without a question, on the main thread. The first signal gives every signal its default action back, so that
 // a second one ends a quit that hangs at once.
@@ -142,6 +220,23 @@ TEST(SkyloomApplicationTest, ATerminationSignalQuitsWithoutAskingAndASecondOneHa
             EXPECT_EQ(now.sa_handler, SIG_DFL) << other;
         }
     }
+}
+
+// A signal while the print job's question is open: nobody is there to answer it, so it goes, the client quits without
+// asking, and the log says that the job is lost.
+TEST_F(RunningClientTest, ASignalWhileThePrintJobQuestionIsOpenQuitsAndLogsTheJobLost) {
+    const auto job = PrintJobsUnderWay::begin();
+    askToQuit();
+    QPointer<QMessageBox> question = waitForQuestion();
+    ASSERT_NE(question, nullptr);
+
+    bool quit = false;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).Times(0);
+    EXPECT_CALL(*app.clientManager, quitLeavingSession(testing::_)).WillOnce([&] { quit = true; });
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(test::waitUntil([&] { return quit; }));
+    EXPECT_TRUE(test::waitUntil([&] { return question.isNull(); }));
+    EXPECT_THAT(fLog.text(), testing::HasSubstr("A print job under way is lost"));
 }
 
 // A client started with a signal ignored (nohup ignores SIGHUP, a shell's background job SIGINT) keeps it ignored,
