@@ -20,13 +20,21 @@ namespace {
 // destroys what a block holds (a window among them, whose end would take that lock again), and the quit lets them go
 // on the main thread instead.
 //
+// A block that can no longer run is never destroyed on the thread that handed it over either: what it holds may be
+// the last reference to a window, a controller or a client whose end belongs to the main thread. It is kept until
+// the main thread lets it go at the end of the quit, or, once that has passed or when there is no application, for
+// the rest of the process.
+//
 // Threads: any thread; the mutex guards every field.
 struct HandBacks {
     std::mutex mutex;
     std::deque<std::function<void()>> waiting;
     bool closed = false;
-    // References handed over for release after the quit began.
-    std::vector<std::shared_ptr<void>> keptToTheEnd;
+    // Dropped since the quit began, for releaseDroppedHandBacks.
+    std::vector<std::function<void()>> dropped;
+    bool droppedReleased = false;
+    // Dropped with no main thread left to let them go.
+    std::vector<std::function<void()>> keptToTheEnd;
 };
 
 // Never destroyed: a worker may hand something back while the process's static objects are destroyed.
@@ -51,12 +59,18 @@ void runWaiting() {
     }
 }
 
-// Queues the block for the main thread; false when the quit has begun or there is no application to run it.
+// Queues the block for the main thread; false when the quit has begun or there is no application to run it, and the
+// block is kept instead (see HandBacks).
 bool enqueue(std::function<void()>& block) {
     auto& state = handBacks();
     std::lock_guard lock(state.mutex);
     auto* application = QCoreApplication::instance();
-    if (state.closed || application == nullptr) {
+    if (application == nullptr || (state.closed && state.droppedReleased)) {
+        state.keptToTheEnd.push_back(std::move(block));
+        return false;
+    }
+    if (state.closed) {
+        state.dropped.push_back(std::move(block));
         return false;
     }
     state.waiting.push_back(std::move(block));
@@ -85,13 +99,9 @@ void releaseOnMainThread(std::shared_ptr<void> object) {
     if (!object || isMainThread()) {
         return;
     }
-    std::function<void()> release = [object] {
+    std::function<void()> release = [object = std::move(object)] {
     };
-    if (!enqueue(release)) {
-        auto& state = handBacks();
-        std::lock_guard lock(state.mutex);
-        state.keptToTheEnd.push_back(std::move(object));
-    }
+    enqueue(release);
 }
 
 bool mayBlockHere(const char* operation) {
@@ -128,8 +138,10 @@ bool performOnMainThreadSync(std::function<void()> block) {
         std::lock_guard lock(outcome->mutex);
         outcome->ran = true;
     };
-    enqueue(run);
-    run = nullptr;
+    // A block that was not taken is kept, and so is what ends the wait: nothing is waited for then.
+    if (!enqueue(run)) {
+        return false;
+    }
     std::unique_lock lock(outcome->mutex);
     outcome->settled.wait(lock, [&] { return outcome->over; });
     return outcome->ran;
@@ -142,6 +154,19 @@ void closeMainThreadHandBacks() {
         std::lock_guard lock(state.mutex);
         state.closed = true;
         dropped.swap(state.waiting);
+    }
+}
+
+void releaseDroppedHandBacks() {
+    auto& state = handBacks();
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.closed) {
+            return;
+        }
+        state.droppedReleased = true;
+        dropped.swap(state.dropped);
     }
 }
 

@@ -92,13 +92,15 @@ void ZentraAVPlugin::subscribe() {
 }
 
 zentra::ZentraCocoaObservable<quint32>::Observer ZentraAVPlugin::handOverToMain(const char* message, Handler handler) {
-    // The handlers read the status again, so the values the notification carries are not needed.
+    // The handlers read the status again, so the values the notification carries are not needed. The plugin is
+    // looked up on the main thread only: held on the framework's thread, even for a moment, it might end there with
+    // the client it owns.
     return [weakSelf = weak_from_this(), message, handler](const quint32&, const quint32&) {
-        auto self = weakSelf.lock();
-        if (!self) {
-            return;
-        }
-        performOnMainThread([self = std::move(self), message, handler] {
+        performOnMainThread([weakSelf, message, handler] {
+            const auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
             LOG_INFO(self->logger, "{}", message);
             (self.get()->*handler)();
         });

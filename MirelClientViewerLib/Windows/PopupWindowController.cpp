@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QWindow>
 
 #include <utility>
 
@@ -123,72 +122,47 @@ std::string PopupWindowController::translate(const std::string& key, const std::
 }
 
 QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
-    if (!fConfirmAlert) {
-        fConfirmAlert = std::make_unique<QMessageBox>();
-        fConfirmAlert->setStyleSheet(
-            QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kPopupAlertMinimumWidth));
-        QObject::connect(fConfirmAlert.get(), &QDialog::finished, fConfirmAlert.get(),
-                         [this] { onQuestionFinished(); });
+    if (!fQuestion) {
+        fQuestion = std::make_unique<WindowModalQuestion>(kPopupAlertMinimumWidth);
     }
-    if (auto refused = std::exchange(fPendingAnswer, nullptr)) {
+    if (auto refused = fQuestion->withdraw()) {
         LOG_INFO(logger, "A question was asked while another was open: the earlier one is refused");
-        fConfirmAlert->done(QDialog::Rejected);
         refused({});
     }
+    auto& question = fQuestion->box();
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.
-    fConfirmAlert->setText(QString::fromStdString(message));
-    fConfirmAlert->setWindowTitle(QString());
-    for (auto* button : fConfirmAlert->buttons()) {
-        fConfirmAlert->removeButton(button);
+    question.setText(QString::fromStdString(message));
+    question.setWindowTitle(QString());
+    for (auto* button : question.buttons()) {
+        question.removeButton(button);
         button->deleteLater();
     }
-    return *fConfirmAlert;
+    return question;
 }
 
 // A dialog of the streaming window: the desktop keeps it above that window and gives it a dialog's frame, and the
 // window-modal question blocks that window only.
-void PopupWindowController::attachToStreamingWindow(QMessageBox& question) {
+QWidget* PopupWindowController::streamingWindow() const {
     const auto viewer = viewerManager.lock();
-    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
-        question.winId();
-        streamingWindow->winId();
-        question.windowHandle()->setTransientParent(streamingWindow->windowHandle());
-    }
+    return viewer ? viewer->getStreamingWindow() : nullptr;
 }
 
-void PopupWindowController::open(QMessageBox& question, PendingAnswer answer) {
-    attachToStreamingWindow(question);
-    fPendingAnswer = std::move(answer);
-    question.open();
-}
-
-// The buttons are compared, never used, when the answer runs.
-void PopupWindowController::onQuestionFinished() {
-    auto answer = std::exchange(fPendingAnswer, nullptr);
-    if (!answer) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        fConfirmAlert.get(),
-        [answer = std::move(answer), chosen = fConfirmAlert->clickedButton()] {
-            answer({chosen, false});
-        },
-        Qt::QueuedConnection);
+void PopupWindowController::open(WindowModalQuestion::Answer answer) {
+    fQuestion->open(streamingWindow(), std::move(answer));
 }
 
 void PopupWindowController::closeQuestion() {
-    auto answer = std::exchange(fPendingAnswer, nullptr);
+    auto answer = fQuestion ? fQuestion->withdraw() : nullptr;
     if (!answer) {
         return;
     }
     LOG_INFO(logger, "The open question is closed: its session ended");
-    fConfirmAlert->done(QDialog::Rejected);
     answer({nullptr, true});
 }
 
 void PopupWindowController::followStreamingWindow() {
-    if (fPendingAnswer && fConfirmAlert->isVisible()) {
-        attachToStreamingWindow(*fConfirmAlert);
+    if (fQuestion && fQuestion->isOpen() && fQuestion->box().isVisible()) {
+        fQuestion->attachTo(streamingWindow());
     }
 }
 
@@ -200,7 +174,8 @@ void PopupWindowController::showConfirmAlert(const std::string& /*title*/, const
     auto* yes = question.addButton(QString::fromStdString(translate(YesLabel, YesLabel)), QMessageBox::AcceptRole);
     question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(yes);
-    open(question, [answered = std::move(answered), yes](const QuestionEnd& end) { answered(end.chosen == yes); });
+    open(
+        [answered = std::move(answered), yes](const WindowModalQuestion::Ending& end) { answered(end.chosen == yes); });
 }
 
 // Disconnecting is the default: it loses nothing, the session keeps running on the service.
@@ -215,8 +190,8 @@ void PopupWindowController::askLeaveSession(const ViewerLeaveSessionQuestion& te
         question.addButton(QString::fromStdString(translate(CancelLabel, CancelLabel)), QMessageBox::RejectRole);
     question.setDefaultButton(disconnect);
     question.setEscapeButton(cancel);
-    open(question, [answered = std::move(answered), end, disconnect](const QuestionEnd& ended) {
-        if (ended.sessionEnded) {
+    open([answered = std::move(answered), end, disconnect](const WindowModalQuestion::Ending& ended) {
+        if (ended.subjectEnded) {
             answered(ViewerLeaveSessionChoice::noSession);
         } else if (ended.chosen && ended.chosen == end) {
             answered(ViewerLeaveSessionChoice::endSession);

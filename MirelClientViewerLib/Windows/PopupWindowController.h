@@ -2,6 +2,7 @@
 
 #include "Interfaces/IPopupWindowController.h"
 #include "Logging/LogManager.h"
+#include "Windows/WindowModalQuestion.h"
 
 #include <QPointer>
 #include <QSize>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QMessageBox;
 
 namespace skyloom {
@@ -48,34 +48,24 @@ public:
     std::string translate(const std::string& key, const std::string& defaultText) const override;
 
     // The kept question, for tests that answer it; null before the first question.
-    QMessageBox* confirmAlert() const { return fConfirmAlert.get(); }
+    QMessageBox* confirmAlert() const { return fQuestion ? &fQuestion->box() : nullptr; }
 
 private:
-    // How an open question ended: the button the user chose (null when the window was closed without one, or when a
-    // later question took its place), or closed since its session ended.
-    struct QuestionEnd {
-        QAbstractButton* chosen = nullptr;
-        bool sessionEnded = false;
-    };
-    using PendingAnswer = std::function<void(const QuestionEnd&)>;
-
     // The box, made on the first call; null without a box factory.
     NotificationBoxViewController* box();
     // The kept question with the message and no buttons, over the session's streaming window; a question still open
     // is refused first.
     QMessageBox& freshQuestion(const std::string& message);
-    void open(QMessageBox& question, PendingAnswer answer);
-    void attachToStreamingWindow(QMessageBox& question);
-    // The user's answer runs on the next turn of the loop, outside the button's event, which its acting may end.
-    void onQuestionFinished();
+    // Over the session's streaming window, if there is one. A question refused since a later one took its place
+    // hears no button chosen; one closed since its session ended hears that.
+    void open(WindowModalQuestion::Answer answer);
+    QWidget* streamingWindow() const;
 
     LoggerPtr logger = LogManager::defaultLogger();
     std::weak_ptr<IViewerManager> viewerManager;
     std::weak_ptr<INotificationManager> notificationManager;
     std::shared_ptr<INotificationBoxViewControllerFactory> notificationViewControllerFactory;
-    std::unique_ptr<QMessageBox> fConfirmAlert;
-    // The open question's answer, taken when the question ends.
-    PendingAnswer fPendingAnswer;
+    std::unique_ptr<WindowModalQuestion> fQuestion;
     // Also deleted with the streaming window once attached to it.
     QPointer<FloatingWindow> fWindow;
 };

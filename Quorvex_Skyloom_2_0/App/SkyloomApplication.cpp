@@ -173,11 +173,14 @@ void SkyloomApplication::grantQuit() {
 // The event loop has ended and will not run again: nothing is handed back to it from now on, and the client's pools
 // end before the application object goes, so that no task runs while it or the process's static objects are torn
 // down. A task that did not end within the bound (a peer that keeps a transfer alive) would do just that: the process
-// then ends here, once its logs and metrics are written out, without tearing anything down.
+// then ends here, once its logs and metrics are written out, without tearing anything down. Once the pools ended,
+// what their dropped hand-backs held goes here, on this thread.
 void SkyloomApplication::terminate(int status) {
     closeMainThreadHandBacks();
     const bool poolsEnded = WaitingThreadPool::shutDownAll(kPoolsEndBound);
-    if (!poolsEnded) {
+    if (poolsEnded) {
+        releaseDroppedHandBacks();
+    } else {
         LOG_WARNING(LogManager::defaultLogger(),
                     "Work under way did not end within {} ms of the quit; the client ends without waiting for it",
                     kPoolsEndBound.count());

@@ -36,16 +36,22 @@ constexpr const char* kVersionPlaceholder = "{SkyloomClientVersion}";
 constexpr const char* kChoicePlaceholder = "{AgreementChoice}";
 
 // The agreement window closes only through its controller: the title bar
-// offers no way around the decision.
+// offers no way around the decision. Once the user chose Quit, the quit's
+// closing of every window closes it too.
 class AgreementWindow : public QWidget {
 public:
-    AgreementWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+    // Its close is a decision's end, never a quit of its own.
+    AgreementWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setAttribute(Qt::WA_QuitOnClose, false);
+    }
 
     void closeAllowed() {
         fCloseAllowed = true;
         close();
         fCloseAllowed = false;
     }
+
+    void quitChosen() { fCloseAllowed = true; }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -79,11 +85,11 @@ EndUserAgreementWindowController::EndUserAgreementWindowController(Resources res
     }
 }
 
-// The application's quit request would first ask every window to close, and
-// the agreement window refuses to close until a decision is made, so that
-// request would be turned down. Ending the event loop cannot be refused.
+// The quit every other Quit asks for, on the next turn of the loop, outside the button's event: the application
+// decides and begins its quit, from which on later starts are refused and take this client's place at once. Ending
+// the event loop here instead would leave them unanswered until the process is gone.
 void EndUserAgreementWindowController::terminateApplication() {
-    QCoreApplication::exit(0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 EndUserAgreementWindowController::~EndUserAgreementWindowController() = default;
@@ -200,6 +206,9 @@ void EndUserAgreementWindowController::onAcceptPressed() {
 
 void EndUserAgreementWindowController::onQuitPressed() {
     LOG_INFO(logger, "Application Quit requested by user in the EULA window");
+    if (fWindow) {
+        static_cast<AgreementWindow*>(fWindow.get())->quitChosen();
+    }
     fResources.terminate();
 }
 

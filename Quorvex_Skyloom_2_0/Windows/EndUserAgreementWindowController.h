@@ -36,7 +36,7 @@ public:
         std::function<void()> terminate;
     };
 
-    // Ends the application's event loop, whatever window is shown.
+    // Asks the application to quit, as its Quit command does.
     static void terminateApplication();
 
     EndUserAgreementWindowController();

@@ -261,55 +261,34 @@ void SkyloomClientWindowManager::closeClientOptionWindow() {
 }
 
 void SkyloomClientWindowManager::makeReconnectAlert() {
-    fConfirmReconnectAlert = std::make_unique<QMessageBox>();
-    fConfirmReconnectAlert->setIcon(QMessageBox::Information);
-    fConfirmReconnectAlert->setStyleSheet(
-        QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(kReconnectAlertTextWidth));
-    fReconnectButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::AcceptRole);
-    fCancelButton = fConfirmReconnectAlert->addButton(QString(), QMessageBox::RejectRole);
-    QObject::connect(fConfirmReconnectAlert.get(), &QDialog::finished, fConfirmReconnectAlert.get(),
-                     [this] { onReconnectAlertFinished(); });
+    fReconnectAlert = std::make_unique<WindowModalQuestion>(kReconnectAlertTextWidth);
+    auto& alert = fReconnectAlert->box();
+    alert.setIcon(QMessageBox::Information);
+    fReconnectButton = alert.addButton(QString(), QMessageBox::AcceptRole);
+    fCancelButton = alert.addButton(QString(), QMessageBox::RejectRole);
 }
 
 // Above the dropped session's streaming window, which it blocks, and not the main window with the catalog.
 void SkyloomClientWindowManager::showReconnectAlert(const std::string& message,
                                                     std::function<void(bool reconnect)> answered) {
-    if (!fConfirmReconnectAlert) {
+    if (!fReconnectAlert) {
         makeReconnectAlert();
     }
-    fReconnectAnswer = std::move(answered);
     // The texts follow the language of each showing.
     fReconnectButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized()));
     fCancelButton->setText(QString::fromStdString(TranslationLabels(TranslationLabels::Cancel).localized()));
-    fConfirmReconnectAlert->setText(QString::fromStdString(message));
+    fReconnectAlert->box().setText(QString::fromStdString(message));
     const auto viewer = mirelViewerOrchestrator ? mirelViewerOrchestrator->mirelViewer() : nullptr;
-    if (auto* streamingWindow = viewer ? viewer->getStreamingWindow() : nullptr) {
-        fConfirmReconnectAlert->winId();
-        streamingWindow->winId();
-        fConfirmReconnectAlert->windowHandle()->setTransientParent(streamingWindow->windowHandle());
-    }
-    fConfirmReconnectAlert->open();
-}
-
-void SkyloomClientWindowManager::onReconnectAlertFinished() {
-    auto answered = std::exchange(fReconnectAnswer, nullptr);
-    if (!answered) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        fConfirmReconnectAlert.get(),
-        [answered = std::move(answered), reconnect = fConfirmReconnectAlert->clickedButton() == fReconnectButton] {
-            answered(reconnect);
-        },
-        Qt::QueuedConnection);
+    fReconnectAlert->open(viewer ? viewer->getStreamingWindow() : nullptr,
+                          [answered = std::move(answered), reconnect = fReconnectButton](
+                              const WindowModalQuestion::Ending& ending) { answered(ending.chosen == reconnect); });
 }
 
 void SkyloomClientWindowManager::closeReconnectAlert() {
-    if (!std::exchange(fReconnectAnswer, nullptr)) {
+    if (!fReconnectAlert || !fReconnectAlert->withdraw()) {
         return;
     }
     LOG_INFO(logger, "The reconnect alert closes: its session was closed");
-    fConfirmReconnectAlert->done(QDialog::Rejected);
 }
 
 // Each alert is a window of its own that deletes itself once dismissed, so that

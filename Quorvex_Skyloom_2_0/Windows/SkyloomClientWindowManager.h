@@ -3,6 +3,7 @@
 #include "Windows/ISkyloomClientWindowManager.h"
 
 #include "Logging/LogManager.h"
+#include "Windows/WindowModalQuestion.h"
 
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -74,15 +75,13 @@ public:
     const std::shared_ptr<IModalWindowController>& mainModalWindowController() const {
         return fMainModalWindowController;
     }
-    QMessageBox* confirmReconnectAlert() const { return fConfirmReconnectAlert.get(); }
+    QMessageBox* confirmReconnectAlert() const { return fReconnectAlert ? &fReconnectAlert->box() : nullptr; }
     QProgressDialog* progressNotice() const { return fProgressNotice.get(); }
 
 private:
     // The main window while it is shown, to hold the alerts above it.
     QWidget* visibleMainWindow();
     void makeReconnectAlert();
-    // The answer runs on the next turn of the loop, outside the button's event.
-    void onReconnectAlertFinished();
     LoggerPtr logger;
     std::shared_ptr<CurrentUserContext> currentUserContext;
     std::shared_ptr<IAppNavigationRoutesRegistrar> appNavigationRoutesRegistrar;
@@ -99,12 +98,10 @@ private:
     std::shared_ptr<IAboutAppWindowController> fAboutAppWindowController;
     std::shared_ptr<IThirdPartyNoticesWindowController> fThirdPartyNoticesWindowController;
     std::shared_ptr<IEndUserAgreementWindowController> fEndUserAgreementWindowController;
-    std::unique_ptr<QMessageBox> fConfirmReconnectAlert;
+    std::unique_ptr<WindowModalQuestion> fReconnectAlert;
     std::unique_ptr<QProgressDialog> fProgressNotice;
     QPushButton* fReconnectButton = nullptr;
     QPushButton* fCancelButton = nullptr;
-    // The open alert's answer, taken when the alert ends.
-    std::function<void(bool reconnect)> fReconnectAnswer;
 };
 
 } // namespace skyloom

@@ -23,7 +23,8 @@ template <class T> struct BackgroundOutcome {
 // Runs `work` (a blocking call that returns a value) on the pool for
 // waiting work, or on the pool given, and hands its outcome to `done` on the main thread, unless `owner` is
 // gone by then. The main thread never waits for the call. Once the application's quit has begun, the outcome is
-// dropped: `done` never runs on the worker.
+// dropped: `done` never runs on the worker. What `work` holds (a service, the client manager) goes back with the
+// outcome, so that the worker never lets go of the last reference to it.
 template <class Work, class Done>
 void callInBackground(QObject* owner, Work work, Done done, WaitingThreadPool& pool = WaitingThreadPool::shared()) {
     using Result = std::invoke_result_t<Work&>;
@@ -35,7 +36,7 @@ void callInBackground(QObject* owner, Work work, Done done, WaitingThreadPool& p
         } catch (...) {
             outcome->error = std::current_exception();
         }
-        performOnMainThread([guard, done = std::move(done), outcome]() mutable {
+        performOnMainThread([guard, done = std::move(done), outcome, work = std::move(work)]() mutable {
             if (guard) {
                 done(std::move(*outcome));
             }

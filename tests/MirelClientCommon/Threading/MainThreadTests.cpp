@@ -77,10 +77,11 @@ struct LetGoOn {
 };
 
 // Once the quit has begun, a worker's hand-back never runs: one already waiting is let go on the main thread without
-// running, a later one is dropped where it was handed over, a worker waiting for the main thread is let go at once,
-// and a reference handed over for release on the main thread is kept rather than freed on the worker. The quit
-// cannot be undone, so it happens in a child process.
-TEST(MainThreadTests, OnceTheQuitBeganNoHandBackRunsAndNoWorkerWaitsForTheMainThread) {
+// running, a worker waiting for the main thread is let go at once, and neither a later hand-back nor a reference handed
+// over for release is let go on the worker (what it holds may be the last reference to a window): both go on the main
+// thread at the quit's end, and one dropped after that is kept. The quit cannot be undone, so it happens in a child
+// process.
+TEST(MainThreadTests, OnceTheQuitBeganNoHandBackRunsOrEndsOnAWorker) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -100,13 +101,21 @@ TEST(MainThreadTests, OnceTheQuitBeganNoHandBackRunsAndNoWorkerWaitsForTheMainTh
             std::atomic<QThread*> releasedOn{nullptr};
             std::thread([&] {
                 check(!performOnMainThread([&, held = std::make_shared<LetGoOn>(laterLetGoOn)] { ran = true; }));
-                check(laterLetGoOn.load() == QThread::currentThread());
                 check(!performOnMainThreadSync([&] { ran = true; }));
                 releaseOnMainThread(std::make_shared<LetGoOn>(releasedOn));
             }).join();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            check(!ran && releasedOn.load() == nullptr);
+            check(!ran && laterLetGoOn.load() == nullptr && releasedOn.load() == nullptr);
+            releaseDroppedHandBacks();
+            check(laterLetGoOn.load() == mainThread() && releasedOn.load() == mainThread());
+
+            std::atomic<QThread*> pastTheEndLetGoOn{nullptr};
+            std::thread([&] {
+                check(!performOnMainThread([&, held = std::make_shared<LetGoOn>(pastTheEndLetGoOn)] { ran = true; }));
+            }).join();
+            releaseDroppedHandBacks();
+            check(!ran && pastTheEndLetGoOn.load() == nullptr);
             std::_Exit(failures);
         },
         testing::ExitedWithCode(0), "");

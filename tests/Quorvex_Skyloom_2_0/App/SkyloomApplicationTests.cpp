@@ -2,6 +2,7 @@
 #include "App/TerminationSignalWatcher.h"
 #include "Localization/TranslationLabels.h"
 #include "Notifications/PrintJobsUnderWay.h"
+#include "Windows/EndUserAgreementWindowController.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
@@ -775,6 +776,38 @@ TEST_F(RunningClientTest, AQuitGrantedStopsHearingLaterStarts) {
 
     SingleInstanceChannel later(socketIn(runtime));
     EXPECT_FALSE(later.handOff({"skyloom://launch/while-quitting"}, 1000));
+    EXPECT_TRUE(later.listen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+}
+
+// Quit in the licence window begins the quit as every other Quit does: from then on a later start is refused at once
+// and takes this client's place, instead of waiting unanswered for the client to end. Nothing of the start goes on.
+TEST(SkyloomApplicationTest, QuitInTheLicenceWindowBeginsTheQuitAndALaterStartTakesOverAtOnce) {
+    test::CapturedLog log;
+    test::AppTestEnvironment app;
+    app.windowManager->licenceAnswer = nullptr;
+    test::TemporaryFolder runtime;
+    SkyloomApplication application({"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
+    application.start(app.environment());
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
+    EndUserAgreementWindowController licence;
+    QTimer::singleShot(0, [&licence] {
+        licence.show([] {});
+        licence.quitButton()->click();
+    });
+    QTimer notEnded;
+    notEnded.setSingleShot(true);
+    QObject::connect(&notEnded, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    notEnded.start(15000);
+    ASSERT_EQ(QCoreApplication::exec(), 0) << "Quit did not end the application";
+    notEnded.stop();
+    licence.window()->hide();
+    app.calls->calls.clear();
+
+    SingleInstanceChannel later(socketIn(runtime));
+    EXPECT_TRUE(later.waitForRunningClientToEnd(0)) << "the quitting client still takes starts";
+    EXPECT_FALSE(later.handOff({"skyloom://launch/after-licence-quit"}, 1000));
     EXPECT_TRUE(later.listen());
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
