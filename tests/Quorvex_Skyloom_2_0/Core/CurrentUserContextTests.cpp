@@ -233,7 +233,7 @@ TEST(CurrentUserContextTest, AFailedStartIsKeptUntilAStartSucceedsOrTheUserStart
     CurrentUserContext context;
     context.updatePortalContext(catalogRequest(), cookies("c1"));
     context.updateUserSession("wss://gateway.example", false, false, "app-1", std::nullopt, {}, std::nullopt, false,
-                              UserSessionModel{}, PreSessionData{});
+                              UserSessionModel(), PreSessionData{});
     EXPECT_FALSE(context.lastStartFailed());
 
     context.abandonFailedStart();

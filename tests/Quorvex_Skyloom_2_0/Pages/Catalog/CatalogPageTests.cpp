@@ -16,6 +16,7 @@
 #include <QEnterEvent>
 #include <QFrame>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,6 +30,7 @@
 #include <iostream>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace skyloom::test {
 
@@ -1182,6 +1184,33 @@ TEST_F(CatalogPageTest, HoverGivesTheTileAShadowAndLeavingTakesItAway) {
     EXPECT_EQ(tile->shadowView(), nullptr);
     EXPECT_FALSE(tile->containerBox()->graphicsEffect()->isEnabled());
     EXPECT_FALSE(tile->isHighlighted());
+}
+
+// A page hidden with the pointer on a tile's image (the catalog giving way to another page, or reloading its tiles)
+// sends the tile its leave while Qt walks the children of the tile's box to hide them: the leave must take none of
+// those children away, or the walk reaches a deleted one.
+TEST(CatalogTileViewTest, APageHiddenWithThePointerOnATileLeavesTheTileWhole) {
+    QWidget window;
+    window.resize(240, 240);
+    auto* page = new QWidget(&window);
+    page->resize(window.size());
+    auto* tile = new CatalogTileView(page);
+    tile->setGeometry(20, 20, 150, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* box = tile->containerBox();
+    const auto onImage = box->mapTo(&window, QPoint(box->width() / 2, 12 + CatalogTileView::imageSize / 2));
+    ASSERT_EQ(window.childAt(onImage)->parentWidget(), box) << "the pointer goes onto the image, a child of the box";
+    QTest::mouseMove(window.windowHandle(), QPoint(5, 5));
+    QTest::mouseMove(window.windowHandle(), onImage);
+    ASSERT_EQ(tile->shadowView(), box);
+    std::vector<QPointer<QObject>> boxChildren(box->children().begin(), box->children().end());
+
+    page->hide();
+    EXPECT_EQ(tile->shadowView(), nullptr) << "the tile heard the pointer leave";
+    for (const auto& child : boxChildren) {
+        EXPECT_NE(child, nullptr) << "a child of the box went while the hide walked them";
+    }
 }
 
 // A click on a tile is the tile's: the page never sees the press, which on an empty area moves the window.
