@@ -72,4 +72,11 @@ ViewerText finalText(ViewerDisconnectReason reason) {
     return {type, "DisconnectedDueToInternalSystemError", "You have been disconnected due to internal system error"};
 }
 
+ViewerText answeredWithError() {
+    return {ViewerTranslateType::errorMessage, "InstanceAnsweredWithError",
+            "The computer that runs your session, or the service in front of it, answered with an error: the problem "
+            "is on the service's side, not in your network. Try again in a few minutes; if it keeps failing, contact "
+            "your administrator."};
+}
+
 } // namespace skyloom::viewer_connection_texts
