@@ -73,10 +73,8 @@ ViewerText finalText(ViewerDisconnectReason reason) {
 }
 
 ViewerText answeredWithError() {
-    return {ViewerTranslateType::errorMessage, "InstanceAnsweredWithError",
-            "The computer that runs your session, or the service in front of it, answered with an error: the problem "
-            "is on the service's side, not in your network. Try again in a few minutes; if it keeps failing, contact "
-            "your administrator."};
+    return {ViewerTranslateType::message, "DisconnectedDueToServiceError",
+            "You have been disconnected: the service answered with an error"};
 }
 
 } // namespace skyloom::viewer_connection_texts

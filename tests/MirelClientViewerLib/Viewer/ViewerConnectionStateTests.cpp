@@ -216,7 +216,7 @@ TEST_F(ViewerConnectionStates, AttemptsAnsweredWithAnErrorStatusAreNotBlamedOnTh
 
     ASSERT_TRUE(waitForDisconnect());
     EXPECT_TRUE(waitUntil([&] { return logCount("All AutoReconnect attempts failed") == 1; }));
-    EXPECT_TRUE(translated("InstanceAnsweredWithError"));
+    EXPECT_TRUE(translated("DisconnectedDueToServiceError"));
     EXPECT_FALSE(translated("DisconnectedDueToNetworkUnavailability"));
 }
 
