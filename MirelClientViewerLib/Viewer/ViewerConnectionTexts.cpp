@@ -72,4 +72,9 @@ ViewerText finalText(ViewerDisconnectReason reason) {
     return {type, "DisconnectedDueToInternalSystemError", "You have been disconnected due to internal system error"};
 }
 
+ViewerText answeredWithError() {
+    return {ViewerTranslateType::message, "DisconnectedDueToServiceError",
+            "You have been disconnected: the service answered with an error"};
+}
+
 } // namespace skyloom::viewer_connection_texts

@@ -38,6 +38,8 @@ DisconnectClassification classify(ProtocolDisconnectReasonCode code);
 
 // The text left over the windows after a disconnect; empty for a normal end.
 ViewerText finalText(ViewerDisconnectReason reason);
+// The text left over the windows when reconnecting was answered with an HTTP error status by the instance's side.
+ViewerText answeredWithError();
 
 } // namespace viewer_connection_texts
 } // namespace skyloom

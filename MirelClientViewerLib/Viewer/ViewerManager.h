@@ -224,6 +224,8 @@ private:
         bool attemptRunning = false;
         // The attempt's connection ended while its session start was still running.
         bool attemptDropped = false;
+        // The last attempt's connect was answered with an HTTP error status: the network works, the far side fails.
+        bool answeredWithError = false;
     };
 
     // The session fields: the main thread's own, the published snapshot elsewhere.
@@ -293,7 +295,7 @@ private:
     void runReconnectAttempt(std::uint64_t id);
     void onReconnectAttemptFinished(std::uint64_t id, const std::optional<std::string>& error);
     void onReconnectAttemptFailed(const std::string& error);
-    void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event);
+    void onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event, bool answeredWithError);
     void exitAutoReconnectMode();
     void exitAutoReconnectModeUnlessAttemptRuns();
 

@@ -3,6 +3,7 @@
 #include "Models/ViewerError.h"
 #include "Threading/MainThread.h"
 #include "Utilities/StringExtensions.h"
+#include "Viewer/ViewerStartFailure.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -253,7 +254,7 @@ void ViewerManager::gotoAutoReconnectMode(const std::shared_ptr<const ViewerDisc
     fAutoReconnect = AutoReconnect{++fAutoReconnectCount, event, fClientInfo, limit};
     if (limit == 0) {
         LOG_INFO(fLogger, "All AutoReconnect attempts failed");
-        onAutoReconnectFailed(event);
+        onAutoReconnectFailed(event, false);
         exitAutoReconnectMode();
         return;
     }
@@ -308,20 +309,28 @@ void ViewerManager::onReconnectAttemptFinished(std::uint64_t id, const std::opti
 
 void ViewerManager::onReconnectAttemptFailed(const std::string& error) {
     LOG_INFO(fLogger, "AutoReconnect failed. error: {}", error);
+    fAutoReconnect->answeredWithError =
+        viewer_start_failure::classify(error) == viewer_start_failure::instanceAnsweredWithError;
     if (++fAutoReconnect->failures < fAutoReconnect->limit) {
         scheduleReconnectAttempt();
         return;
     }
     LOG_INFO(fLogger, "All AutoReconnect attempts failed");
     const auto event = fAutoReconnect->event;
-    onAutoReconnectFailed(event);
+    onAutoReconnectFailed(event, fAutoReconnect->answeredWithError);
     exitAutoReconnectMode();
 }
 
-// The main streaming window stays: the application's reconnect offer finds it visible.
-void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event) {
+// The main streaming window stays: the application's reconnect offer finds it visible. When the last attempt reached
+// the instance's side and was answered with an error status, the text says so rather than blaming the network.
+void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event,
+                                          bool answeredWithError) {
     LOG_DEBUG(fLogger, "onAutoReconnectFailed(reason: {}) called", description(event->reason()));
-    showFinalText(event->reason());
+    if (answeredWithError) {
+        showText(texts::answeredWithError(), true, false);
+    } else {
+        showFinalText(event->reason());
+    }
     closeQuestion();
     closeSideWindows();
     fNotificationManager->clearAllNotifications();

@@ -24,6 +24,9 @@ std::optional<std::string> classify(const std::string& reason) {
         isConnectFailure(reason, ZentraCocoaErrorCode::TimedOut)) {
         return instanceUnreachable;
     }
+    if (isConnectFailure(reason, ZentraCocoaErrorCode::UpgradeRefused)) {
+        return instanceAnsweredWithError;
+    }
     return std::nullopt;
 }
 

@@ -23,6 +23,7 @@ enum class ZentraCocoaErrorCode : qint64 {
     NotFound = 14,            // no such remote entry or print job
     OutsideStorage = 15,      // the path leaves the remote storage
     RemoteFileFailed = 16,    // the instance could not carry out the file operation
+    UpgradeRefused = 17,      // the instance, or a gateway in front of it, answered the WebSocket with an HTTP status
 };
 
 // An error of the framework: a code and a text for people.

@@ -24,6 +24,7 @@
     X(EndUserAgreementUnavailable)                    \
     X(SessionRefusedByInstance)                       \
     X(InstanceUnreachable)                            \
+    X(InstanceAnsweredWithError)                      \
     X(PortalUnreachable)                              \
     X(PortalPageNotFound)                             \
     X(PortalAccessDenied)                             \

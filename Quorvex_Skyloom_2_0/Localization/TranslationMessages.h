@@ -45,6 +45,7 @@
     X(DisconnectedDueToSessionIdleTimeout)                   \
     X(DisconnectedDueToNetworkUnavailability)                \
     X(DisconnectedDueToInternalSystemError)                  \
+    X(DisconnectedDueToServiceError)                         \
     X(ExitRelativeMouseModeMessage)                          \
     /* Texts of the remote file browser */                   \
     X(FileBrowserNoStorage)                                  \

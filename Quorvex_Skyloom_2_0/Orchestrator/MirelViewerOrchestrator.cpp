@@ -22,6 +22,9 @@ TranslationErrorMessages startFailureText(const ViewerCommandResult& result) {
     if (result.errorMessage == viewer_start_failure::instanceUnreachable) {
         return TranslationErrorMessages::InstanceUnreachable;
     }
+    if (result.errorMessage == viewer_start_failure::instanceAnsweredWithError) {
+        return TranslationErrorMessages::InstanceAnsweredWithError;
+    }
     return TranslationErrorMessages::UnexpectedErrorOccured;
 }
 

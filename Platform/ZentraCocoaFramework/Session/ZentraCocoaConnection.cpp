@@ -9,6 +9,7 @@
 #include "ZentraCocoa.h"
 #include "ZentraCocoaCustomChannel.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -63,6 +64,17 @@ QString describe(const QList<QSslError>& errors) {
         texts.append(error.errorString());
     }
     return texts.join(QStringLiteral("; "));
+}
+
+// The HTTP status that the instance, or a gateway in front of it, answered the upgrade with instead of opening the
+// WebSocket. The socket names it only in its error text; a connection that could not be made names none.
+std::optional<int> refusedUpgradeStatus(const QString& socketError) {
+    static const QRegularExpression statusCode(QStringLiteral("status code: ([1-5][0-9][0-9])\\b"));
+    const auto match = statusCode.match(socketError);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toInt();
 }
 
 std::optional<quint32> reasonOf(const QJsonObject& message) {
@@ -251,6 +263,14 @@ void ZentraCocoaConnection::onSocketLost() {
     if (!fTlsErrors.isEmpty()) {
         fail(ZentraCocoaError(ZentraCocoaErrorCode::CertificateRejected,
                               QStringLiteral("The instance's certificate was rejected: %1").arg(describe(fTlsErrors))));
+        return;
+    }
+    // A status came over a connection that was made: the network works, the far side answered with an error.
+    if (const auto status = refusedUpgradeStatus(fSocket->errorString())) {
+        fail(ZentraCocoaError(ZentraCocoaErrorCode::UpgradeRefused,
+                              QStringLiteral("The instance, or a gateway in front of it, answered the connection with "
+                                             "the HTTP status %1")
+                                  .arg(*status)));
         return;
     }
     fail(ZentraCocoaError(ZentraCocoaErrorCode::TransportFailed,

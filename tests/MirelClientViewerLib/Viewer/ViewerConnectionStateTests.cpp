@@ -1,6 +1,7 @@
 #include "MirelClientViewerLib/Support/ScriptedAdapterFactory.h"
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "ZentraCocoaError.h"
 #include "ZentraCocoaWebcam.h"
 
 #include <QSignalSpy>
@@ -201,6 +202,22 @@ TEST_F(ViewerConnectionStates, WhenEveryAutomaticAttemptFailsTheFirstDisconnectI
     EXPECT_TRUE(translated("DisconnectedDueToNetworkUnavailability"));
     ASSERT_TRUE(mainWindow());
     EXPECT_TRUE(mainWindow()->isVisible());
+}
+
+// Attempts that reached the instance's side and were answered with an HTTP error status leave a text that says so,
+// not that the network failed.
+TEST_F(ViewerConnectionStates, AttemptsAnsweredWithAnErrorStatusAreNotBlamedOnTheNetwork) {
+    startStreaming(autoReconnect(true, 2));
+    EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(2);
+    harness.server().failNextConnects(4, static_cast<qint64>(zentra::ZentraCocoaErrorCode::UpgradeRefused),
+                                      "answered with the HTTP status 502");
+    forgetTranslations();
+    harness.server().disconnectSessions(4);
+
+    ASSERT_TRUE(waitForDisconnect());
+    EXPECT_TRUE(waitUntil([&] { return logCount("All AutoReconnect attempts failed") == 1; }));
+    EXPECT_TRUE(translated("DisconnectedDueToServiceError"));
+    EXPECT_FALSE(translated("DisconnectedDueToNetworkUnavailability"));
 }
 
 TEST_F(ViewerConnectionStates, ATransportErrorWithoutAutomaticReconnectClosesTheWindows) {

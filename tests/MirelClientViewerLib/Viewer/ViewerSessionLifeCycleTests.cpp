@@ -1,6 +1,7 @@
 #include "MirelClientViewerLib/Support/ScriptedAdapterFactory.h"
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include "TestSupport/LoopbackHttpsServer.h"
 #include "Threading/MainThread.h"
 
 #include <QPointer>
@@ -224,6 +225,39 @@ TEST_F(ViewerSessionLifeCycle, AFailedConnectFailsTheStartAndStopsTheViewer) {
         EXPECT_EQ(result.errorMessage, c.named);
         EXPECT_EQ(viewer->getViewerConfiguration(), nullptr);
         EXPECT_TRUE(waitUntil([&] { return layoutManager->windowControllers().empty(); }));
+        testing::Mock::VerifyAndClearExpectations(delegate.get());
+        testing::Mock::VerifyAndClearExpectations(notifications.get());
+    }
+}
+
+// A gateway in front of the instance that answers the connection with an error status was reached over the network,
+// so the failure is named apart from an instance nobody answers for.
+TEST_F(ViewerSessionLifeCycle, AnErrorStatusInsteadOfTheConnectionIsNotCalledUnreachable) {
+    LoopbackHttpsServer gateway;
+    int closedPort = 0;
+    {
+        LoopbackHttpsServer gone;
+        closedPort = gone.port();
+    }
+    const struct {
+        int status;
+        std::optional<std::string> named;
+    } cases[] = {
+        {502, "InstanceAnsweredWithError"},
+        {503, "InstanceAnsweredWithError"},
+        {404, "InstanceAnsweredWithError"},
+        {0, "InstanceUnreachable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status);
+        gateway.answer(c.status, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}});
+        auto client = clientInfo();
+        client->webPort = c.status != 0 ? gateway.port() : closedPort;
+        EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(1);
+        EXPECT_CALL(*notifications, addInfoJob(_)).Times(1);
+        const auto result = start(client);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.errorMessage, c.named);
         testing::Mock::VerifyAndClearExpectations(delegate.get());
         testing::Mock::VerifyAndClearExpectations(notifications.get());
     }

@@ -1,4 +1,5 @@
 #include "LoopbackInstance.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
 
@@ -302,6 +303,39 @@ TEST(ZentraCocoaConnection, FailsOnAPathTheInstanceDoesNotServe) {
                                       QStringLiteral("/elsewhere"));
     ConnectProbe probe;
     EXPECT_FALSE(probe.connect(*client));
+    EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::TransportFailed));
+}
+
+// A gateway in front of the instance that answers the upgrade with an error status was reached, so the network
+// works: the failure says which status came back, and a connection that could not be made at all stays a transport
+// failure.
+TEST(ZentraCocoaConnection, AnUpgradeAnsweredWithAnErrorStatusIsToldApartFromAFailedConnection) {
+    LoopbackHttpsServer gateway;
+    const auto clientOf = [](int port) {
+        return ZentraCocoaClient::init(QStringLiteral("test-client"), QStringLiteral("127.0.0.1"),
+                                       static_cast<quint16>(port), 0, ZentraCocoaClient::TransportWebSocket, nullptr,
+                                       LoopbackInstance::kPath, std::nullopt, LoopbackInstance::caStore(), 10000);
+    };
+    for (const int status : {502, 503, 504, 403, 404, 500}) {
+        SCOPED_TRACE(status);
+        gateway.answer(status, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}});
+        auto client = clientOf(gateway.port());
+        ConnectProbe probe;
+        EXPECT_FALSE(probe.connect(*client));
+        ASSERT_TRUE(probe.lastError());
+        EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::UpgradeRefused))
+            << probe.lastError()->localizedDescription().toStdString();
+        EXPECT_TRUE(probe.lastError()->localizedDescription().contains(QString::number(status)));
+    }
+    int closedPort = 0;
+    {
+        LoopbackHttpsServer gone;
+        closedPort = gone.port();
+    }
+    auto client = clientOf(closedPort);
+    ConnectProbe probe;
+    EXPECT_FALSE(probe.connect(*client));
+    ASSERT_TRUE(probe.lastError());
     EXPECT_EQ(probe.lastError()->code(), errorCode(ZentraCocoaErrorCode::TransportFailed));
 }
 

@@ -139,6 +139,7 @@ TEST_F(OrchestratorSessionTest, AFailedStartSaysWhyWhenTheViewerNamedIt) {
     const std::pair<std::optional<std::string>, TranslationErrorMessages::Key> cases[] = {
         {"SessionRefusedByInstance", TranslationErrorMessages::SessionRefusedByInstance},
         {"InstanceUnreachable", TranslationErrorMessages::InstanceUnreachable},
+        {"InstanceAnsweredWithError", TranslationErrorMessages::InstanceAnsweredWithError},
         {"no instance", TranslationErrorMessages::UnexpectedErrorOccured},
         {std::nullopt, TranslationErrorMessages::UnexpectedErrorOccured},
     };
