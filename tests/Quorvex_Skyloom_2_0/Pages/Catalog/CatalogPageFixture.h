@@ -69,8 +69,18 @@ protected:
 
     ~CatalogPageTest() override {
         fPortal.release();
+        settle();
+    }
+
+    // Waits until no call of the page runs on the waiting pool any more. An answer handed back may start the next
+    // call (a launch's answer starts the hand-off to streaming), so waiting once is not enough: a call started by
+    // the last answer would reach the client manager while the next test runs.
+    void settle() {
+        do {
+            WaitingThreadPool::shared().waitForDone();
+            drainMainThread();
+        } while (WaitingThreadPool::shared().activeThreadCount() > 0);
         WaitingThreadPool::shared().waitForDone();
-        drainMainThread();
     }
 
     void signIn(const std::optional<std::string>& appId) {

@@ -726,8 +726,7 @@ TEST_P(CatalogHangingCallTest, EscapeCancelsTheWait) {
     EXPECT_FALSE(overlayShown());
     EXPECT_FALSE(fWith.context->isAppLaunchStreamingInProgress());
     fPortal.release();
-    QThreadPool::globalInstance()->waitForDone();
-    drainMainThread();
+    settle();
     EXPECT_EQ(fNavigator->currentRoute(), entry.routeAfterCancel) << "the late answer changes nothing";
     EXPECT_FALSE(overlayShown());
     if (entry.catalogHangs) {
@@ -1347,6 +1346,44 @@ TEST_F(CatalogPageTest, LeavingThePageEmptiesTheApplicationsMenu) {
     fNavigator->navigate("/application-url", {});
     ASSERT_FALSE(fMenu->menus.empty());
     EXPECT_TRUE(fMenu->menus.back().empty());
+}
+
+// A test may end with a launch under way (its last click starts one). The page's end is waited out, the hand-off to
+// streaming included, so that nothing of the launch reaches the client manager once the test is over, when the
+// double may be reporting to the next test, or be gone.
+class LaunchLeftUnderWay : public CatalogPageTest {
+public:
+    void TestBody() override {}
+
+    std::shared_ptr<testing::NiceMock<MockClientManager>> clickTileOfActiveSession() {
+        fPortal.setCatalogs(catalogsJson({{applicationJson("notepad")}}));
+        fPortal.queueLaunch({LoopbackPortal::session("ACTIVE")});
+        arrive();
+        EXPECT_TRUE(waitForGrid());
+        click(fPage->applicationsView()->item(0));
+        return fWith.clientManager;
+    }
+};
+
+TEST(CatalogPageEndTest, NoCallOfALaunchLeftUnderWayOutlivesThePage) {
+    auto page = std::make_unique<LaunchLeftUnderWay>();
+    const auto clientManager = page->clickTileOfActiveSession();
+    std::atomic<bool> ended = false;
+    std::atomic<int> starts = 0;
+    std::atomic<int> startsAfterTheEnd = 0;
+    EXPECT_CALL(*clientManager, startStreaming(_)).WillRepeatedly([&](auto) {
+        // A slow start, as a real one connecting to its instance.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ++starts;
+        startsAfterTheEnd += ended ? 1 : 0;
+    });
+
+    page.reset();
+    ended = true;
+
+    WaitingThreadPool::shared().waitForDone();
+    EXPECT_EQ(starts, 1) << "the active session is handed to streaming";
+    EXPECT_EQ(startsAfterTheEnd, 0) << "the hand-off ran on after the page's end";
 }
 
 } // namespace
