@@ -27,8 +27,14 @@ int main(int argc, char** argv) {
 
     skyloom::SkyloomApplication application(skyloom::SkyloomCommandLine::processArguments(),
                                             std::make_unique<skyloom::SingleInstanceChannel>());
-    if (application.handOffToRunningClient()) {
+    switch (application.handOffToRunningClient()) {
+    case skyloom::SingleInstanceChannel::Start::handedOver:
         return 0;
+    case skyloom::SingleInstanceChannel::Start::notAnswering:
+        application.tellRunningClientNotAnswering();
+        return QApplication::exec();
+    case skyloom::SingleInstanceChannel::Start::runsHere:
+        break;
     }
     application.start(skyloom::AppDelegate::Environment::standard());
     const int status = QApplication::exec();

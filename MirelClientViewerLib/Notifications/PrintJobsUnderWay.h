@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace skyloom {
@@ -14,6 +15,9 @@ public:
     // Counts a job until the last copy of what it returns is let go.
     static std::shared_ptr<void> begin();
     static int count();
+    // Main thread. `ended` runs once, on the main thread on a later turn of its loop, when no job is under way any
+    // more (also when none is now). It replaces what an earlier call set; an empty one sets nothing.
+    static void onceNoneLeft(std::function<void()> ended);
 };
 
 } // namespace skyloom

@@ -13,6 +13,7 @@
 #include "Localization/InterfaceLanguage.h"
 #include "Localization/LocalizationUtility.h"
 #include "Metrics/IMetricService.h"
+#include "Navigation/IViewController.h"
 #include "Metrics/MetricNames.h"
 #include "Metrics/Metrics.h"
 #include "Settings/ISkyloomSettingsService.h"
@@ -201,6 +202,14 @@ void AppDelegate::applicationShouldHandleReopen() {
     if (const auto windowManager = skyloomClientManager->skyloomClientWindowManager()) {
         windowManager->showMainWindow();
     }
+}
+
+QWidget* AppDelegate::mainWindowInSight() const {
+    const auto windowManager = skyloomClientManager->skyloomClientWindowManager();
+    const auto page = windowManager ? windowManager->getCurrentViewController() : nullptr;
+    auto* view = page ? page->view() : nullptr;
+    auto* window = view ? view->window() : nullptr;
+    return window && window->isVisible() && !window->isMinimized() ? window : nullptr;
 }
 
 void AppDelegate::applicationShouldTerminate(std::function<void()> terminate) {

@@ -4,6 +4,7 @@
 #include "Logging/LogManager.h"
 
 #include <QList>
+#include <QWidget>
 #include <QSslCertificate>
 
 #include <filesystem>
@@ -61,6 +62,8 @@ public:
     // The program was started again without a URL: the user looks for the client, whose main window may be
     // minimised or closed, so it comes forward.
     void applicationShouldHandleReopen();
+    // The main window while the user can see it (shown and not minimised); none otherwise.
+    QWidget* mainWindowInSight() const;
     // The user asked to quit; `terminate` ends the application, at once or once a running session is left, never
     // when the user cancels.
     void applicationShouldTerminate(std::function<void()> terminate);
@@ -68,7 +71,7 @@ public:
     // Disconnect leaves it, and `terminate` runs within a few seconds.
     void applicationShouldTerminateWithoutAsking(std::function<void()> terminate);
     void applicationWillTerminate();
-    // A quit was let go: the client only waits for its closes to end.
+    // A quit is asked about, or was let go: the client only waits for its closes to end.
     bool quitHasBegun() const;
     static bool applicationSupportsSecureRestorableState() { return true; }
     // Closing the last window leaves the client running: the main window's

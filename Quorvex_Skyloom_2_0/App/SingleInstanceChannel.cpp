@@ -4,10 +4,17 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace skyloom {
@@ -15,18 +22,25 @@ namespace skyloom {
 namespace {
 
 constexpr const char* kSocketName = "skyloom-client.socket";
-constexpr int kProbeTimeoutMs = 500;
-constexpr int kEndPollMs = 100;
-// The running client's answer that it took the URLs.
+// How long a connection to a client that answers on the socket may take; a missing or stale socket refuses at once.
+constexpr int kConnectTimeoutMs = 500;
+// The pause between a start's tries while the running client is not listening (yet, or any more).
+constexpr int kRetryMs = 50;
 constexpr char kTaken = '+';
+constexpr char kHeld = '.';
 
-// The URLs' lines and the empty line that ends the message.
-QByteArray encode(const std::vector<std::string>& urls) {
-    QByteArray message;
+// The URLs' lines, the form every version reads.
+QByteArray encodeLines(const std::vector<std::string>& urls) {
+    QByteArray lines;
     for (const auto& url : urls) {
-        message.append(QByteArray::fromStdString(url)).append('\n');
+        lines.append(QByteArray::fromStdString(url)).append('\n');
     }
-    return message.append('\n');
+    return lines;
+}
+
+// The lines and the empty line that ends the message.
+QByteArray encode(const std::vector<std::string>& urls) {
+    return encodeLines(urls).append('\n');
 }
 
 bool isWhole(const QByteArray& message) {
@@ -42,6 +56,17 @@ std::vector<std::string> decode(const QByteArray& message) {
         }
     }
     return urls;
+}
+
+// Answers a whole message and closes once the answer is written; the socket then goes.
+void answerAndClose(QLocalSocket* start, char answer) {
+    QObject::connect(start, &QLocalSocket::disconnected, start, &QObject::deleteLater);
+    if (start->state() != QLocalSocket::ConnectedState) {
+        start->deleteLater();
+        return;
+    }
+    start->write(&answer, 1);
+    start->disconnectFromServer();
 }
 
 } // namespace
@@ -60,106 +85,191 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent
     : QObject(parent), fServerPath(std::move(serverPath)), fIdleTimeoutMs(idleTimeoutMs) {
     fServer.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&fServer, &QLocalServer::newConnection, this, &SingleInstanceChannel::accept);
+    fHoldBeat.setInterval(holdBeatMs);
+    connect(&fHoldBeat, &QTimer::timeout, this, &SingleInstanceChannel::beat);
 }
 
 // The server's sockets report their end as they are closed, and the receiver belongs to an application that is
-// going away: they are closed here, while the channel is whole, and what they carried goes nowhere.
+// going away: they are closed here, while the channel is whole, and what they carried goes nowhere. The lock goes
+// last: a start waiting for this client to end becomes the running client from then on.
 SingleInstanceChannel::~SingleInstanceChannel() {
     stopListening();
+    if (fLock >= 0) {
+        ::close(fLock);
+    }
 }
 
-void SingleInstanceChannel::stopListening() {
-    fReceiver = nullptr;
-    for (auto* socket : std::exchange(fConnections, {})) {
-        QObject::disconnect(socket, nullptr, this, nullptr);
-        delete socket;
-    }
-    for (auto& pending : std::exchange(fPending, {})) {
-        delete pending.start;
-    }
-    fServer.close();
-}
-
-bool SingleInstanceChannel::handOff(const std::vector<std::string>& urls, int timeoutMs) const {
+SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<std::string>& urls) {
     if (fServerPath.isEmpty()) {
-        return false;
+        return Start::runsHere;
     }
-    const auto message = encode(urls);
+    auto message = encode(urls);
     if (message.size() > maximumMessageSize) {
-        return false;
+        LOG_WARNING(LogManager::defaultLogger(), "The launch URLs are longer than a start may hand over: left out");
+        message = encode({});
     }
-    QLocalSocket socket;
-    socket.connectToServer(fServerPath);
-    if (!socket.waitForConnected(timeoutMs)) {
-        return false;
+    QDeadlineTimer deadline(answerTimeoutMs);
+    bool held = false;
+    bool waitsForEnd = false;
+    while (true) {
+        const auto lock = takeLock();
+        if (lock != Lock::heldElsewhere) {
+            if (handOffToOlderClient(urls)) {
+                return Start::handedOver;
+            }
+            listenOnSocket();
+            return Start::runsHere;
+        }
+        QLocalSocket socket;
+        socket.connectToServer(fServerPath);
+        if (socket.waitForConnected(kConnectTimeoutMs)) {
+            const auto answer = talk(socket, message, held);
+            if (answer != Answer::closed) {
+                return answer == Answer::taken ? Start::handedOver : Start::notAnswering;
+            }
+            // The quit went on: its client ends, and the next one to run follows the URLs.
+            if (held && !waitsForEnd) {
+                waitsForEnd = true;
+                deadline.setRemainingTime(endTimeoutMs);
+            }
+        }
+        if (deadline.hasExpired()) {
+            return Start::notAnswering;
+        }
+        QThread::msleep(kRetryMs);
     }
+}
+
+SingleInstanceChannel::Answer SingleInstanceChannel::talk(QLocalSocket& socket, const QByteArray& message,
+                                                          bool& held) const {
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs)) {
-            return false;
+        if (!socket.waitForBytesWritten(answerTimeoutMs)) {
+            return socket.state() == QLocalSocket::ConnectedState ? Answer::silent : Answer::closed;
         }
     }
-    // Written is not taken: a client that quits, or stops listening before it read them, drops them unanswered.
-    while (socket.bytesAvailable() == 0) {
-        if (!socket.waitForReadyRead(timeoutMs)) {
-            return false;
+    while (true) {
+        for (const char answer : socket.readAll()) {
+            if (answer == kTaken) {
+                return Answer::taken;
+            }
+            if (answer == kHeld && !std::exchange(held, true)) {
+                LOG_INFO(LogManager::defaultLogger(), "The running client is quitting: this start waits for it");
+            }
+        }
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            return Answer::closed;
+        }
+        if (!socket.waitForReadyRead(answerTimeoutMs) && socket.bytesAvailable() == 0) {
+            return socket.state() == QLocalSocket::ConnectedState ? Answer::silent : Answer::closed;
         }
     }
-    const bool taken = socket.read(1) == QByteArray(1, kTaken);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
-    }
-    return taken;
 }
 
-bool SingleInstanceChannel::waitForRunningClientToEnd(int timeoutMs) const {
-    QDeadlineTimer deadline(timeoutMs);
-    while (true) {
-        QLocalSocket probe;
-        probe.connectToServer(fServerPath);
-        if (!probe.waitForConnected(kProbeTimeoutMs)) {
-            return true;
-        }
-        probe.abort();
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(kEndPollMs);
+bool SingleInstanceChannel::handOffToOlderClient(const std::vector<std::string>& urls) const {
+    QLocalSocket socket;
+    socket.connectToServer(fServerPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) {
+        return false;
     }
+    LOG_INFO(LogManager::defaultLogger(), "A client of an earlier version runs: it is handed this start's URLs");
+    socket.write(encodeLines(urls));
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(answerTimeoutMs)) {
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(answerTimeoutMs);
+    }
+    return true;
+}
+
+// Not inherited by the programs the client starts (the web engine's processes, a browser), which would otherwise keep
+// the lock after the client ended.
+SingleInstanceChannel::Lock SingleInstanceChannel::takeLock() {
+    if (fLock >= 0) {
+        return Lock::taken;
+    }
+    const auto path = QFile::encodeName(fServerPath + QStringLiteral(".lock"));
+    const int lock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) {
+        LOG_WARNING(LogManager::defaultLogger(), "The lock of the running client cannot be opened: {}",
+                    strerror(errno));
+        return Lock::unavailable;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return Lock::heldElsewhere;
+    }
+    fLock = lock;
+    return Lock::taken;
+}
+
+bool SingleInstanceChannel::olderClientAnswers() const {
+    QLocalSocket probe;
+    probe.connectToServer(fServerPath);
+    const bool answers = probe.waitForConnected(kConnectTimeoutMs);
+    probe.abort();
+    return answers;
 }
 
 bool SingleInstanceChannel::listen() {
-    if (fServerPath.isEmpty()) {
+    if (fServer.isListening()) {
+        return true;
+    }
+    if (fServerPath.isEmpty() || takeLock() == Lock::heldElsewhere || olderClientAnswers()) {
         return false;
     }
+    return listenOnSocket();
+}
+
+// With the lock held, a socket file that no client answers on was left by a client that ended, and may go.
+bool SingleInstanceChannel::listenOnSocket() {
     if (fServer.listen(fServerPath)) {
         return true;
     }
     if (fServer.serverError() != QAbstractSocket::AddressInUseError) {
         return false;
     }
-    // A socket file that no client answers on any more was left by a client
-    // that ended without closing it, and may go; a live one stays.
-    QLocalSocket probe;
-    probe.connectToServer(fServerPath);
-    if (probe.waitForConnected(kProbeTimeoutMs)) {
-        probe.abort();
-        return false;
-    }
     return QLocalServer::removeServer(fServerPath) && fServer.listen(fServerPath);
+}
+
+void SingleInstanceChannel::stopListening() {
+    fReceiver = nullptr;
+    fQuitCheck = nullptr;
+    fHoldBeat.stop();
+    for (auto* socket : std::exchange(fConnections, {})) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        delete socket;
+    }
+    if (!fHeld.empty()) {
+        LOG_INFO(LogManager::defaultLogger(), "{} starts held during the quit are left to the client that runs next",
+                 fHeld.size());
+    }
+    for (auto& held : std::exchange(fHeld, {})) {
+        if (held.start) {
+            QObject::disconnect(held.start, nullptr, this, nullptr);
+            delete held.start.data();
+        }
+    }
+    fPending.clear();
+    fServer.close();
 }
 
 void SingleInstanceChannel::setReceiver(Receiver receiver) {
     fReceiver = std::move(receiver);
-    for (auto& pending : std::exchange(fPending, {})) {
-        deliver(std::move(pending.urls), pending.start);
+    for (auto& urls : std::exchange(fPending, {})) {
+        follow(std::move(urls));
     }
+}
+
+void SingleInstanceChannel::setQuitCheck(QuitCheck quitCheck) {
+    fQuitCheck = std::move(quitCheck);
 }
 
 void SingleInstanceChannel::accept() {
     while (auto* socket = fServer.nextPendingConnection()) {
-        if (connectionCount() >= maximumConnections) {
+        const auto heldStarts = std::count_if(fHeld.begin(), fHeld.end(), [](const Held& held) { return held.start; });
+        if (connectionCount() + heldStarts >= maximumConnections) {
             LOG_WARNING(LogManager::defaultLogger(), "A start was refused: {} starts are already being heard",
                         maximumConnections);
             socket->abort();
@@ -189,28 +299,28 @@ void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
         }
         if (isWhole(*buffer)) {
             delete idle;
-            take(socket, *buffer);
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            fConnections.erase(socket);
+            take(socket, decode(*buffer));
             return;
         }
         idle->start();
     });
-    // A start of an earlier version ends its message so, and waits for no answer.
+    // A start of an earlier version ends its message so, and waits for no answer; a probe sends nothing.
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
         buffer->append(socket->readAll());
         fConnections.erase(socket);
         socket->deleteLater();
-        if (buffer->size() <= maximumMessageSize) {
-            deliver(decode(*buffer), nullptr);
+        if (buffer->isEmpty() || buffer->size() > maximumMessageSize || isFull()) {
+            return;
         }
+        if (isQuitting()) {
+            hold(nullptr, decode(*buffer));
+            return;
+        }
+        follow(decode(*buffer));
     });
     idle->start();
-}
-
-void SingleInstanceChannel::take(QLocalSocket* socket, const QByteArray& message) {
-    QObject::disconnect(socket, nullptr, this, nullptr);
-    fConnections.erase(socket);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    deliver(decode(message), socket);
 }
 
 void SingleInstanceChannel::drop(QLocalSocket* socket) {
@@ -220,22 +330,74 @@ void SingleInstanceChannel::drop(QLocalSocket* socket) {
     socket->deleteLater();
 }
 
-void SingleInstanceChannel::deliver(std::vector<std::string> urls, QLocalSocket* start) {
+// A client that keeps too much already does not answer: the start tries again, and at worst says it was not heard.
+void SingleInstanceChannel::take(QLocalSocket* socket, std::vector<std::string> urls) {
+    if (isFull()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (isQuitting()) {
+        hold(socket, std::move(urls));
+        return;
+    }
+    answerAndClose(socket, kTaken);
+    follow(std::move(urls));
+}
+
+// A start that gives up waiting (it told its user the client does not answer, or an earlier version runs the URLs
+// itself once this client ended) takes its message back.
+void SingleInstanceChannel::hold(QLocalSocket* socket, std::vector<std::string> urls) {
+    LOG_INFO(LogManager::defaultLogger(), "A later start waits: the client is quitting");
+    fHeld.push_back({std::move(urls), socket});
+    if (socket) {
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            std::erase_if(fHeld, [socket](const Held& held) { return held.start == socket; });
+            socket->deleteLater();
+        });
+        socket->write(&kHeld, 1);
+    }
+    if (!fHoldBeat.isActive()) {
+        fHoldBeat.start();
+    }
+    emit startHeld();
+}
+
+// While the quit waits, the held starts hear that the client lives; once the quit is cancelled, they are taken.
+void SingleInstanceChannel::beat() {
+    if (isQuitting()) {
+        for (const auto& held : fHeld) {
+            if (held.start) {
+                held.start->write(&kHeld, 1);
+            }
+        }
+        return;
+    }
+    fHoldBeat.stop();
+    LOG_INFO(LogManager::defaultLogger(), "The quit was cancelled: {} held starts are followed", fHeld.size());
+    for (auto& held : std::exchange(fHeld, {})) {
+        if (held.start) {
+            QObject::disconnect(held.start, nullptr, this, nullptr);
+            answerAndClose(held.start, kTaken);
+        }
+        follow(std::move(held.urls));
+    }
+}
+
+void SingleInstanceChannel::follow(std::vector<std::string> urls) {
     if (!fReceiver) {
-        fPending.push_back({std::move(urls), start});
+        fPending.push_back(std::move(urls));
         return;
     }
-    const bool taken = fReceiver(urls);
-    if (!start) {
-        return;
-    }
-    if (taken) {
-        start->write(QByteArray(1, kTaken));
-        start->disconnectFromServer();
-        return;
-    }
-    start->abort();
-    start->deleteLater();
+    fReceiver(urls);
+}
+
+bool SingleInstanceChannel::isQuitting() const {
+    return fQuitCheck && fQuitCheck();
+}
+
+bool SingleInstanceChannel::isFull() const {
+    return static_cast<qsizetype>(fPending.size() + fHeld.size()) >= maximumKept;
 }
 
 } // namespace skyloom

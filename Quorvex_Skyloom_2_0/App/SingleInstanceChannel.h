@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <set>
@@ -13,37 +14,61 @@
 
 namespace skyloom {
 
-// Keeps one running client per user. A start first offers its launch URLs to
-// the running client over a local socket in the user's runtime folder (only
-// the user may connect); when the running client confirms it took them, the
-// start ends there. Otherwise the start becomes the running client and listens
-// for later starts. A running client that is quitting refuses them: the start
-// waits for it to end, then takes its place.
+// Keeps one running client per user and hands it the launch URLs of later starts.
 //
-// On the socket a start sends UTF-8 lines, one URL each, and an empty line
-// that ends the message; the running client answers one byte once its
-// receiver took the URLs, and closes the connection without it when it did
-// not. A start of an earlier version ends its message by closing the
-// connection instead, and hears nothing.
+// The running client holds a lock file beside the socket, in the user's runtime folder, for as long as it lives: the
+// system lets it go when the process ends, however it ends, so a start that cannot take the lock knows a client is
+// alive (stopped, busy or still starting) and never runs as a second one. A start that takes the lock becomes the
+// running client and listens on the socket (only the user may connect).
 //
-// What arrives is buffered until a receiver is set, so nothing that comes in
-// during start-up is lost; the start is answered once the receiver had it. A
-// message is at most 64 KiB. At most `maximumConnections` starts are heard at
-// once, and one that sends nothing for the idle time is closed: a start hands
-// over within seconds, and a program holding connections open must not pile
-// them up. A message still arriving when the channel goes away is dropped.
-// Main thread only.
+// On the socket a start sends UTF-8 lines, one URL each, and an empty line that ends the message; a start without
+// URLs asks to see the client. The running client answers each whole message at once:
+// - "+": taken. It follows the URLs exactly once, as soon as it can (a start during start-up or while the licence
+//   window is open is kept until launching has finished).
+// - ".": held. The client is quitting, or asks whether to; it repeats "." every `holdBeatMs` while the quit waits.
+//   A quit that is cancelled takes the held message ("+"); one that goes on closes the connection without it, and the
+//   start waits for the client to end, to follow the URLs as the client that runs next.
+// A start that hears nothing for `answerTimeoutMs` takes the client for hung and says so; it runs no client of its own.
+// A message it had sent may still be followed once, by the client when it answers again.
+//
+// Starts of earlier versions, which end their message by closing the connection, are followed too; a connection that
+// closes having sent nothing is a probe and does nothing. When no client holds the lock but an earlier version's
+// client answers on the socket, a start hands its URLs over in that form and ends.
+//
+// A message is at most 64 KiB. At most `maximumConnections` starts are heard or held at once, one that sends nothing
+// for the idle time is closed, and at most `maximumKept` messages wait to be followed.
+// Main thread only, apart from `handOff`, which a start calls before it has an event loop.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 
 public:
-    // True when the receiver took the URLs; a start whose URLs were not taken is told so.
-    using Receiver = std::function<bool(const std::vector<std::string>& urls)>;
+    // Follows a start's URLs; none asks to see the client.
+    using Receiver = std::function<void(const std::vector<std::string>& urls)>;
+    // True while the client is quitting or asks the user whether to: a start is then held.
+    using QuitCheck = std::function<bool()>;
+
+    enum class Start {
+        // The running client took the URLs: this start ends.
+        handedOver,
+        // No client runs: this start is the running client now and listens for later starts.
+        runsHere,
+        // A client runs but did not answer in time: this start ends without running a client.
+        notAnswering,
+    };
 
     static constexpr qsizetype maximumMessageSize = 64 * 1024;
     static constexpr qsizetype maximumConnections = 8;
-    // Well above the hand-off's own wait for each step.
+    static constexpr qsizetype maximumKept = 32;
+    // Well above the time a start takes to send its message.
     static constexpr int defaultIdleTimeoutMs = 10000;
+    // How long a start waits for the running client's answer, and for each of its signs of life while held: a client
+    // whose event loop turns answers at once, and one still starting within a few seconds.
+    static constexpr int answerTimeoutMs = 5000;
+    // How often a held start hears that the quit still waits.
+    static constexpr int holdBeatMs = 1000;
+    // How long a held start waits for the client whose quit went on to end: the quit stops the work under way within
+    // 3 s, and tears down after that.
+    static constexpr int endTimeoutMs = 15000;
 
     // "skyloom-client.socket" in the user's runtime folder; empty when there
     // is no runtime folder.
@@ -53,47 +78,69 @@ public:
                                    int idleTimeoutMs = defaultIdleTimeoutMs);
     ~SingleInstanceChannel() override;
 
-    // Hands the URLs (possibly none) to the running client; true when it
-    // confirmed it took them. Waits at most `timeoutMs` for each step: the
-    // start has no window yet.
-    bool handOff(const std::vector<std::string>& urls, int timeoutMs = 3000) const;
-    // Waits, at most `timeoutMs`, until no running client answers on the
-    // socket any more; true when none does.
-    bool waitForRunningClientToEnd(int timeoutMs) const;
-    // Becomes the running client; false when the socket cannot be opened.
+    // Hands the URLs (possibly none) to the running client, or becomes the running client when none lives, listening
+    // from then on if it can. Blocks, within the bounds above: the start has no window yet.
+    Start handOff(const std::vector<std::string>& urls);
+    // Becomes the running client, unless it is already: takes the lock and listens. False when another client holds the
+    // lock or an earlier version's client answers on the socket, or the socket cannot be opened.
     bool listen();
-    // Later starts are no longer heard, and what the starts being heard sent is dropped: they are not answered.
+    // Later starts are no longer heard; held starts are let go to wait for the next client, and what was kept is
+    // dropped. The lock stays until the channel goes, with the process.
     void stopListening();
     void setReceiver(Receiver receiver);
+    void setQuitCheck(QuitCheck quitCheck);
 
     const QString& serverPath() const { return fServerPath; }
     // The starts being heard now.
     qsizetype connectionCount() const { return static_cast<qsizetype>(fConnections.size()); }
-    // The starts whose URLs wait for the receiver, to be answered.
+    // The taken messages that wait for the receiver.
     qsizetype pendingCount() const { return static_cast<qsizetype>(fPending.size()); }
+    // The messages held while the client quits.
+    qsizetype heldCount() const { return static_cast<qsizetype>(fHeld.size()); }
+
+    // A start came while the client quits, and waits for the quit to end or be cancelled.
+    Q_SIGNAL void startHeld();
 
 private:
-    // URLs that wait for the receiver, with the start that sent them, to be answered.
-    struct Pending {
+    enum class Lock { taken, heldElsewhere, unavailable };
+    enum class Answer { taken, closed, silent };
+
+    // A message held during a quit, with the start that waits for it unless it ended its message by closing.
+    struct Held {
         std::vector<std::string> urls;
         QPointer<QLocalSocket> start;
     };
 
+    Lock takeLock();
+    bool olderClientAnswers() const;
+    bool listenOnSocket();
+    // A start of this version's conversation with the running client, once connected.
+    Answer talk(QLocalSocket& socket, const QByteArray& message, bool& held) const;
+    // Hands the URLs over in the form an earlier version's client reads: the lines, ended by closing.
+    bool handOffToOlderClient(const std::vector<std::string>& urls) const;
+
     void accept();
     void listenTo(QLocalSocket* socket);
-    // Closes the connection without delivering what it sent.
+    // Closes the connection without taking what it sent.
     void drop(QLocalSocket* socket);
-    // The message is whole: the start is answered once the receiver had it, and heard no more.
-    void take(QLocalSocket* socket, const QByteArray& message);
-    // `start`, if any, is answered once the receiver had the URLs.
-    void deliver(std::vector<std::string> urls, QLocalSocket* start);
+    // A whole message: taken at once, or held while the client quits.
+    void take(QLocalSocket* socket, std::vector<std::string> urls);
+    void hold(QLocalSocket* socket, std::vector<std::string> urls);
+    void beat();
+    void follow(std::vector<std::string> urls);
+    bool isQuitting() const;
+    bool isFull() const;
 
     QString fServerPath;
     int fIdleTimeoutMs;
+    int fLock = -1;
     QLocalServer fServer;
     std::set<QLocalSocket*> fConnections;
     Receiver fReceiver;
-    std::vector<Pending> fPending;
+    QuitCheck fQuitCheck;
+    std::vector<std::vector<std::string>> fPending;
+    std::vector<Held> fHeld;
+    QTimer fHoldBeat;
 };
 
 } // namespace skyloom

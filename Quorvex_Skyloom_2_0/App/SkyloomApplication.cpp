@@ -1,5 +1,7 @@
 #include "App/SkyloomApplication.h"
 
+#include "App/RunningClientNotAnsweringAlert.h"
+
 #include "Logging/LogWriteQueue.h"
 #include "Metrics/QueuedMetricPublisher.h"
 #include "Notifications/PdfFilePrinter.h"
@@ -7,11 +9,12 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,14 +45,19 @@ bool SkyloomApplication::isLaunchUrl(const std::string& text) {
     return url.isValid() && url.scheme().compare(QLatin1String(urlScheme), Qt::CaseInsensitive) == 0;
 }
 
-bool SkyloomApplication::handOffToRunningClient() const {
-    if (fChannel->handOff(fLaunchUrls)) {
-        return true;
+SingleInstanceChannel::Start SkyloomApplication::handOffToRunningClient() const {
+    const auto start = fChannel->handOff(fLaunchUrls);
+    if (start == SingleInstanceChannel::Start::notAnswering) {
+        LOG_WARNING(LogManager::defaultLogger(), "The running client does not answer: this start ends");
     }
-    if (!fChannel->waitForRunningClientToEnd(runningClientEndWaitMs)) {
-        LOG_WARNING(LogManager::defaultLogger(), "The running client neither took this start nor ended");
-    }
-    return false;
+    return start;
+}
+
+void SkyloomApplication::tellRunningClientNotAnswering() {
+    auto* alert = new RunningClientNotAnsweringAlert(!fLaunchUrls.empty());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QDialog::finished, this, [] { QCoreApplication::exit(1); });
+    alert->open();
 }
 
 void SkyloomApplication::start(AppDelegate::Environment environment) {
@@ -62,6 +70,8 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
     }
     connect(fTerminationSignals.get(), &TerminationSignalWatcher::terminationRequested, this,
             &SkyloomApplication::quitWithoutAsking);
+    fChannel->setQuitCheck([this] { return isQuitting(); });
+    connect(fChannel.get(), &SingleInstanceChannel::startHeld, this, &SkyloomApplication::bringQuitForward);
     if (!fChannel->listen()) {
         LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot reach this client: {} cannot be opened",
                     fChannel->serverPath().toStdString());
@@ -80,20 +90,14 @@ void SkyloomApplication::finishLaunching() {
             self->fDelegate->application(self->fLaunchUrls);
         }
         self->fChannel->setReceiver(
-            [app = self.data()](const std::vector<std::string>& urls) { return app->onLaterStart(urls); });
+            [app = self.data()](const std::vector<std::string>& urls) { app->onLaterStart(urls); });
         emit self->launchingFinished();
     });
 }
 
 // Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message
-// with lines but none of the client's scheme is not a start of this client and does nothing. A client whose quit has
-// begun takes no start: a link would go through the portal and the catalog and start streaming, to be cut by the
-// quit's end; refused, the start waits for this client to end and runs the link itself.
-bool SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
-    if (fTerminating || fDelegate->quitHasBegun()) {
-        LOG_INFO(LogManager::defaultLogger(), "A later start was refused: the client is quitting");
-        return false;
-    }
+// with lines but none of the client's scheme is not a start of this client and does nothing.
+void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
     std::vector<std::string> urls;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), isLaunchUrl);
     if (urls.size() < lines.size()) {
@@ -101,15 +105,40 @@ bool SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
                     "A later start sent {} lines that are not launch URLs; they are ignored",
                     lines.size() - urls.size());
         if (urls.empty()) {
-            return true;
+            return;
         }
     }
     if (!urls.empty()) {
         fDelegate->application(urls);
-        return true;
+        return;
     }
     fDelegate->applicationShouldHandleReopen();
-    return true;
+}
+
+// A link taken now would go through the portal and the catalog and start streaming, to be cut by the quit's end.
+bool SkyloomApplication::isQuitting() const {
+    return fTerminating || fPrintJobsQuestion.isOpen() || (fDelegate && fDelegate->quitHasBegun());
+}
+
+// A question stands over its window as the desktop's transient of it, with or without a widget parent: that window
+// comes back first if the user put it away, and the question with it.
+void SkyloomApplication::bringQuitForward() {
+    auto* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        return;
+    }
+    const auto* handle = modal->windowHandle();
+    const auto* overHandle = handle ? handle->transientParent() : nullptr;
+    for (auto* window : QApplication::topLevelWidgets()) {
+        if (overHandle && window->windowHandle() == overHandle) {
+            if (window->isMinimized()) {
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            }
+            window->raise();
+        }
+    }
+    modal->raise();
+    modal->activateWindow();
 }
 
 // Left to Qt, a quit would try to close every window, and the main window
@@ -139,7 +168,7 @@ void SkyloomApplication::askToQuit(bool printJobsAsked) {
     }
     if (!printJobsAsked && PrintJobsUnderWay::count() > 0 && !fDelegate->quitHasBegun()) {
         LOG_INFO(LogManager::defaultLogger(), "Asked to quit while a print job is under way: the user decides first");
-        fPrintJobsQuestion.ask([this] { QTimer::singleShot(0, this, [this] { askToQuit(true); }); });
+        fPrintJobsQuestion.ask(fDelegate->mainWindowInSight(), [this] { askToQuit(true); });
         return;
     }
     fDelegate->applicationShouldTerminate([this] { grantQuit(); });
@@ -162,8 +191,8 @@ void SkyloomApplication::quitWithoutAsking(int signalNumber) {
     fDelegate->applicationShouldTerminateWithoutAsking([this] { grantQuit(); });
 }
 
-// A start handed over from now on would reach an application that is going away and be lost, while the start that
-// sent it was told it was taken: the channel stops listening, and a later start becomes the running client.
+// A start handed over from now on would reach an application that is going away: the channel stops listening, and
+// the starts it held wait for this client to end, to run the next one.
 void SkyloomApplication::grantQuit() {
     fTerminating = true;
     fChannel->stopListening();
@@ -174,8 +203,12 @@ void SkyloomApplication::grantQuit() {
 // end before the application object goes, so that no task runs while it or the process's static objects are torn
 // down. A task that did not end within the bound (a peer that keeps a transfer alive) would do just that: the process
 // then ends here, once its logs and metrics are written out, without tearing anything down. Once the pools ended,
-// what their dropped hand-backs held goes here, on this thread.
+// what their dropped hand-backs held goes here, on this thread. A termination signal from now on finds nobody to ask
+// and must not end the teardown by its default action: the signals stay held until the process exits.
 void SkyloomApplication::terminate(int status) {
+    if (fTerminationSignals) {
+        fTerminationSignals->holdUntilExit();
+    }
     closeMainThreadHandBacks();
     const bool poolsEnded = WaitingThreadPool::shutDownAll(kPoolsEndBound);
     if (poolsEnded) {

@@ -19,12 +19,14 @@ namespace skyloom {
 // desktop file starts it) and from later starts. A start's URLs are handed
 // to the delegate only after launching has finished, when the main window
 // exists; a later start without URLs brings the client's windows forward.
+// A later start while the client quits, or asks whether to, waits for the quit
+// (its question comes forward): a cancelled quit follows its URLs, one that goes
+// on leaves them to the start, which runs the client once this one has ended.
 // A quit of the user's while a print job is under way asks first whether to
 // lose it. SIGTERM, SIGINT and SIGHUP quit without asking anybody: a print
 // job under way is lost (logged), a running session is left as Disconnect
 // leaves it, and the logs and metrics are written out at the normal exit; a
-// second signal ends the process at once. Once a quit is granted, later starts are no longer heard: a start in the
-// teardown becomes the running client itself instead of handing its URL to one going away. Once the event loop has
+// second signal ends the process at once. Once the event loop has
 // ended, nothing is handed back to the main thread any more, and the work of the client's pools is stopped and waited
 // for, within a bound, before the application object goes.
 //
@@ -36,16 +38,14 @@ public:
     static constexpr const char* urlScheme = "skyloom";
     // How long the quit waits for the work of the client's pools to end once it is told to stop.
     static constexpr std::chrono::milliseconds kPoolsEndBound{3000};
-    // A quit waits at most 10 s for its closes; the running client is then gone soon after.
-    static constexpr int runningClientEndWaitMs = 15000;
 
     SkyloomApplication(std::vector<std::string> arguments, std::unique_ptr<SingleInstanceChannel> channel);
     ~SkyloomApplication() override;
 
-    // True when a running client took this start's URLs: the process ends. A
-    // running client that is quitting refuses them: this start then waits for
-    // it to end (a bounded time), to become the running client itself.
-    bool handOffToRunningClient() const;
+    // Hands this start's URLs to the running client, or makes this process the running client when none lives.
+    SingleInstanceChannel::Start handOffToRunningClient() const;
+    // The running client did not answer: tells the user, and ends the event loop with a failure once they closed it.
+    void tellRunningClientNotAnswering();
     // Builds the delegate, takes later starts, and finishes launching once
     // the event loop runs.
     void start(AppDelegate::Environment environment);
@@ -72,8 +72,12 @@ private:
     void quitWithoutAsking(int signalNumber);
     // The delegate let the application end.
     void grantQuit();
-    // True when the start's lines were taken.
-    bool onLaterStart(const std::vector<std::string>& lines);
+    void onLaterStart(const std::vector<std::string>& lines);
+    // True while the user's quit asks about print jobs, the delegate's quit is asked about or under way, or the quit
+    // was granted.
+    bool isQuitting() const;
+    // A later start waits for the quit: the quit's question, alert or notice comes forward, to show why.
+    void bringQuitForward();
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;

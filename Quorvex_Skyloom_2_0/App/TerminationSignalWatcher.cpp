@@ -16,6 +16,19 @@ namespace {
 volatile std::sig_atomic_t gWriteEnd = -1;
 // The signals the watcher took over, which the handler gives back their default action; 0 ends the list.
 volatile std::sig_atomic_t gTaken[4] = {};
+// The signals held until the exit, which the teardown's handler gives back their default action; 0 ends the list.
+volatile std::sig_atomic_t gHeldUntilExit[4] = {};
+
+void giveBackDefaultActions(volatile std::sig_atomic_t (&signalNumbers)[4]) {
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (const auto signalNumber : signalNumbers) {
+        if (signalNumber != 0) {
+            sigaction(signalNumber, &byDefault, nullptr);
+        }
+    }
+}
 
 } // namespace
 
@@ -54,9 +67,26 @@ void TerminationSignalWatcher::restore() {
     if (fPipe[0] == -1) {
         return;
     }
+    struct sigaction inTeardown = {};
+    inTeardown.sa_handler = &TerminationSignalWatcher::onSignalInTeardown;
+    sigemptyset(&inTeardown.sa_mask);
+    inTeardown.sa_flags = SA_RESTART;
+    std::size_t held = 0;
+    for (auto& signalNumber : gHeldUntilExit) {
+        signalNumber = 0;
+    }
     for (std::size_t index = 0; index < std::size(kSignals); ++index) {
-        if (std::exchange(fTaken[index], false)) {
+        if (!std::exchange(fTaken[index], false)) {
+            continue;
+        }
+        if (!fHoldUntilExit) {
             sigaction(kSignals[index], &fPrevious[index], nullptr);
+            continue;
+        }
+        struct sigaction now = {};
+        if (sigaction(kSignals[index], nullptr, &now) == 0 && now.sa_handler == &TerminationSignalWatcher::onSignal) {
+            gHeldUntilExit[held++] = kSignals[index];
+            sigaction(kSignals[index], &inTeardown, nullptr);
         }
     }
     for (auto& taken : gTaken) {
@@ -73,17 +103,16 @@ void TerminationSignalWatcher::restore() {
 // Only calls that are safe in a signal handler: write and sigaction.
 void TerminationSignalWatcher::onSignal(int signalNumber) {
     const int savedErrno = errno;
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    for (const auto taken : gTaken) {
-        if (taken != 0) {
-            sigaction(taken, &byDefault, nullptr);
-        }
-    }
+    giveBackDefaultActions(gTaken);
     const auto number = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds requests enough.
     [[maybe_unused]] const auto written = write(gWriteEnd, &number, 1);
+    errno = savedErrno;
+}
+
+void TerminationSignalWatcher::onSignalInTeardown(int /*signalNumber*/) {
+    const int savedErrno = errno;
+    giveBackDefaultActions(gHeldUntilExit);
     errno = savedErrno;
 }
 

@@ -20,7 +20,7 @@ namespace skyloom {
 // shell's background job SIGINT) stays ignored.
 //
 // Main thread only, one watcher at a time; destroying it brings back the
-// signals' earlier handling.
+// signals' earlier handling, unless it was told to hold them until the exit.
 class TerminationSignalWatcher : public QObject {
     Q_OBJECT
 
@@ -32,12 +32,19 @@ public:
     // keep their earlier handling.
     bool isWatching() const { return fWatching; }
 
+    // The event loop has ended and nobody reads the signals any more, but the process still tears down. From the
+    // watcher's end until the process exits, the first of the signals it watches does nothing and a second one ends
+    // the process at once, instead of the earlier handling coming back: a default action would end the process by
+    // the signal in the middle of its teardown. A signal that came already keeps its default action.
+    void holdUntilExit() { fHoldUntilExit = true; }
+
     Q_SIGNAL void terminationRequested(int signalNumber);
 
 private:
     static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
     static void onSignal(int signalNumber);
+    static void onSignalInTeardown(int signalNumber);
     void onReadable();
     void restore();
 
@@ -46,6 +53,7 @@ private:
     struct sigaction fPrevious[std::size(kSignals)] = {};
     bool fTaken[std::size(kSignals)] = {};
     bool fWatching = false;
+    bool fHoldUntilExit = false;
 };
 
 } // namespace skyloom

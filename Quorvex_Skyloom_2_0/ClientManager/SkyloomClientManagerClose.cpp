@@ -436,7 +436,7 @@ void SkyloomClientManager::quitLeavingSession(std::function<void()> quit) {
 }
 
 bool SkyloomClientManager::quitHasBegun() const {
-    return fQuitting || fQuitWithoutAsking || fQuitAfterClose != nullptr;
+    return fQuitQuestionOpen || fQuitting || fQuitWithoutAsking || fQuitAfterClose != nullptr;
 }
 
 // A portal that answers slowly but steadily would hold the quit for as long as it likes: past the deadline the

@@ -53,8 +53,8 @@ public:
     // leaves it (it keeps running on the service), and `quit` runs once the closes under way have finished, or
     // after a few seconds whatever the portal or the instance do.
     virtual void quitLeavingSession(std::function<void()> quit) = 0;
-    // Main thread. Whether a quit was let go (the user's, once answered, or the system's) and the client now only
-    // waits for its closes to end.
+    // Main thread. Whether a quit is asked about (its question is open) or was let go (the user's, once answered, or
+    // the system's) and the client now only waits for its closes to end.
     virtual bool quitHasBegun() const = 0;
     // Main thread. The event loop has ended: a close still under way hands nothing back any more.
     virtual void applicationWillTerminate() = 0;

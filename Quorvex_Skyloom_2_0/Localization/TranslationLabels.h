@@ -131,6 +131,7 @@
     X(Window)                                       \
     X(Help)                                         \
     X(QuitSkyloom)                                  \
+    X(RunningClientNotAnswering)                    \
     X(OpenApplicationManager)                       \
     X(Minimize)                                     \
     X(Troubleshooting)                              \

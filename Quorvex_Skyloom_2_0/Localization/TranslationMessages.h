@@ -12,6 +12,8 @@
     X(DisconnectedDueToTransportError)                       \
     X(ConfirmLeaveSession)                                   \
     X(EndSessionFailed)                                      \
+    X(RunningClientNotAnswering)                             \
+    X(RunningClientNotAnsweringWithLink)                     \
     X(ReserveInstanceOnDemandExtendedReservationTimeMessage) \
     X(FleetLoginDescriptionSmartcard)                        \
     X(FleetLoginDescriptionPassword)                         \

@@ -56,17 +56,24 @@ QString socketIn(const test::TemporaryFolder& folder) {
     return QString::fromStdString(folder.file("skyloom-client.socket").string());
 }
 
+using Start = SingleInstanceChannel::Start;
+
 // A start is a process of its own: its hand-off, which blocks while it waits for the answer, runs on a thread of its
-// own while this thread runs the running client's loop.
-std::future<bool> handOffAside(const QString& path, std::vector<std::string> urls, int timeoutMs = 5000) {
-    return std::async(std::launch::async, [path, urls = std::move(urls), timeoutMs] {
-        return SingleInstanceChannel(path).handOff(urls, timeoutMs);
-    });
+// own while this thread runs the running client's loop. A start that becomes the running client lets go of its lock
+// and socket as its thread ends.
+std::future<Start> handOffAside(const QString& path, std::vector<std::string> urls) {
+    return std::async(std::launch::async,
+                      [path, urls = std::move(urls)] { return SingleInstanceChannel(path).handOff(urls); });
 }
 
-bool answered(std::future<bool>& handed) {
-    EXPECT_TRUE(
-        test::waitUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+bool isReady(std::future<Start>& handed) {
+    return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// The start's outcome, once it ended within the longest a start may wait.
+Start answered(std::future<Start>& handed) {
+    EXPECT_TRUE(test::waitUntil([&] { return isReady(handed); },
+                                SingleInstanceChannel::endTimeoutMs + SingleInstanceChannel::answerTimeoutMs));
     return handed.get();
 }
 
@@ -83,7 +90,7 @@ TEST(SkyloomApplicationTest, AColdStartUrlReachesTheClientManagerAfterTheMainWin
     test::TemporaryFolder runtime;
     SkyloomApplication application({"skyloom", "skyloom://launch/cold"},
                                    std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
-    EXPECT_FALSE(application.handOffToRunningClient()) << "no client runs yet";
+    EXPECT_EQ(application.handOffToRunningClient(), Start::runsHere) << "no client runs yet";
     QSignalSpy finished(&application, &SkyloomApplication::launchingFinished);
     application.start(app.environment());
     EXPECT_THAT(app.calls->calls, ElementsAre("configureUpdater(production)")) << "launching finishes in the loop";
@@ -97,8 +104,8 @@ TEST(SkyloomApplicationTest, AColdStartUrlReachesTheClientManagerAfterTheMainWin
 class RunningClientTest : public testing::Test {
 protected:
     void SetUp() override {
-        QSignalSpy finished(&fRunning, &SkyloomApplication::launchingFinished);
-        fRunning.start(app.environment());
+        QSignalSpy finished(fRunning.get(), &SkyloomApplication::launchingFinished);
+        fRunning->start(app.environment());
         ASSERT_TRUE(finished.wait());
         app.calls->calls.clear();
     }
@@ -106,7 +113,8 @@ protected:
     test::CapturedLog fLog;
     test::AppTestEnvironment app;
     test::TemporaryFolder runtime;
-    SkyloomApplication fRunning{{"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime))};
+    std::unique_ptr<SkyloomApplication> fRunning = std::make_unique<SkyloomApplication>(
+        std::vector<std::string>{"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
 };
 
 // Qt would end a quit by closing every window, and the main window does not close on its own; the client manager
@@ -183,7 +191,7 @@ TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
         EXPECT_EQ(quits, quitsBefore) << "the client manager was asked before the user decided";
 
         answer.answer(*question);
-        ASSERT_TRUE(test::waitUntil([&] { return question.isNull(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return openQuestions().empty(); }));
         const int quitsAfter = quitsBefore + (answer.quitGoesOn ? 1 : 0);
         EXPECT_TRUE(test::waitUntil([&] { return quits == quitsAfter; }));
         QTest::qWait(50);
@@ -236,8 +244,36 @@ TEST_F(RunningClientTest, ASignalWhileThePrintJobQuestionIsOpenQuitsAndLogsTheJo
     EXPECT_CALL(*app.clientManager, quitLeavingSession(testing::_)).WillOnce([&] { quit = true; });
     ASSERT_EQ(std::raise(SIGTERM), 0);
     EXPECT_TRUE(test::waitUntil([&] { return quit; }));
-    EXPECT_TRUE(test::waitUntil([&] { return question.isNull(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return openQuestions().empty(); }));
     EXPECT_THAT(fLog.text(), testing::HasSubstr("A print job under way is lost"));
+}
+
+// The user quits from the streaming window while a print job is under way, and the session ends while the question
+// is open (the instance ended it, or the portal went away): the question is not the session's, so it stays, and the
+// user's answer still quits.
+TEST_F(RunningClientTest, ThePrintJobQuestionOutlivesTheSessionItWasAskedFrom) {
+    const auto job = PrintJobsUnderWay::begin();
+    auto streaming = std::make_unique<QWidget>();
+    streaming->show();
+    streaming->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == streaming.get(); }));
+    int quits = 0;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillRepeatedly([&] { ++quits; });
+    askToQuit();
+    QPointer<QMessageBox> question = waitForQuestion();
+    ASSERT_NE(question, nullptr);
+
+    streaming.reset();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(question.isNull()) << "the question went with the session's window";
+    EXPECT_TRUE(question->isVisible());
+    const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
+    for (auto* button : question->buttons()) {
+        if (button->text() == label) {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return quits == 1; }));
 }
 
 // A client started with a signal ignored (nohup ignores SIGHUP, a shell's background job SIGINT) keeps it ignored,
@@ -267,6 +303,25 @@ TEST(TerminationSignalWatcherTest, LeavesSignalsIgnoredAtStartIgnored) {
     struct sigaction after = {};
     ASSERT_EQ(sigaction(SIGHUP, &before, &after), 0);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+// Once the event loop has ended, nobody reads the signals, yet the process still tears down its windows, the
+// application and its static objects: a first signal then must not end it by its default action, while a second one
+// still ends it at once. Each case runs in a process of its own, which the signals may end.
+TEST(TerminationSignalWatcherTest, HeldUntilTheExitAFirstSignalInTheTeardownDoesNotEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto tearDownThenSignal = [](int count) {
+        {
+            TerminationSignalWatcher watcher;
+            watcher.holdUntilExit();
+        }
+        for (int sent = 0; sent < count; ++sent) {
+            std::raise(SIGTERM);
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(tearDownThenSignal(1), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(tearDownThenSignal(2), testing::KilledBySignal(SIGTERM), "");
 }
 
 // The client's own executable, started in a home of its own where no licence was accepted yet.
@@ -659,9 +714,15 @@ protected:
     }
 
     // The client's visible windows, and those of them with the title.
-    QStringList clientWindows(const QString& title = "") const {
-        return tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(fClient.processId()), "--name",
-                                title.isEmpty() ? "" : "^" + title + "$"})
+    QStringList clientWindows(const QString& title = "") const { return windowsOf(fClient, title); }
+
+    // The visible windows of a process, and those of them whose title matches.
+    QStringList windowsOf(const QProcess& process, const QString& title = "") const {
+        if (process.state() == QProcess::NotRunning) {
+            return {};
+        }
+        return tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(process.processId()),
+                                "--name", title.isEmpty() ? "" : "^" + title + "$"})
             .split('\n', Qt::SkipEmptyParts);
     }
 
@@ -681,7 +742,7 @@ protected:
 TEST_F(DesktopClientProcessTest, ASignalWhileTheLeaveSessionQuestionIsOpenEndsTheClientWithinItsBound) {
     startStreaming({"-log", "debug"}, onTheDisplay());
     QStringList streaming;
-    ASSERT_TRUE(test::waitUntil([&] { return (streaming = clientWindows("Notepad")).size() == 1; }, 30000))
+    ASSERT_TRUE(test::waitUntil([&] { return (streaming = clientWindows("Notepad.*")).size() == 1; }, 30000))
         << clientWindows().join(' ').toStdString();
     const auto before = clientWindows().size();
     tool("xdotool", {"windowactivate", "--sync", streaming.front(), "key", "--clearmodifiers", "alt+F4"});
@@ -696,6 +757,234 @@ TEST_F(DesktopClientProcessTest, ASignalWhileTheLeaveSessionQuestionIsOpenEndsTh
     EXPECT_EQ(ended(), std::vector<quint32>{kDisconnectByUser});
     EXPECT_FALSE(portalEndedASession());
     EXPECT_NE(lastLine().find("Application terminated"), std::string::npos) << lastLine();
+}
+
+// The user quits; a logout's SIGTERM comes while the client tears down, after its event loop ended and nobody reads
+// the signals any more. It must not end the teardown by its default action: the client ends normally. The client is
+// stopped as soon as its log says its event loop ended, so that the signal lands in the teardown.
+TEST_F(DesktopClientProcessTest, ASignalDuringTheExitDoesNotEndTheClientBySignal) {
+    test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+    start({"-log", "debug"}, onTheDisplay());
+    QStringList windows;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return logHas("when application starts") && !(windows = clientWindows()).empty(); }, 60000))
+        << clientLog();
+    tool("xdotool", {"windowactivate", "--sync", windows.front(), "key", "--clearmodifiers", "ctrl+q"});
+    const auto pid = static_cast<pid_t>(fClient.processId());
+    ASSERT_TRUE(test::waitUntil([&] { return logHas("Application terminated"); }, 30000)) << clientLog();
+    if (kill(pid, SIGSTOP) != 0) {
+        GTEST_SKIP() << "the client had ended before the signal";
+    }
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, kSignalQuitBoundMs));
+    EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+    EXPECT_EQ(fClient.exitCode(), 0);
+}
+
+// The client on its display, and later starts of the client's executable in the same home and on the same display,
+// as a browser or the desktop's menu starts them. Which processes showed a window and how often a link was followed
+// are seen from the display and the log that every client of the home writes to.
+class LaterStartProcessTest : public DesktopClientProcessTest {
+protected:
+    static constexpr const char* kLink = "skyloom://launch/later";
+
+    void TearDown() override {
+        if (fLater.state() != QProcess::NotRunning) {
+            fLater.kill();
+            fLater.waitForFinished();
+        }
+        DesktopClientProcessTest::TearDown();
+    }
+
+    // The running client, on the display, past its start-up; the licence is accepted first unless it is to be asked.
+    void startClient(bool licenceAccepted) {
+        if (licenceAccepted) {
+            test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+        }
+        start({"-log", "debug"}, onTheDisplay());
+        ASSERT_TRUE(
+            test::waitUntil([&] { return logHas("when application starts") && !clientWindows().empty(); }, 60000))
+            << clientLog();
+    }
+
+    void startLater(const QStringList& arguments) {
+        fLater.setProcessEnvironment(fClient.processEnvironment());
+        fLater.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug"} + arguments);
+        ASSERT_TRUE(fLater.waitForStarted());
+    }
+
+    // Whether the later start ended within `ms`, normally, with `status`.
+    void expectLaterEnds(int ms, int status) {
+        ASSERT_TRUE(test::waitUntil([&] { return fLater.state() == QProcess::NotRunning; }, ms))
+            << "the later start still runs";
+        EXPECT_EQ(fLater.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(fLater.exitCode(), status) << fLater.readAllStandardError().toStdString();
+    }
+
+    QStringList laterWindows() const { return windowsOf(fLater); }
+
+    // Counted over the live log and its archives: a client starting rotates the log of the one before.
+    int logCount(const std::string& text) const {
+        std::string log;
+        const auto folder = fHome.path() / "XDG_DATA_HOME" / "skyloom" / "logs" / "client";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                log += test::readFile(entry.path());
+            }
+        }
+        int count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
+    }
+    // Each client that ran, and only a client, logs its language at its start.
+    int clientsStarted() const { return logCount("when application starts"); }
+    int linksFollowed() const { return logCount("Application launched from browser or terminal"); }
+    int broughtForward() const { return logCount("its main window comes forward"); }
+
+    QProcess fLater;
+};
+
+// A fresh user's first start shows the licence window; the user opens a link meanwhile. The running client takes the
+// link at once, so the start ends within the client's answer time without a window of its own, and follows it once,
+// when the licence is accepted.
+TEST_F(LaterStartProcessTest, AStartWhileTheLicenceWindowIsOpenEndsAtOnceAndItsLinkIsFollowedOnceAfterIt) {
+    startClient(false);
+    QStringList licence;
+    ASSERT_TRUE(test::waitUntil([&] { return (licence = clientWindows("Terms and conditions.*")).size() == 1; }, 30000))
+        << clientWindows().join(' ').toStdString();
+    QElapsedTimer took;
+    took.start();
+    startLater({kLink});
+    expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    RecordProperty("laterStartMs", static_cast<int>(took.elapsed()));
+    EXPECT_EQ(linksFollowed(), 0) << "followed before the licence was accepted";
+
+    tool("xdotool", {"windowactivate", "--sync", licence.front(), "key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() == 1; }, 30000)) << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(linksFollowed(), 1);
+    EXPECT_EQ(broughtForward(), 0);
+    EXPECT_EQ(clientsStarted(), 1);
+    EXPECT_EQ(fClient.state(), QProcess::Running);
+}
+
+// A running client stopped (a debugger, a frozen desktop) past the start's answer time: the start says in a window
+// of its own that Skyloom runs but does not answer, and ends without running a second client. Resumed, the client
+// follows the link it was sent, once.
+TEST_F(LaterStartProcessTest, AStartToAStoppedClientSaysSoAndTheResumedClientFollowsTheLinkOnce) {
+    startClient(true);
+    const auto pid = static_cast<pid_t>(fClient.processId());
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { kill(pid, SIGCONT); });
+    startLater({kLink});
+    QStringList alert;
+    ASSERT_TRUE(test::waitUntil([&] { return !(alert = laterWindows()).empty(); },
+                                SingleInstanceChannel::answerTimeoutMs + 30000))
+        << "the later start showed no window";
+    EXPECT_EQ(alert.size(), 1);
+    EXPECT_EQ(tool("xdotool", {"getwindowname", alert.front()}).trimmed(), "Skyloom");
+    EXPECT_EQ(clientsStarted(), 1) << "the later start ran as a client";
+    tool("xdotool", {"windowactivate", "--sync", alert.front(), "key", "--clearmodifiers", "Return"});
+    expectLaterEnds(30000, 1);
+
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() == 1; }, 30000)) << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(linksFollowed(), 1);
+    EXPECT_EQ(clientsStarted(), 1);
+}
+
+// Something of the user's probes the socket: it connects and closes without a word. That is no start: the client
+// brings nothing forward and logs nothing of it. A real start without a link still brings the client forward, once.
+TEST_F(LaterStartProcessTest, AProbeThatSendsNothingIsNoStart) {
+    startClient(true);
+    const auto path = QString::fromStdString((fHome.path() / "XDG_RUNTIME_DIR" / "skyloom-client.socket").string());
+    for (int probe = 0; probe < 20; ++probe) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.disconnectFromServer();
+    }
+    startLater({});
+    expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return broughtForward() >= 1; }, 30000)) << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(broughtForward(), 1);
+    EXPECT_FALSE(logHas("A start that sent nothing"));
+    EXPECT_EQ(clientsStarted(), 1);
+}
+
+// The user quits while a session streams, and the question waits for the user's click; meanwhile a link is opened.
+// The start waits, however long the question stays open, and shows no window; the quitting client brings its
+// question forward. Cancel: the running client follows the link. Disconnect and quit: the client ends, and the start
+// runs the next client, which follows it. Either way the link is followed once and no two clients run at a time.
+TEST_F(LaterStartProcessTest, AStartWhileTheQuitQuestionIsOpenWaitsAndItsLinkIsFollowedOnceByTheClientThatLives) {
+    const struct {
+        const char* answer;
+        bool quits;
+    } cases[] = {{"Escape", false}, {"Return", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        if (fClient.state() != QProcess::NotRunning) {
+            fClient.kill();
+            fClient.waitForFinished();
+        }
+        std::filesystem::remove_all(fHome.path() / "XDG_DATA_HOME");
+        {
+            std::lock_guard lock(fMutex);
+            fAccepted = 0;
+        }
+        startStreaming({"-log", "debug"}, onTheDisplay());
+        QStringList streaming;
+        ASSERT_TRUE(test::waitUntil([&] { return (streaming = clientWindows("Notepad.*")).size() == 1; }, 30000))
+            << clientWindows().join(' ').toStdString();
+        const auto followedBefore = linksFollowed();
+        tool("xdotool", {"windowactivate", "--sync", streaming.front(), "key", "--clearmodifiers", "ctrl+shift+q"});
+        QStringList question;
+        ASSERT_TRUE(test::waitUntil([&] { return (question = clientWindows("Quit Skyloom.*")).size() == 1; }, 30000))
+            << clientLog();
+
+        // The user put the session away meanwhile.
+        tool("xdotool", {"windowminimize", "--sync", streaming.front()});
+        ASSERT_TRUE(test::waitUntil([&] { return clientWindows("Quit Skyloom.*").empty(); }, 30000));
+
+        startLater({kLink});
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("A later start waits: the client is quitting"); }, 30000))
+            << clientLog();
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return clientWindows("Quit Skyloom.*") == question &&
+                       tool("xdotool", {"getactivewindow"}).trimmed() == question.front();
+            },
+            30000))
+            << "the question did not come forward";
+        QTest::qWait(SingleInstanceChannel::answerTimeoutMs + SingleInstanceChannel::holdBeatMs);
+        EXPECT_EQ(fLater.state(), QProcess::Running) << "the held start stopped waiting";
+        EXPECT_TRUE(laterWindows().empty());
+        EXPECT_EQ(linksFollowed(), followedBefore);
+
+        tool("xdotool", {"windowactivate", "--sync", question.front(), "key", "--clearmodifiers", c.answer});
+        if (c.quits) {
+            ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, kSignalQuitBoundMs));
+            ASSERT_TRUE(test::waitUntil([&] { return !laterWindows().empty(); }, 60000)) << clientLog();
+            EXPECT_EQ(fLater.state(), QProcess::Running) << "the later start did not become the running client";
+            EXPECT_TRUE(test::waitUntil([&] { return clientsStarted() == 2; }, 30000));
+        } else {
+            expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+            EXPECT_EQ(fClient.state(), QProcess::Running);
+            EXPECT_EQ(clientsStarted(), 1);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() == followedBefore + 1; }, 30000)) << clientLog();
+        QTest::qWait(SingleInstanceChannel::holdBeatMs);
+        EXPECT_EQ(linksFollowed(), followedBefore + 1);
+        if (fLater.state() != QProcess::NotRunning) {
+            fLater.kill();
+            fLater.waitForFinished();
+        }
+    }
 }
 
 // Two real processes: this one runs the client's side of the socket, and the
@@ -758,10 +1047,8 @@ TEST(SkyloomApplicationTest, AQuitWithAHandOverConnectionOpenEndsCleanly) {
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 }
 
-// Once the quit is granted, the client going away hears no later start: a start in its teardown is not told its URL
-// was taken (the URL would be lost), and becomes the running client itself. The application's event loop runs here
-// as in the program, and the granted quit ends it.
-TEST_F(RunningClientTest, AQuitGrantedStopsHearingLaterStarts) {
+// Grants the quit the way the program does: the application's event loop runs here, and the granted quit ends it.
+void grantQuitInTheLoop(test::AppTestEnvironment& app) {
     EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
     QTimer::singleShot(0, [] {
         QEvent quitEvent(QEvent::Quit);
@@ -772,24 +1059,33 @@ TEST_F(RunningClientTest, AQuitGrantedStopsHearingLaterStarts) {
     QObject::connect(&notGranted, &QTimer::timeout, [] { QCoreApplication::exit(1); });
     notGranted.start(15000);
     ASSERT_EQ(QCoreApplication::exec(), 0) << "the quit was not granted";
+}
+
+// Once the quit is granted, the client going away hears no later start: a start in its teardown is not taken by an
+// application that is going away, and does not run beside it either. It waits for the client to end, then becomes
+// the running client itself and follows its URL.
+TEST_F(RunningClientTest, AStartAfterTheQuitWasGrantedWaitsForTheClientToEndAndThenRunsItself) {
+    grantQuitInTheLoop(app);
     app.calls->calls.clear();
 
-    SingleInstanceChannel later(socketIn(runtime));
-    EXPECT_FALSE(later.handOff({"skyloom://launch/while-quitting"}, 1000));
-    EXPECT_TRUE(later.listen());
-    QCoreApplication::processEvents();
+    auto later = handOffAside(socketIn(runtime), {"skyloom://launch/while-quitting"});
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_FALSE(isReady(later)) << "the start did not wait for the client to end";
+    fRunning.reset();
+    EXPECT_EQ(answered(later), Start::runsHere);
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 }
 
-// Quit in the licence window begins the quit as every other Quit does: from then on a later start is refused at once
-// and takes this client's place, instead of waiting unanswered for the client to end. Nothing of the start goes on.
-TEST(SkyloomApplicationTest, QuitInTheLicenceWindowBeginsTheQuitAndALaterStartTakesOverAtOnce) {
+// Quit in the licence window begins the quit as every other Quit does: a start from then on is not taken and waits
+// for the client to end, to run the link itself. Nothing of the start goes on in the quitting client.
+TEST(SkyloomApplicationTest, QuitInTheLicenceWindowBeginsTheQuitAndALaterStartRunsOnceTheClientEnded) {
     test::CapturedLog log;
     test::AppTestEnvironment app;
     app.windowManager->licenceAnswer = nullptr;
     test::TemporaryFolder runtime;
-    SkyloomApplication application({"skyloom"}, std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
-    application.start(app.environment());
+    auto application = std::make_unique<SkyloomApplication>(std::vector<std::string>{"skyloom"},
+                                                            std::make_unique<SingleInstanceChannel>(socketIn(runtime)));
+    application->start(app.environment());
     EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
     EndUserAgreementWindowController licence;
     QTimer::singleShot(0, [&licence] {
@@ -805,19 +1101,21 @@ TEST(SkyloomApplicationTest, QuitInTheLicenceWindowBeginsTheQuitAndALaterStartTa
     licence.window()->hide();
     app.calls->calls.clear();
 
-    SingleInstanceChannel later(socketIn(runtime));
-    EXPECT_TRUE(later.waitForRunningClientToEnd(0)) << "the quitting client still takes starts";
-    EXPECT_FALSE(later.handOff({"skyloom://launch/after-licence-quit"}, 1000));
-    EXPECT_TRUE(later.listen());
-    QCoreApplication::processEvents();
+    auto later = handOffAside(socketIn(runtime), {"skyloom://launch/after-licence-quit"});
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_FALSE(isReady(later)) << "the start did not wait for the client to end";
+    application.reset();
+    EXPECT_EQ(answered(later), Start::runsHere);
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 }
 
-// A client whose quit has begun takes no start: a link it took would go through the portal and the catalog and start
-// streaming, to be cut by the quit's end. The second start, the client's own executable, is told so, waits for the
-// client to end and becomes the running client itself.
-TEST_F(RunningClientTest, AClientWhoseQuitHasBegunRefusesAStartThatThenTakesItsPlace) {
-    ON_CALL(*app.clientManager, quitHasBegun()).WillByDefault(testing::Return(true));
+// A client that quits, or asks whether to, takes no start: a link it took would go through the portal and the catalog
+// and start streaming, to be cut by the quit's end. The start, the client's own executable, is held: it hears that the
+// client lives for as long as the quit waits, longer than it waits for an answer. A quit that goes on leaves the link
+// to it: it waits for the client to end and becomes the running client itself.
+TEST_F(RunningClientTest, AStartWhileTheClientQuitsIsHeldUntilTheQuitGoesOnAndThenTakesItsPlace) {
+    bool quitting = true;
+    ON_CALL(*app.clientManager, quitHasBegun()).WillByDefault([&] { return quitting; });
     QProcess second;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
@@ -830,18 +1128,14 @@ TEST_F(RunningClientTest, AClientWhoseQuitHasBegunRefusesAStartThatThenTakesItsP
             second.waitForFinished();
         }
     });
-    ASSERT_TRUE(
-        test::waitUntil([&] { return fLog.text().find("A later start was refused") != std::string::npos; }, 30000));
-    EXPECT_EQ(second.state(), QProcess::Running) << "the second start waits for the quitting client";
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return fLog.text().find("A later start waits: the client is quitting") != std::string::npos; }, 30000));
+    QTest::qWait(SingleInstanceChannel::answerTimeoutMs + SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(second.state(), QProcess::Running) << "the held start stopped waiting";
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
 
-    // The quit ends: the application's loop runs here as in the program, and the granted quit ends it.
-    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).WillOnce([](std::function<void()> granted) { granted(); });
-    QTimer::singleShot(0, [] {
-        QEvent quitEvent(QEvent::Quit);
-        QCoreApplication::sendEvent(QCoreApplication::instance(), &quitEvent);
-    });
-    ASSERT_EQ(QCoreApplication::exec(), 0);
+    grantQuitInTheLoop(app);
+    fRunning.reset();
     const auto runningClientAnswers = [&] {
         QLocalSocket probe;
         probe.connectToServer(socketIn(runtime));
@@ -850,6 +1144,20 @@ TEST_F(RunningClientTest, AClientWhoseQuitHasBegunRefusesAStartThatThenTakesItsP
     EXPECT_TRUE(test::waitUntil([&] { return second.state() == QProcess::Running && runningClientAnswers(); }, 30000))
         << "the second start became the running client";
     EXPECT_TRUE(app.calls->calls.empty()) << testing::PrintToString(app.calls->calls);
+}
+
+// A start held while the user is asked whether to quit is taken once the user cancels, and followed once; its start
+// hears so and ends.
+TEST_F(RunningClientTest, AStartHeldDuringAQuitThatIsCancelledIsFollowedOnce) {
+    bool quitting = true;
+    ON_CALL(*app.clientManager, quitHasBegun()).WillByDefault([&] { return quitting; });
+    auto held = handOffAside(socketIn(runtime), {"skyloom://launch/held"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return fLog.text().find("A later start waits: the client is quitting") != std::string::npos; }));
+    quitting = false;
+    EXPECT_EQ(answered(held), Start::handedOver);
+    ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
+    EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/held)"));
 }
 
 // Starts are heard a few at a time and each only while it sends; what a start sends is taken only as launch URLs.
@@ -874,12 +1182,9 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
     // None of them sends: each is closed after the idle time, and the channel hears new starts again.
     EXPECT_TRUE(test::waitUntil([&] { return connected() == 0 && channel.connectionCount() == 0; }));
     std::vector<std::vector<std::string>> received;
-    channel.setReceiver([&](const std::vector<std::string>& urls) {
-        received.push_back(urls);
-        return true;
-    });
+    channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
     auto handed = handOffAside(socketIn(runtime), {"skyloom://launch/after"});
-    ASSERT_TRUE(answered(handed));
+    ASSERT_EQ(answered(handed), Start::handedOver);
     EXPECT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
     EXPECT_TRUE(received.empty() || received.front() == std::vector<std::string>{"skyloom://launch/after"});
 }
@@ -889,20 +1194,20 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
 TEST_F(RunningClientTest, ALaterStartDeliversOnlyUrlsOfTheClientsScheme) {
     auto mixed = handOffAside(socketIn(runtime),
                               {"https://elsewhere.example/page", "skyloom://launch/mixed", "file:///etc/passwd"});
-    ASSERT_TRUE(answered(mixed));
+    ASSERT_EQ(answered(mixed), Start::handedOver);
     ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/mixed)"));
     app.calls->calls.clear();
     auto foreign = handOffAside(socketIn(runtime), {"https://elsewhere.example/only"});
-    ASSERT_TRUE(answered(foreign));
+    ASSERT_EQ(answered(foreign), Start::handedOver);
     auto next = handOffAside(socketIn(runtime), {"skyloom://launch/next"});
-    ASSERT_TRUE(answered(next));
+    ASSERT_EQ(answered(next), Start::handedOver);
     ASSERT_TRUE(test::waitUntil([&] { return !app.calls->calls.empty(); }));
     EXPECT_THAT(app.calls->calls, ElementsAre("launchUrlFromBrowser(skyloom://launch/next)"));
 }
 
-// Sends the bytes as a start would, but without the hand-off's own check of their size, and waits until the channel
-// has heard the connection and done with it.
+// Sends the bytes as a start of an earlier version would, ending them by closing, and without the hand-off's own
+// check of their size; waits until the channel has heard the connection and done with it.
 void sendRaw(const SingleInstanceChannel& server, const QString& path, const QByteArray& bytes) {
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -915,19 +1220,22 @@ void sendRaw(const SingleInstanceChannel& server, const QString& path, const QBy
     ASSERT_TRUE(test::waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
-TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOversizedMessages) {
+// A running client still starting, or whose licence window is open, has no receiver yet: it takes each whole message
+// at once, so the start ends, and follows it once the receiver is set. Messages of earlier versions, ended by
+// closing, are followed as well; a connection that closes having sent nothing is a probe, and is followed by nothing.
+TEST(SingleInstanceChannelTest, TakesWholeMessagesAtOnceAndFollowsThemOnceTheReceiverIsSet) {
     test::TemporaryFolder runtime;
     SingleInstanceChannel server(socketIn(runtime));
     ASSERT_TRUE(server.listen());
-    const SingleInstanceChannel client(socketIn(runtime));
     std::vector<std::vector<std::string>> received;
 
-    // The starts wait for their answer until the receiver had their URLs.
-    auto one = handOffAside(socketIn(runtime), {"skyloom://one"}, 20000);
-    ASSERT_TRUE(test::waitUntil([&] { return server.pendingCount() == 1; }));
-    auto none = handOffAside(socketIn(runtime), {}, 20000);
-    ASSERT_TRUE(test::waitUntil([&] { return server.pendingCount() == 2; }));
-    EXPECT_FALSE(client.handOff({std::string(SingleInstanceChannel::maximumMessageSize, 'x')}));
+    auto one = handOffAside(socketIn(runtime), {"skyloom://one"});
+    EXPECT_EQ(answered(one), Start::handedOver);
+    auto none = handOffAside(socketIn(runtime), {});
+    EXPECT_EQ(answered(none), Start::handedOver);
+    // Too long to hand over: the start still asks to see the client.
+    auto oversized = handOffAside(socketIn(runtime), {std::string(SingleInstanceChannel::maximumMessageSize, 'x')});
+    EXPECT_EQ(answered(oversized), Start::handedOver);
 
     // The receiving side holds its own bound: a message of the largest size is heard, one byte more is dropped.
     const auto line = [](qsizetype size) {
@@ -935,51 +1243,68 @@ TEST(SingleInstanceChannelTest, BuffersWhatArrivesUntilAReceiverIsSetAndDropsOve
     };
     sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize));
     sendRaw(server, socketIn(runtime), line(SingleInstanceChannel::maximumMessageSize + 1));
-    server.setReceiver([&](const std::vector<std::string>& urls) {
-        received.push_back(urls);
-        return true;
-    });
+    sendRaw(server, socketIn(runtime), "");
+    EXPECT_EQ(server.pendingCount(), 4);
+    server.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
     const auto largest = line(SingleInstanceChannel::maximumMessageSize).trimmed().toStdString();
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}, {largest}}));
-    EXPECT_TRUE(answered(one));
-    EXPECT_TRUE(answered(none));
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}, {}, {largest}}));
 }
 
-// Written is not taken: a running client that read the start but closed without its answer (it was quitting, or
-// stopped listening before it came to the start) did not take the URLs, and the start is told so, as it is when the
-// receiver refuses them.
-TEST(SingleInstanceChannelTest, AStartIsTakenOnlyOnceTheRunningClientAnswers) {
+// A client of an earlier version holds no lock and ends a message by its close: a start finds it answering on the
+// socket, hands the URLs over in that form and ends, without running a client beside it.
+TEST(SingleInstanceChannelTest, AnEarlierVersionsClientIsHandedTheUrlsInItsOwnForm) {
     test::TemporaryFolder runtime;
-    QLocalServer silent;
-    ASSERT_TRUE(silent.listen(socketIn(runtime)));
-    auto unanswered = handOffAside(socketIn(runtime), {"skyloom://launch/unanswered"});
-    ASSERT_TRUE(test::waitUntil([&] { return silent.hasPendingConnections(); }));
-    std::unique_ptr<QLocalSocket> start(silent.nextPendingConnection());
+    QLocalServer earlier;
+    ASSERT_TRUE(earlier.listen(socketIn(runtime)));
+    auto start = handOffAside(socketIn(runtime), {"skyloom://launch/to-earlier"});
+    ASSERT_TRUE(test::waitUntil([&] { return earlier.hasPendingConnections(); }));
+    std::unique_ptr<QLocalSocket> heard(earlier.nextPendingConnection());
     QByteArray read;
-    ASSERT_TRUE(test::waitUntil([&] { return (read += start->readAll()).endsWith("\n\n"); }));
-    EXPECT_EQ(read, "skyloom://launch/unanswered\n\n");
-    start->abort();
-    EXPECT_FALSE(answered(unanswered));
-    silent.close();
-
-    SingleInstanceChannel refusing(socketIn(runtime));
-    ASSERT_TRUE(refusing.listen());
-    std::vector<std::vector<std::string>> received;
-    refusing.setReceiver([&](const std::vector<std::string>& urls) {
-        received.push_back(urls);
-        return false;
-    });
-    auto refused = handOffAside(socketIn(runtime), {"skyloom://launch/refused"});
-    EXPECT_FALSE(answered(refused));
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/refused"}}));
+    ASSERT_TRUE(test::waitUntil([&] {
+        read += heard->readAll();
+        return heard->state() != QLocalSocket::ConnectedState;
+    }));
+    read += heard->readAll();
+    EXPECT_EQ(read, "skyloom://launch/to-earlier\n");
+    EXPECT_EQ(answered(start), Start::handedOver);
 }
 
+// A running client that does not answer (stopped, or its event loop hung) is alive: its lock says so. A start tells
+// its user so after the client's answer time and never runs as a second client; the message it had sent is followed
+// once, when the client answers again.
+TEST(SingleInstanceChannelTest, AStartToAClientThatDoesNotAnswerEndsWithoutRunningASecondClient) {
+    test::TemporaryFolder runtime;
+    SingleInstanceChannel hung(socketIn(runtime));
+    ASSERT_TRUE(hung.listen());
+    std::vector<std::vector<std::string>> received;
+    hung.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
+
+    // This thread's loop does not turn while the start waits, as a stopped client's does not.
+    QElapsedTimer waited;
+    waited.start();
+    auto start = handOffAside(socketIn(runtime), {"skyloom://launch/unanswered"});
+    ASSERT_EQ(start.wait_for(std::chrono::milliseconds(SingleInstanceChannel::endTimeoutMs)),
+              std::future_status::ready);
+    EXPECT_EQ(start.get(), Start::notAnswering);
+    EXPECT_GE(waited.elapsed(), SingleInstanceChannel::answerTimeoutMs);
+    EXPECT_FALSE(SingleInstanceChannel(socketIn(runtime)).listen()) << "a second client could run";
+
+    ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/unanswered"}}));
+}
+
+// A socket file whose client ended without closing it is taken over by the next start.
 TEST(SingleInstanceChannelTest, TakesOverASocketThatNoClientAnswersAnyMore) {
     test::TemporaryFolder runtime;
     test::writeFile(runtime.file("skyloom-client.socket"), "");
     SingleInstanceChannel channel(socketIn(runtime));
-    EXPECT_FALSE(channel.handOff({"skyloom://x"}, 500));
-    EXPECT_TRUE(channel.listen());
+    EXPECT_EQ(channel.handOff({"skyloom://x"}), Start::runsHere);
+    std::vector<std::vector<std::string>> received;
+    channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
+    auto later = handOffAside(socketIn(runtime), {"skyloom://later"});
+    EXPECT_EQ(answered(later), Start::handedOver);
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://later"}}));
 }
 
 } // namespace

@@ -92,8 +92,8 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 }
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
-    EXPECT_EQ(TranslationLabels::keyTexts().size(), 160U);
-    EXPECT_EQ(TranslationMessages::keyTexts().size(), 49U);
+    EXPECT_EQ(TranslationLabels::keyTexts().size(), 161U);
+    EXPECT_EQ(TranslationMessages::keyTexts().size(), 51U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 25U);
 
     EXPECT_EQ(TranslationLabels::fromText("SkyloomLogo"), TranslationLabels(TranslationLabels::SkyloomLogo));
