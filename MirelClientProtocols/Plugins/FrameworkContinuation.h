@@ -56,8 +56,11 @@ public:
             return continuation->wait();
         }
         const Leaving leaving{*ticket};
-        // Dropped once the quit has begun: the call is never made, so nothing is waited for.
-        if (!performOnMainThread([continuation, call = std::move(call)] { call(continuation); })) {
+        // Refused once the quit has begun: the call is never made, so nothing is waited for. Taken, it is still let go
+        // unmade when the quit begins before the main thread gets to it, and that ends the wait as well (Unrun).
+        if (!performOnMainThread([unrun = std::make_shared<Unrun>(continuation), call = std::move(call)] {
+                call(std::exchange(unrun->continuation, nullptr));
+            })) {
             continuation->quit();
         }
         return continuation->wait();
@@ -120,6 +123,22 @@ private:
     struct Leaving {
         std::uint64_t ticket;
         ~Leaving() { FrameworkCalls::leave(ticket); }
+    };
+
+    // The continuation of a framework call not made yet, held only by the block that makes the call: a block let go
+    // unrun (the main thread drops those still waiting when the quit begins) fails its caller as the quit does,
+    // instead of leaving it to wait for the time-out while the quit waits for it. Main thread only, where the block
+    // runs or is let go.
+    struct Unrun {
+        explicit Unrun(std::shared_ptr<FrameworkContinuation> waiting) : continuation(std::move(waiting)) {}
+        Unrun(const Unrun&) = delete;
+        Unrun& operator=(const Unrun&) = delete;
+        ~Unrun() {
+            if (continuation) {
+                continuation->quit();
+            }
+        }
+        std::shared_ptr<FrameworkContinuation> continuation;
     };
 
     template <typename Store> bool settle(Store store) {

@@ -227,7 +227,6 @@ bool AppDelegate::quitHasBegun() const {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    skyloomClientManager->applicationWillTerminate();
     LOG_INFO(logger, "Application terminated");
 }
 

@@ -138,7 +138,6 @@ public:
     void requestQuit(std::function<void()> quit) override;
     void quitLeavingSession(std::function<void()> quit) override;
     bool quitHasBegun() const override;
-    void applicationWillTerminate() override;
     void cancelLogon() override;
     void stopStreaming(bool shouldNavigateHome);
     // Throws when the navigation fails.
@@ -286,10 +285,6 @@ private:
     bool fQuitting = false;
     // The system asked the client to end: nothing waits for a person any more. Main thread only.
     bool fQuitWithoutAsking = false;
-    // Set once the application's event loop has ended: a close's worker hands nothing back after that, since the
-    // application it would hand to may be gone by the time it finishes.
-    std::mutex fHandBackMutex;
-    bool fHandBacksClosed = false;
     // Why the client is stopping the session: the close the stop brings takes it along. Main thread only.
     std::optional<std::string> fReasonOfNextClose;
     // The session whose "End session" shows its page and a notice while the portal is asked. Main thread only.

@@ -161,21 +161,17 @@ void SkyloomClientManager::closeSessionTask(bool endSession, bool shouldNavigate
             LOG_INFO(logger, "A newer session began while the earlier one was ending; its state is kept");
         }
     }
-    std::lock_guard lock(fHandBackMutex);
-    if (fHandBacksClosed) {
+    const bool handedBack =
+        performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
+                             callsPortal = request.has_value(), leftToOtherSignIn] {
+            self->fEndsUnderWay -= callsPortal ? 1 : 0;
+            self->fEndLeftToOtherSignIn = leftToOtherSignIn;
+            self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
+            self->fEndLeftToOtherSignIn = false;
+        });
+    if (!handedBack) {
         LOG_INFO(logger, "A close finished after the application ended; nothing is handed back");
-        return;
     }
-    performOnMainThread([self = shared_from_this(), endSession, shouldNavigateHome, redirectUrl, session, reason,
-                         callsPortal = request.has_value(), leftToOtherSignIn] {
-        if (!isMainThread()) {
-            return;
-        }
-        self->fEndsUnderWay -= callsPortal ? 1 : 0;
-        self->fEndLeftToOtherSignIn = leftToOtherSignIn;
-        self->finishClose(endSession, shouldNavigateHome, redirectUrl, session, reason);
-        self->fEndLeftToOtherSignIn = false;
-    });
 }
 
 bool SkyloomClientManager::signedInElsewhere(const EndUserSessionRequest& request) const {
@@ -207,11 +203,6 @@ bool SkyloomClientManager::takeEndingShown(std::uint64_t session) {
         skyloomClientWindowManager()->closeProgressNotice();
     }
     return true;
-}
-
-void SkyloomClientManager::applicationWillTerminate() {
-    std::lock_guard lock(fHandBackMutex);
-    fHandBacksClosed = true;
 }
 
 std::optional<std::string> SkyloomClientManager::endUserSession(const EndUserSessionRequest& request) {

@@ -56,8 +56,6 @@ public:
     // Main thread. Whether a quit is asked about (its question is open) or was let go (the user's, once answered, or
     // the system's) and the client now only waits for its closes to end.
     virtual bool quitHasBegun() const = 0;
-    // Main thread. The event loop has ended: a close still under way hands nothing back any more.
-    virtual void applicationWillTerminate() = 0;
     // Main thread. The user closed the logon form: the streaming window is given back as it was before the form.
     virtual void cancelLogon() = 0;
     // Blocking.

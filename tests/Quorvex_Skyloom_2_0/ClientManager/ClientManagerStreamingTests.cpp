@@ -6,8 +6,10 @@
 #include "Localization/TranslationMessages.h"
 #include "Navigation/BaseViewController.h"
 #include "Pages/Catalog/IAppLaunchViewController.h"
+#include "Threading/MainThread.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace skyloom::test {
 namespace {
@@ -623,16 +625,35 @@ TEST_F(ClientManagerTest, AQuitTheSystemAsksForLeavesTheSessionWithoutAQuestion)
     EXPECT_EQ(fCalls.count("window.navigateHome"), 0u);
 }
 
-// A close still inside its portal call when the application's event loop has ended hands nothing back: the
-// application it would hand to may be gone, and its hand-back would then run on the worker.
-TEST_F(ClientManagerTest, ACloseFinishingAfterTheApplicationEndedHandsNothingBack) {
-    std::promise<void> portalAnswers;
-    closeWithEndHeldUntil(portalAnswers.get_future().share());
-    fManager->applicationWillTerminate();
-    portalAnswers.set_value();
-    settle();
-    EXPECT_THAT(withPrefix(calls(), "window."), IsEmpty());
-    EXPECT_EQ(logCount("A close finished after the application ended; nothing is handed back"), 1u);
+// A close hands its end back to the main thread once. Once the quit has begun, a close still inside its portal call
+// hands nothing back: nothing touches a window, and the manager its hand-back holds is let go on the main thread at
+// the quit's end, never on the worker. The quit cannot be undone, so it happens in a child process.
+TEST_F(ClientManagerTest, ACloseHandsBackOnceAndNothingOnceTheQuitBegan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string nothingHandedBack =
+                "A close finished after the application ended; nothing is handed back";
+            std::promise<void> firstAnswers;
+            closeWithEndHeldUntil(firstAnswers.get_future().share());
+            firstAnswers.set_value();
+            settle();
+            const auto handBacks = fCalls.count("window.closeModalWindow");
+
+            std::promise<void> secondAnswers;
+            closeWithEndHeldUntil(secondAnswers.get_future().share());
+            closeMainThreadHandBacks();
+            secondAnswers.set_value();
+            settle();
+            const bool touchedNoWindow = withPrefix(calls(), "window.").empty();
+            const bool saidSo = logCount(nothingHandedBack) == 1;
+            const auto heldBefore = fManager.use_count();
+            releaseDroppedHandBacks();
+            const bool letGoAtTheEnd = fManager.use_count() == heldBefore - 1;
+            std::_Exit((handBacks == 1 ? 0 : 1) | (touchedNoWindow ? 0 : 2) | (saidSo ? 0 : 4) |
+                       (letGoAtTheEnd ? 0 : 8));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // "End session" ends the user session on the portal from a worker; before the portal answers, the user starts the

@@ -364,7 +364,6 @@ public:
     void requestQuit(std::function<void()>) override { log.add("requestQuit"); }
     void quitLeavingSession(std::function<void()>) override { log.add("quitLeavingSession"); }
     bool quitHasBegun() const override { return false; }
-    void applicationWillTerminate() override { log.add("applicationWillTerminate"); }
     void cancelLogon() override { log.add("cancelLogon"); }
     void setIsReconnect(bool isReconnect) override {
         log.add(std::string("setIsReconnect(") + (isReconnect ? "true" : "false") + ")");

@@ -36,7 +36,6 @@ public:
     MOCK_METHOD(void, requestQuit, (std::function<void()>), (override));
     MOCK_METHOD(void, quitLeavingSession, (std::function<void()>), (override));
     MOCK_METHOD(bool, quitHasBegun, (), (const, override));
-    MOCK_METHOD(void, applicationWillTerminate, (), (override));
     MOCK_METHOD(void, cancelLogon, (), (override));
     MOCK_METHOD(void, launchAppAsync, (const std::string&, const std::optional<std::string>&), (override));
     MOCK_METHOD(std::optional<quasel::LogonResultMessage>, logon,
