@@ -12,6 +12,7 @@
 #include "Storage/ProtocolStorageItem.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -69,6 +70,7 @@ public:
     void createFolderAction() override;
     void setFilterSearchTerm(const std::string& term) override;
     bool isReadOnlyPath(const std::string& path) const override;
+    void closeDialogs() override;
 
     // Starts listing the folder; it becomes current when that listing is the newest and succeeds.
     void navigateToFolder(const std::string& path);
@@ -82,6 +84,8 @@ public:
     void askToDeleteSelection();
     // The question askToDeleteSelection shows; null when none is open.
     QMessageBox* deleteQuestion() const { return fDeleteQuestion; }
+    // The dialog showOpenPanel shows; null when none is open.
+    QFileDialog* openPanel() const { return fOpenPanel; }
     // Uploads local files into the folder shown, as one transfer.
     void uploadFiles(const std::vector<std::string>& localPaths);
 
@@ -159,6 +163,9 @@ private:
     void renameItem(const ProtocolStorageItem& item, const std::string& name);
     void createFolder(const std::string& name);
     bool isUploadAllowed() const;
+    // Whether the session's connection stands now. A transfer asked without one could only fail, so it is refused
+    // and the user told why, in an alert with that title.
+    bool connectedOrSay(const std::string& title) const;
     void reportFileJob(bool isNew, const std::string& id, const std::string& fileName, ProtocolFileType type,
                        ProtocolFileState state, float progress, const std::string& localFilePath = {},
                        std::size_t fileCount = 1);
@@ -195,6 +202,7 @@ private:
     QPointer<QAction> fRenameMenuItem;
     QPointer<QAction> fDeleteMenuItem;
     QPointer<QMessageBox> fDeleteQuestion;
+    QPointer<QFileDialog> fOpenPanel;
 };
 
 } // namespace skyloom

@@ -74,6 +74,9 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
         LOG_ERROR(logger, "Download of {} refused: downloads are not allowed or it is not a file", item.path());
         return;
     }
+    if (!connectedOrSay(translate("FileBrowserDownloadNotStarted", "Nothing was downloaded"))) {
+        return;
+    }
     auto storage = storageOrLog();
     if (!storage) {
         return;
@@ -117,6 +120,22 @@ void FileStorageManagerViewController::downloadFile(const ProtocolStorageItem& i
     });
 }
 
+bool FileStorageManagerViewController::connectedOrSay(const std::string& title) const {
+    const auto viewer = fViewerManager.lock();
+    const auto adapter = viewer ? viewer->getProtocolAdapter() : nullptr;
+    const auto state = adapter ? adapter->state() : ProtocolState::disconnected;
+    if (state == ProtocolState::connected || state == ProtocolState::streaming) {
+        return true;
+    }
+    LOG_WARNING(logger, "A transfer was refused: the session is {}", description(state));
+    if (const auto window = fWindowDelegate.lock()) {
+        window->showAlert(title, translateAs(ViewerTranslateType::message, "FileBrowserSessionNotConnected",
+                                             "The session is not connected, so no files can be moved to or from "
+                                             "it now. Try again once it is connected."));
+    }
+    return false;
+}
+
 bool FileStorageManagerViewController::isUploadAllowed() const {
     auto viewer = fViewerManager.lock();
     return viewer && viewer->getFilePermissions().first && !isReadOnlyPath(fCurrentFolder);
@@ -128,6 +147,9 @@ void FileStorageManagerViewController::uploadFiles(const std::vector<std::string
     }
     if (!isUploadAllowed()) {
         LOG_ERROR(logger, "Upload into {} refused: uploads are not allowed or the folder is read-only", fCurrentFolder);
+        return;
+    }
+    if (!connectedOrSay(translate("FileBrowserUploadNotStarted", "Nothing was uploaded"))) {
         return;
     }
     auto storage = storageOrLog();
@@ -190,6 +212,7 @@ void FileStorageManagerViewController::showOpenPanel() {
         return;
     }
     auto* dialog = new QFileDialog(window);
+    fOpenPanel = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -223,6 +246,15 @@ void FileStorageManagerViewController::showOpenPanel() {
                          self->uploadFiles(paths);
                      });
     dialog->open();
+}
+
+void FileStorageManagerViewController::closeDialogs() {
+    if (fOpenPanel) {
+        fOpenPanel->reject();
+    }
+    if (fDeleteQuestion) {
+        fDeleteQuestion->reject();
+    }
 }
 
 void FileStorageManagerViewController::downloadFileAction() {

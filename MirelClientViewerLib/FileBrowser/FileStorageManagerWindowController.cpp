@@ -277,9 +277,13 @@ void FileStorageManagerWindowController::updateMessageViewController(const std::
     explainReadOnlyFolder(false);
 }
 
+// The window's dialogs are separate windows, which a closing window leaves open: each is closed unanswered first.
 void FileStorageManagerWindowController::close() {
     if (fAlert) {
         fAlert->done(QMessageBox::Ok);
+    }
+    if (fileStorageManagerViewController) {
+        fileStorageManagerViewController->closeDialogs();
     }
     if (fWindow) {
         fWindow->close();

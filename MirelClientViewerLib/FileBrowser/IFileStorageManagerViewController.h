@@ -30,6 +30,9 @@ public:
     virtual void createFolderAction() = 0;
     virtual void setFilterSearchTerm(const std::string& term) = 0;
     virtual bool isReadOnlyPath(const std::string& path) const = 0;
+    // Closes the dialogs the view opened (the upload dialog, the delete question) without their answers: they go
+    // with the window, which closes with its session.
+    virtual void closeDialogs() = 0;
 };
 
 } // namespace skyloom

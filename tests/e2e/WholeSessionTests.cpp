@@ -790,6 +790,49 @@ TEST_F(WholeSession, ASessionTheServiceEndsWhileItsLeaveQuestionIsOpenLeavesAWor
     EXPECT_TRUE(waitForFrames()) << "a new launch streams";
 }
 
+// The user has the upload dialog open over the file browser and the print dialog over the streaming window when the
+// service ends the session (a server error, which no reconnect mends). The session's windows close, and its dialogs
+// with them, unanswered: no dialog is left whose answer would act on a session that is gone.
+TEST_F(WholeSession, TheDialogsOfASessionTheServiceEndsCloseWithIt) {
+    constexpr quint32 kInternalServerError = 3;
+    writeFile(fStorage.file("Home Folder/report.txt"), "figures of the quarter");
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+
+    triggerToolbarItem("home-folders");
+    QMainWindow* browserWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (browserWindow = FileBrowserWindow::find()) != nullptr; }, kWaitMs));
+    FileBrowserWindow browser(browserWindow);
+    ASSERT_TRUE(waitUntil([&] { return browser.lists("Home Folder"); }, kWaitMs));
+    browser.choose("Open", QString("Home Folder"));
+    ASSERT_TRUE(waitUntil([&] { return browser.lists("report.txt"); }, kWaitMs));
+    browser.choose("Upload");
+    QPointer<QFileDialog> picker;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openFileDialog()) != nullptr; }, kWaitMs));
+
+    writePdf(fHome.file("job.pdf"), 1);
+    ASSERT_TRUE(runOnInstance(0, [&](simulator::StreamingInstanceServer& server) {
+        server.print(QString::fromStdString(fHome.file("job.pdf").string()));
+    }));
+    viewer()->showNotificationWindow();
+    ASSERT_TRUE(waitUntil([&] { return choosePrintOnCard(); }, kWaitMs)) << "the print job's card offers printing";
+    QPointer<QPrintDialog> printDialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            printDialog = streamingWindow()->findChild<QPrintDialog*>();
+            return printDialog && printDialog->isVisible();
+        },
+        kWaitMs));
+
+    ASSERT_TRUE(runOnInstance(
+        0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(kInternalServerError); }));
+    ASSERT_TRUE(waitUntil([&] { return !streaming() && !FileBrowserWindow::find(); }, kWaitMs));
+    EXPECT_TRUE(waitUntil([&] { return picker.isNull() || !picker->isVisible(); }, kWaitMs))
+        << "the upload dialog outlived its session";
+    EXPECT_TRUE(waitUntil([&] { return printDialog.isNull() || !printDialog->isVisible(); }, kWaitMs))
+        << "the print dialog outlived its session";
+}
+
 // A question is open when the network drops, and the automatic reconnect streams the session again in a new window
 // (the old one, and its menu, go). The answer then acts on the session the user sees: the close button's Disconnect
 // leaves it running on the service, and End session chosen in the menu by the keyboard ends it on the portal.

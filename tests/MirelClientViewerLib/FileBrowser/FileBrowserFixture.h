@@ -3,6 +3,7 @@
 #include "MirelClientProtocols/Plugins/PluginTestSupport.h"
 #include "MirelClientViewerLib/Support/MockMirelViewerDelegate.h"
 #include "MirelClientViewerLib/Support/MockNotificationManager.h"
+#include "MirelClientViewerLib/Support/MockProtocolAdapter.h"
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
 
 #include "FileBrowser/FileStorageManagerViewController.h"
@@ -89,6 +90,8 @@ protected:
         storage = std::make_shared<GatedStorage>(std::make_shared<ZentraFileStorage>(session.client));
         ON_CALL(*viewer, getFileStorage()).WillByDefault(testing::Return(storage));
         ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(true, true)));
+        ON_CALL(*adapter, state()).WillByDefault(testing::Return(ProtocolState::streaming));
+        ON_CALL(*viewer, getProtocolAdapter()).WillByDefault(testing::Return(adapter));
         ON_CALL(*notifications, addInfoJob(testing::_)).WillByDefault([this](const auto& item) {
             infoJobs.push_back(item);
         });
@@ -144,6 +147,9 @@ protected:
     std::shared_ptr<GatedStorage> storage;
     std::shared_ptr<testing::NiceMock<MockViewerManager>> viewer =
         std::make_shared<testing::NiceMock<MockViewerManager>>();
+    // The session's adapter, connected unless a test says otherwise.
+    std::shared_ptr<testing::NiceMock<MockProtocolAdapter>> adapter =
+        std::make_shared<testing::NiceMock<MockProtocolAdapter>>();
     std::shared_ptr<testing::NiceMock<MockNotificationManager>> notifications =
         std::make_shared<testing::NiceMock<MockNotificationManager>>();
     std::shared_ptr<testing::NiceMock<MockFileBrowserWindow>> window =

@@ -70,6 +70,9 @@ TEST(FileStorageProgressTest, DownloadsReportBytesSoFarAndUploadsAddUpTheirPiece
     auto window = std::make_shared<testing::NiceMock<MockFileBrowserWindow>>();
     ON_CALL(*viewer, getFileStorage()).WillByDefault(testing::Return(scripted));
     ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(true, true)));
+    auto adapter = std::make_shared<testing::NiceMock<MockProtocolAdapter>>();
+    ON_CALL(*adapter, state()).WillByDefault(testing::Return(ProtocolState::streaming));
+    ON_CALL(*viewer, getProtocolAdapter()).WillByDefault(testing::Return(adapter));
     ON_CALL(*window, getIsDownloadAllowed()).WillByDefault(testing::Return(true));
     std::vector<std::shared_ptr<FileJobItem>> jobs;
     ON_CALL(*notifications, addFileJob(testing::_)).WillByDefault([&](const auto& job) { jobs.push_back(job); });
@@ -233,6 +236,40 @@ TEST_F(FileStorageManagerTransferTest, RefusedTransfersAndDeletionsLeaveNoJobAnd
     EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
     EXPECT_TRUE(remoteExists("top.txt"));
     EXPECT_FALSE(remoteExists("one.txt"));
+}
+
+// A transfer asked while the session has no connection (its instance ended it, or a reconnect is under way) could
+// only fail, and a failure's card would go unseen with the session's windows: nothing starts, and the user is told
+// why over the browser, in their language.
+TEST_F(FileStorageManagerTransferTest, ATransferAskedWithoutAConnectionStartsNothingAndSaysWhy) {
+    writeFile(local.file("one.txt"), "first");
+    speak({{"FileBrowserUploadNotStarted", "Aucun fichier n'a été envoyé"},
+           {"FileBrowserDownloadNotStarted", "Aucun fichier n'a été téléchargé"},
+           {"FileBrowserSessionNotConnected", "La session n'est pas connectée."}});
+    const struct {
+        const char* what;
+        ProtocolState state;
+        std::function<void()> transfer;
+        const char* title;
+    } table[] = {
+        {"upload, disconnected", ProtocolState::disconnected,
+         [&] { controller->uploadFiles({local.file("one.txt").string()}); }, "Aucun fichier n'a été envoyé"},
+        {"upload, reconnecting", ProtocolState::connecting,
+         [&] { controller->uploadFiles({local.file("one.txt").string()}); }, "Aucun fichier n'a été envoyé"},
+        {"download, disconnecting", ProtocolState::disconnecting,
+         [&] { controller->downloadFile(shown("report.txt")); }, "Aucun fichier n'a été téléchargé"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        ON_CALL(*adapter, state()).WillByDefault(testing::Return(row.state));
+        EXPECT_CALL(*window, showAlert(row.title, "La session n'est pas connectée."));
+        row.transfer();
+        testing::Mock::VerifyAndClearExpectations(window.get());
+        QTest::qWait(150);
+        EXPECT_THAT(fileJobs, IsEmpty());
+    }
+    EXPECT_FALSE(remoteExists("Home Folder/one.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
 }
 
 // The window becomes the delegate when the viewer is made; the session's permissions reach the window only when a

@@ -244,6 +244,43 @@ TEST_F(FileStorageManagerWindowTest, AlertsAreWindowModalAndEndWithTheWindow) {
     EXPECT_FALSE(browser->window()->isVisible());
 }
 
+// The window's dialogs are windows of their own, which a closing window leaves standing: each closes with it,
+// unanswered, as when the session that the window belongs to ends. Nothing is uploaded or deleted.
+TEST_F(FileStorageManagerWindowTest, ItsDialogsCloseUnansweredWithTheWindow) {
+    start(true, true);
+    const struct {
+        const char* what;
+        std::function<QDialog*()> open;
+    } table[] = {
+        {"the upload dialog",
+         [&]() -> QDialog* {
+             controller->showOpenPanel();
+             return controller->openPanel();
+         }},
+        {"the delete question",
+         [&]() -> QDialog* {
+             selectOnly(rowOf("report.txt"));
+             controller->askToDeleteSelection();
+             return controller->deleteQuestion();
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+        browser->window()->show();
+        ASSERT_TRUE(showFolder("Home Folder"));
+        const QPointer<QDialog> dialog = row.open();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+
+        browser->close();
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the dialog stays after its window closed";
+    }
+    QTest::qWait(150);
+    EXPECT_TRUE(fileJobs.empty());
+    EXPECT_TRUE(remoteExists("Home Folder/report.txt"));
+}
+
 // An instance that serves no storage fails the root's listing, which the window asks for twice when it first shows;
 // the window says once, where the files would be, that the session has none, and no error card is made. No folder is
 // shown, so the note of a read-only folder is not either.
