@@ -55,9 +55,12 @@ public:
     virtual void setAllToolBarItemsEnabled(bool enabled) = 0;
     virtual bool areAllToolbarsVisible() const = 0;
     virtual void setToolbarRelativeMouseMode(bool isRelativeMouseMode, const std::string& exitRelativeModeText) = 0;
+    // Ends multi-monitor mode with the windows.
     virtual void closeAllWindows(bool stopStreaming) = 0;
+    // Keeps multi-monitor mode: the main window's own exit from full screen ends it.
     virtual void closeAllWindowsExceptMain() = 0;
     virtual void centerOnMainWindow(QWidget* window) = 0;
+    // One new main window in place of every window; ends multi-monitor mode.
     virtual void createMainController(std::optional<QPointF> origin, const ViewerSize& contentSize) = 0;
     virtual void enterMultiMonitorMode(std::vector<std::shared_ptr<ScreenEntity>> screens) = 0;
     virtual void exitMultiMonitorMode() = 0;

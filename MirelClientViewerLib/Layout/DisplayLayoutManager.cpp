@@ -218,8 +218,11 @@ void DisplayLayoutManager::setToolbarRelativeMouseMode(bool isRelativeMouseMode,
     }
 }
 
+// Multi-monitor mode ends with the windows that made it: left set, it would refuse every single-window layout of the
+// windows that come next (a reconnect's, a new session's), whose screens it no longer describes.
 void DisplayLayoutManager::closeAllWindows(bool stopStreaming) {
     const auto taken = std::exchange(fWindowContollers, {});
+    exitMultiMonitorMode();
     for (const auto& controller : taken) {
         if (!stopStreaming) {
             controller->prepareForClose();
@@ -732,7 +735,9 @@ DisplayLayoutManager::findControllerWithClosestXY(const DisplayHead& head, const
     return best;
 }
 
+// One main window replaces the whole list, so a multi-monitor set ends here too (see closeAllWindows).
 void DisplayLayoutManager::createMainController(std::optional<QPointF> origin, const ViewerSize& contentSize) {
+    exitMultiMonitorMode();
     if (const auto main = mainWindowController()) {
         main->prepareForClose();
         main->close();

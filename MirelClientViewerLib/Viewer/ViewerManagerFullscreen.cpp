@@ -235,7 +235,6 @@ void ViewerManager::onWindowExitFullscreen(const std::shared_ptr<IStreamingWindo
         }
     }
     closeSideWindows();
-    fDisplayLayoutManager->exitMultiMonitorMode();
     if (wasMultiMonitor) {
         fDisplayLayoutManager->createMainController(fSavedOrigin, fSavedContentSize);
         if (const auto mainWindow = fDisplayLayoutManager->mainWindowController()) {

@@ -26,6 +26,7 @@
 #include "Windows/ISkyloomClientWindowManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QColor>
 #include <QCoreApplication>
@@ -201,13 +202,26 @@ QWidget* WholeSession::streamingWindow() const {
 }
 
 bool WholeSession::showsInstancePicture() const {
-    auto* window = streamingWindow();
+    return showsHead(streamingWindow(), 0);
+}
+
+bool WholeSession::showsHead(QWidget* window, int head) {
     if (!window || !window->isVisible()) {
         return false;
     }
     const auto* transition = window->findChild<StreamingTransitionView*>();
     return (!transition || !transition->isVisible()) &&
-           shareOfColour(window->grab().toImage(), simulator::StreamingInstanceDisplay::headColor(0)) > 0.5;
+           shareOfColour(window->grab().toImage(), simulator::StreamingInstanceDisplay::headColor(head)) > 0.5;
+}
+
+std::vector<QWidget*> WholeSession::streamingWindows() {
+    std::vector<QWidget*> windows;
+    for (auto* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->findChild<ViewerToolbar*>() != nullptr) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
 }
 
 bool WholeSession::waitForFrames() const {
@@ -225,7 +239,14 @@ void WholeSession::triggerToolbarItem(const QString& identifier) const {
     ASSERT_NE(window, nullptr);
     auto* toolbar = window->findChild<ViewerToolbar*>();
     ASSERT_NE(toolbar, nullptr);
-    auto* item = toolbar->findChild<QAction*>(identifier);
+    // On several screens the full-screen item is a menu holding an entry of the same name; the entry is what acts.
+    QAction* item = nullptr;
+    for (auto* candidate : toolbar->findChildren<QAction*>(identifier)) {
+        if (!candidate->menu()) {
+            item = candidate;
+            break;
+        }
+    }
     if (!item) {
         item = toolbar->item(identifier);
     }

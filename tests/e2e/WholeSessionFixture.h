@@ -64,6 +64,10 @@ protected:
     QWidget* streamingWindow() const;
     // Whether the streaming window shows the head's picture of the instance: most of its area in the head's colour.
     bool showsInstancePicture() const;
+    // Whether the window shows the picture of the instance's head of that index, with nothing over it.
+    static bool showsHead(QWidget* window, int head);
+    // Every streaming window the user sees, the main one and those of full screen on several monitors.
+    static std::vector<QWidget*> streamingWindows();
     // Waits until the streaming window shows frames of the instance.
     bool waitForFrames() const;
     // Whether the client streams right now. A stop closes the connection and the windows at once; the adapter's

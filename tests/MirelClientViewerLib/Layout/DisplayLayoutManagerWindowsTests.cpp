@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <functional>
+
 namespace skyloom::test {
 namespace {
 
@@ -143,6 +145,46 @@ TEST_F(DisplayLayoutManagerWindows, AScreenChangeRefreshesEveryToolbarOnceAfterR
     Q_EMIT qGuiApp->screenRemoved(screen);
     EXPECT_EQ(*journal, (std::vector<std::string>{"refreshToolbar window-1", "refreshToolbar window-2",
                                                   "refreshToolbar window-1", "refreshToolbar window-2"}));
+}
+
+// A session that loses its multi-monitor windows (a drop, a stop, the reconnect's new window) leaves multi-monitor
+// mode with them, so the next main window's own layout goes out. Closing only the others keeps it: the main window's
+// exit from full screen still has to bring the set to its end.
+TEST_F(DisplayLayoutManagerWindows, MultiMonitorModeEndsWithTheWindowsThatMadeIt) {
+    const struct {
+        const char* name;
+        std::function<void(DisplayLayoutManager&)> close;
+        bool staysMultiMonitor;
+    } cases[] = {
+        {"all closed, the stream kept", [](DisplayLayoutManager& m) { m.closeAllWindows(false); }, false},
+        {"all closed, the stream stopped", [](DisplayLayoutManager& m) { m.closeAllWindows(true); }, false},
+        {"a new main window",
+         [](DisplayLayoutManager& m) {
+             m.createMainController(std::nullopt, {1024, 768});
+         },
+         false},
+        {"all but the main one closed", [](DisplayLayoutManager& m) { m.closeAllWindowsExceptMain(); }, true},
+    };
+    screens->setScreens({{"A", {0, 0, 1920, 1080}, 1.0}, {"B", {1920, 0, 1920, 1080}, 1.0}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openMainWindow();
+        manager->enterMultiMonitorMode(selected({"A", "B"}));
+        manager->sendRequestNewLayout(true);
+        ASSERT_EQ(manager->windowControllers().size(), 2u);
+
+        c.close(*manager);
+
+        EXPECT_EQ(manager->isMultiMonitorMode(), c.staysMultiMonitor);
+        if (c.staysMultiMonitor) {
+            manager->exitMultiMonitorMode();
+            continue;
+        }
+        openMainWindow();
+        EXPECT_CALL(*adapter, requestNewLayout(false)).Times(1);
+        manager->sendRequestNewLayout(false);
+        testing::Mock::VerifyAndClearExpectations(adapter.get());
+    }
 }
 
 TEST_F(DisplayLayoutManagerWindows, CreateMainControllerReplacesTheMainWindow) {
