@@ -1,8 +1,11 @@
 #include "UserSettings/SidebarViewController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace skyloom {
 
@@ -116,9 +119,15 @@ void SidebarViewController::buildButtons() {
         button->setFlat(true);
         button->setFixedHeight(kButtonHeight);
         button->setFocusPolicy(Qt::TabFocus);
+        // Return and Enter open the page of the entry the keyboard is on, as Space does.
+        button->setAutoDefault(true);
         applyButtonStyle(button, false);
         button->setVisible(!entry->isHidden);
-        connect(button, &QPushButton::clicked, this, [this, tag] { selectButton(tag); });
+        // The page changes on the next turn of the loop, outside the button's own event.
+        connect(button, &QPushButton::clicked, this, [this, tag] {
+            QMetaObject::invokeMethod(
+                this, [this, tag] { selectButton(tag); }, Qt::QueuedConnection);
+        });
         fStackView->insertWidget(position++, button);
     }
 }
@@ -130,10 +139,26 @@ void SidebarViewController::selectButton(int tag) {
     fSelectedButtonTag = tag;
     const auto pageTag = sidebarButtonTagFromRawValue(tag);
     const auto entry = pageTag ? configuration(*pageTag) : nullptr;
-    if (!entry || !entry->viewController || !entry->viewController->view()) {
+    if (entry && entry->viewController && entry->viewController->view()) {
+        showPage(entry->viewController);
+    }
+    keepFocusOnSelectedButton();
+}
+
+// The focus ring marks the entry whose page shows. A click does not take the keyboard to an entry, and a page that
+// hides passes the keyboard of its control on to the list: wherever on the list the keyboard is, it goes to the
+// selected entry.
+void SidebarViewController::keepFocusOnSelectedButton() {
+    const auto all = buttons();
+    if (std::find(all.begin(), all.end(), QApplication::focusWidget()) == all.end()) {
         return;
     }
-    showPage(entry->viewController);
+    const auto selected = std::find_if(all.begin(), all.end(), [this](const QPushButton* button) {
+        return button->property("sidebarTag").toInt() == fSelectedButtonTag && !button->isHidden();
+    });
+    if (selected != all.end()) {
+        (*selected)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SidebarViewController::showPage(const std::shared_ptr<IConfigurableViewerController>& page) {

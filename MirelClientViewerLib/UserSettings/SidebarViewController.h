@@ -28,7 +28,7 @@ public:
     // Shows or hides the language page's button. A hidden page cannot stay
     // selected: the first visible page is shown instead.
     void refreshRegionalSettings(bool isHidden);
-    // Selects the button with that tag and shows its page.
+    // Selects the button with that tag and shows its page; the keyboard, when it is on the list, goes with it.
     void selectButton(int tag);
 
     int selectedButtonTag() const { return fSelectedButtonTag; }
@@ -45,6 +45,7 @@ private:
     void buildButtons();
     void removeButtons();
     void applyButtonStyle(QPushButton* button, bool selected) const;
+    void keepFocusOnSelectedButton();
     void showPage(const std::shared_ptr<IConfigurableViewerController>& page);
     bool isDarkAppearance() const;
     // The sidebar stands apart from the page beside it.

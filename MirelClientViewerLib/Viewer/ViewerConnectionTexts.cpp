@@ -54,9 +54,13 @@ DisconnectClassification classify(ProtocolDisconnectReasonCode code) {
     return {ViewerDisconnectOrigin::system, Reason::ServerError};
 }
 
-ViewerText finalText(ViewerDisconnectReason reason) {
+ViewerText finalText(const ViewerDisconnectEvent& event) {
     const auto type = ViewerTranslateType::message;
-    switch (reason) {
+    if (event.answeredWithError()) {
+        return {type, "DisconnectedDueToServiceError",
+                "You have been disconnected: the service answered with an error"};
+    }
+    switch (event.reason()) {
     case ViewerDisconnectReason::Normal:
         return {type, "", ""};
     case ViewerDisconnectReason::AccessPermissionError:
@@ -70,11 +74,6 @@ ViewerText finalText(ViewerDisconnectReason reason) {
         break;
     }
     return {type, "DisconnectedDueToInternalSystemError", "You have been disconnected due to internal system error"};
-}
-
-ViewerText answeredWithError() {
-    return {ViewerTranslateType::message, "DisconnectedDueToServiceError",
-            "You have been disconnected: the service answered with an error"};
 }
 
 } // namespace skyloom::viewer_connection_texts

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Events/ViewerDisconnectOrigin.h"
-#include "Events/ViewerDisconnectReason.h"
+#include "Events/ViewerDisconnectEvent.h"
 #include "Models/ViewerTranslateType.h"
 #include "Types/ProtocolDisconnectReasonCode.h"
 
@@ -36,10 +35,9 @@ struct DisconnectClassification {
 };
 DisconnectClassification classify(ProtocolDisconnectReasonCode code);
 
-// The text left over the windows after a disconnect; empty for a normal end.
-ViewerText finalText(ViewerDisconnectReason reason);
-// The text left over the windows when reconnecting was answered with an HTTP error status by the instance's side.
-ViewerText answeredWithError();
+// The text left over the windows after a disconnect; empty for a normal end. A reconnect answered with an HTTP error
+// status by the instance's side is the service's failure, whatever dropped the connection first.
+ViewerText finalText(const ViewerDisconnectEvent& event);
 
 } // namespace viewer_connection_texts
 } // namespace skyloom

@@ -224,8 +224,6 @@ private:
         bool attemptRunning = false;
         // The attempt's connection ended while its session start was still running.
         bool attemptDropped = false;
-        // The last attempt's connect was answered with an HTTP error status: the network works, the far side fails.
-        bool answeredWithError = false;
     };
 
     // The session fields: the main thread's own, the published snapshot elsewhere.
@@ -283,7 +281,7 @@ private:
     std::shared_ptr<const ViewerDisconnectEvent> makeDisconnectEvent(const ProtocolStateChange& change) const;
     bool isAutoReconnectFeatureOn() const;
     void showText(const ViewerText& text, bool isVisible, bool showProgress);
-    void showFinalText(ViewerDisconnectReason reason);
+    void showFinalText(const ViewerDisconnectEvent& event);
     void updateAudioVideoFromSettings();
     // Throws ViewerError without a main window.
     void exitFullscreenMode();

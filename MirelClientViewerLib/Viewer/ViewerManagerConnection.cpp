@@ -112,7 +112,7 @@ bool ViewerManager::onDisconnected(const ProtocolStateChange& change) {
     if (const auto delegate = fDelegate.lock()) {
         delegate->onProtocolDisconnected(event);
     }
-    showFinalText(event->reason());
+    showFinalText(*event);
     return true;
 }
 
@@ -142,8 +142,8 @@ void ViewerManager::showText(const ViewerText& text, bool isVisible, bool showPr
     updateTransitionView(isVisible, translate(text), showProgress);
 }
 
-void ViewerManager::showFinalText(ViewerDisconnectReason reason) {
-    showText(texts::finalText(reason), true, false);
+void ViewerManager::showFinalText(const ViewerDisconnectEvent& event) {
+    showText(texts::finalText(event), true, false);
 }
 
 // On the adapter's thread: the application hears a failed connect attempt from there.
@@ -309,33 +309,34 @@ void ViewerManager::onReconnectAttemptFinished(std::uint64_t id, const std::opti
 
 void ViewerManager::onReconnectAttemptFailed(const std::string& error) {
     LOG_INFO(fLogger, "AutoReconnect failed. error: {}", error);
-    fAutoReconnect->answeredWithError =
-        viewer_start_failure::classify(error) == viewer_start_failure::instanceAnsweredWithError;
     if (++fAutoReconnect->failures < fAutoReconnect->limit) {
         scheduleReconnectAttempt();
         return;
     }
     LOG_INFO(fLogger, "All AutoReconnect attempts failed");
     const auto event = fAutoReconnect->event;
-    onAutoReconnectFailed(event, fAutoReconnect->answeredWithError);
+    onAutoReconnectFailed(event,
+                          viewer_start_failure::classify(error) == viewer_start_failure::instanceAnsweredWithError);
     exitAutoReconnectMode();
 }
 
 // The main streaming window stays: the application's reconnect offer finds it visible. When the last attempt reached
-// the instance's side and was answered with an error status, the text says so rather than blaming the network.
+// the instance's side and was answered with an error status, the disconnect reported says so, and so do the text
+// over the window and the offer made from that report, rather than blaming the network.
 void ViewerManager::onAutoReconnectFailed(const std::shared_ptr<const ViewerDisconnectEvent>& event,
                                           bool answeredWithError) {
-    LOG_DEBUG(fLogger, "onAutoReconnectFailed(reason: {}) called", description(event->reason()));
-    if (answeredWithError) {
-        showText(texts::answeredWithError(), true, false);
-    } else {
-        showFinalText(event->reason());
-    }
+    LOG_DEBUG(fLogger, "onAutoReconnectFailed(reason: {}, answeredWithError: {}) called", description(event->reason()),
+              answeredWithError);
+    const auto reported = answeredWithError ? std::make_shared<const ViewerDisconnectEvent>(
+                                                  event->origin(), event->transportType(), event->reason(),
+                                                  event->protocolReasonCode(), event->protocolReasonDesc(), true)
+                                            : event;
+    showFinalText(*reported);
     closeQuestion();
     closeSideWindows();
     fNotificationManager->clearAllNotifications();
     if (const auto delegate = fDelegate.lock()) {
-        delegate->onProtocolDisconnected(event);
+        delegate->onProtocolDisconnected(reported);
     }
 }
 

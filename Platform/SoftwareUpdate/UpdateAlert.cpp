@@ -6,23 +6,32 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 
 namespace softwareupdate {
 
@@ -30,6 +39,28 @@ namespace {
 // Small enough to leave most of a 1280x720 screen to the streaming window; longer notes scroll.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
+// The room left between the window and a control it stands beside, and the step of the search for its place.
+constexpr int kControlMargin = 8;
+constexpr int kPlacementStep = 8;
+
+bool isControl(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return !label->text().isEmpty();
+    }
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+}
+
+// The windows of the application, as opposed to its menus, pop-ups and tooltips.
+bool isApplicationWindow(const QWidget* widget) {
+    const auto type = widget->windowType();
+    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
 } // namespace
 
 UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, HttpsFetcher fetcher,
@@ -75,20 +106,90 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     layout->addLayout(buttons);
 
     loadReleaseNotes(fetcher);
-    // It opens in a corner of the screen, stacked above the window the user looks at (the streaming window once a
-    // session runs) as that window's dependent, and never takes the keyboard by itself: the windows the user opens
-    // afterwards (the settings, the file browser) open above it, and no button answers a Return typed for another
-    // window. Staying above every window instead would leave it over the middle of those.
+    // Kept above the application's windows by the window manager, set once, the windows the user opens afterwards
+    // (the settings, the client options, the file browser) included, so that they never hide it; it stands where it
+    // hides none of their controls instead. It never takes the keyboard by itself, and no button answers a Return
+    // typed for another window.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-QRect UpdateAlert::cornerPlacement(const QSize& frame, const QRect& area) {
-    QRect placed(QPoint(0, 0), frame);
-    placed.moveBottomRight(area.bottomRight() - QPoint(kScreenMargin, kScreenMargin));
+QRect UpdateAlert::placement(const QSize& frame, const QRect& area, const QList<QRect>& controls) {
+    QRect corner(QPoint(0, 0), frame);
+    corner.moveBottomRight(area.bottomRight() - QPoint(kScreenMargin, kScreenMargin));
     // A screen smaller than the window keeps its title bar and buttons reachable.
-    placed.moveLeft(std::max(placed.left(), area.left()));
-    placed.moveTop(std::max(placed.top(), area.top()));
-    return placed;
+    corner.moveLeft(std::max(corner.left(), area.left()));
+    corner.moveTop(std::max(corner.top(), area.top()));
+    const auto clear = [&controls](const QRect& placed) {
+        return std::none_of(controls.begin(), controls.end(),
+                            [&placed](const QRect& control) { return placed.intersects(control); });
+    };
+    // The places up and to the left of the corner, the nearest first found.
+    QRect best = corner;
+    int bestDistance = INT_MAX;
+    const int left = std::min(corner.left(), area.left() + kScreenMargin);
+    const int top = std::min(corner.top(), area.top() + kScreenMargin);
+    for (int y = corner.top(); y >= top && corner.top() - y < bestDistance; y -= kPlacementStep) {
+        for (int x = corner.left(); x >= left; x -= kPlacementStep) {
+            const int distance = corner.left() - x + corner.top() - y;
+            if (distance >= bestDistance) {
+                break;
+            }
+            if (const QRect placed(QPoint(x, y), frame); clear(placed)) {
+                best = placed;
+                bestDistance = distance;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+QList<QRect> UpdateAlert::controlsOf(const QWidget* window) {
+    QList<QRect> controls;
+    const auto add = [&controls](const QRect& rect) {
+        controls.append(rect.adjusted(-kControlMargin, -kControlMargin, kControlMargin, kControlMargin));
+    };
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->isVisible() && child->isEnabled() && isControl(child)) {
+            add(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+        }
+    }
+    // A menu bar is as wide as its window; only its menus are controls.
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        if (!bar->isVisible()) {
+            continue;
+        }
+        for (QAction* action : bar->actions()) {
+            if (const QRect item = bar->actionGeometry(action); action->isVisible() && !item.isEmpty()) {
+                add(item.translated(bar->mapToGlobal(QPoint(0, 0))));
+            }
+        }
+    }
+    return controls;
+}
+
+QList<QRect> UpdateAlert::controlsUnder() const {
+    QList<QRect> controls;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && isApplicationWindow(window) && window->isVisible() && !window->isMinimized()) {
+            controls.append(controlsOf(window));
+        }
+    }
+    return controls;
+}
+
+// A window opened or changed under the offer may have controls where it stands: it moves to where it hides none, or
+// back to its corner. Where the user moved it and it hides nothing, it stays.
+void UpdateAlert::keepControlsClear() {
+    const QRect frame = frameGeometry();
+    const auto controls = controlsUnder();
+    const bool hidesNothing = std::none_of(controls.begin(), controls.end(),
+                                           [&frame](const QRect& control) { return frame.intersects(control); });
+    if (hidesNothing || fScreen == nullptr) {
+        return;
+    }
+    move(placement(frame.size(), fScreen->availableGeometry(), controls).topLeft());
 }
 
 // The window a later window depends on, through its transient parents.
@@ -137,7 +238,7 @@ void UpdateAlert::stayAbove(QWidget* window) {
     }
     fScreen = screen;
     // Before the first show the frame is not known, and the position is the window's own.
-    move(cornerPlacement(frameGeometry().size(), screen->availableGeometry()).topLeft());
+    move(placement(frameGeometry().size(), screen->availableGeometry(), controlsUnder()).topLeft());
 }
 
 void UpdateAlert::showEvent(QShowEvent* event) {
@@ -157,17 +258,21 @@ void UpdateAlert::hideEvent(QHideEvent* event) {
 }
 
 // A streaming window that opens after the offer (a session reconnected at start, or one the user launched while the
-// main window it stood above goes to the task bar) would cover it: it moves above that one, without taking the
-// keyboard. Once the new window is mapped, so that the window manager knows what it depends on.
+// main window it stood above goes to the task bar) takes it along as its dependent, without taking the keyboard, and
+// any window that opens under it keeps its controls in view. Once the new window is mapped, so that the window manager
+// knows what it depends on and where it stands.
 bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (qobject_cast<QMainWindow*>(widget) != nullptr && widget->isWindow()) {
+        if (isApplicationWindow(widget)) {
             QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(widget)] {
-                if (isHidden() || !isPrimaryWindow(window) || window == fAbove) {
+                if (isHidden() || window == nullptr) {
                     return;
                 }
-                follow(window);
+                if (isPrimaryWindow(window) && window != fAbove) {
+                    follow(window);
+                }
+                keepControlsClear();
             });
         }
     }

@@ -5,6 +5,7 @@
 #include "IUserDriver.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QRect>
 
@@ -22,10 +23,11 @@ namespace softwareupdate {
 // The window that offers a found update: which version, its release notes as
 // plain text (read over https in the background, so the window shows at
 // once), and a button that opens the release page in the browser. Closing the
-// window in any other way means "later". It opens in the corner of a screen,
-// above the application's main or streaming window, and follows a streaming
-// window that opens later; the windows the user opens afterwards go above it,
-// and it never takes the keyboard from them. Main thread only.
+// window in any other way means "later". It stays above the application's
+// windows, those the user opens afterwards included, and never takes the
+// keyboard from them; it stands near the bottom right corner of a screen where
+// it hides none of their controls, and follows a streaming window that opens
+// later. Main thread only.
 class UpdateAlert : public QDialog {
     Q_OBJECT
 
@@ -46,8 +48,12 @@ public:
     // How the release page is handed to the browser; true when something took it. The desktop's default otherwise.
     void setPageOpener(std::function<bool(const QUrl&)> openPage) { fOpenPage = std::move(openPage); }
 
-    // Where the window's frame goes on a screen's free area: its bottom right corner, clear of the edges.
-    static QRect cornerPlacement(const QSize& frame, const QRect& area);
+    // Where the window's frame goes on a screen's free area: as near its bottom right corner, clear of the edges, as
+    // it can stand without meeting any of the controls; in that corner when no place is clear of them all.
+    static QRect placement(const QSize& frame, const QRect& area, const QList<QRect>& controls);
+    // Where the controls of a window are on the desktop: the enabled buttons, fields, lists and texts a user reads or
+    // acts on, with a margin around each.
+    static QList<QRect> controlsOf(const QWidget* window);
     static constexpr int kScreenMargin = 16;
 
     // Tells the caller that release notes arrived or could not be read.
@@ -68,6 +74,9 @@ private:
     QWidget* windowInFront() const;
     void stayAbove(QWidget* window);
     void follow(QWidget* window);
+    // The controls of the application's other windows on the screen.
+    QList<QRect> controlsUnder() const;
+    void keepControlsClear();
 
     AppcastItem fItem;
     std::function<void(UpdateChoice)> fReply;

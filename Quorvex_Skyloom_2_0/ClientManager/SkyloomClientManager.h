@@ -127,9 +127,9 @@ public:
 
     // ---- Reconnect, stop and close ----
     ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) override;
-    void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) override;
+    void reconnectOnMainThread(const ViewerDisconnectEvent& disconnect) override;
     // Main thread: asks the user, and on the answer goes where the session can start again, or stops streaming.
-    void reconnect(ViewerDisconnectReason disconnectReason);
+    void reconnect(const ViewerDisconnectEvent& disconnect);
     // Resets the settings category and stops the session's timers at once;
     // the rest runs on a task and leaves a session begun meanwhile alone.
     void closeSession(bool endSession, bool shouldNavigateHome) override;

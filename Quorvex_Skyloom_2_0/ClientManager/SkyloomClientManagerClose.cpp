@@ -21,14 +21,17 @@ ViewerCommandResult SkyloomClientManager::stopStreaming(bool endSession, bool sh
     return mirelViewerOrchestrator->stopStreaming(endSession, shouldNavigateHome);
 }
 
-void SkyloomClientManager::reconnectOnMainThread(ViewerDisconnectReason disconnectReason) {
-    performOnMainThread([self = shared_from_this(), disconnectReason] { self->reconnect(disconnectReason); });
+void SkyloomClientManager::reconnectOnMainThread(const ViewerDisconnectEvent& disconnect) {
+    performOnMainThread([self = shared_from_this(), disconnect] { self->reconnect(disconnect); });
 }
 
-void SkyloomClientManager::reconnect(ViewerDisconnectReason disconnectReason) {
-    const std::string key = disconnectReason == ViewerDisconnectReason::TransportError
-                                ? "DisconnectedDueToTransportError"
-                                : "DisconnectedDueToInactivity";
+// The question names the same cause as the text left over the streaming window it covers: a reconnect answered with
+// an HTTP error status is the service's failure, not the network's.
+void SkyloomClientManager::reconnect(const ViewerDisconnectEvent& disconnect) {
+    const bool transport = disconnect.reason() == ViewerDisconnectReason::TransportError;
+    const std::string key = disconnect.answeredWithError() ? "ReconnectAfterServiceError"
+                            : transport                    ? "DisconnectedDueToTransportError"
+                                                           : "DisconnectedDueToInactivity";
     skyloomClientWindowManager()->showReconnectAlert(
         TranslationMessages::localize(key, key),
         [weakSelf = weak_from_this(), session = currentUserContext->sessionNumber()](bool reconnectChosen) {

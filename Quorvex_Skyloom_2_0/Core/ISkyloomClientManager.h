@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Events/ViewerDisconnectReason.h"
+#include "Events/ViewerDisconnectEvent.h"
 #include "Models/SkyloomStackEntity.h"
 #include "Models/ViewerRegionalSettings.h"
 #include "Models/ViewerRegionalSettingsMetadata.h"
@@ -43,7 +43,8 @@ public:
     // Blocking; throws ApplicationError.
     virtual void startStreaming(const std::optional<std::string>& appId) = 0;
     virtual ViewerCommandResult stopStreaming(bool endSession, bool shouldNavigateHome) = 0;
-    virtual void reconnectOnMainThread(ViewerDisconnectReason disconnectReason) = 0;
+    // Offers to reconnect after the disconnect, in words chosen from what ended it.
+    virtual void reconnectOnMainThread(const ViewerDisconnectEvent& disconnect) = 0;
     virtual void closeSession(bool endSession, bool shouldNavigateHome) = 0;
     // Main thread. The user asked to quit: `quit` runs at once without a running session; with one, once the user
     // chose to end it or leave it running and it is closed, or when the close outlasts the quit's deadline; never

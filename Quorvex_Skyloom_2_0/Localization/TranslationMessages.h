@@ -10,6 +10,7 @@
     X(ProductiveFromAnywhere)                                \
     X(DisconnectedDueToInactivity)                           \
     X(DisconnectedDueToTransportError)                       \
+    X(ReconnectAfterServiceError)                            \
     X(ConfirmLeaveSession)                                   \
     X(EndSessionFailed)                                      \
     X(RunningClientNotAnswering)                             \

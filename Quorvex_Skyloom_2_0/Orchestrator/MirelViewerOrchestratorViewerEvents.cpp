@@ -153,7 +153,7 @@ void MirelViewerOrchestrator::onProtocolDisconnected(const std::shared_ptr<const
     }
     const auto reason = event->reason();
     if (reason == ViewerDisconnectReason::IdleTimeoutExpired || reason == ViewerDisconnectReason::TransportError) {
-        manager->reconnectOnMainThread(reason);
+        manager->reconnectOnMainThread(*event);
     }
 }
 

@@ -1,12 +1,14 @@
 #include "UserSettings/UserSettingsWindowController.h"
 
 #include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
+#include "TestSupport/WaitUntil.h"
 #include "UserSettings/IKeyboardSelectionViewController.h"
 #include "UserSettings/SidebarViewController.h"
 #include "UserSettings/UserSettingsPages.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -89,8 +91,57 @@ TEST(UserSettingsWindowControllerTests, PagesAreFoundByTagNotByTitle) {
     window.configure(fake.viewer, user_settings_pages::makePages(fake.viewer));
     auto* sidebar = window.sidebarViewController();
     sidebar->buttons()[4]->click();
+    EXPECT_TRUE(test::waitUntil([&] { return sidebar->selectedButtonTag() == 4; }));
     EXPECT_NE(dynamic_cast<IKeyboardSelectionViewController*>(sidebar->currentContentViewController().get()), nullptr);
-    EXPECT_EQ(sidebar->selectedButtonTag(), 4);
+}
+
+// The settings window shown over a streaming window, its keyboard on the list of pages.
+class SettingsSidebarKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ON_CALL(*fake.viewer, getStreamingWindow()).WillByDefault(Return(&streaming));
+        streaming.show();
+        window.configure(fake.viewer, user_settings_pages::makePages(fake.viewer));
+        ASSERT_TRUE(window.showWindow(ViewerSize{705, 520}));
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.window(); }));
+    }
+
+    SidebarViewController* sidebar() { return window.sidebarViewController(); }
+    QPushButton* button(int tag) { return sidebar()->buttons()[static_cast<std::size_t>(tag)]; }
+    QWidget* pageOf(int tag) {
+        return sidebar()->configuration(static_cast<SidebarButtonTag>(tag))->viewController->view();
+    }
+    // The page of that entry shows, and the focus ring is on that entry.
+    bool showsWithFocus(int tag) {
+        return sidebar()->selectedButtonTag() == tag && pageOf(tag)->isVisible() &&
+               QApplication::focusWidget() == button(tag);
+    }
+
+    test::FakeSettingsViewer fake;
+    QWidget streaming;
+    UserSettingsWindowController window;
+};
+
+TEST_F(SettingsSidebarKeyboard, ReturnEnterAndSpaceOpenTheFocusedEntrysPage) {
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Return, 3}, {Qt::Key_Enter, 1}, {Qt::Key_Space, 4}};
+    for (const auto& [key, tag] : keys) {
+        SCOPED_TRACE(tag);
+        button(tag)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button(tag), key);
+        EXPECT_TRUE(test::waitUntil([&] { return showsWithFocus(tag); }));
+        EXPECT_TRUE(button(tag)->isChecked());
+    }
+}
+
+// A click on another entry, or a page the window selects, takes the focus ring along when the keyboard is on the
+// list.
+TEST_F(SettingsSidebarKeyboard, TheFocusRingFollowsThePageThatShows) {
+    button(1)->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(button(3), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return showsWithFocus(3); }));
+
+    sidebar()->selectButton(4);
+    EXPECT_TRUE(showsWithFocus(4));
 }
 
 TEST(UserSettingsWindowControllerTests, ShowsOnlyOnceConfiguredAndAboveTheStreamingWindow) {

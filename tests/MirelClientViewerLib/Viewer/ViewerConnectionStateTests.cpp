@@ -197,6 +197,7 @@ TEST_F(ViewerConnectionStates, WhenEveryAutomaticAttemptFailsTheFirstDisconnectI
     ASSERT_TRUE(event);
     EXPECT_EQ(event->reason(), ViewerDisconnectReason::TransportError);
     EXPECT_EQ(event->protocolReasonCode(), 4u);
+    EXPECT_FALSE(event->answeredWithError());
     EXPECT_EQ(adapterFactory->adapterCount(), 4u);
     EXPECT_TRUE(waitUntil([&] { return logCount("All AutoReconnect attempts failed") == 1; }));
     EXPECT_TRUE(translated("DisconnectedDueToNetworkUnavailability"));
@@ -205,7 +206,7 @@ TEST_F(ViewerConnectionStates, WhenEveryAutomaticAttemptFailsTheFirstDisconnectI
 }
 
 // Attempts that reached the instance's side and were answered with an HTTP error status leave a text that says so,
-// not that the network failed.
+// not that the network failed; the disconnect reported says so too, for the reconnect offer made from it.
 TEST_F(ViewerConnectionStates, AttemptsAnsweredWithAnErrorStatusAreNotBlamedOnTheNetwork) {
     startStreaming(autoReconnect(true, 2));
     EXPECT_CALL(*delegate, onProtocolConnectFailed(_)).Times(2);
@@ -214,7 +215,10 @@ TEST_F(ViewerConnectionStates, AttemptsAnsweredWithAnErrorStatusAreNotBlamedOnTh
     forgetTranslations();
     harness.server().disconnectSessions(4);
 
-    ASSERT_TRUE(waitForDisconnect());
+    const auto event = waitForDisconnect();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->reason(), ViewerDisconnectReason::TransportError);
+    EXPECT_TRUE(event->answeredWithError());
     EXPECT_TRUE(waitUntil([&] { return logCount("All AutoReconnect attempts failed") == 1; }));
     EXPECT_TRUE(translated("DisconnectedDueToServiceError"));
     EXPECT_FALSE(translated("DisconnectedDueToNetworkUnavailability"));

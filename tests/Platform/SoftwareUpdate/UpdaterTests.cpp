@@ -314,10 +314,10 @@ struct ShowCounter : QObject {
 
 // The update window opens above the application's window the user looks at and follows a streaming window that opens
 // after it, as that window's dependent: a session reconnected at start, or one the user launches, the main window going
-// to the task bar and the window manager taking its dependents along. A window the user opens afterwards (the
-// settings, depending on the streaming window) goes above it instead, with the keyboard, so that a Return typed there
-// never answers the offer.
-TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndBelowWindowsOpenedLater) {
+// to the task bar and the window manager taking its dependents along. The window manager keeps it above the windows the
+// user opens afterwards (the settings, depending on the streaming window, or the about window), which keep the
+// keyboard, so that a Return typed there never answers the offer.
+TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndWindowsOpenedLaterWithoutTheirKeyboard) {
     AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
     QMainWindow main;
     main.show();
@@ -328,7 +328,7 @@ TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndBelowWindowsOpenedLater) {
     alert.installEventFilter(&counter);
     alert.show();
     EXPECT_EQ(alert.windowHandle()->transientParent(), main.windowHandle());
-    EXPECT_FALSE(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(alert.releasePageButton()->isDefault());
 
     main.showMinimized();
@@ -407,7 +407,7 @@ TEST(UpdateAlertTest, ItsCornerLiesOnTheScreenAtCommonSizes) {
              Case{"smaller than the window", {0, 0, 480, 360}, false},
          }) {
         SCOPED_TRACE(name);
-        const QRect placed = UpdateAlert::cornerPlacement(frame, area);
+        const QRect placed = UpdateAlert::placement(frame, area, {});
         EXPECT_EQ(placed.size(), frame);
         if (area.width() >= frame.width() && area.height() >= frame.height()) {
             EXPECT_TRUE(area.contains(placed));
@@ -424,6 +424,30 @@ TEST(UpdateAlertTest, ItsCornerLiesOnTheScreenAtCommonSizes) {
             EXPECT_FALSE(placed.intersects(settingsWindow));
         }
     }
+}
+
+// A window that opens under the open offer, its buttons where the offer stands, sees them: the offer moves aside.
+TEST(UpdateAlertTest, MovesAsideFromTheControlsOfAWindowOpenedUnderIt) {
+    AppcastItem item{"2.1.0", "2.1", "Skyloom 2.1", std::nullopt, "https://www.example/release"};
+    QMainWindow main;
+    main.setGeometry(0, 0, 200, 150);
+    main.show();
+    UpdateAlert alert(item, "2.0.0", trustingTestCa(), [](UpdateChoice) {});
+    alert.show();
+    ASSERT_TRUE(waitUntil([&] { return alert.isVisible(); }));
+    const QRect before = alert.frameGeometry();
+
+    QWidget options(nullptr, Qt::Dialog);
+    auto* button = new QPushButton(QStringLiteral("Apply"), &options);
+    options.setGeometry(before.adjusted(-10, -10, 10, 10));
+    button->setGeometry(options.rect().center().x() - 40, options.rect().center().y() - 15, 80, 30);
+    options.show();
+    const auto buttonRect = [&] {
+        return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+    };
+    ASSERT_TRUE(waitUntil([&] { return !alert.frameGeometry().intersects(buttonRect()); }));
+    EXPECT_TRUE(alert.isVisible());
+    EXPECT_TRUE(alert.screen()->availableGeometry().contains(alert.frameGeometry()));
 }
 
 TEST(UpdateAlertTest, NeitherReadsNorOpensAddressesThatAreNotHttps) {

@@ -203,8 +203,10 @@ TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAga
     const auto inactivity = TranslationMessages::localize("DisconnectedDueToInactivity", "DisconnectedDueToInactivity");
     const auto transport =
         TranslationMessages::localize("DisconnectedDueToTransportError", "DisconnectedDueToTransportError");
+    const auto serviceError = TranslationMessages::localize("ReconnectAfterServiceError", "ReconnectAfterServiceError");
     const struct {
         ViewerDisconnectReason reason;
+        bool answeredWithError;
         bool reconnect;
         std::optional<std::string> endpoint;
         std::string message;
@@ -213,23 +215,36 @@ TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAga
     } cases[] = {
         {ViewerDisconnectReason::IdleTimeoutExpired,
          false,
+         false,
          "https://portal/r",
          inactivity,
          {"window.showReconnectAlert"},
          false},
         {ViewerDisconnectReason::TransportError,
+         false,
          true,
          "https://portal/r",
          transport,
          {"window.showReconnectAlert", "window.navigate(/pre-session, url=https://portal/r, reconnect=true)"},
          true},
+        // The reconnect after the drop was answered with an HTTP error status: the question blames the service,
+        // as the text over the streaming window does, not the network.
+        {ViewerDisconnectReason::TransportError,
+         true,
+         false,
+         "https://portal/r",
+         serviceError,
+         {"window.showReconnectAlert"},
+         false},
         {ViewerDisconnectReason::ServerError,
+         false,
          true,
          " \n\t",
          inactivity,
          {"window.showReconnectAlert", "window.navigate(/app-launcher, reconnect=true)"},
          true},
         {ViewerDisconnectReason::IdleTimeoutExpired,
+         false,
          true,
          std::nullopt,
          inactivity,
@@ -246,7 +261,9 @@ TEST_F(ClientManagerTest, ReconnectAsksByReasonAndGoesWhereTheSessionCanStartAga
         fWindows->reconnectMessages.clear();
         fWindows->reconnectChosen = c.reconnect;
 
-        std::thread([&] { fManager->reconnectOnMainThread(c.reason); }).join();
+        const ViewerDisconnectEvent disconnect(ViewerDisconnectOrigin::system, "WebSocket", c.reason, 0, "",
+                                               c.answeredWithError);
+        std::thread([&] { fManager->reconnectOnMainThread(disconnect); }).join();
         settle();
 
         EXPECT_EQ(calls(), c.calls) << c.message;
@@ -278,7 +295,9 @@ TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUse
         onWorker([&] { fManager->startStreaming("notepad"); });
         settle();
         fWindows->reconnectChosen = true;
-        std::thread([&] { fManager->reconnectOnMainThread(ViewerDisconnectReason::TransportError); }).join();
+        const ViewerDisconnectEvent disconnect(ViewerDisconnectOrigin::system, "WebSocket",
+                                               ViewerDisconnectReason::TransportError, 4, "TransportError");
+        std::thread([&] { fManager->reconnectOnMainThread(disconnect); }).join();
         settle();
 
         onWorker([&] { fManager->startStreaming(c.reconnectAppId); });

@@ -93,7 +93,7 @@ TEST_F(TranslationLookupTests, SetLanguageStoresTheCodeAndTheNextLookupUsesIt) {
 
 TEST(TranslationKeyTests, KeysAreMadeOnlyFromTheirExactNames) {
     EXPECT_EQ(TranslationLabels::keyTexts().size(), 161U);
-    EXPECT_EQ(TranslationMessages::keyTexts().size(), 51U);
+    EXPECT_EQ(TranslationMessages::keyTexts().size(), 52U);
     EXPECT_EQ(TranslationErrorMessages::keyTexts().size(), 25U);
 
     EXPECT_EQ(TranslationLabels::fromText("SkyloomLogo"), TranslationLabels(TranslationLabels::SkyloomLogo));

@@ -6,6 +6,7 @@
 #include "Localization/TranslationLabels.h"
 
 #include "TestSupport/TranslucentFill.h"
+#include "ZentraCocoaError.h"
 
 #include <QThreadPool>
 
@@ -211,33 +212,41 @@ TEST_F(OrchestratorWithSimulatedInstance, ConnectionMetricsTellTheTransportAndTh
 }
 
 TEST_F(OrchestratorWithSimulatedInstance, AReconnectIsOfferedOnlyForIdleOrTransportEndsWithTheWindowVisible) {
+    // How the instance refuses the automatic reconnect's connects: a refused connection, or an HTTP error status.
+    enum class Refusal { none, connection, errorStatus };
     struct Row {
         const char* name;
         quint32 code;
-        bool autoReconnect;
+        Refusal refusal;
         bool hideWindow;
         std::optional<std::string> offered;
     };
     const std::vector<Row> rows{
-        {"IdleTimeoutExpired", 9, false, false, "reconnectOnMainThread(IdleTimeoutExpired)"},
-        {"IdleTimeoutExpired", 9, false, true, std::nullopt},
-        {"TransportError", 4, true, false, "reconnectOnMainThread(TransportError)"},
+        {"IdleTimeoutExpired", 9, Refusal::none, false, "reconnectOnMainThread(IdleTimeoutExpired)"},
+        {"IdleTimeoutExpired", 9, Refusal::none, true, std::nullopt},
+        {"TransportError", 4, Refusal::connection, false, "reconnectOnMainThread(TransportError)"},
+        // The offer names the service's failure, as the text over the window does.
+        {"TransportError", 4, Refusal::errorStatus, false,
+         "reconnectOnMainThread(TransportError, answered with an error)"},
         // Without an automatic reconnect the viewer closes the session's windows before it reports the end.
-        {"TransportError", 4, false, false, std::nullopt},
-        {"Normal", 1, false, false, std::nullopt},
-        {"AuthorizationDenied", 6, false, false, std::nullopt},
-        {"Evicted", 10, false, false, std::nullopt},
+        {"TransportError", 4, Refusal::none, false, std::nullopt},
+        {"Normal", 1, Refusal::none, false, std::nullopt},
+        {"AuthorizationDenied", 6, Refusal::none, false, std::nullopt},
+        {"Evicted", 10, Refusal::none, false, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + (row.hideWindow ? ", window hidden" : ""));
-        startSession(std::nullopt, std::nullopt, configuration(row.autoReconnect));
+        startSession(std::nullopt, std::nullopt, configuration(row.refusal != Refusal::none));
         fClientManager->log.clear();
         if (row.hideWindow) {
             fViewer->getStreamingWindow()->hide();
         }
-        if (row.autoReconnect) {
-            // Both WebSocket attempts of the one automatic reconnect are refused.
+        // Both WebSocket attempts of the one automatic reconnect are refused.
+        if (row.refusal == Refusal::connection) {
             fServer->failNextConnects(2, 5, "refused by the test");
+        } else if (row.refusal == Refusal::errorStatus) {
+            fServer->failNextConnects(2, static_cast<qint64>(zentra::ZentraCocoaErrorCode::UpgradeRefused),
+                                      "answered with the HTTP status 502");
         }
         const auto metric = std::string("DisconnectionReason.") + row.name;
         const auto counted = fMetrics->named(metric).size();

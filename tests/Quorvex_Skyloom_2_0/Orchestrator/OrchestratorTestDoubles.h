@@ -354,8 +354,9 @@ public:
     void setAppLaunchStreamingInProgress(bool inProgress) override {
         log.add(std::string("setAppLaunchStreamingInProgress(") + (inProgress ? "true" : "false") + ")");
     }
-    void reconnectOnMainThread(ViewerDisconnectReason reason) override {
-        log.add("reconnectOnMainThread(" + std::string(description(reason)) + ")");
+    void reconnectOnMainThread(const ViewerDisconnectEvent& disconnect) override {
+        log.add("reconnectOnMainThread(" + std::string(description(disconnect.reason())) +
+                (disconnect.answeredWithError() ? ", answered with an error" : "") + ")");
     }
     void closeSession(bool endSession, bool shouldNavigateHome) override {
         log.add(std::string("closeSession(") + (endSession ? "true" : "false") + ", " +

@@ -31,7 +31,7 @@ public:
     MOCK_METHOD(void, updateLocalizedTexts, (const std::string&), (override));
     MOCK_METHOD(void, startStreaming, (const std::optional<std::string>&), (override));
     MOCK_METHOD(ViewerCommandResult, stopStreaming, (bool, bool), (override));
-    MOCK_METHOD(void, reconnectOnMainThread, (ViewerDisconnectReason), (override));
+    MOCK_METHOD(void, reconnectOnMainThread, (const ViewerDisconnectEvent&), (override));
     MOCK_METHOD(void, closeSession, (bool, bool), (override));
     MOCK_METHOD(void, requestQuit, (std::function<void()>), (override));
     MOCK_METHOD(void, quitLeavingSession, (std::function<void()>), (override));
