@@ -131,8 +131,12 @@ TEST_F(ViewerKeyboardAndToolbar, TheMicrophoneSwitchesStoreTheStateTheInstanceRe
     });
     ASSERT_NE(audioVideo, buttons.end());
     (*audioVideo)->click();
-    auto* pageSwitch = test::control<QCheckBox>(settings, "microphoneSwitch");
-    ASSERT_TRUE(pageSwitch->isVisible());
+    // The page changes on the loop's next turn, outside the click.
+    QCheckBox* pageSwitch = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pageSwitch = settings->findChild<QCheckBox*>("microphoneSwitch");
+        return pageSwitch && pageSwitch->isVisible();
+    }));
     // This computer's own microphone is not what is tested here.
     const test::ScopedLocalMicrophone microphone(true);
     struct Case {
