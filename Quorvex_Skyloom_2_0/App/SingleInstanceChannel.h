@@ -95,8 +95,6 @@ public:
     qsizetype connectionCount() const { return static_cast<qsizetype>(fConnections.size()); }
     // The taken messages that wait for the receiver.
     qsizetype pendingCount() const { return static_cast<qsizetype>(fPending.size()); }
-    // The messages held while the client quits.
-    qsizetype heldCount() const { return static_cast<qsizetype>(fHeld.size()); }
 
     // A start came while the client quits, and waits for the quit to end or be cancelled.
     Q_SIGNAL void startHeld();

@@ -95,6 +95,22 @@ private:
     QMainWindow* fWindow;
 };
 
+// The file browser that `open` brings up, in the instance's "Home Folder" once it lists report.txt within `waitMs` a
+// step; none when it did not come to that.
+QMainWindow* browserInHomeFolder(int waitMs, const std::function<void()>& open) {
+    open();
+    QMainWindow* window = nullptr;
+    if (!waitUntil([&] { return (window = FileBrowserWindow::find()) != nullptr; }, waitMs)) {
+        return nullptr;
+    }
+    FileBrowserWindow browser(window);
+    if (!waitUntil([&] { return browser.lists("Home Folder"); }, waitMs)) {
+        return nullptr;
+    }
+    browser.choose("Open", QString("Home Folder"));
+    return waitUntil([&] { return browser.lists("report.txt"); }, waitMs) ? window : nullptr;
+}
+
 QFileDialog* openFileDialog() {
     for (auto* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
@@ -321,13 +337,9 @@ TEST_F(WholeSession, FromTheLaunchUrlThroughStreamingFilesAndPrintingToTheEndOfT
         << "the agent is asked to launch the application";
 
     // A file downloaded from the instance's storage and one uploaded to it, through the file browser.
-    triggerToolbarItem("home-folders");
-    QMainWindow* browserWindow = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (browserWindow = FileBrowserWindow::find()) != nullptr; }, kWaitMs));
+    QMainWindow* browserWindow = browserInHomeFolder(kWaitMs, [this] { triggerToolbarItem("home-folders"); });
+    ASSERT_NE(browserWindow, nullptr) << "the file browser lists report.txt in the home folder";
     FileBrowserWindow browser(browserWindow);
-    ASSERT_TRUE(waitUntil([&] { return browser.lists("Home Folder"); }, kWaitMs));
-    browser.choose("Open", QString("Home Folder"));
-    ASSERT_TRUE(waitUntil([&] { return browser.lists("report.txt"); }, kWaitMs));
     browser.choose("Download", QString("report.txt"));
     const auto downloaded = fHome.file("Downloads/report.txt");
     ASSERT_TRUE(
@@ -799,13 +811,9 @@ TEST_F(WholeSession, TheDialogsOfASessionTheServiceEndsCloseWithIt) {
     startClientWith(fPortal->portalUrl());
     ASSERT_TRUE(waitForFrames());
 
-    triggerToolbarItem("home-folders");
-    QMainWindow* browserWindow = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (browserWindow = FileBrowserWindow::find()) != nullptr; }, kWaitMs));
+    QMainWindow* browserWindow = browserInHomeFolder(kWaitMs, [this] { triggerToolbarItem("home-folders"); });
+    ASSERT_NE(browserWindow, nullptr) << "the file browser lists report.txt in the home folder";
     FileBrowserWindow browser(browserWindow);
-    ASSERT_TRUE(waitUntil([&] { return browser.lists("Home Folder"); }, kWaitMs));
-    browser.choose("Open", QString("Home Folder"));
-    ASSERT_TRUE(waitUntil([&] { return browser.lists("report.txt"); }, kWaitMs));
     browser.choose("Upload");
     QPointer<QFileDialog> picker;
     ASSERT_TRUE(waitUntil([&] { return (picker = openFileDialog()) != nullptr; }, kWaitMs));
