@@ -682,13 +682,25 @@ protected:
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", fDisplay);
         fWindowManager.setProcessEnvironment(environment);
-        fWindowManager.start("openbox", {});
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-            },
-            30000))
-            << "openbox did not start";
+        // Now and then, with several of these tests starting at once on few cores, openbox comes up without ever
+        // taking the display (it neither says why nor ends); the cause is not known. A new one is started then.
+        QString windowManagerErrors;
+        bool managed = false;
+        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+            if (fWindowManager.state() != QProcess::NotRunning) {
+                fWindowManager.kill();
+                fWindowManager.waitForFinished();
+            }
+            fWindowManager.start("openbox", {});
+            managed = test::waitUntil(
+                [&] {
+                    return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+                },
+                10000);
+            windowManagerErrors += QString::fromLocal8Bit(fWindowManager.readAllStandardError());
+        }
+        ASSERT_TRUE(managed) << "openbox did not start on " << fDisplay.toStdString() << ": "
+                             << windowManagerErrors.toStdString();
     }
 
     void TearDown() override {
