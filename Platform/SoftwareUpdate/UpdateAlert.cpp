@@ -39,6 +39,9 @@ namespace {
 // Small enough to leave most of a 1280x720 screen to the streaming window; longer notes scroll.
 constexpr int kWidth = 480;
 constexpr int kHeight = 320;
+// Narrow enough to stand beside an 800 pixels wide window centred on a 1280x720 screen.
+constexpr int kCompactWidth = 340;
+constexpr int kCompactHeight = 300;
 // The room left between the window and a control it stands beside, and the step of the search for its place.
 constexpr int kControlMargin = 8;
 constexpr int kPlacementStep = 8;
@@ -76,6 +79,7 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     auto font = fHeadline->font();
     font.setBold(true);
     fHeadline->setFont(font);
+    fHeadline->setWordWrap(true);
     fVersion =
         new QLabel(tr("Version %1 is available; you have version %2.")
                        .arg(QString::fromStdString(fItem.displayVersionString), QString::fromStdString(currentVersion)),
@@ -114,24 +118,29 @@ UpdateAlert::UpdateAlert(AppcastItem item, const std::string& currentVersion, Ht
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-QRect UpdateAlert::placement(const QSize& frame, const QRect& area, const QList<QRect>& controls) {
+QRect UpdateAlert::corner(const QSize& frame, const QRect& area) {
     QRect corner(QPoint(0, 0), frame);
     corner.moveBottomRight(area.bottomRight() - QPoint(kScreenMargin, kScreenMargin));
     // A screen smaller than the window keeps its title bar and buttons reachable.
     corner.moveLeft(std::max(corner.left(), area.left()));
     corner.moveTop(std::max(corner.top(), area.top()));
+    return corner;
+}
+
+// The places up and to the left of the corner, the nearest found; none when each meets a control.
+std::optional<QRect> UpdateAlert::clearPlace(const QSize& frame, const QRect& area, const QList<QRect>& controls) {
+    const QRect start = corner(frame, area);
     const auto clear = [&controls](const QRect& placed) {
         return std::none_of(controls.begin(), controls.end(),
                             [&placed](const QRect& control) { return placed.intersects(control); });
     };
-    // The places up and to the left of the corner, the nearest first found.
-    QRect best = corner;
+    std::optional<QRect> best;
     int bestDistance = INT_MAX;
-    const int left = std::min(corner.left(), area.left() + kScreenMargin);
-    const int top = std::min(corner.top(), area.top() + kScreenMargin);
-    for (int y = corner.top(); y >= top && corner.top() - y < bestDistance; y -= kPlacementStep) {
-        for (int x = corner.left(); x >= left; x -= kPlacementStep) {
-            const int distance = corner.left() - x + corner.top() - y;
+    const int left = std::min(start.left(), area.left() + kScreenMargin);
+    const int top = std::min(start.top(), area.top() + kScreenMargin);
+    for (int y = start.top(); y >= top && start.top() - y < bestDistance; y -= kPlacementStep) {
+        for (int x = start.left(); x >= left; x -= kPlacementStep) {
+            const int distance = start.left() - x + start.top() - y;
             if (distance >= bestDistance) {
                 break;
             }
@@ -143,6 +152,29 @@ QRect UpdateAlert::placement(const QSize& frame, const QRect& area, const QList<
         }
     }
     return best;
+}
+
+QRect UpdateAlert::placement(const QList<QSize>& frames, const QRect& area, const QList<QRect>& controls) {
+    for (const QSize& frame : frames) {
+        if (auto placed = clearPlace(frame, area, controls)) {
+            return *placed;
+        }
+    }
+    return corner(frames.isEmpty() ? QSize() : frames.back(), area);
+}
+
+void UpdateAlert::placeOn(const QRect& area) {
+    // Before the first show the window manager's frame is not known: that of the window it stands above is taken.
+    QSize decoration = frameGeometry().size() - size();
+    if (decoration.isNull() && fAbove != nullptr) {
+        decoration = fAbove->frameGeometry().size() - fAbove->size();
+    }
+    const QSize compact = QSize(kCompactWidth, kCompactHeight).expandedTo(minimumSizeHint());
+    const QRect placed =
+        placement({QSize(kWidth, kHeight).expandedTo(compact) + decoration, compact + decoration}, area,
+                  controlsUnder());
+    resize(placed.size() - decoration);
+    move(placed.topLeft());
 }
 
 QList<QRect> UpdateAlert::controlsOf(const QWidget* window) {
@@ -189,7 +221,7 @@ void UpdateAlert::keepControlsClear() {
     if (hidesNothing || fScreen == nullptr) {
         return;
     }
-    move(placement(frame.size(), fScreen->availableGeometry(), controls).topLeft());
+    placeOn(fScreen->availableGeometry());
 }
 
 // The window a later window depends on, through its transient parents.
@@ -237,8 +269,7 @@ void UpdateAlert::stayAbove(QWidget* window) {
         return;
     }
     fScreen = screen;
-    // Before the first show the frame is not known, and the position is the window's own.
-    move(placement(frameGeometry().size(), screen->availableGeometry(), controlsUnder()).topLeft());
+    placeOn(screen->availableGeometry());
 }
 
 void UpdateAlert::showEvent(QShowEvent* event) {

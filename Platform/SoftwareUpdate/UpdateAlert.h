@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -26,8 +27,9 @@ namespace softwareupdate {
 // window in any other way means "later". It stays above the application's
 // windows, those the user opens afterwards included, and never takes the
 // keyboard from them; it stands near the bottom right corner of a screen where
-// it hides none of their controls, and follows a streaming window that opens
-// later. Main thread only.
+// it hides none of their controls (smaller, on a small screen, where only that
+// leaves them in view), and follows a streaming window that opens later. Main
+// thread only.
 class UpdateAlert : public QDialog {
     Q_OBJECT
 
@@ -48,9 +50,13 @@ public:
     // How the release page is handed to the browser; true when something took it. The desktop's default otherwise.
     void setPageOpener(std::function<bool(const QUrl&)> openPage) { fOpenPage = std::move(openPage); }
 
-    // Where the window's frame goes on a screen's free area: as near its bottom right corner, clear of the edges, as
-    // it can stand without meeting any of the controls; in that corner when no place is clear of them all.
-    static QRect placement(const QSize& frame, const QRect& area, const QList<QRect>& controls);
+    // Where the window's frame goes on a screen's free area, and at which of its sizes (the one it prefers first): the
+    // first size that has a place meeting none of the controls, as near the area's bottom right corner, clear of the
+    // edges, as that size can stand; the last size, in that corner, when no size has such a place.
+    static QRect placement(const QList<QSize>& frames, const QRect& area, const QList<QRect>& controls);
+    // Places the window on a screen's free area, where it hides none of the controls of the application's other
+    // windows, shrinking to its smaller size where only that one is clear of them.
+    void placeOn(const QRect& area);
     // Where the controls of a window are on the desktop: the enabled buttons, fields, lists and texts a user reads or
     // acts on, with a margin around each.
     static QList<QRect> controlsOf(const QWidget* window);
@@ -69,6 +75,8 @@ private:
     void showReleaseNotes(const QString& text);
     void choose(UpdateChoice choice);
     void openReleasePage();
+    static std::optional<QRect> clearPlace(const QSize& frame, const QRect& area, const QList<QRect>& controls);
+    static QRect corner(const QSize& frame, const QRect& area);
     static QWidget* primaryWindowOf(QWidget* widget);
     bool isPrimaryWindow(const QWidget* widget) const;
     QWidget* windowInFront() const;

@@ -407,7 +407,7 @@ TEST(UpdateAlertTest, ItsCornerLiesOnTheScreenAtCommonSizes) {
              Case{"smaller than the window", {0, 0, 480, 360}, false},
          }) {
         SCOPED_TRACE(name);
-        const QRect placed = UpdateAlert::placement(frame, area, {});
+        const QRect placed = UpdateAlert::placement({frame}, area, {});
         EXPECT_EQ(placed.size(), frame);
         if (area.width() >= frame.width() && area.height() >= frame.height()) {
             EXPECT_TRUE(area.contains(placed));

@@ -21,10 +21,15 @@
 #include "Windows/AppWindowControllerFactory.h"
 #include "Windows/ModalWindowController.h"
 
+#include "UpdateAlert.h"
+
 #include "Container.h"
 #include "Language/LanguageService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -229,6 +234,41 @@ TEST_F(WindowManagerTest, AnImageBuilderLogonShowsTheSwitchUserWindowWithTheCurr
     EXPECT_TRUE(visibleTitles().contains("Switch user")) << visibleTitles().join(", ").toStdString();
     fManager->closeSwitchUserWindow();
     EXPECT_FALSE(visibleTitles().contains("Switch user"));
+}
+
+// The update offer opens at start, over the start page centred on the screen: on a small screen as on a large one it
+// leaves every button, field and text of the page in view.
+TEST_F(WindowManagerTest, TheUpdateOfferHidesNoControlOfTheStartPage) {
+    fManager->setUpWindows(fWith.clientManager);
+    fManager->navigateHome();
+    QMainWindow* window = mainWindow()->window();
+    softwareupdate::AppcastItem item{"99.0", "99.0", "Skyloom 99.0", std::nullopt, "https://www.example/release"};
+    softwareupdate::UpdateAlert offer(item, "2.0.0", softwareupdate::HttpsFetcher(), [](softwareupdate::UpdateChoice) {});
+    for (const QRect area : {QRect(0, 0, 1280, 720), QRect(0, 0, 1920, 1080), QRect(0, 32, 1366, 736)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(area.width()).arg(area.height()).toStdString());
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(area.center());
+        window->move(frame.topLeft());
+        QCoreApplication::processEvents();
+        offer.placeOn(area);
+
+        const QRect placed = offer.frameGeometry();
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_GE(placed.width(), 300);
+        int seen = 0;
+        for (const QWidget* control : window->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<const QLabel*>(control);
+            const bool isControl = qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<const QLineEdit*>(control) != nullptr ||
+                                   (label != nullptr && !label->text().isEmpty());
+            if (isControl && control->isVisible()) {
+                ++seen;
+                EXPECT_FALSE(placed.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+                    << control->metaObject()->className() << " " << control->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(seen, 6) << "the page's heading, text, field, Connect and links";
+    }
 }
 
 TEST_F(WindowManagerTest, WindowsThatNeedTheClientManagerWaitForIt) {
