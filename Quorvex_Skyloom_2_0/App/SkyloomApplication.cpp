@@ -63,6 +63,7 @@ void SkyloomApplication::tellRunningClientNotAnswering() {
 void SkyloomApplication::start(AppDelegate::Environment environment) {
     fDelegate = std::make_unique<AppDelegate>(std::move(environment));
     QCoreApplication::instance()->installEventFilter(this);
+    fModalKeyboard = std::make_unique<ModalKeyboardRelay>();
     fTerminationSignals = std::make_unique<TerminationSignalWatcher>();
     if (!fTerminationSignals->isWatching()) {
         LOG_WARNING(LogManager::defaultLogger(), "Termination signals end the client without a quit: {}",

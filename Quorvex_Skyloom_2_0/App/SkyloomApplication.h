@@ -4,6 +4,7 @@
 #include "App/PrintJobsQuitQuestion.h"
 #include "App/SingleInstanceChannel.h"
 #include "App/TerminationSignalWatcher.h"
+#include "Windows/ModalKeyboardRelay.h"
 
 #include <QObject>
 
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<SingleInstanceChannel> fChannel;
     std::unique_ptr<AppDelegate> fDelegate;
     std::unique_ptr<TerminationSignalWatcher> fTerminationSignals;
+    std::unique_ptr<ModalKeyboardRelay> fModalKeyboard;
     PrintJobsQuitQuestion fPrintJobsQuestion;
     // Set once the delegate let the application end; the quit then goes through.
     bool fTerminating = false;
