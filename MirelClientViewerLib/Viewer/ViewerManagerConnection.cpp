@@ -74,6 +74,10 @@ void ViewerManager::onStreaming(const ProtocolStateChange& change) {
     if (change.getOldState() == ProtocolState::streaming) {
         return;
     }
+    // A layout request made while connecting had no time bound yet; the toolbar waits for its end.
+    if (fDisplayLayoutManager->isRequestDisplayLayoutInProgress()) {
+        scheduleLayoutWait(fLayoutWaits.timeout, fLayoutRequestGeneration);
+    }
     if (const auto delegate = fDelegate.lock()) {
         delegate->onStreamingStarted();
     }

@@ -3,6 +3,7 @@
 #include "MirelClientViewerLib/Support/ScopedLocalMicrophone.h"
 #include "MirelClientViewerLib/UserSettings/FakeSettingsViewer.h"
 
+#include "Toolbar/ViewerToolbar.h"
 #include "ZentraCocoaStreamingStatus.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,31 @@ TEST_F(ViewerKeyboardAndToolbar, RegionalSettingsAndToolbarItemsFollowTheViewer)
     EXPECT_CALL(*delegate, onMirelViewerBusy(true));
     viewer->setAllToolBarItemsEnabled(false);
     ::testing::Mock::VerifyAndClearExpectations(delegate.get());
+}
+
+// The toolbar and the viewer's menus come on only once a layout request has ended: the session's first, made while
+// it connects, and one the user's full screen makes. Full screen on several monitors chosen while a request runs
+// would leave the viewer in a mode the request's answer does not fit.
+TEST_F(ViewerKeyboardAndToolbar, TheToolbarComesOnOnlyOnceTheLayoutRequestHasEnded) {
+    // Shared with the delegate, which the session's end at tear-down still tells.
+    const auto toolbar = std::make_shared<std::vector<std::string>>();
+    ON_CALL(*delegate, onMirelViewerBusy(_)).WillByDefault([this, toolbar](bool busy) {
+        toolbar->push_back(busy                                                 ? "off"
+                           : layoutManager->isRequestDisplayLayoutInProgress() ? "on while a request runs"
+                                                                                : "on");
+    });
+    const auto endsOn = [toolbar] { return !toolbar->empty() && toolbar->back() == "on"; };
+    startStreaming();
+    ASSERT_TRUE(waitUntil(endsOn));
+    EXPECT_THAT(*toolbar, ::testing::Not(::testing::Contains("on while a request runs")));
+    EXPECT_TRUE(mainWindow()->toolbar()->isEnabled());
+
+    toolbar->clear();
+    viewer->toggleFullscreen();
+    ASSERT_TRUE(waitUntil([&] { return mainWindow()->isFullscreen() && endsOn(); }));
+    EXPECT_THAT(*toolbar, ::testing::Contains("off"));
+    EXPECT_THAT(*toolbar, ::testing::Not(::testing::Contains("on while a request runs")));
+    EXPECT_TRUE(mainWindow()->toolbar()->isEnabled());
 }
 
 // The instance switches the microphone a moment after it is asked, or refuses by reporting it busy; what the user's
