@@ -307,6 +307,7 @@ private:
     void scheduleLayoutWait(std::chrono::milliseconds wait, std::uint64_t generation);
     void receiveLayoutTimerCallback(std::uint64_t generation);
     void finishLayoutRequest(std::uint64_t generation);
+    void applyToolbarEnabled();
 
     // ---- Microphone, webcam, keyboard ----
     // The adapter's A/V plug-in when the adapter is in one of the states; null otherwise.
@@ -380,6 +381,9 @@ private:
     bool fMicrophoneSwitchPending = false;
 
     std::uint64_t fLayoutRequestGeneration = 0;
+    // Whether the session's state lets the user act (streaming, no logon form up); the toolbar and the viewer's menus
+    // are on when it does and no layout request runs.
+    bool fToolbarWanted = false;
     int fMultiMonitorsScreenCounter = 0;
     bool fAreWindowControllersConfigured = false;
     // The main window's place before full screen on several monitors began, in screen coordinates.

@@ -246,7 +246,7 @@ void ViewerManager::gotoAutoReconnectMode(const std::shared_ptr<const ViewerDisc
         return;
     }
     exitFullscreenModeIgnoringErrors();
-    fDisplayLayoutManager->setAllToolBarItemsEnabled(false);
+    setAllToolBarItemsEnabled(false);
     const unsigned limit = fViewerConfig && fViewerConfig->viewerFeatureConfiguration
                                ? fViewerConfig->viewerFeatureConfiguration->autoReconnectMaxTry
                                : 1;
@@ -356,7 +356,7 @@ void ViewerManager::exitAutoReconnectModeUnlessAttemptRuns() {
 void ViewerManager::exitAutoReconnectMode() {
     LOG_DEBUG(fLogger, "exitAutoReconnectMode called");
     fAutoReconnect.reset();
-    fDisplayLayoutManager->setAllToolBarItemsEnabled(true);
+    applyToolbarEnabled();
 }
 
 } // namespace skyloom

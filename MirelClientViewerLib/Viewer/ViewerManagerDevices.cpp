@@ -278,21 +278,24 @@ bool ViewerManager::isRelativeMouseModeActive() {
 
 // ---- Toolbar and windows ----
 
-// The toolbar and the viewer's menus wait for a layout request under way: an action taken during it (full screen on
-// several monitors above all) would change the mode the request was made for, and the answer would then fit neither.
-void ViewerManager::setAllToolBarItemsEnabled(bool requested) {
-    performOnMainThread([weakSelf = weak_from_this(), requested] {
-        const auto self = weakSelf.lock();
-        if (!self) {
-            return;
-        }
-        const bool enabled = requested && !self->fDisplayLayoutManager->isRequestDisplayLayoutInProgress();
-        LOG_DEBUG(self->fLogger, "Setting the toolbar items enabled to: {}", enabled);
-        self->fDisplayLayoutManager->setAllToolBarItemsEnabled(enabled);
-        if (const auto delegate = self->mirelViewerDelegate()) {
-            delegate->onMirelViewerBusy(!enabled);
+void ViewerManager::setAllToolBarItemsEnabled(bool enabled) {
+    performOnMainThread([weakSelf = weak_from_this(), enabled] {
+        if (const auto self = weakSelf.lock()) {
+            self->fToolbarWanted = enabled;
+            self->applyToolbarEnabled();
         }
     });
+}
+
+// The toolbar and the viewer's menus also wait for a layout request under way: an action taken during it (full screen
+// on several monitors above all) would change the mode the request was made for, and the answer would fit neither.
+void ViewerManager::applyToolbarEnabled() {
+    const bool enabled = fToolbarWanted && !fDisplayLayoutManager->isRequestDisplayLayoutInProgress();
+    LOG_DEBUG(fLogger, "Setting the toolbar items enabled to: {}", enabled);
+    fDisplayLayoutManager->setAllToolBarItemsEnabled(enabled);
+    if (const auto delegate = mirelViewerDelegate()) {
+        delegate->onMirelViewerBusy(!enabled);
+    }
 }
 
 void ViewerManager::refreshToolbar() {

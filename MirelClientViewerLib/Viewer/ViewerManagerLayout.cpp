@@ -80,7 +80,7 @@ void ViewerManager::beginLayoutRequest(const std::string& shown) {
     }
     updateTransitionView(true, shown, true);
     fDisplayLayoutManager->setRequestDisplayLayoutInProgress();
-    setAllToolBarItemsEnabled(false);
+    applyToolbarEnabled();
     const auto generation = ++fLayoutRequestGeneration;
     if (fIsInStreamingMode) {
         scheduleLayoutWait(fLayoutWaits.timeout, generation);
@@ -137,7 +137,7 @@ void ViewerManager::finishLayoutRequest(std::uint64_t generation) {
     if (fUserSettingsWindowController) {
         fUserSettingsWindowController->refreshDisplaySettings();
     }
-    setAllToolBarItemsEnabled(true);
+    applyToolbarEnabled();
 }
 
 void ViewerManager::updateTransitionText(const std::string& text, bool showProgress) {

@@ -239,6 +239,8 @@ void WholeSession::triggerToolbarItem(const QString& identifier) const {
     ASSERT_NE(window, nullptr);
     auto* toolbar = window->findChild<ViewerToolbar*>();
     ASSERT_NE(toolbar, nullptr);
+    // As a user does: once the toolbar has come on, after the session's layout has settled.
+    ASSERT_TRUE(waitUntil([toolbar] { return toolbar->isItemsEnabled(); }, kWaitMs));
     // On several screens the full-screen item is a menu holding an entry of the same name; the entry is what acts.
     QAction* item = nullptr;
     for (auto* candidate : toolbar->findChildren<QAction*>(identifier)) {

@@ -350,7 +350,12 @@ TEST_F(OrchestratorWithSimulatedInstance, OnlyTheResultOfTheClientsOwnLogonLetsT
         sendNotice(row.result);
 
         EXPECT_EQ(fOrchestrator->userControlState(), row.after);
-        EXPECT_EQ(toolbarEnabled(), row.released);
+        // Released, the toolbar comes on once the session's first layout has settled too.
+        if (row.released) {
+            EXPECT_TRUE(waitUntil([&] { return toolbarEnabled(); }));
+        } else {
+            EXPECT_FALSE(toolbarEnabled());
+        }
         EXPECT_EQ(transition(), row.released ? "hidden" : formText);
         EXPECT_THAT(fLog.text(), HasSubstr(row.logLine));
     }
@@ -383,7 +388,7 @@ TEST_F(OrchestratorWithSimulatedInstance, ALogonResultThatOvertakesTheReplyStill
         sendNotice(Notices::message("after the logon"));
 
         EXPECT_EQ(fOrchestrator->userControlState(), UserControlState::Streaming);
-        EXPECT_TRUE(toolbarEnabled());
+        EXPECT_TRUE(waitUntil([&] { return toolbarEnabled(); }));
         EXPECT_EQ(transition(), "hidden");
         EXPECT_THAT(fLog.text(), Not(HasSubstr("without having a corresponding logonRequest")));
     }
