@@ -216,6 +216,8 @@ private:
     void tellStopReason(const std::string& reason);
     // `session`: the context's session number when the reconnect was offered.
     void onReconnectAnswered(bool reconnectChosen, std::uint64_t session);
+    // The reconnect offered for the session that dropped is not to be taken once it is closed or another one starts.
+    void withdrawReconnectOffer() const;
     // `closesBeforeQuestion`: the count of closes begun when the quit's question was asked.
     void onQuitQuestionAnswered(ViewerLeaveSessionChoice choice, std::uint64_t closesBeforeQuestion,
                                 std::function<void()> quit);

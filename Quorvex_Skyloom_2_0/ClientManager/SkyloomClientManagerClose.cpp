@@ -78,6 +78,14 @@ void SkyloomClientManager::onReconnectAnswered(bool reconnectChosen, std::uint64
     }
 }
 
+void SkyloomClientManager::withdrawReconnectOffer() const {
+    performOnMainThread([windowManager = skyloomClientWindowManager()] {
+        if (windowManager) {
+            windowManager->closeReconnectAlert();
+        }
+    });
+}
+
 // A close acts only on the session it was made for: while the portal call of
 // "End session" runs, the user may already start the next session from the
 // catalog, whose state, timers, windows and page the earlier close must leave
@@ -102,12 +110,7 @@ void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();
     sessionTimeManager->cancelReminder();
-    // The reconnect offered for this session is not to be taken any more.
-    performOnMainThread([windowManager = skyloomClientWindowManager()] {
-        if (windowManager) {
-            windowManager->closeReconnectAlert();
-        }
-    });
+    withdrawReconnectOffer();
     // A catalog page waiting for the instance of this session, to reconnect it, must not bring back a session the
     // user has left; it hears of the stop before the close shows any page.
     performOnMainThread([windowManager = skyloomClientWindowManager()] {

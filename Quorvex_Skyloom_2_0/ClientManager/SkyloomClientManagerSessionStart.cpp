@@ -100,6 +100,8 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
     const auto configuration = currentUserContext->createViewerConfiguration();
     configuration->viewerUserSettings = createViewerUserSettings();
 
+    // A link or the catalog may start this session while the one that dropped still offers its reconnect.
+    withdrawReconnectOffer();
     mirelViewerOrchestrator->startStreaming(client, configuration, currentUserContext->isReconnect(), appId,
                                             currentUserContext->sessionContext());
     {

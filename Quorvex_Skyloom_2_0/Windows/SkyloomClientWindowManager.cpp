@@ -288,7 +288,7 @@ void SkyloomClientWindowManager::closeReconnectAlert() {
     if (!fReconnectAlert || !fReconnectAlert->withdraw()) {
         return;
     }
-    LOG_INFO(logger, "The reconnect alert closes: its session was closed");
+    LOG_INFO(logger, "The reconnect alert closes: its session was closed or another one starts");
 }
 
 // Each alert is a window of its own that deletes itself once dismissed, so that

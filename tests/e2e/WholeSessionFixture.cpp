@@ -163,6 +163,10 @@ void WholeSession::startClientWith(const std::string& portalUrl) {
     fDelegate->application({launchUrl(portalUrl)});
 }
 
+void WholeSession::followLink(const std::string& portalUrl) {
+    fDelegate->application({launchUrl(portalUrl)});
+}
+
 std::string WholeSession::launchUrl(const std::string& portalUrl) {
     return "skyloom:" + QByteArray::fromStdString(portalUrl).toBase64().toStdString();
 }

@@ -52,6 +52,8 @@ protected:
 
     // Starts the client as a fresh start does and hands it the launch URL of the portal page.
     void startClientWith(const std::string& portalUrl);
+    // Hands the running client the launch URL of a portal page, as a link the user follows later does.
+    void followLink(const std::string& portalUrl);
     // The client's launch URL for a portal page: the client's scheme around the page's URL in base64.
     static std::string launchUrl(const std::string& portalUrl);
 

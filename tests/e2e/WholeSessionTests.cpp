@@ -768,6 +768,23 @@ TEST_F(WholeSession, TheEndSessionQuestionOfASessionTheInstanceEndedClosesBefore
     EXPECT_FALSE(portalAnswered("end-session", 200)) << "nobody said yes";
 }
 
+// The session drops and the user is asked whether to reconnect it; before answering, the user follows a link that
+// starts another session in its place. The question was about the session that dropped: it closes once the new one
+// starts, which streams.
+TEST_F(WholeSession, TheReconnectQuestionOfADroppedSessionClosesWhenALinkStartsAnother) {
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    const auto reconnectLabel = QString::fromStdString(TranslationLabels(TranslationLabels::ReConnect).localized());
+    runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(9); });
+    ASSERT_TRUE(waitUntil([&] { return shownQuestionWithButton(reconnectLabel) != nullptr; }, kWaitMs));
+
+    followLink(fPortal->portalUrl());
+    ASSERT_TRUE(waitUntil([&] { return streaming(); }, kWaitMs));
+    EXPECT_TRUE(waitForFrames());
+    EXPECT_TRUE(waitUntil([&] { return shownQuestionWithButton(reconnectLabel) == nullptr; }, kWaitMs))
+        << "the question of the dropped session stays over the new one";
+}
+
 // The user closes the streaming window and is asked whether to leave; meanwhile the service ends the session (a
 // server error, which no reconnect mends). The question closes with its session, and the window closes as any ended
 // session's does: the user is back at the catalog, whose applications start again. Cancel, when the question is
