@@ -128,7 +128,7 @@ TEST_F(SettingsSidebarKeyboard, ReturnEnterAndSpaceOpenTheFocusedEntrysPage) {
         SCOPED_TRACE(tag);
         button(tag)->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button(tag), key);
-        EXPECT_TRUE(test::waitUntil([&] { return showsWithFocus(tag); }));
+        EXPECT_TRUE(test::waitUntil([&, entry = tag] { return showsWithFocus(entry); }));
         EXPECT_TRUE(button(tag)->isChecked());
     }
 }
