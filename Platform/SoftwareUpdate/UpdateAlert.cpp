@@ -163,7 +163,7 @@ QRect UpdateAlert::placement(const QList<QSize>& frames, const QRect& area, cons
     return corner(frames.isEmpty() ? QSize() : frames.back(), area);
 }
 
-void UpdateAlert::placeOn(const QRect& area) {
+void UpdateAlert::placeOn(const QRect& area, const QList<QRect>& controls) {
     // Before the first show the window manager's frame is not known: that of the window it stands above is taken.
     QSize decoration = frameGeometry().size() - size();
     if (decoration.isNull() && fAbove != nullptr) {
@@ -171,8 +171,7 @@ void UpdateAlert::placeOn(const QRect& area) {
     }
     const QSize compact = QSize(kCompactWidth, kCompactHeight).expandedTo(minimumSizeHint());
     const QRect placed =
-        placement({QSize(kWidth, kHeight).expandedTo(compact) + decoration, compact + decoration}, area,
-                  controlsUnder());
+        placement({QSize(kWidth, kHeight).expandedTo(compact) + decoration, compact + decoration}, area, controls);
     resize(placed.size() - decoration);
     move(placed.topLeft());
 }
@@ -221,7 +220,7 @@ void UpdateAlert::keepControlsClear() {
     if (hidesNothing || fScreen == nullptr) {
         return;
     }
-    placeOn(fScreen->availableGeometry());
+    placeOn(fScreen->availableGeometry(), controls);
 }
 
 // The window a later window depends on, through its transient parents.
@@ -269,7 +268,7 @@ void UpdateAlert::stayAbove(QWidget* window) {
         return;
     }
     fScreen = screen;
-    placeOn(screen->availableGeometry());
+    placeOn(screen->availableGeometry(), controlsUnder());
 }
 
 void UpdateAlert::showEvent(QShowEvent* event) {

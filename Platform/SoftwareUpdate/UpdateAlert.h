@@ -54,9 +54,9 @@ public:
     // first size that has a place meeting none of the controls, as near the area's bottom right corner, clear of the
     // edges, as that size can stand; the last size, in that corner, when no size has such a place.
     static QRect placement(const QList<QSize>& frames, const QRect& area, const QList<QRect>& controls);
-    // Places the window on a screen's free area, where it hides none of the controls of the application's other
-    // windows, shrinking to its smaller size where only that one is clear of them.
-    void placeOn(const QRect& area);
+    // Places the window on a screen's free area, where it hides none of the controls (those of the application's
+    // other windows), shrinking to its smaller size where only that one is clear of them.
+    void placeOn(const QRect& area, const QList<QRect>& controls);
     // Where the controls of a window are on the desktop: the enabled buttons, fields, lists and texts a user reads or
     // acts on, with a margin around each.
     static QList<QRect> controlsOf(const QWidget* window);

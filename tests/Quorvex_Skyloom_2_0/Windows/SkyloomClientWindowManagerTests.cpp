@@ -250,7 +250,7 @@ TEST_F(WindowManagerTest, TheUpdateOfferHidesNoControlOfTheStartPage) {
         frame.moveCenter(area.center());
         window->move(frame.topLeft());
         QCoreApplication::processEvents();
-        offer.placeOn(area);
+        offer.placeOn(area, softwareupdate::UpdateAlert::controlsOf(window));
 
         const QRect placed = offer.frameGeometry();
         EXPECT_TRUE(area.contains(placed));
