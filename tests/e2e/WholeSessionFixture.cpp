@@ -96,6 +96,10 @@ WholeSession::~WholeSession() {
     GatewayTransportConfiguration::setCurrent({});
     DeploymentConfiguration::setCurrent(fDeployment);
     QSslConfiguration::setDefaultConfiguration(fTls);
+    // The instances' threads record what the client sends until the portal has stopped them: the client and then
+    // the portal go while the records and their lock are still there, not after them.
+    fDelegate.reset();
+    fPortal.reset();
 }
 
 bool WholeSession::prepare(const std::filesystem::path& home) {
