@@ -73,9 +73,10 @@ QWindow* ModalKeyboardRelay::blockerOf(QWindow* window) {
 }
 
 void ModalKeyboardRelay::onFocusWindowChanged(QWindow* window) {
-    if (window == nullptr || blockerOf(window) == nullptr) {
+    if (window == nullptr) {
         return;
     }
+    // Whether it is blocked is read once the loop has settled, not here as well.
     QTimer::singleShot(0, this, [focused = QPointer<QWindow>(window)] {
         if (focused == nullptr || QGuiApplication::focusWindow() != focused) {
             return;
