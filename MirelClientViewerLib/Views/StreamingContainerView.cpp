@@ -24,6 +24,9 @@ StreamingContainerView::StreamingContainerView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fScrollView);
     fScrollView->setFrameShape(QFrame::NoFrame);
+    // The picture inside takes the keyboard; the scroll area would keep it on a click beside the picture and scroll
+    // with the arrow keys meant for the session.
+    fScrollView->setFocusPolicy(Qt::NoFocus);
     fScrollView->setAlignment(Qt::AlignCenter);
     fScrollView->setWidgetResizable(false);
     fScrollView->setWidget(fOuterView);

@@ -35,6 +35,7 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
     watchScreen();
+    takeKeyboard();
     widget->update();
 }
 
@@ -63,6 +64,9 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
         paint(static_cast<QPaintEvent*>(event)->region());
         return true;
     case QEvent::Show:
+        watchScreen();
+        takeKeyboard();
+        return false;
     case QEvent::ScreenChangeInternal:
         watchScreen();
         return false;
@@ -154,6 +158,15 @@ QRectF ZentraCocoaHeadView::pictureRect() const {
         return QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     }
     return QRectF(QPointF(0, 0), picture / fDevicePixelRatio);
+}
+
+// Made the window's focus widget, the picture has the keyboard whenever its window is active: the window gives the
+// focus back to it each time it is activated again. A widget hidden while the window is laid out again loses the focus
+// and takes it back when it shows; in a window that is not active, the focus waits for the window's activation.
+void ZentraCocoaHeadView::takeKeyboard() {
+    if (fWidget && fWidget->isVisible()) {
+        fWidget->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ZentraCocoaHeadView::watchScreen() {

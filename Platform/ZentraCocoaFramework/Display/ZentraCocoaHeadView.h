@@ -29,8 +29,9 @@ namespace zentra {
 // takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
 // session. When the widget loses the keyboard focus, every key whose press went to the session is released there,
 // since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
-// mapped, the widget takes the keyboard focus on click and tracks the mouse. A changed region is painted at once, in
-// the same turn of the main loop that learnt of it, rather than in a turn of its own.
+// mapped, the widget tracks the mouse and is the keyboard focus of its window: it takes the focus when it is mapped or
+// shown and on a click, so that typing reaches the session whenever its window is active. A changed region is painted
+// at once, in the same turn of the main loop that learnt of it, rather than in a turn of its own.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -53,6 +54,7 @@ protected:
 private:
     void paint(const QRegion& region);
     QRectF pictureRect() const;
+    void takeKeyboard();
     // Reads the widget's pixel ratio again and follows the ratio of the screen it is on now.
     void watchScreen();
     QPoint headPosition(const QPointF& position) const;

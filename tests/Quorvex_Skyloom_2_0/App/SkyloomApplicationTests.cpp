@@ -2,6 +2,7 @@
 #include "App/TerminationSignalWatcher.h"
 #include "Localization/TranslationLabels.h"
 #include "Notifications/PrintJobsUnderWay.h"
+#include "Viewer/ViewerLayoutWaits.h"
 #include "Windows/EndUserAgreementWindowController.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "PortalSimulator.h"
@@ -443,6 +444,13 @@ protected:
                                  std::lock_guard lock(fMutex);
                                  fEnded.push_back(reason);
                              });
+            QObject::connect(&server, &simulator::StreamingInstanceServer::keyEventReceived, &server,
+                             [this](int head, const QString& key, bool pressed) {
+                                 if (pressed) {
+                                     std::lock_guard lock(fMutex);
+                                     fPressed.emplace_back(key, head);
+                                 }
+                             });
         });
     }
 
@@ -504,6 +512,17 @@ protected:
         std::lock_guard lock(fMutex);
         return fEnded;
     }
+    // The heads on which the instance heard the key pressed, in the order it heard them.
+    std::vector<int> headsThatHeard(const QString& key) const {
+        std::lock_guard lock(fMutex);
+        std::vector<int> heads;
+        for (const auto& [pressed, head] : fPressed) {
+            if (pressed == key) {
+                heads.push_back(head);
+            }
+        }
+        return heads;
+    }
     bool portalEndedASession() const {
         const auto requests = fPortal.requests();
         return std::any_of(requests.begin(), requests.end(),
@@ -515,6 +534,8 @@ protected:
     mutable std::mutex fMutex;
     int fAccepted = 0;
     std::vector<quint32> fEnded;
+    // Each key press the instances heard, with the head it came to.
+    std::vector<std::pair<QString, int>> fPressed;
 };
 
 // A logout's SIGTERM while a session streams: nobody is asked, the session is left as Disconnect leaves it (the
@@ -669,7 +690,7 @@ TEST_F(StreamingClientProcessTest, ASignalWhileALaunchWaitsForThePortalAbandonsT
 class DesktopClientProcessTest : public StreamingClientProcessTest {
 protected:
     void SetUp() override {
-        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp"});
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
@@ -742,6 +763,7 @@ protected:
         return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
     }
 
+    QString fScreenSize = "1280x800x24";
     QProcess fDisplayServer;
     QProcess fWindowManager;
     QString fDisplay;
@@ -792,6 +814,179 @@ TEST_F(DesktopClientProcessTest, ASignalDuringTheExitDoesNotEndTheClientBySignal
     ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, kSignalQuitBoundMs));
     EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit) << "ended by the signal";
     EXPECT_EQ(fClient.exitCode(), 0);
+}
+
+// A person at the client's display: keys typed with xdotool reach, as X key events, whichever window is active, and
+// nobody ever clicks into the instance's picture. The picture has the keyboard whenever its streaming window is the
+// active window and nothing of the client stands over it.
+class KeyboardProcessTest : public DesktopClientProcessTest {
+protected:
+    static constexpr int kWaitMs = 30000;
+
+    // Starts a session of the portal's application on the display and waits until its streaming window is active.
+    void startStreamingOnTheDisplay() {
+        startStreaming({"-log", "debug"}, onTheDisplay());
+        ASSERT_FALSE(activeStreamingWindow().isEmpty()) << clientWindows().join(' ').toStdString();
+    }
+
+    // The active window, once it is one of the session's streaming windows (named after the application); empty when
+    // none became active.
+    QString activeStreamingWindow() const {
+        QString active;
+        test::waitUntil(
+            [&] {
+                active = tool("xdotool", {"getactivewindow"}).trimmed();
+                return clientWindows("Notepad.*").contains(active);
+            },
+            kWaitMs);
+        return clientWindows("Notepad.*").contains(active) ? active : QString();
+    }
+
+    bool isFullScreen(const QString& window) const {
+        return tool("xprop", {"-id", window, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
+    }
+
+    // Types the key at the active window, as the X server's keyboard does, until the instance hears it pressed (a
+    // window that was just laid out may still be coming up), and says on which head it heard it; none when the key
+    // never reached the session.
+    std::optional<int> typedAtTheActiveWindow(const QString& xKey, const QString& heardAs) {
+        const auto before = headsThatHeard(heardAs).size();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            tool("xdotool", {"key", "--clearmodifiers", xKey});
+            if (test::waitUntil([&] { return headsThatHeard(heardAs).size() > before; }, 1000)) {
+                return headsThatHeard(heardAs).back();
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A shortcut of the client typed at the active window.
+    void typeShortcut(const QString& keys) const { tool("xdotool", {"key", "--clearmodifiers", keys}); }
+
+    // Once the picture shows, the session's first layout still settles, and the client's menus and toolbar stay off
+    // meanwhile. The user waits it out.
+    static void waitForTheFirstLayoutToSettle() {
+        const ViewerLayoutWaits waits;
+        QTest::qWait(static_cast<int>((waits.delay + waits.settle).count()));
+    }
+};
+
+// At a session's start the keys go to the session, also those that would press a button of the client's toolbar or
+// open its menus: nothing of the client opens, and the streaming window keeps the keyboard.
+TEST_F(KeyboardProcessTest, AtTheSessionsStartTheKeysReachTheSessionAndOpenNothingOfTheClient) {
+    startStreamingOnTheDisplay();
+    EXPECT_TRUE(typedAtTheActiveWindow("a", "A"));
+    const auto windowsBefore = clientWindows().size();
+    for (const auto& [xKey, heardAs] : std::vector<std::pair<QString, QString>>{
+             {"space", "Space"}, {"Return", "Enter"}, {"Down", "Down"}, {"Tab", "Tab"}, {"alt", "Alt"}, {"b", "B"}}) {
+        EXPECT_TRUE(typedAtTheActiveWindow(xKey, heardAs)) << xKey.toStdString();
+    }
+    EXPECT_EQ(clientWindows().size(), windowsBefore) << "a key opened a window or menu of the client";
+    EXPECT_FALSE(activeStreamingWindow().isEmpty()) << "a key took the keyboard away from the streaming window";
+}
+
+// Control+Alt+Enter, the client's own shortcut, takes the window to full screen and back, and the keys reach the
+// session in full screen and after it.
+TEST_F(KeyboardProcessTest, InAndOutOfFullScreenByTheShortcutTheKeysReachTheSession) {
+    startStreamingOnTheDisplay();
+    typeShortcut("ctrl+alt+Return");
+    ASSERT_TRUE(test::waitUntil([&] { return isFullScreen(activeStreamingWindow()); }, kWaitMs))
+        << "Control+Alt+Enter did not enter full screen";
+    EXPECT_TRUE(typedAtTheActiveWindow("c", "C")) << "in full screen";
+    typeShortcut("ctrl+alt+Return");
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto window = activeStreamingWindow();
+            return !window.isEmpty() && !isFullScreen(window);
+        },
+        kWaitMs))
+        << "Control+Alt+Enter did not leave full screen";
+    EXPECT_TRUE(typedAtTheActiveWindow("d", "D")) << "after leaving full screen";
+}
+
+// The settings window, opened by its shortcut and closed with Escape, gives the keyboard back to the session.
+TEST_F(KeyboardProcessTest, AfterTheSettingsWindowClosesTheKeysReachTheSession) {
+    startStreamingOnTheDisplay();
+    ASSERT_TRUE(typedAtTheActiveWindow("a", "A"));
+    waitForTheFirstLayoutToSettle();
+    typeShortcut("ctrl+comma");
+    QStringList settings;
+    ASSERT_TRUE(test::waitUntil([&] { return (settings = clientWindows("Settings.*")).size() == 1; }, kWaitMs));
+    ASSERT_TRUE(test::waitUntil([&] { return tool("xdotool", {"getactivewindow"}).trimmed() == settings.front(); },
+                                kWaitMs));
+    typeShortcut("Escape");
+    ASSERT_TRUE(test::waitUntil([&] { return clientWindows("Settings.*").isEmpty(); }, kWaitMs))
+        << "Escape did not close the settings window";
+    EXPECT_TRUE(typedAtTheActiveWindow("e", "E"));
+}
+
+// The connection drops and the client connects again by itself: the keys reach the session it reconnected.
+TEST_F(KeyboardProcessTest, AfterAReconnectTheKeysReachTheSession) {
+    startStreamingOnTheDisplay();
+    const int acceptedBefore = accepted();
+    ASSERT_TRUE(fPortal.instances()->command("drop"));
+    ASSERT_TRUE(test::waitUntil([&] { return accepted() > acceptedBefore; }, kWaitMs)) << "no reconnect";
+    ASSERT_FALSE(activeStreamingWindow().isEmpty());
+    EXPECT_TRUE(typedAtTheActiveWindow("f", "F"));
+}
+
+// Two monitors side by side on one wide screen, as a desktop with two displays shows them.
+class TwoMonitorKeyboardProcessTest : public KeyboardProcessTest {
+protected:
+    TwoMonitorKeyboardProcessTest() { fScreenSize = "2560x800x24"; }
+
+    void SetUp() override {
+        KeyboardProcessTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // Made while the window manager holds the display open: a display with no client left starts over, and its
+        // monitors go with it.
+        tool("xrandr", {"--setmonitor", "left", "1280/340x800/220+0+0", "screen"});
+        tool("xrandr", {"--setmonitor", "right", "1280/340x800/220+1280+0", "none"});
+        ASSERT_TRUE(tool("xrandr", {"--listmonitors"}).contains("Monitors: 2")) << "xrandr could not split the screen";
+    }
+
+    // Chooses "Full screen on all monitors" in the View menu of the window's menu bar: a click on the bar's first menu,
+    // then the keyboard to the View menu and down its entries (the toolbar, the display resolution, full screen, full
+    // screen on selected monitors, full screen on all monitors).
+    void chooseFullScreenOnAllMonitors(const QString& window) const {
+        tool("xdotool", {"mousemove", "--window", window, "20", "10", "click", "1"});
+        for (const char* key : {"Right", "Right", "Down", "Down", "Down", "Down", "Return"}) {
+            QTest::qWait(200);
+            typeShortcut(key);
+        }
+    }
+};
+
+// Full screen on both monitors: each monitor has a window of its own, and the keys go to the picture of the window
+// that is active, on the head it shows.
+TEST_F(TwoMonitorKeyboardProcessTest, TheKeyboardGoesToThePictureOfTheActiveWindowOnEachMonitor) {
+    startStreamingOnTheDisplay();
+    ASSERT_TRUE(typedAtTheActiveWindow("a", "A"));
+    waitForTheFirstLayoutToSettle();
+    chooseFullScreenOnAllMonitors(activeStreamingWindow());
+    QStringList windows;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            windows = clientWindows("Notepad.*");
+            return windows.size() == 2 && isFullScreen(windows.front()) && isFullScreen(windows.back());
+        },
+        kWaitMs))
+        << "full screen on all monitors did not come: " << windows.join(' ').toStdString();
+
+    const auto first = activeStreamingWindow();
+    ASSERT_FALSE(first.isEmpty());
+    const auto firstHead = typedAtTheActiveWindow("b", "B");
+    ASSERT_TRUE(firstHead) << "in full screen on all monitors";
+    const auto other = windows.front() == first ? windows.back() : windows.front();
+    tool("xdotool", {"windowactivate", "--sync", other});
+    ASSERT_EQ(activeStreamingWindow(), other);
+    const auto otherHead = typedAtTheActiveWindow("c", "C");
+    ASSERT_TRUE(otherHead) << "on the other monitor";
+    EXPECT_NE(*otherHead, *firstHead) << "the keys went to the picture of the window that is not active";
 }
 
 // The client on its display, and later starts of the client's executable in the same home and on the same display,
