@@ -292,6 +292,10 @@ void UpdateAlert::hideEvent(QHideEvent* event) {
 // any window that opens under it keeps its controls in view. Once the new window is mapped, so that the window manager
 // knows what it depends on and where it stands.
 bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
+    if (fMappedAgain && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        fMappedAgain = false;
+        askToStayAbove();
+    }
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (isApplicationWindow(widget)) {
@@ -317,7 +321,19 @@ void UpdateAlert::follow(QWidget* window) {
     setWindowState(windowState() & ~Qt::WindowMinimized);
     fAbove = window;
     move(position);
+    fMappedAgain = true;
     show();
+}
+
+// The window manager clears a window's states when it lets go of the window on a hide. It may do so only after the
+// show that follows has already set them for the next map, and then takes the window on without them: below the
+// windows that open later. Once the window is mapped and the window manager holds it, the state is asked for again;
+// Qt asks the window manager for a mapped window's states when its flags change, so they change and change back.
+void UpdateAlert::askToStayAbove() {
+    QWindow* handle = windowHandle();
+    const Qt::WindowFlags flags = handle->flags();
+    handle->setFlags(flags & ~Qt::WindowStaysOnTopHint);
+    handle->setFlags(flags);
 }
 
 UpdateAlert::~UpdateAlert() {

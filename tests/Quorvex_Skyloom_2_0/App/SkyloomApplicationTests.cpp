@@ -7,7 +7,9 @@
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
+#include "Platform/SoftwareUpdate/FeedFixtures.h"
 #include "TestSupport/CapturedLog.h"
+#include "TestSupport/LoopbackHttpsServer.h"
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
@@ -479,9 +481,9 @@ protected:
                            const std::vector<std::pair<QString, QString>>& variables = {}) {
         const auto host = std::string(kPortalHost);
         test::writeFile(configFolder() / "deployment.ini",
-                        "[Service]\nPortalStageHosts=" + host +
-                            "\n[Trust]\nExtraCaBundle=" + test::TestCertificates::shared().caCertificate.string() +
-                            "\n[Network]\nResolve=" + host + ":" + std::to_string(fPortal.port()) + ":127.0.0.1\n");
+                        "[Service]\nPortalStageHosts=" + host + "\n[Trust]\nExtraCaBundle=" +
+                            test::TestCertificates::shared().caCertificate.string() + "\n[Network]\nResolve=" + host +
+                            ":" + std::to_string(fPortal.port()) + ":127.0.0.1\n" + fMoreDeployment);
         test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
         const auto flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) +
                            QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
@@ -530,6 +532,8 @@ protected:
     }
 
     static constexpr const char* kStreaming = "onStreamingStarted";
+    // Sections the deployment file ends with.
+    std::string fMoreDeployment;
     simulator::PortalSimulator fPortal;
     mutable std::mutex fMutex;
     int fAccepted = 0;
@@ -987,6 +991,51 @@ TEST_F(TwoMonitorKeyboardProcessTest, TheKeyboardGoesToThePictureOfTheActiveWind
     const auto otherHead = typedAtTheActiveWindow("c", "C");
     ASSERT_TRUE(otherHead) << "on the other monitor";
     EXPECT_NE(*otherHead, *firstHead) << "the keys went to the picture of the window that is not active";
+}
+
+// An update offered while the portal's launch waits opens over the main window, then follows the streaming window
+// that opens: it is hidden and shown again for the window manager to read whose dependent it is now. It keeps its
+// "above" state through that and for as long as it shows, so that the client's windows that open later (the settings,
+// the file browser) never cover it.
+TEST_F(DesktopClientProcessTest, TheUpdateOfferStaysAboveTheClientsWindowsAfterFollowingTheStreamingWindow) {
+    test::LoopbackHttpsServer feed;
+    feed.respondWith([](const httplib::Request& request, httplib::Response& response) {
+        if (!request.path.ends_with("/appcast.xml")) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(test::feedOffering({{"99.0", "", ""}}), "application/xml");
+    });
+    fMoreDeployment = "[Update]\nHost=127.0.0.1:" + std::to_string(feed.port()) + "\n";
+    HeldRoute launch(fPortal, "launch");
+    startOnPortalPage({}, onTheDisplay());
+    QStringList offer;
+    ASSERT_TRUE(test::waitUntil([&] { return (offer = clientWindows("Software Update.*")).size() == 1; }, 90000))
+        << clientWindows().join(' ').toStdString() << clientLog();
+    const auto state = [&] {
+        return tool("xprop", {"-id", offer.front(), "_NET_WM_STATE"}).trimmed();
+    };
+    const auto above = [&] {
+        return state().contains("_NET_WM_STATE_ABOVE");
+    };
+    // The window it depends on, as the window manager reads it.
+    const auto dependsOn = [&] {
+        return tool("xprop", {"-id", offer.front(), "WM_TRANSIENT_FOR"})
+            .trimmed()
+            .section(' ', -1)
+            .toULongLong(nullptr, 16);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return above() && dependsOn() != 0; }, 30000)) << state().toStdString();
+    const auto mainWindow = dependsOn();
+
+    launch.letGo();
+    ASSERT_TRUE(test::waitUntil([&] { return dependsOn() != mainWindow && dependsOn() != 0; }, 90000))
+        << "the offer did not follow the streaming window\n"
+        << clientLog();
+    EXPECT_TRUE(test::waitUntil(above, 30000)) << state().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return logHas(kStreaming); }, 90000)) << clientLog();
+    EXPECT_TRUE(above()) << state().toStdString();
+    EXPECT_EQ(clientWindows("Software Update.*"), offer);
 }
 
 // The client on its display, and later starts of the client's executable in the same home and on the same display,
