@@ -58,6 +58,17 @@ QString socketIn(const test::TemporaryFolder& folder) {
 
 using Start = SingleInstanceChannel::Start;
 
+// Connections of programs of the user that connect and send nothing, held open.
+std::vector<std::unique_ptr<QLocalSocket>> silentConnections(const QString& path, qsizetype count) {
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (qsizetype index = 0; index < count; ++index) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(path);
+        EXPECT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    return silent;
+}
+
 // A start is a process of its own: its hand-off, which blocks while it waits for the answer, runs on a thread of its
 // own while this thread runs the running client's loop. A start that becomes the running client lets go of its lock
 // and socket as its thread ends.
@@ -935,12 +946,7 @@ TEST_F(LaterStartProcessTest, AStartToAStoppedClientSaysSoAndNoClientFollowsTheL
 TEST_F(LaterStartProcessTest, ConnectionsThatSendNothingDoNotKeepAStartWithALinkOut) {
     startClient(true);
     const auto path = QString::fromStdString((fHome.path() / "XDG_RUNTIME_DIR" / "skyloom-client.socket").string());
-    std::vector<std::unique_ptr<QLocalSocket>> silent;
-    for (int index = 0; index < SingleInstanceChannel::maximumConnections; ++index) {
-        silent.push_back(std::make_unique<QLocalSocket>());
-        silent.back()->connectToServer(path);
-        ASSERT_TRUE(silent.back()->waitForConnected(5000));
-    }
+    const auto silent = silentConnections(path, SingleInstanceChannel::maximumConnections);
     startLater({kLink});
     expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
     EXPECT_TRUE(laterWindows().empty());
@@ -1257,12 +1263,7 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
     test::TemporaryFolder runtime;
     SingleInstanceChannel channel(socketIn(runtime), nullptr, 300);
     ASSERT_TRUE(channel.listen());
-    std::vector<std::unique_ptr<QLocalSocket>> holders;
-    for (int index = 0; index < SingleInstanceChannel::maximumConnections + 4; ++index) {
-        holders.push_back(std::make_unique<QLocalSocket>());
-        holders.back()->connectToServer(socketIn(runtime));
-        ASSERT_TRUE(holders.back()->waitForConnected(5000));
-    }
+    const auto holders = silentConnections(socketIn(runtime), SingleInstanceChannel::maximumConnections + 4);
     const auto connected = [&] {
         return std::count_if(holders.begin(), holders.end(),
                              [](const auto& holder) { return holder->state() == QLocalSocket::ConnectedState; });
@@ -1289,12 +1290,7 @@ TEST(SingleInstanceChannelTest, ConnectionsThatSendNothingMakeRoomForAStartThatS
     ASSERT_TRUE(channel.listen());
     std::vector<std::vector<std::string>> received;
     channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
-    std::vector<std::unique_ptr<QLocalSocket>> silent;
-    for (int index = 0; index < SingleInstanceChannel::maximumConnections; ++index) {
-        silent.push_back(std::make_unique<QLocalSocket>());
-        silent.back()->connectToServer(socketIn(runtime));
-        ASSERT_TRUE(silent.back()->waitForConnected(5000));
-    }
+    const auto silent = silentConnections(socketIn(runtime), SingleInstanceChannel::maximumConnections);
     ASSERT_TRUE(
         test::waitUntil([&] { return channel.connectionCount() == SingleInstanceChannel::maximumConnections; }));
 
