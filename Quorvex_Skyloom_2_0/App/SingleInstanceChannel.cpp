@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -58,15 +59,20 @@ std::vector<std::string> decode(const QByteArray& message) {
     return urls;
 }
 
-// Answers a whole message and closes once the answer is written; the socket then goes.
-void answerAndClose(QLocalSocket* start, char answer) {
+// Answers a whole message before anything else is done with it, and closes; the socket then goes. False when the
+// answer did not reach the start: it gave up waiting and shut its reading, or ended.
+bool answerAndClose(QLocalSocket* start, char answer) {
     QObject::connect(start, &QLocalSocket::disconnected, start, &QObject::deleteLater);
     if (start->state() != QLocalSocket::ConnectedState) {
         start->deleteLater();
-        return;
+        return false;
     }
-    start->write(&answer, 1);
+    // Written at once, not when the loop next turns: what the client does after it may keep the loop busy.
+    start->flush();
+    const bool reached =
+        ::send(static_cast<int>(start->socketDescriptor()), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
     start->disconnectFromServer();
+    return reached;
 }
 
 } // namespace
@@ -87,6 +93,9 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverPath, QObject* parent
     connect(&fServer, &QLocalServer::newConnection, this, &SingleInstanceChannel::accept);
     fHoldBeat.setInterval(holdBeatMs);
     connect(&fHoldBeat, &QTimer::timeout, this, &SingleInstanceChannel::beat);
+    fFollowNext.setSingleShot(true);
+    fFollowNext.setInterval(0);
+    connect(&fFollowNext, &QTimer::timeout, this, &SingleInstanceChannel::followNext);
 }
 
 // The server's sockets report their end as they are closed, and the receiver belongs to an application that is
@@ -127,11 +136,15 @@ SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<st
             if (answer != Answer::closed) {
                 return answer == Answer::taken ? Start::handedOver : Start::notAnswering;
             }
-            // The quit went on: its client ends, and the next one to run follows the URLs.
-            if (held && !waitsForEnd) {
-                waitsForEnd = true;
-                deadline.setRemainingTime(endTimeoutMs);
-            }
+        }
+        // The client holds the lock but no longer listens, or let a held start go: its quit went on, and it tears
+        // down. The next client to run follows the URLs.
+        const bool nobodyListens = socket.error() == QLocalSocket::ServerNotFoundError ||
+                                   socket.error() == QLocalSocket::ConnectionRefusedError;
+        if ((held || nobodyListens) && !waitsForEnd) {
+            LOG_INFO(LogManager::defaultLogger(), "The running client is ending: this start waits for it");
+            waitsForEnd = true;
+            deadline.setRemainingTime(endTimeoutMs);
         }
         if (deadline.hasExpired()) {
             return Start::notAnswering;
@@ -161,9 +174,25 @@ SingleInstanceChannel::Answer SingleInstanceChannel::talk(QLocalSocket& socket, 
             return Answer::closed;
         }
         if (!socket.waitForReadyRead(answerTimeoutMs) && socket.bytesAvailable() == 0) {
-            return socket.state() == QLocalSocket::ConnectedState ? Answer::silent : Answer::closed;
+            if (socket.state() != QLocalSocket::ConnectedState) {
+                return Answer::closed;
+            }
+            return takenBeforeGivingUp(socket) ? Answer::taken : Answer::silent;
         }
     }
+}
+
+// Once this end no longer reads, the client's writes to it fail, and the client follows only a message whose "+" it
+// could write: what has not arrived by then was not taken and never will be.
+bool SingleInstanceChannel::takenBeforeGivingUp(QLocalSocket& socket) {
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    ::shutdown(descriptor, SHUT_RD);
+    auto arrived = socket.readAll();
+    char buffer[256];
+    for (ssize_t read = 0; (read = ::recv(descriptor, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+        arrived.append(buffer, read);
+    }
+    return arrived.contains(kTaken);
 }
 
 bool SingleInstanceChannel::handOffToOlderClient(const std::vector<std::string>& urls) const {
@@ -237,7 +266,9 @@ void SingleInstanceChannel::stopListening() {
     fReceiver = nullptr;
     fQuitCheck = nullptr;
     fHoldBeat.stop();
-    for (auto* socket : std::exchange(fConnections, {})) {
+    fFollowNext.stop();
+    for (const auto& connection : std::exchange(fConnections, {})) {
+        auto* socket = connection.first;
         QObject::disconnect(socket, nullptr, this, nullptr);
         delete socket;
     }
@@ -257,8 +288,8 @@ void SingleInstanceChannel::stopListening() {
 
 void SingleInstanceChannel::setReceiver(Receiver receiver) {
     fReceiver = std::move(receiver);
-    for (auto& urls : std::exchange(fPending, {})) {
-        follow(std::move(urls));
+    if (!fPending.empty()) {
+        fFollowNext.start();
     }
 }
 
@@ -269,8 +300,8 @@ void SingleInstanceChannel::setQuitCheck(QuitCheck quitCheck) {
 void SingleInstanceChannel::accept() {
     while (auto* socket = fServer.nextPendingConnection()) {
         const auto heldStarts = std::count_if(fHeld.begin(), fHeld.end(), [](const Held& held) { return held.start; });
-        if (connectionCount() + heldStarts >= maximumConnections) {
-            LOG_WARNING(LogManager::defaultLogger(), "A start was refused: {} starts are already being heard",
+        if (connectionCount() + heldStarts >= maximumConnections && !makeRoom()) {
+            LOG_WARNING(LogManager::defaultLogger(), "A start was refused: {} starts are already held",
                         maximumConnections);
             socket->abort();
             socket->deleteLater();
@@ -280,9 +311,23 @@ void SingleInstanceChannel::accept() {
     }
 }
 
+// A start sends its message at once: one that has been quiet while others wait sends nothing, or has stopped.
+bool SingleInstanceChannel::makeRoom() {
+    const auto quietest = std::max_element(fConnections.begin(), fConnections.end(), [](const auto& a, const auto& b) {
+        return a.second.elapsed() < b.second.elapsed();
+    });
+    if (quietest == fConnections.end()) {
+        return false;
+    }
+    LOG_WARNING(LogManager::defaultLogger(), "A start quiet for {} ms was closed to hear a new one",
+                quietest->second.elapsed());
+    drop(quietest->first);
+    return true;
+}
+
 // A message that grows past the limit, or stops arriving before it ends, is dropped whole.
 void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
-    fConnections.insert(socket);
+    fConnections[socket].start();
     auto buffer = std::make_shared<QByteArray>();
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
@@ -292,6 +337,7 @@ void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
         drop(socket);
     });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, idle] {
+        fConnections[socket].start();
         buffer->append(socket->readAll());
         if (buffer->size() > maximumMessageSize) {
             drop(socket);
@@ -312,6 +358,12 @@ void SingleInstanceChannel::listenTo(QLocalSocket* socket) {
         fConnections.erase(socket);
         socket->deleteLater();
         if (buffer->isEmpty() || buffer->size() > maximumMessageSize || isFull()) {
+            return;
+        }
+        // A whole message of this version's, ended before its answer: its start gave up, and told its user the link
+        // was not opened.
+        if (isWhole(*buffer)) {
+            LOG_INFO(LogManager::defaultLogger(), "A start ended before it was answered: its message is dropped");
             return;
         }
         if (isQuitting()) {
@@ -341,7 +393,14 @@ void SingleInstanceChannel::take(QLocalSocket* socket, std::vector<std::string> 
         hold(socket, std::move(urls));
         return;
     }
-    answerAndClose(socket, kTaken);
+    answer(socket, std::move(urls));
+}
+
+void SingleInstanceChannel::answer(QLocalSocket* socket, std::vector<std::string> urls) {
+    if (!answerAndClose(socket, kTaken)) {
+        LOG_INFO(LogManager::defaultLogger(), "A start gave up before it was answered: its message is dropped");
+        return;
+    }
     follow(std::move(urls));
 }
 
@@ -376,20 +435,52 @@ void SingleInstanceChannel::beat() {
     fHoldBeat.stop();
     LOG_INFO(LogManager::defaultLogger(), "The quit was cancelled: {} held starts are followed", fHeld.size());
     for (auto& held : std::exchange(fHeld, {})) {
-        if (held.start) {
-            QObject::disconnect(held.start, nullptr, this, nullptr);
-            answerAndClose(held.start, kTaken);
+        if (!held.start) {
+            follow(std::move(held.urls));
+            continue;
         }
-        follow(std::move(held.urls));
+        QObject::disconnect(held.start, nullptr, this, nullptr);
+        answer(held.start, std::move(held.urls));
     }
 }
 
 void SingleInstanceChannel::follow(std::vector<std::string> urls) {
-    if (!fReceiver) {
-        fPending.push_back(std::move(urls));
+    fPending.push_back(std::move(urls));
+    if (fReceiver) {
+        fFollowNext.start();
+    }
+}
+
+// One message a turn: starts that arrive while a message is followed are answered before the next one is.
+void SingleInstanceChannel::followNext() {
+    hearWhatArrived();
+    if (!fReceiver || fPending.empty()) {
         return;
     }
-    fReceiver(urls);
+    auto urls = std::move(fPending.front());
+    fPending.erase(fPending.begin());
+    if (!fPending.empty()) {
+        fFollowNext.start();
+    }
+    // The receiver may stop the channel, which lets go of it.
+    const auto receiver = fReceiver;
+    receiver(urls);
+}
+
+void SingleInstanceChannel::hearWhatArrived() {
+    bool timedOut = false;
+    // Each connection waiting is taken as it is found (`accept`).
+    while (fServer.isListening() && fServer.waitForNewConnection(0, &timedOut) && !timedOut) {
+    }
+    std::vector<QLocalSocket*> heard;
+    for (const auto& connection : fConnections) {
+        heard.push_back(connection.first);
+    }
+    for (auto* socket : heard) {
+        if (fConnections.contains(socket)) {
+            socket->waitForReadyRead(0);
+        }
+    }
 }
 
 bool SingleInstanceChannel::isQuitting() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
@@ -8,7 +9,7 @@
 #include <QTimer>
 
 #include <functional>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,21 +23,24 @@ namespace skyloom {
 // running client and listens on the socket (only the user may connect).
 //
 // On the socket a start sends UTF-8 lines, one URL each, and an empty line that ends the message; a start without
-// URLs asks to see the client. The running client answers each whole message at once:
+// URLs asks to see the client. The running client answers each whole message at once, before it follows any:
 // - "+": taken. It follows the URLs exactly once, as soon as it can (a start during start-up or while the licence
-//   window is open is kept until launching has finished).
+//   window is open is kept until launching has finished). It follows them only once the "+" has reached the start.
 // - ".": held. The client is quitting, or asks whether to; it repeats "." every `holdBeatMs` while the quit waits.
 //   A quit that is cancelled takes the held message ("+"); one that goes on closes the connection without it, and the
 //   start waits for the client to end, to follow the URLs as the client that runs next.
 // A start that hears nothing for `answerTimeoutMs` takes the client for hung and says so; it runs no client of its own.
-// A message it had sent may still be followed once, by the client when it answers again.
+// It shuts its reading first: a "+" that came before is taken as the answer, and none can come after, so a message
+// the start gave up on is never followed, by this client or any other. A start that finds the lock held but nobody
+// listening waits up to `endTimeoutMs` for the client to end, as a held start whose quit went on does.
 //
 // Starts of earlier versions, which end their message by closing the connection, are followed too; a connection that
 // closes having sent nothing is a probe and does nothing. When no client holds the lock but an earlier version's
 // client answers on the socket, a start hands its URLs over in that form and ends.
 //
-// A message is at most 64 KiB. At most `maximumConnections` starts are heard or held at once, one that sends nothing
-// for the idle time is closed, and at most `maximumKept` messages wait to be followed.
+// A message is at most 64 KiB. At most `maximumConnections` starts are heard or held at once: a new one takes the
+// place of the one being heard that has been quiet the longest, and one that sends nothing for the idle time is
+// closed. At most `maximumKept` messages wait to be followed.
 // Main thread only, apart from `handOff`, which a start calls before it has an event loop.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
@@ -66,8 +70,8 @@ public:
     static constexpr int answerTimeoutMs = 5000;
     // How often a held start hears that the quit still waits.
     static constexpr int holdBeatMs = 1000;
-    // How long a held start waits for the client whose quit went on to end: the quit stops the work under way within
-    // 3 s, and tears down after that.
+    // How long a start waits for a client that no longer listens to end (its quit went on, or was granted): the quit
+    // stops the work under way within 3 s, and tears down after that.
     static constexpr int endTimeoutMs = 15000;
 
     // "skyloom-client.socket" in the user's runtime folder; empty when there
@@ -114,18 +118,28 @@ private:
     bool listenOnSocket();
     // A start of this version's conversation with the running client, once connected.
     Answer talk(QLocalSocket& socket, const QByteArray& message, bool& held) const;
+    // Whether the running client's "+" came before this start stopped listening for it; none can come after.
+    static bool takenBeforeGivingUp(QLocalSocket& socket);
     // Hands the URLs over in the form an earlier version's client reads: the lines, ended by closing.
     bool handOffToOlderClient(const std::vector<std::string>& urls) const;
 
     void accept();
+    // Closes the start being heard that has been quiet the longest; false when every place holds a start that waits.
+    bool makeRoom();
     void listenTo(QLocalSocket* socket);
     // Closes the connection without taking what it sent.
     void drop(QLocalSocket* socket);
     // A whole message: taken at once, or held while the client quits.
     void take(QLocalSocket* socket, std::vector<std::string> urls);
     void hold(QLocalSocket* socket, std::vector<std::string> urls);
+    // Takes the message with "+", and follows it once the start has that answer.
+    void answer(QLocalSocket* socket, std::vector<std::string> urls);
     void beat();
     void follow(std::vector<std::string> urls);
+    // Follows the first kept message, once every start whose message has already arrived was answered: following
+    // may keep the loop busy for seconds (the web engine's set-up), and those starts wait for their answer meanwhile.
+    void followNext();
+    void hearWhatArrived();
     bool isQuitting() const;
     bool isFull() const;
 
@@ -133,12 +147,14 @@ private:
     int fIdleTimeoutMs;
     int fLock = -1;
     QLocalServer fServer;
-    std::set<QLocalSocket*> fConnections;
+    // The starts being heard, each with the time since it last sent.
+    std::map<QLocalSocket*, QElapsedTimer> fConnections;
     Receiver fReceiver;
     QuitCheck fQuitCheck;
     std::vector<std::vector<std::string>> fPending;
     std::vector<Held> fHeld;
     QTimer fHoldBeat;
+    QTimer fFollowNext;
 };
 
 } // namespace skyloom

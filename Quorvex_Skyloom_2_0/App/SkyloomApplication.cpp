@@ -54,7 +54,7 @@ SingleInstanceChannel::Start SkyloomApplication::handOffToRunningClient() const 
 }
 
 void SkyloomApplication::tellRunningClientNotAnswering() {
-    auto* alert = new RunningClientNotAnsweringAlert(!fLaunchUrls.empty());
+    auto* alert = new RunningClientNotAnsweringAlert(!fLaunchUrls.empty(), fChannel->serverPath());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QDialog::finished, this, [] { QCoreApplication::exit(1); });
     alert->open();

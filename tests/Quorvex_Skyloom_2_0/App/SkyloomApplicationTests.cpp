@@ -61,6 +61,17 @@ QString socketIn(const test::TemporaryFolder& folder) {
 
 using Start = SingleInstanceChannel::Start;
 
+// Connections of programs of the user that connect and send nothing, held open.
+std::vector<std::unique_ptr<QLocalSocket>> silentConnections(const QString& path, qsizetype count) {
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (qsizetype index = 0; index < count; ++index) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(path);
+        EXPECT_TRUE(silent.back()->waitForConnected(5000));
+    }
+    return silent;
+}
+
 // A start is a process of its own: its hand-off, which blocks while it waits for the answer, runs on a thread of its
 // own while this thread runs the running client's loop. A start that becomes the running client lets go of its lock
 // and socket as its thread ends.
@@ -1128,29 +1139,104 @@ TEST_F(LaterStartProcessTest, AStartWhileTheLicenceWindowIsOpenEndsAtOnceAndItsL
 }
 
 // A running client stopped (a debugger, a frozen desktop) past the start's answer time: the start says in a window
-// of its own that Skyloom runs but does not answer, and ends without running a second client. Resumed, the client
-// follows the link it was sent, once.
-TEST_F(LaterStartProcessTest, AStartToAStoppedClientSaysSoAndTheResumedClientFollowsTheLinkOnce) {
+// of its own that Skyloom runs but does not answer and that the link was not opened, and ends without running a
+// second client. No client opens that link then: neither the resumed client, which follows the link once the user
+// opens it again, nor one that had a termination signal pending when it was resumed, which quits first.
+TEST_F(LaterStartProcessTest, AStartToAStoppedClientSaysSoAndNoClientFollowsTheLinkItGaveUp) {
+    for (const bool signalPending : {false, true}) {
+        SCOPED_TRACE(signalPending ? "a termination signal pending" : "resumed");
+        if (fClient.state() != QProcess::NotRunning) {
+            fClient.kill();
+            fClient.waitForFinished();
+        }
+        std::filesystem::remove_all(fHome.path() / "XDG_DATA_HOME");
+        startClient(true);
+        const auto pid = static_cast<pid_t>(fClient.processId());
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        const auto resume = qScopeGuard([pid] { kill(pid, SIGCONT); });
+        startLater({kLink});
+        QStringList alert;
+        ASSERT_TRUE(test::waitUntil([&] { return !(alert = laterWindows()).empty(); },
+                                    SingleInstanceChannel::answerTimeoutMs + 30000))
+            << "the later start showed no window";
+        EXPECT_EQ(alert.size(), 1);
+        EXPECT_EQ(tool("xdotool", {"getwindowname", alert.front()}).trimmed(), "Skyloom");
+        EXPECT_EQ(clientsStarted(), 1) << "the later start ran as a client";
+        tool("xdotool", {"windowactivate", "--sync", alert.front(), "key", "--clearmodifiers", "Return"});
+        expectLaterEnds(30000, 1);
+
+        if (signalPending) {
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        }
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        if (signalPending) {
+            ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, kSignalQuitBoundMs));
+            EXPECT_EQ(fClient.exitCode(), 0);
+            EXPECT_EQ(linksFollowed(), 0) << "followed by a client that quits";
+        } else {
+            startLater({kLink});
+            expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+            ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() >= 1; }, 30000)) << clientLog();
+            QTest::qWait(SingleInstanceChannel::holdBeatMs);
+            EXPECT_EQ(linksFollowed(), 1);
+        }
+        EXPECT_EQ(clientsStarted(), 1);
+    }
+}
+
+// Eight programs of the user connect and send nothing, as many as the client hears at once, and keep their
+// connections open: a start with a link is still heard at once, ends within the client's answer time without a
+// window of its own, and its link is followed once.
+TEST_F(LaterStartProcessTest, ConnectionsThatSendNothingDoNotKeepAStartWithALinkOut) {
+    startClient(true);
+    const auto path = QString::fromStdString((fHome.path() / "XDG_RUNTIME_DIR" / "skyloom-client.socket").string());
+    const auto silent = silentConnections(path, SingleInstanceChannel::maximumConnections);
+    startLater({kLink});
+    expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    EXPECT_TRUE(laterWindows().empty());
+    ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() >= 1; }, 30000)) << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(linksFollowed(), 1);
+    EXPECT_EQ(clientsStarted(), 1);
+}
+
+// Several starts give up on a stopped client at once: each shows its notice where the others leave it seen, not all
+// on one spot where only the top one shows.
+TEST_F(LaterStartProcessTest, NoticesOfSeveralStartsDoNotCoverOneAnother) {
     startClient(true);
     const auto pid = static_cast<pid_t>(fClient.processId());
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     const auto resume = qScopeGuard([pid] { kill(pid, SIGCONT); });
-    startLater({kLink});
-    QStringList alert;
-    ASSERT_TRUE(test::waitUntil([&] { return !(alert = laterWindows()).empty(); },
-                                SingleInstanceChannel::answerTimeoutMs + 30000))
-        << "the later start showed no window";
-    EXPECT_EQ(alert.size(), 1);
-    EXPECT_EQ(tool("xdotool", {"getwindowname", alert.front()}).trimmed(), "Skyloom");
-    EXPECT_EQ(clientsStarted(), 1) << "the later start ran as a client";
-    tool("xdotool", {"windowactivate", "--sync", alert.front(), "key", "--clearmodifiers", "Return"});
-    expectLaterEnds(30000, 1);
-
-    ASSERT_EQ(kill(pid, SIGCONT), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return linksFollowed() == 1; }, 30000)) << clientLog();
-    QTest::qWait(SingleInstanceChannel::holdBeatMs);
-    EXPECT_EQ(linksFollowed(), 1);
-    EXPECT_EQ(clientsStarted(), 1);
+    std::vector<std::unique_ptr<QProcess>> starts;
+    const auto ending = qScopeGuard([&] {
+        for (auto& start : starts) {
+            start->kill();
+            start->waitForFinished();
+        }
+    });
+    for (int index = 0; index < 3; ++index) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(fClient.processEnvironment());
+        starts.back()->start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug", kLink});
+        ASSERT_TRUE(starts.back()->waitForStarted());
+    }
+    QStringList places;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            places.clear();
+            for (const auto& start : starts) {
+                for (const auto& window : windowsOf(*start)) {
+                    const auto shell = tool("xdotool", {"getwindowgeometry", "--shell", window});
+                    places << shell.section("X=", 1).section('\n', 0, 0) + "," +
+                                  shell.section("Y=", 1).section('\n', 0, 0);
+                }
+            }
+            return places.size() == 3;
+        },
+        SingleInstanceChannel::answerTimeoutMs + 30000))
+        << places.join(' ').toStdString();
+    places.removeDuplicates();
+    EXPECT_EQ(places.size(), 3) << "notices on one spot";
 }
 
 // Something of the user's probes the socket: it connects and closes without a word. That is no start: the client
@@ -1318,14 +1404,14 @@ void grantQuitInTheLoop(test::AppTestEnvironment& app) {
 }
 
 // Once the quit is granted, the client going away hears no later start: a start in its teardown is not taken by an
-// application that is going away, and does not run beside it either. It waits for the client to end, then becomes
-// the running client itself and follows its URL.
+// application that is going away, and does not run beside it either. It waits for the client to end, however slow
+// the teardown (past the time it waits for an answer), then becomes the running client itself and follows its URL.
 TEST_F(RunningClientTest, AStartAfterTheQuitWasGrantedWaitsForTheClientToEndAndThenRunsItself) {
     grantQuitInTheLoop(app);
     app.calls->calls.clear();
 
     auto later = handOffAside(socketIn(runtime), {"skyloom://launch/while-quitting"});
-    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    QTest::qWait(SingleInstanceChannel::answerTimeoutMs + SingleInstanceChannel::holdBeatMs);
     EXPECT_FALSE(isReady(later)) << "the start did not wait for the client to end";
     fRunning.reset();
     EXPECT_EQ(answered(later), Start::runsHere);
@@ -1421,12 +1507,7 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
     test::TemporaryFolder runtime;
     SingleInstanceChannel channel(socketIn(runtime), nullptr, 300);
     ASSERT_TRUE(channel.listen());
-    std::vector<std::unique_ptr<QLocalSocket>> holders;
-    for (int index = 0; index < SingleInstanceChannel::maximumConnections + 4; ++index) {
-        holders.push_back(std::make_unique<QLocalSocket>());
-        holders.back()->connectToServer(socketIn(runtime));
-        ASSERT_TRUE(holders.back()->waitForConnected(5000));
-    }
+    const auto holders = silentConnections(socketIn(runtime), SingleInstanceChannel::maximumConnections + 4);
     const auto connected = [&] {
         return std::count_if(holders.begin(), holders.end(),
                              [](const auto& holder) { return holder->state() == QLocalSocket::ConnectedState; });
@@ -1443,6 +1524,68 @@ TEST(SingleInstanceChannelTest, HoldsAFewConnectionsAtOnceEachOnlyWhileItSends) 
     ASSERT_EQ(answered(handed), Start::handedOver);
     EXPECT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
     EXPECT_TRUE(received.empty() || received.front() == std::vector<std::string>{"skyloom://launch/after"});
+}
+
+// Programs of the user that connect and send nothing take no place from a start that sends: it is heard at once,
+// well within the time it waits for its answer, however many of them hold their connections open.
+TEST(SingleInstanceChannelTest, ConnectionsThatSendNothingMakeRoomForAStartThatSends) {
+    test::TemporaryFolder runtime;
+    SingleInstanceChannel channel(socketIn(runtime));
+    ASSERT_TRUE(channel.listen());
+    std::vector<std::vector<std::string>> received;
+    channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
+    const auto silent = silentConnections(socketIn(runtime), SingleInstanceChannel::maximumConnections);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return channel.connectionCount() == SingleInstanceChannel::maximumConnections; }));
+
+    QElapsedTimer took;
+    took.start();
+    auto start = handOffAside(socketIn(runtime), {"skyloom://launch/past-the-silent"});
+    EXPECT_EQ(answered(start), Start::handedOver);
+    EXPECT_LT(took.elapsed(), SingleInstanceChannel::answerTimeoutMs);
+    ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/past-the-silent"}}));
+}
+
+// Following a message may keep the client's loop busy for seconds (the web engine's set-up): every start whose
+// message has arrived by then has its answer before the first message is followed, so that none waits on the follow
+// of another, and each message is still followed once.
+TEST(SingleInstanceChannelTest, AnswersEveryStartThatHasArrivedBeforeFollowingAny) {
+    test::TemporaryFolder runtime;
+    SingleInstanceChannel channel(socketIn(runtime));
+    ASSERT_TRUE(channel.listen());
+    // Sent while the channel's loop does not turn, as it does not while the client sets up.
+    std::vector<std::unique_ptr<QLocalSocket>> starts;
+    for (const char* url : {"skyloom://launch/1", "skyloom://launch/2", "skyloom://launch/3"}) {
+        starts.push_back(std::make_unique<QLocalSocket>());
+        starts.back()->connectToServer(socketIn(runtime));
+        ASSERT_TRUE(starts.back()->waitForConnected(5000));
+        starts.back()->write(QByteArray(url) + "\n\n");
+        ASSERT_TRUE(starts.back()->waitForBytesWritten(5000));
+    }
+    std::vector<QByteArray> answers(starts.size());
+    const auto hear = [&] {
+        for (std::size_t index = 0; index < starts.size(); ++index) {
+            starts[index]->waitForReadyRead(0);
+            answers[index] += starts[index]->readAll();
+        }
+    };
+    std::vector<std::vector<std::string>> received;
+    std::optional<std::vector<QByteArray>> answersAtFirstFollow;
+    channel.setReceiver([&](const std::vector<std::string>& urls) {
+        if (!answersAtFirstFollow) {
+            hear();
+            answersAtFirstFollow = answers;
+        }
+        received.push_back(urls);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == starts.size(); }));
+    EXPECT_EQ(answersAtFirstFollow, (std::vector<QByteArray>{"+", "+", "+"}));
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    // Starts at once come in no order of their own.
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{
+                            {"skyloom://launch/1"}, {"skyloom://launch/2"}, {"skyloom://launch/3"}}));
 }
 
 // Any program of the user can write to the socket: lines of another scheme reach neither the client manager nor
@@ -1503,6 +1646,7 @@ TEST(SingleInstanceChannelTest, TakesWholeMessagesAtOnceAndFollowsThemOnceTheRec
     EXPECT_EQ(server.pendingCount(), 4);
     server.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
     const auto largest = line(SingleInstanceChannel::maximumMessageSize).trimmed().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 4; }));
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://one"}, {}, {}, {largest}}));
 }
 
@@ -1526,8 +1670,8 @@ TEST(SingleInstanceChannelTest, AnEarlierVersionsClientIsHandedTheUrlsInItsOwnFo
 }
 
 // A running client that does not answer (stopped, or its event loop hung) is alive: its lock says so. A start tells
-// its user so after the client's answer time and never runs as a second client; the message it had sent is followed
-// once, when the client answers again.
+// its user so after the client's answer time and never runs as a second client. It told its user that the link was
+// not opened, so the client that answers again does not follow it; a link opened again is followed, once.
 TEST(SingleInstanceChannelTest, AStartToAClientThatDoesNotAnswerEndsWithoutRunningASecondClient) {
     test::TemporaryFolder runtime;
     SingleInstanceChannel hung(socketIn(runtime));
@@ -1545,9 +1689,11 @@ TEST(SingleInstanceChannelTest, AStartToAClientThatDoesNotAnswerEndsWithoutRunni
     EXPECT_GE(waited.elapsed(), SingleInstanceChannel::answerTimeoutMs);
     EXPECT_FALSE(SingleInstanceChannel(socketIn(runtime)).listen()) << "a second client could run";
 
+    auto again = handOffAside(socketIn(runtime), {"skyloom://launch/again"});
+    EXPECT_EQ(answered(again), Start::handedOver);
     ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/unanswered"}}));
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://launch/again"}}));
 }
 
 // A socket file whose client ended without closing it is taken over by the next start.
@@ -1560,6 +1706,7 @@ TEST(SingleInstanceChannelTest, TakesOverASocketThatNoClientAnswersAnyMore) {
     channel.setReceiver([&](const std::vector<std::string>& urls) { received.push_back(urls); });
     auto later = handOffAside(socketIn(runtime), {"skyloom://later"});
     EXPECT_EQ(answered(later), Start::handedOver);
+    ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"skyloom://later"}}));
 }
 
