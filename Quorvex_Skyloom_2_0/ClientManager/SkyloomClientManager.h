@@ -259,14 +259,13 @@ private:
     std::shared_ptr<ISkyloomClientWindowManager> _skyloomClientWindowManager;
     bool fWindowsReady = false;
     std::optional<std::string> fPendingLaunchUrl;
-    // The name of the application the current session streams, and the name kept for the starts that bring a
-    // session back (a reconnect the user chose, or a session the user left running, which the catalog finds on the
-    // portal and reconnects): the portal page and the catalog start it again without naming its application. The
-    // kept name belongs to the sign-in that left the session (fReconnectedApplicationOwner) and goes when the
-    // session is ended.
-    std::string fStreamedApplicationName;
-    std::optional<std::string> fReconnectedApplicationName;
-    std::string fReconnectedApplicationOwner;
+    // The name of the application of the sign-in's session on the portal, as the start that launched it named it,
+    // and the sign-in it belongs to. The starts that bring that session back name no application: a reconnect the
+    // user chose, the catalog's reconnect of a session the user left running, and a link followed while the session
+    // streams, whose portal page or catalog hands the running session back. Their streaming windows carry this name.
+    // It goes when the session is ended.
+    std::optional<std::string> fSessionApplicationName;
+    std::string fSessionApplicationOwner;
     // The application's quit, waiting for the sessions being closed, and how many closes are still under way
     // (each close counts from its start until it has finished on the main thread). Main thread only.
     std::function<void()> fQuitAfterClose;

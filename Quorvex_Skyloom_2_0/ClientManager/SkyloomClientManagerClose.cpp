@@ -55,12 +55,6 @@ void SkyloomClientManager::onReconnectAnswered(bool reconnectChosen, std::uint64
         }
         return;
     }
-    const auto owner = sessionOwner();
-    {
-        std::lock_guard lock(fMutex);
-        fReconnectedApplicationName = fStreamedApplicationName;
-        fReconnectedApplicationOwner = owner;
-    }
     // Either page that starts the session again is told it reconnects, and the mark says the dropped session still
     // stands until it stops: a reconnect that fails there stops it once, whichever page it failed on.
     const auto windowManager = skyloomClientWindowManager();
@@ -95,17 +89,9 @@ void SkyloomClientManager::withdrawReconnectOffer() const {
 // rest runs only while no newer session has begun. What the portal call needs
 // is taken now too: read when the task runs, it could be the next sign-in's.
 void SkyloomClientManager::closeSession(bool endSession, bool shouldNavigateHome) {
-    const auto owner = sessionOwner();
-    {
+    if (endSession) {
         std::lock_guard lock(fMutex);
-        if (endSession) {
-            fReconnectedApplicationName.reset();
-        } else if (!fStreamedApplicationName.empty()) {
-            // Left running on the portal, the session is what the catalog reconnects next.
-            fReconnectedApplicationName = fStreamedApplicationName;
-            fReconnectedApplicationOwner = owner;
-        }
-        fStreamedApplicationName.clear();
+        fSessionApplicationName.reset();
     }
     userSettingsCategoryProvider->reset();
     healthCheckManager->stopHealthCheck();

@@ -82,9 +82,10 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
     {
         std::lock_guard lock(fMutex);
         if (!client->applicationName.empty()) {
-            fReconnectedApplicationName.reset();
-        } else if (fReconnectedApplicationName && fReconnectedApplicationOwner == owner) {
-            client->applicationName = *fReconnectedApplicationName;
+            fSessionApplicationName = client->applicationName;
+            fSessionApplicationOwner = owner;
+        } else if (fSessionApplicationName && fSessionApplicationOwner == owner) {
+            client->applicationName = *fSessionApplicationName;
         }
     }
     client->customChannels = {ViewerCustomChannel{K::dataChannelNamespace, K::dataChannelName}};
@@ -104,10 +105,6 @@ void SkyloomClientManager::startStreaming(const std::optional<std::string>& appI
     withdrawReconnectOffer();
     mirelViewerOrchestrator->startStreaming(client, configuration, currentUserContext->isReconnect(), appId,
                                             currentUserContext->sessionContext());
-    {
-        std::lock_guard lock(fMutex);
-        fStreamedApplicationName = client->applicationName;
-    }
 
     performOnMainThread([self = shared_from_this()] { self->armSessionTimers(); });
     currentUserContext->setAppId(std::nullopt);

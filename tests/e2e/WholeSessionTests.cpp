@@ -785,6 +785,32 @@ TEST_F(WholeSession, TheReconnectQuestionOfADroppedSessionClosesWhenALinkStartsA
         << "the question of the dropped session stays over the new one";
 }
 
+// The user started an application from the catalog and, while it streams, follows a link to the portal again. The
+// portal hands back the session that runs, naming no application; the streaming windows of that session are named
+// after its application all the same, the one it opens with and the one an automatic reconnect makes later.
+TEST_F(WholeSession, TheWindowsOfASessionALinkReconnectsWhileItStreamsAreNamedAfterItsApplication) {
+    auto pickFromCatalog = fPortal->catalogRequest();
+    pickFromCatalog.erase("AppId");
+    fPortal->setCatalogRequest(pickFromCatalog);
+    startClientWith(fPortal->portalUrl());
+    const auto catalog = waitForCatalog();
+    ASSERT_NE(catalog, nullptr);
+    catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_EQ(streamingWindow()->windowTitle().toStdString(), "Notepad");
+
+    followLink(fPortal->portalUrl());
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 2; }, kWaitMs));
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(streamingWindow()->windowTitle().toStdString(), "Notepad");
+    EXPECT_EQ(fPortal->instances()->instances().size(), 1u) << "the same session, not a new one";
+
+    ASSERT_TRUE(runOnInstance(0, [](simulator::StreamingInstanceServer& server) { server.dropConnections(); }));
+    ASSERT_TRUE(waitUntil([&] { return sessionsAccepted() == 3; }, kWaitMs)) << "the client connects again";
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(streamingWindow()->windowTitle().toStdString(), "Notepad");
+}
+
 // The user closes the streaming window and is asked whether to leave; meanwhile the service ends the session (a
 // server error, which no reconnect mends). The question closes with its session, and the window closes as any ended
 // session's does: the user is back at the catalog, whose applications start again. Cancel, when the question is

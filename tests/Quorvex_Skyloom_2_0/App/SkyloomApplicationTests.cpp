@@ -495,13 +495,19 @@ protected:
                         "[Service]\nPortalStageHosts=" + host + "\n[Trust]\nExtraCaBundle=" +
                             test::TestCertificates::shared().caCertificate.string() + "\n[Network]\nResolve=" + host +
                             ":" + std::to_string(fPortal.port()) + ":127.0.0.1\n" + fMoreDeployment);
-        test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+        if (fLicenceAccepted) {
+            test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+        }
         const auto flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) +
                            QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
-        const auto launchUrl = "skyloom:" + QByteArray::fromStdString(fPortal.portalUrl()).toBase64();
         auto environment = variables;
         environment.emplace_back("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        start(arguments + QStringList{QString::fromLatin1(launchUrl)}, environment);
+        start(arguments + QStringList{portalLink()}, environment);
+    }
+
+    // The launch link of the portal page.
+    QString portalLink() const {
+        return "skyloom:" + QString::fromLatin1(QByteArray::fromStdString(fPortal.portalUrl()).toBase64());
     }
 
     // Sends SIGTERM and waits up to `waitMs` for the client to end: the milliseconds it took, recorded with the test's
@@ -545,6 +551,8 @@ protected:
     static constexpr const char* kStreaming = "onStreamingStarted";
     // Sections the deployment file ends with.
     std::string fMoreDeployment;
+    // Whether the user accepted the licence on an earlier start; a first start asks for it.
+    bool fLicenceAccepted = true;
     simulator::PortalSimulator fPortal;
     mutable std::mutex fMutex;
     int fAccepted = 0;
@@ -1257,6 +1265,41 @@ TEST_F(LaterStartProcessTest, AProbeThatSendsNothingIsNoStart) {
     EXPECT_EQ(broughtForward(), 1);
     EXPECT_FALSE(logHas("A start that sent nothing"));
     EXPECT_EQ(clientsStarted(), 1);
+}
+
+// A first start from a link: the licence is asked first, and the session starts once it is accepted. While it
+// streams, the user follows a link to the portal page once more, which a later start hands over; that page lets the
+// user pick, and the portal hands back the session that runs without naming its application. The streaming window
+// is named after the application both times.
+TEST_F(LaterStartProcessTest, TheStreamingWindowOfASessionStartedFromALinkIsNamedAfterItsApplication) {
+    const auto titles = [&] {
+        QStringList names;
+        for (const auto& window : clientWindows()) {
+            names << tool("xdotool", {"getwindowname", window}).trimmed();
+        }
+        return names;
+    };
+    const auto namedAfterTheApplication = [&] {
+        const auto names = titles();
+        return names.size() == 1 && names.front().startsWith("Notepad ") && names.front().endsWith(" Skyloom");
+    };
+    fLicenceAccepted = false;
+    startOnPortalPage({"-log", "debug"}, onTheDisplay());
+    QStringList licence;
+    ASSERT_TRUE(test::waitUntil([&] { return (licence = clientWindows("Terms and conditions.*")).size() == 1; }, 60000))
+        << clientLog();
+    tool("xdotool", {"windowactivate", "--sync", licence.front(), "key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000)) << clientLog();
+    EXPECT_TRUE(test::waitUntil(namedAfterTheApplication, 30000)) << titles().join(", ").toStdString();
+
+    auto pickFromCatalog = fPortal.catalogRequest();
+    pickFromCatalog.erase("AppId");
+    fPortal.setCatalogRequest(pickFromCatalog);
+    startLater({portalLink()});
+    expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return accepted() == 2 && logCount(kStreaming) == 2; }, 90000)) << clientLog();
+    EXPECT_EQ(fPortal.instances()->instances().size(), 1u) << "the same session, not a new one";
+    EXPECT_TRUE(test::waitUntil(namedAfterTheApplication, 30000)) << titles().join(", ").toStdString();
 }
 
 // The user quits while a session streams, and the question waits for the user's click; meanwhile a link is opened.

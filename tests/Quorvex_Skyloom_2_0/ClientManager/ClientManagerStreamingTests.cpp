@@ -333,6 +333,24 @@ TEST_F(ClientManagerTest, AReconnectedSessionKeepsItsApplicationsNameUntilTheUse
     }
 }
 
+// A link followed while the session streams goes through the portal page and the catalog, which hand the running
+// session back without naming its application: nothing closed the session in between, and its new streaming window
+// still carries the application's name.
+TEST_F(ClientManagerTest, ALinkThatHandsBackTheStreamingSessionKeepsItsApplicationsName) {
+    signIn();
+    launchSession();
+    fContext->setCatalogs(
+        {CatalogEntity(1, "fleet", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       {std::make_shared<CatalogApplicationEntity>("notepad", "Text Editor", "", "", "", "", false)})});
+    onWorker([&] { fManager->startStreaming("notepad"); });
+    settle();
+
+    onWorker([&] { fManager->startStreaming(std::nullopt); });
+    settle();
+    ASSERT_TRUE(fViewer->startedClient);
+    EXPECT_EQ(fViewer->startedClient->applicationName, "Text Editor");
+}
+
 TEST_F(ClientManagerTest, ClosingEndsTheUserSessionOnlyWhenAskedAndAlwaysStopsTheTimers) {
     routes["DELETE /api/session"] = {200, R"({"redirectURL":"https://portal.skyloom.test/signed-out?token=abc"})"};
     signIn();
