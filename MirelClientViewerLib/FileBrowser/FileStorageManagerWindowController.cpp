@@ -4,6 +4,7 @@
 #include "Interfaces/IViewerManager.h"
 #include "Views/ViewerResources.h"
 #include "Windows/EscapeCloses.h"
+#include "Windows/SideWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,6 +75,9 @@ QMainWindow* FileStorageManagerWindowController::window() {
     if (!fWindow) {
         fWindow = std::make_unique<QMainWindow>();
         fWindow->setObjectName(QStringLiteral("FileStorageManagerWindow"));
+        // Not the streaming window's transient: the upload dialog would block the session's picture with the browser,
+        // and a dialog over the session (printing) the browser with the picture.
+        SideWindow::mark(*fWindow);
         EscapeCloses::install(fWindow.get());
         windowDidLoad();
     }
@@ -250,11 +254,6 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
         browser->resize(static_cast<int>(size.width), static_cast<int>(size.height) +
                                                           browser->findChild<QToolBar*>()->sizeHint().height() +
                                                           browser->statusBar()->sizeHint().height());
-    }
-    if (QWidget* streamingWindow = viewer->getStreamingWindow()) {
-        browser->winId();
-        streamingWindow->winId();
-        browser->windowHandle()->setTransientParent(streamingWindow->windowHandle());
     }
     if (fileStorageManagerViewController) {
         // A listing of the folder already shown changes nothing, so the folder is not told anew.

@@ -5,6 +5,7 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
+#include "Windows/SideWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -239,11 +240,12 @@ QWidget* UpdateAlert::primaryWindowOf(QWidget* widget) {
 }
 
 // The main window or a streaming window, the application's main windows, as opposed to the windows the user opens
-// from them (the settings, the about or options window), which a main window's offer should not cover.
+// from them (the settings, the about or options window, the file browser), which a main window's offer should not
+// cover.
 bool UpdateAlert::isPrimaryWindow(const QWidget* widget) const {
     return qobject_cast<const QMainWindow*>(widget) != nullptr && widget->isWindow() && widget->isVisible() &&
            !widget->isMinimized() && widget->windowHandle() != nullptr &&
-           widget->windowHandle()->transientParent() == nullptr;
+           widget->windowHandle()->transientParent() == nullptr && !skyloom::SideWindow::is(*widget);
 }
 
 // The application's window the user looks at: the one the active window belongs to, else a visible one.

@@ -1,5 +1,6 @@
 #include "Localization/InterfaceLanguage.h"
 
+#include "Localization/FileTypeNameTranslator.h"
 #include "Logging/LogManager.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,23 @@ QTranslator& qtTranslator() {
     return *translator;
 }
 
+// Installed only beside the catalog it reads; both go with the application.
+QTranslator& fileTypeNameTranslator() {
+    static auto* translator = [] {
+        auto* made = new FileTypeNameTranslator(qtTranslator());
+        made->setParent(QCoreApplication::instance());
+        return made;
+    }();
+    return *translator;
+}
+
 } // namespace
 
 void InterfaceLanguage::apply(const std::string& code) {
     const QLocale locale(QString::fromStdString(code));
     QLocale::setDefault(locale);
     auto& translator = qtTranslator();
+    QCoreApplication::removeTranslator(&fileTypeNameTranslator());
     QCoreApplication::removeTranslator(&translator);
     const auto folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator.load(locale, QString::fromLatin1(kQtCatalog), QStringLiteral("_"), folder)) {
@@ -33,6 +45,7 @@ void InterfaceLanguage::apply(const std::string& code) {
         return;
     }
     QCoreApplication::installTranslator(&translator);
+    QCoreApplication::installTranslator(&fileTypeNameTranslator());
 }
 
 } // namespace skyloom

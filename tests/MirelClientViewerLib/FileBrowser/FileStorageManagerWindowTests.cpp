@@ -2,6 +2,8 @@
 
 #include "FileBrowser/FileStorageManagerWindowController.h"
 #include "FileBrowser/FileStorageTableModel.h"
+#include "Notifications/PdfFilePrinter.h"
+#include "Windows/ModalKeyboardRelay.h"
 #include "Windows/WindowControllerFactory.h"
 
 #include <QAction>
@@ -17,8 +19,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -138,6 +143,75 @@ TEST_F(FileStorageManagerWindowTest, TheUploadDialogOpensInTheUsersOwnFolder) {
         EXPECT_GT(header->sectionSize(section), header->fontMetrics().horizontalAdvance(title)) << title.toStdString();
     }
     dialog->close();
+}
+
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+        return false;
+    }
+};
+
+// A dialog blocks only the window it belongs to, and the keyboard of that window goes on to it: the upload dialog
+// blocks the browser, not the streaming window whose session the user goes on with meanwhile; the print dialog over
+// the streaming window does not block the browser.
+TEST_F(FileStorageManagerWindowTest, ADialogBlocksOnlyTheWindowItBelongsTo) {
+    QMainWindow streaming;
+    auto* picture = new QWidget;
+    streaming.setCentralWidget(picture);
+    streaming.resize(400, 300);
+    streaming.show();
+    ON_CALL(*viewer, getStreamingWindow()).WillByDefault(testing::Return(&streaming));
+    start(true, true);
+    ASSERT_TRUE(browser->showWindow(ViewerSize{800, 600}));
+    browser->window()->show();
+    QWidget* listing = controller->tableView()->viewport();
+
+    const struct {
+        const char* name;
+        std::function<QDialog*()> open;
+        QWidget* blocked;
+        QWidget* free;
+    } cases[] = {
+        {"upload",
+         [&]() -> QDialog* {
+             controller->showOpenPanel();
+             return controller->openPanel();
+         },
+         listing, picture},
+        {"print",
+         [&]() -> QDialog* {
+             return PdfFilePrinter::systemPrintDialog()(&streaming, std::make_shared<QPrinter>(), [](bool) {});
+         },
+         picture, listing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QDialog> dialog = c.open();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        PressCounter blockedPresses(*c.blocked);
+        PressCounter freePresses(*c.free);
+        // Through the window, as the window system hands a click over: the toolkit drops it for a blocked window.
+        const auto click = [](QWidget* widget) {
+            QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                              widget->mapTo(widget->window(), QPoint(5, 5)));
+        };
+        click(c.blocked);
+        click(c.free);
+        EXPECT_EQ(blockedPresses.presses, 0);
+        EXPECT_EQ(freePresses.presses, 1);
+        EXPECT_EQ(ModalKeyboardRelay::blockerOf(c.blocked->window()->windowHandle()), dialog->windowHandle());
+        EXPECT_EQ(ModalKeyboardRelay::blockerOf(c.free->window()->windowHandle()), nullptr);
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+    }
+    browser->window()->hide();
 }
 
 TEST_F(FileStorageManagerWindowTest, TheActionsMenuFollowsTheFolderTheSelectionAndThePermissions) {

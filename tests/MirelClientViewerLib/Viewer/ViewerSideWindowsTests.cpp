@@ -154,7 +154,8 @@ TEST_F(ViewerSideWindows, SideWindowsOpenAboveTheStreamingWindowAndCloseInTheirO
         SCOPED_TRACE(window->windowTitle().toStdString());
         EXPECT_TRUE(window->isVisible());
         ASSERT_NE(window->windowHandle(), nullptr);
-        EXPECT_EQ(window->windowHandle()->transientParent(), streaming);
+        // The file browser stands on its own, so that the dialogs over it and over the session block only their own.
+        EXPECT_EQ(window->windowHandle()->transientParent(), window == files ? nullptr : streaming);
     }
     EXPECT_TRUE(alertShown());
     EXPECT_EQ(alert->getWindow()->windowHandle()->transientParent(), mainWindow()->window()->windowHandle());

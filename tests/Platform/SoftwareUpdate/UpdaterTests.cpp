@@ -3,6 +3,7 @@
 #include "StandardUpdaterController.h"
 #include "UpdateAlert.h"
 #include "Windows/AddressNotice.h"
+#include "Windows/SideWindow.h"
 #include "UpdateError.h"
 
 #include "TestSupport/LoopbackHttpsServer.h"
@@ -340,13 +341,17 @@ TEST(UpdateAlertTest, StaysAboveTheStreamingWindowAndWindowsOpenedLaterWithoutTh
     EXPECT_FALSE(alert.isMinimized());
     counter.shows = 0;
 
-    // The settings depend on the streaming window; the about window stands on its own.
+    // The settings depend on the streaming window; the about window and the file browser stand on their own.
     QWidget settings(nullptr, Qt::Dialog);
     settings.winId();
     settings.windowHandle()->setTransientParent(streaming.windowHandle());
     QWidget about(nullptr, Qt::Window);
-    for (QWidget* opened : {&settings, &about}) {
-        SCOPED_TRACE(opened == &settings ? "settings" : "about");
+    QMainWindow files;
+    skyloom::SideWindow::mark(files);
+    const std::pair<QWidget*, const char*> windows[] = {{&settings, "settings"}, {&about, "about"}, {&files, "files"}};
+    for (const auto& window : windows) {
+        QWidget* opened = window.first;
+        SCOPED_TRACE(window.second);
         opened->show();
         opened->activateWindow();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == opened; }));

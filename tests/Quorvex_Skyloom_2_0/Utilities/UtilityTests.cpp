@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QThread>
@@ -111,23 +112,33 @@ TEST(UIUtilityTests, LanguageIsEnglishUntilSet) {
     EXPECT_EQ(utility.getLanguage(), "fr");
 }
 
-// Qt's own dialogs (choosing a file to upload, printing) speak the client's language, not English, and speak
-// English again when it is chosen.
+// Qt's own dialogs (choosing a file to upload, printing) speak the client's language, not English, down to the kind
+// of entry the file dialog lists, and speak English again when it is chosen.
 TEST(UIUtilityTests, QtsOwnDialogsFollowTheInterfaceLanguage) {
     test::TemporaryFolder store;
+    std::filesystem::create_directory(store.file("Reports"));
     UIUtility utility(std::make_shared<test::RecordingUrlOpener>(), store.file("UserDefaults.ini"));
     const auto shown = [] {
         return std::vector<QString>{QCoreApplication::translate("QFileDialog", "Look in:"),
                                     QCoreApplication::translate("QPrintDialog", "Print"),
                                     QCoreApplication::translate("QPlatformTheme", "Cancel")};
     };
+    // The Type column of the dialog's listing, for a folder.
+    const auto folderType = [&] {
+        QFileDialog dialog(nullptr, {}, QString::fromStdString(store.path().string()));
+        auto* listing = dialog.findChild<QFileSystemModel*>();
+        const auto folder = listing->index(QString::fromStdString(store.file("Reports").string()));
+        return listing->data(folder.siblingAtColumn(2)).toString();
+    };
     ASSERT_TRUE(utility.setLanguage("fr"));
     EXPECT_EQ(shown(), (std::vector<QString>{"Voir dans :", "Imprimer", "Annuler"}));
     QFileDialog dialog;
     EXPECT_EQ(dialog.findChild<QLabel*>("lookInLabel")->text(), "Voir dans :");
+    EXPECT_EQ(folderType(), "Dossier");
 
     ASSERT_TRUE(utility.setLanguage("en"));
     EXPECT_EQ(shown(), (std::vector<QString>{"Look in:", "Print", "Cancel"}));
+    EXPECT_EQ(folderType(), "Folder");
 }
 
 TEST(SkyloomTimerTests, OneShotTimerFiresOnceAndStillReportsItsTimer) {
