@@ -23,21 +23,32 @@ void WindowModalQuestion::open(QWidget* over, Answer answer) {
     fBox->open();
 }
 
+// The desktop reads whom a window stands over when the window is shown: a box already up is shown anew when that
+// changes.
 void WindowModalQuestion::attachTo(QWidget* over) {
-    if (!over) {
+    fBox->winId();
+    QWindow* parent = nullptr;
+    if (over) {
+        over->window()->winId();
+        parent = over->window()->windowHandle();
+    }
+    if (fBox->windowHandle()->transientParent() == parent) {
         return;
     }
-    fBox->winId();
-    over->window()->winId();
-    fBox->windowHandle()->setTransientParent(over->window()->windowHandle());
+    fBox->windowHandle()->setTransientParent(parent);
+    if (fBox->isVisible()) {
+        fBox->hide();
+        fBox->show();
+    }
 }
 
 WindowModalQuestion::Answer WindowModalQuestion::withdraw() {
-    auto answer = std::exchange(fAnswer, nullptr);
-    if (answer) {
+    if (auto answer = std::exchange(fAnswer, nullptr)) {
         fBox->done(QDialog::Rejected);
+        return answer;
     }
-    return answer;
+    const auto queued = fQueued.lock();
+    return queued ? std::exchange(*queued, nullptr) : nullptr;
 }
 
 // The button is only compared, never used, when the answer runs: the box keeps it, and the box goes with the asker.
@@ -46,10 +57,14 @@ void WindowModalQuestion::onFinished() {
     if (!answer) {
         return;
     }
+    auto queued = std::make_shared<Answer>(std::move(answer));
+    fQueued = queued;
     QMetaObject::invokeMethod(
         fBox.get(),
-        [answer = std::move(answer), chosen = fBox->clickedButton()] {
-            answer({chosen, false});
+        [queued = std::move(queued), chosen = fBox->clickedButton()] {
+            if (auto answer = std::exchange(*queued, nullptr)) {
+                answer({chosen, false});
+            }
         },
         Qt::QueuedConnection);
 }

@@ -13,7 +13,8 @@ namespace skyloom {
 // Its answer runs on the next turn of the loop after the question ends, outside the button's event, which the
 // answer's acting may end (closing the window the question belongs to, or the session's windows). An asker whose
 // subject ended withdraws the question: it closes without running the answer, which the asker is handed to run with
-// its own meaning, or not at all.
+// its own meaning, or not at all. An answer already chosen but not run yet is withdrawn alike: the subject may have
+// ended between the user's click and the turn the answer was to run on.
 // Main thread only.
 class WindowModalQuestion {
 public:
@@ -37,9 +38,10 @@ public:
 
     // Opens the box window-modal over `over`'s window (none: over no window) and keeps the answer until it ends.
     void open(QWidget* over, Answer answer);
-    // The desktop keeps the box above `over`'s window and gives it a dialog's frame.
+    // The desktop keeps the box above `over`'s window and gives it a dialog's frame; none: it stands over no window.
     void attachTo(QWidget* over);
-    // Closes the open question without running its answer, which is returned; empty when no question was open.
+    // Closes the open question, or stops the answer that waits for its turn, without running the answer, which is
+    // returned; empty when no answer was left to run.
     Answer withdraw();
 
 private:
@@ -48,6 +50,8 @@ private:
     std::unique_ptr<QMessageBox> fBox;
     // The open question's answer, taken when the question ends.
     Answer fAnswer;
+    // The answer of the question that ended, until it runs on its turn; emptied when withdrawn first.
+    std::weak_ptr<Answer> fQueued;
 };
 
 } // namespace skyloom

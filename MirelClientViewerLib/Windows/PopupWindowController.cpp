@@ -125,9 +125,10 @@ QMessageBox& PopupWindowController::freshQuestion(const std::string& message) {
     if (!fQuestion) {
         fQuestion = std::make_unique<WindowModalQuestion>(kPopupAlertMinimumWidth);
     }
-    if (auto refused = fQuestion->withdraw()) {
+    // An answer the user gave already stands, and runs on its own turn; only a question still open is refused.
+    if (fQuestion->isOpen()) {
         LOG_INFO(logger, "A question was asked while another was open: the earlier one is refused");
-        refused({});
+        fQuestion->withdraw()({});
     }
     auto& question = fQuestion->box();
     // The text and the buttons follow every question, so a later question never shows an earlier one's text.

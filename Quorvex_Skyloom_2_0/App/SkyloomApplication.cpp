@@ -162,14 +162,19 @@ void SkyloomApplication::requestQuit() {
 }
 
 // A print job under way would be lost: the user decides first whether to quit all the same, before the delegate asks
-// about a running session. A quit already under way waits for its closes only, and is not asked about again.
+// about a running session; a quit asked for again meanwhile brings that question forward. A quit already under way
+// waits for its closes only, and is not asked about again.
 void SkyloomApplication::askToQuit(bool printJobsAsked) {
-    if (fTerminating || (!printJobsAsked && fPrintJobsQuestion.isOpen())) {
+    if (fTerminating) {
+        return;
+    }
+    if (!printJobsAsked && fPrintJobsQuestion.isOpen()) {
+        fPrintJobsQuestion.bringForward();
         return;
     }
     if (!printJobsAsked && PrintJobsUnderWay::count() > 0 && !fDelegate->quitHasBegun()) {
         LOG_INFO(LogManager::defaultLogger(), "Asked to quit while a print job is under way: the user decides first");
-        fPrintJobsQuestion.ask(fDelegate->mainWindowInSight(), [this] { askToQuit(true); });
+        fPrintJobsQuestion.ask([this] { return fDelegate->mainWindowInSight(); }, [this] { askToQuit(true); });
         return;
     }
     fDelegate->applicationShouldTerminate([this] { grantQuit(); });

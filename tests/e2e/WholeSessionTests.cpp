@@ -1,10 +1,12 @@
 #include "WholeSessionFixture.h"
 
+#include "App/PrintJobsQuitQuestion.h"
 #include "Controls/TransitionView.h"
 #include "Localization/TranslationErrorMessages.h"
 #include "Localization/TranslationLabels.h"
 #include "Notifications/NotificationActionType.h"
 #include "Notifications/NotificationCardView.h"
+#include "Notifications/PrintJobsUnderWay.h"
 #include "Pages/Catalog/AppItemView.h"
 #include "Pages/Catalog/AppLaunchViewController.h"
 #include "Pages/Catalog/TileCollectionView.h"
@@ -933,6 +935,39 @@ TEST_F(WholeSession, AQuestionAnsweredAfterAReconnectActsOnTheReconnectedSession
         EXPECT_EQ(waitUntil([&] { return portalAnswered("end-session", 200); }, c.ends ? kWaitMs : 500), c.ends);
         catalog->launchApplication(*catalog->catalogs().front().getApplications().front());
     }
+}
+
+// The user quits while a session streams and a print job is under way: the main window is put away while the session
+// streams, so the quit's question stands over no window. The owner then ends the session under the question, and the
+// main window comes back with the catalog, activated: the question, still waiting, stands over it, in front, where
+// the keyboard goes.
+TEST_F(WholeSession, TheQuitsPrintQuestionStaysInFrontWhenTheSessionEndsUnderIt) {
+    constexpr quint32 kDisconnectByOwner = 11;
+    startClientWith(fPortal->portalUrl());
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_FALSE(mainWindowShown());
+    const auto job = PrintJobsUnderWay::begin();
+    int quits = 0;
+    PrintJobsQuitQuestion question;
+    question.ask([this]() -> QWidget* { return mainWindowShown() ? currentPage()->view()->window() : nullptr; },
+                 [&] { ++quits; });
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+
+    ASSERT_TRUE(runOnInstance(
+        0, [](simulator::StreamingInstanceServer& server) { server.disconnectSessions(kDisconnectByOwner); }));
+    ASSERT_NE(waitForCatalog(), nullptr);
+    const auto* mainWindow = currentPage()->view()->window();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return box && box->isVisible() && box->windowHandle()->transientParent() == mainWindow->windowHandle() &&
+                   QApplication::activeWindow() == box;
+        },
+        kWaitMs))
+        << "the question stands over " << (box && box->windowHandle()->transientParent() ? "a window" : "no window")
+        << "; the active window is " << (QApplication::activeWindow() == mainWindow ? "the main window" : "another");
+    EXPECT_TRUE(question.isOpen());
+    EXPECT_EQ(quits, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -51,22 +52,56 @@ TEST(WindowModalQuestionTest, TheAnswerRunsOnceOnTheNextTurnWithTheButtonChosen)
     }
 }
 
-// A question withdrawn by its asker closes without running its answer, which the asker gets to run with its own
-// meaning; withdrawing when none is open hands back nothing.
-TEST(WindowModalQuestionTest, AWithdrawnQuestionClosesAndHandsItsAnswerBackUnrun) {
+// Runs the loop until everything queued so far has run.
+void runQueued() {
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+}
+
+// A question withdrawn by its asker runs no answer, whether it still waited for the user or the user's click was
+// waiting for its turn to run: the asker gets the answer to run with its own meaning (its subject ended between the
+// click and that turn). Withdrawing when no answer is left hands back nothing.
+TEST(WindowModalQuestionTest, AWithdrawnQuestionHandsItsAnswerBackUnrunWhetherItWaitedOrWasJustAnswered) {
+    WindowModalQuestion question(450);
+    auto* ok = question.box().addButton("OK", QMessageBox::AcceptRole);
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "clicked, the answer waiting for its turn" : "waiting for the user");
+        int ran = 0;
+        question.open(nullptr, [&](const Ending&) { ++ran; });
+        if (clicked) {
+            ok->click();
+        }
+
+        auto answer = question.withdraw();
+
+        EXPECT_TRUE(answer);
+        EXPECT_FALSE(question.isOpen());
+        EXPECT_FALSE(question.box().isVisible());
+        runQueued();
+        EXPECT_EQ(ran, 0);
+        EXPECT_FALSE(question.withdraw());
+    }
+}
+
+// Asked over no window, the question stands over none, wherever it stood before; moved while it is up, it stays up.
+TEST(WindowModalQuestionTest, AQuestionOverNoWindowStandsOverNoneWhereverItStoodBefore) {
+    QWidget over;
+    over.show();
     WindowModalQuestion question(450);
     question.box().addButton("OK", QMessageBox::AcceptRole);
-    int ran = 0;
-    question.open(nullptr, [&](const Ending&) { ++ran; });
+    question.open(&over, [](const Ending&) {});
+    question.withdraw();
 
-    auto answer = question.withdraw();
-
-    EXPECT_TRUE(answer);
-    EXPECT_FALSE(question.isOpen());
-    EXPECT_FALSE(question.box().isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ran, 0);
-    EXPECT_FALSE(question.withdraw());
+    question.open(nullptr, [](const Ending&) {});
+    EXPECT_EQ(question.box().windowHandle()->transientParent(), nullptr);
+    question.attachTo(&over);
+    EXPECT_EQ(question.box().windowHandle()->transientParent(), over.windowHandle());
+    question.attachTo(nullptr);
+    EXPECT_EQ(question.box().windowHandle()->transientParent(), nullptr);
+    EXPECT_TRUE(question.box().isVisible());
+    EXPECT_TRUE(question.isOpen());
+    question.withdraw();
 }
 
 } // namespace

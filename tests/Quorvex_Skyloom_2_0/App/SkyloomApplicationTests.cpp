@@ -161,6 +161,15 @@ void askToQuit() {
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
 }
 
+void clickQuitAnyway(QMessageBox& question) {
+    const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
+    for (auto* button : question.buttons()) {
+        if (button->text() == label) {
+            button->click();
+        }
+    }
+}
+
 // A quit of the user's while a print job is under way would lose the job: the user is asked first, Return and Escape
 // keep the client, and only "Quit anyway", or the job's end while the question is open, goes on to the client
 // manager, which asks about a running session. A quit asked for again while the question is open opens no second one.
@@ -180,16 +189,7 @@ TEST_F(RunningClientTest, AQuitWhileAPrintJobIsUnderWayAsksTheUserFirst) {
     } answers[] = {
         {"Escape", key(Qt::Key_Escape), false},
         {"Return", key(Qt::Key_Return), false},
-        {"Quit anyway",
-         [](QMessageBox& question) {
-             const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
-             for (auto* button : question.buttons()) {
-                 if (button->text() == label) {
-                     button->click();
-                 }
-             }
-         },
-         true},
+        {"Quit anyway", clickQuitAnyway, true},
         {"the job ends", [&](QMessageBox&) { job.reset(); }, true},
     };
     for (const auto& answer : answers) {
@@ -262,6 +262,49 @@ TEST_F(RunningClientTest, ASignalWhileThePrintJobQuestionIsOpenQuitsAndLogsTheJo
     EXPECT_THAT(fLog.text(), testing::HasSubstr("A print job under way is lost"));
 }
 
+// The user clicks "Quit anyway", and a logout's signal is read on the very turn of the click, before the answer's
+// turn: the signal's quit, which asks nobody, takes the place of the user's, and the user's answer does not run
+// after it on a quit that is no longer there.
+TEST_F(RunningClientTest, ASignalReadBetweenTheQuitAnywayClickAndItsAnswerQuitsOnceWithoutTheAnswer) {
+    const auto job = PrintJobsUnderWay::begin();
+    askToQuit();
+    QPointer<QMessageBox> question = waitForQuestion();
+    ASSERT_NE(question, nullptr);
+    int quits = 0;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).Times(0);
+    EXPECT_CALL(*app.clientManager, quitLeavingSession(testing::_)).WillOnce([&] { ++quits; });
+
+    // The signal waits to be read while the click runs from the loop: the loop reads it on the click's turn, after
+    // the click had queued its answer for the next one.
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    QTimer::singleShot(0, question, [question] { clickQuitAnyway(*question); });
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }));
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(openQuestions().empty());
+}
+
+// The user went to another window of the client while the question waits, and asks to quit again: the question
+// comes forward, where the keyboard goes, instead of the second quit being ignored.
+TEST_F(RunningClientTest, ASecondQuitBringsThePrintJobQuestionForward) {
+    const auto job = PrintJobsUnderWay::begin();
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).Times(0);
+    askToQuit();
+    QPointer<QMessageBox> question = waitForQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == question; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+
+    askToQuit();
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == question; }));
+    EXPECT_EQ(openQuestions().size(), 1U);
+}
+
 // The user quits from the streaming window while a print job is under way, and the session ends while the question
 // is open (the instance ended it, or the portal went away): the question is not the session's, so it stays, and the
 // user's answer still quits.
@@ -281,12 +324,7 @@ TEST_F(RunningClientTest, ThePrintJobQuestionOutlivesTheSessionItWasAskedFrom) {
     QCoreApplication::processEvents();
     ASSERT_FALSE(question.isNull()) << "the question went with the session's window";
     EXPECT_TRUE(question->isVisible());
-    const auto label = QString::fromStdString(TranslationLabels(TranslationLabels::QuitAnyway).localized());
-    for (auto* button : question->buttons()) {
-        if (button->text() == label) {
-            button->click();
-        }
-    }
+    clickQuitAnyway(*question);
     EXPECT_TRUE(test::waitUntil([&] { return quits == 1; }));
 }
 
