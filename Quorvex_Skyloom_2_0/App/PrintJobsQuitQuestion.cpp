@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -50,8 +51,13 @@ void PrintJobsQuitQuestion::ask(std::function<QWidget*()> windowInSight, std::fu
     fWindowInSight = std::move(windowInSight);
     fQuestion.open(fWindowInSight(), [this](const WindowModalQuestion::Ending& ending) { onAnswered(ending); });
     QCoreApplication::instance()->installEventFilter(this);
-    // Jobs end on the pool's threads; once the last one has, there is nothing left to lose.
-    PrintJobsUnderWay::onceNoneLeft([this] { onJobsEnded(); });
+    // Jobs end on the pool's threads; once the last one has, there is nothing left to lose. The news comes on a later
+    // turn of the main loop, when the question may be gone with the client.
+    PrintJobsUnderWay::onceNoneLeft([question = QPointer<PrintJobsQuitQuestion>(this)] {
+        if (question) {
+            question->onJobsEnded();
+        }
+    });
 }
 
 void PrintJobsQuitQuestion::bringForward() {
