@@ -1092,7 +1092,10 @@ TEST_F(DesktopClientProcessTest, TheUpdateOfferStaysAboveTheClientsWindowsAfterF
     EXPECT_TRUE(test::waitUntil(above, 30000)) << state().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return logHas(kStreaming); }, 90000)) << clientLog();
     EXPECT_TRUE(above()) << state().toStdString();
-    EXPECT_EQ(clientWindows("Software Update.*"), offer);
+    // It may be following a window that showed just now, hidden for the moment it takes.
+    EXPECT_TRUE(test::waitUntil([&] { return clientWindows("Software Update.*") == offer; }, 30000))
+        << "the offer is no longer shown";
+    EXPECT_TRUE(above()) << state().toStdString();
 }
 
 // The client on its display, and later starts of the client's executable in the same home and on the same display,
