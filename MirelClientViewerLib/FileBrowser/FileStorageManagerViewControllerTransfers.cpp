@@ -6,6 +6,7 @@
 #include "Threading/MainThread.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/StockDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -213,8 +214,6 @@ void FileStorageManagerViewController::showOpenPanel() {
     }
     auto* dialog = new QFileDialog(window);
     fOpenPanel = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     // The user's own files, not the folder the client happened to be started in.
     const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -233,25 +232,22 @@ void FileStorageManagerViewController::showOpenPanel() {
             header->resizeSection(section, std::max(header->sectionSize(section), wanted));
         }
     }
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
-                     [weakSelf = weak_from_this()](const QStringList& files) {
-                         auto self = weakSelf.lock();
-                         if (!self) {
-                             return;
-                         }
-                         std::vector<std::string> paths;
-                         for (const auto& file : files) {
-                             paths.push_back(file.toStdString());
-                         }
-                         self->uploadFiles(paths);
-                     });
-    dialog->open();
+    // Only a dialog the user accepted uploads: one closed under the user, as the session ended, chose nothing.
+    StockDialog::open(dialog, [weakSelf = weak_from_this(), panel = QPointer<QFileDialog>(dialog)](int result) {
+        auto self = weakSelf.lock();
+        if (!self || !panel || result != QDialog::Accepted) {
+            return;
+        }
+        std::vector<std::string> paths;
+        for (const auto& file : panel->selectedFiles()) {
+            paths.push_back(file.toStdString());
+        }
+        self->uploadFiles(paths);
+    });
 }
 
 void FileStorageManagerViewController::closeDialogs() {
-    if (fOpenPanel) {
-        fOpenPanel->reject();
-    }
+    StockDialog::close(fOpenPanel);
     if (fDeleteQuestion) {
         fDeleteQuestion->reject();
     }

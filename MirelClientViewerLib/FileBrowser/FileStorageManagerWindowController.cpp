@@ -42,16 +42,20 @@ constexpr int kToolbarItemTextMargin = 6;
 FileStorageManagerWindowController::FileStorageManagerWindowController() = default;
 
 FileStorageManagerWindowController::~FileStorageManagerWindowController() {
-    if (!fPages) {
+    if (!fWindow) {
         return;
     }
     // The browser's view belongs to its controller, which may outlive this window.
-    for (int i = fPages->count() - 1; i >= 0; --i) {
+    for (int i = fPages ? fPages->count() - 1 : -1; i >= 0; --i) {
         if (auto* page = fPages->widget(i); page != fMessagePage) {
             fPages->removeWidget(page);
             page->setParent(nullptr);
         }
     }
+    // The window leaves on a later turn: the toolkit's dialog over it may be inside a loop of its own, and is let go
+    // first (StockDialog).
+    fWindow->hide();
+    fWindow.release()->deleteLater();
 }
 
 void FileStorageManagerWindowController::configure(std::weak_ptr<IViewerManager> viewer,

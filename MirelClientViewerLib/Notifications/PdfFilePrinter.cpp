@@ -4,6 +4,7 @@
 #include "Notifications/PrintJobsUnderWay.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Windows/StockDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -142,35 +143,21 @@ PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
         const QPointer<QWidget> keyboard = QApplication::focusWidget();
         const QPointer<QWidget> keyboardWindow = keyboard ? keyboard->window() : QApplication::activeWindow();
         auto* dialog = new QPrintDialog(printer.get(), parent);
-        dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-        // Answered once: by the user, or as cancelled when the window it is over goes first and takes it along.
-        auto once = std::make_shared<std::function<void(bool)>>(std::move(answer));
-        const auto reply = [once](bool accepted) {
-            if (auto pending = std::exchange(*once, nullptr)) {
-                pending(accepted);
-            }
-        };
-        // The printer is held until the dialog that reads it is gone.
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [dialog, reply, printer, keyboard, keyboardWindow](int result) {
-                             dialog->deleteLater();
-                             giveKeyboardBack(keyboard, keyboardWindow);
-                             reply(result == QDialog::Accepted);
-                         });
-        QObject::connect(dialog, &QObject::destroyed, [reply] { reply(false); });
-        dialog->open();
+        // The answer holds the printer, which the dialog reads to its end.
+        StockDialog::open(dialog, [answer = std::move(answer), printer, keyboard, keyboardWindow](int result) {
+            giveKeyboardBack(keyboard, keyboardWindow);
+            answer(result == QDialog::Accepted);
+        });
         return QPointer<QDialog>(dialog);
     };
 }
 
 void PdfFilePrinter::closeDialog() {
-    if (fOpenDialog) {
-        fOpenDialog->reject();
-    }
+    StockDialog::close(fOpenDialog);
 }
 
 void PdfFilePrinter::print(const QString& path, QWidget* parent, StillWanted stillWanted, Done done) {
-    if (fOpenDialog) {
+    if (fOpenDialog && fOpenDialog->isVisible()) {
         done(Result::withdrawn);
         return;
     }

@@ -7,6 +7,7 @@
 #include "Windows/WindowControllerFactory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -536,6 +538,77 @@ TEST_F(FileStorageManagerWindowTest, RendersAPopulatedListing) {
         browser->alert()->grab().save(QString(png).replace(".png", "-alert.png"));
     }
     main->hide();
+}
+
+// The upload dialog runs a loop of its own for each of its questions ("File not found", a delete's "Are you sure"). A
+// session that ends meanwhile closes the browser and lets go of it: the question closes as its escape button answers
+// it ("No": the user's file stays), the toolkit's code goes on into a dialog and a window that still stand, and both go
+// once it has; nothing is uploaded.
+TEST_F(FileStorageManagerWindowTest, ASessionThatEndsUnderTheUploadDialogsQuestionTakesNothingFromUnderIt) {
+    writeFile(local.file("mine.txt"), "mine");
+    const struct {
+        const char* what;
+        std::function<void(QFileDialog&)> ask;
+    } table[] = {
+        {"File not found",
+         [](QFileDialog& dialog) {
+             auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+             ASSERT_NE(name, nullptr);
+             name->setText("there-is-no-such-file.txt");
+             QTest::keyClick(name, Qt::Key_Return);
+         }},
+        {"delete the user's file",
+         [](QFileDialog& dialog) {
+             // The dialog lists the folder on a thread of its own.
+             auto* listing = dialog.findChild<QAbstractItemView*>("listView");
+             ASSERT_NE(listing, nullptr);
+             ASSERT_TRUE(waitUntil([&] {
+                 dialog.selectFile("mine.txt");
+                 return listing->selectionModel()->hasSelection();
+             }));
+             auto* remove = dialog.findChild<QAction*>("qt_delete_action");
+             ASSERT_NE(remove, nullptr);
+             // As its context menu does for a file the user may write.
+             remove->setEnabled(true);
+             remove->trigger();
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        auto window = std::make_shared<Window>();
+        window->configure(viewer, controller);
+        ON_CALL(*viewer, getFilePermissions()).WillByDefault(testing::Return(std::pair(true, true)));
+        window->onStart(false);
+        ASSERT_TRUE(window->showWindow(ViewerSize{800, 600}));
+        window->window()->show();
+        controller->showOpenPanel();
+        QPointer<QFileDialog> dialog = controller->openPanel();
+        ASSERT_TRUE(dialog);
+        dialog->setDirectory(QString::fromStdString(local.path().string()));
+        QPointer<QMainWindow> shown = window->window();
+        bool ended = false;
+        const QObject timers;
+        std::function<void()> endOnceAsked = [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (question == nullptr) {
+                QTimer::singleShot(10, &timers, endOnceAsked);
+                return;
+            }
+            window->close();
+            window.reset();
+            ended = true;
+        };
+        QTimer::singleShot(0, &timers, endOnceAsked);
+        row.ask(*dialog);
+
+        ASSERT_TRUE(ended) << "the question was not asked";
+        EXPECT_TRUE(dialog) << "the dialog went while its question's loop ran";
+        EXPECT_TRUE(shown) << "the window went while the question's loop ran";
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull() && shown.isNull(); }));
+        EXPECT_TRUE(std::filesystem::exists(local.file("mine.txt")));
+    }
+    QTest::qWait(150);
+    EXPECT_TRUE(fileJobs.empty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -420,6 +421,47 @@ TEST(PrintJobTests, ThePrintDialogOpensOverTheWindowWithoutWaitingForItsAnswer) 
     printer.closeDialog();
     EXPECT_EQ(result, Result::cancelled);
     EXPECT_TRUE(test::waitUntil([&] { return window.findChild<QPrintDialog*>() == nullptr; }));
+}
+
+// The print dialog runs its Printer Properties window in a loop of its own, and reads the dialog and its printer when
+// that loop returns. A session that ends meanwhile closes the dialog, lets go of the printer that opened it and of the
+// streaming window under it: the Properties window closes, the toolkit goes on into what still stands, and only then
+// do the dialog and the window go, the job answered as cancelled, which keeps it to print later.
+TEST(PrintJobTests, ASessionThatEndsUnderThePrinterPropertiesTakesNothingFromUnderIt) {
+    test::TemporaryFolder folder;
+    writePdf(folder.file("job.pdf"), 1);
+    QPointer<QWidget> streaming = new QWidget;
+    streaming->show();
+    auto printer = std::make_unique<PdfFilePrinter>();
+    std::optional<Result> result;
+    printer->print(QString::fromStdString(folder.file("job.pdf").string()), streaming, {},
+                   [&](Result outcome) { result = outcome; });
+    QPointer<QPrintDialog> dialog = streaming->findChild<QPrintDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* properties = dialog->findChild<QPushButton*>("properties");
+    ASSERT_TRUE(properties && properties->isEnabled());
+    bool ended = false;
+    const QObject timers;
+    std::function<void()> endOnceOpen = [&] {
+        auto* open = QApplication::activeModalWidget();
+        if (open == nullptr || open == dialog) {
+            QTimer::singleShot(10, &timers, endOnceOpen);
+            return;
+        }
+        printer->closeDialog();
+        printer.reset();
+        streaming->hide();
+        streaming->deleteLater();
+        ended = true;
+    };
+    QTimer::singleShot(0, &timers, endOnceOpen);
+    properties->click();
+
+    ASSERT_TRUE(ended) << "the Printer Properties window did not open";
+    EXPECT_TRUE(dialog) << "the dialog went while the Properties window's loop ran";
+    EXPECT_TRUE(streaming) << "the window went while the Properties window's loop ran";
+    EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull() && streaming.isNull(); }));
+    EXPECT_EQ(result, Result::cancelled);
 }
 
 // A quit loses a job while it is fetched and while its pages are rendered and sent, so it counts as under way then;
