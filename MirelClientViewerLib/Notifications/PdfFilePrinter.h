@@ -24,7 +24,8 @@ namespace skyloom {
 //
 // The dialog opens window-modal over the caller's window and answers later; by then the job may have gone (the session
 // ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time. When
-// it closes, the keyboard goes back where it was when the dialog opened, while that window is still shown.
+// it closes, the keyboard goes back where it was when the dialog opened, while that window is still shown. The dialog
+// runs loops of its own (its Printer Properties window, its questions), so it is opened and let go by StockDialog.
 //
 // Threads: print is called on the main thread, which opens the dialog; the pages are rendered and sent to the
 // printer, which may take its time, on a thread of the waiting pool, never of Qt's global pool, whose threads the
