@@ -35,7 +35,7 @@ std::optional<int> depthInside(const QWidget& window, const QDialog& dialog) {
 
 StockDialog::StockDialog(QDialog* dialog, Answer answer)
     : QObject(QCoreApplication::instance()), fDialog(dialog), fAnswer(std::move(answer)),
-      fOpenLevel(QThread::currentThread()->loopLevel()) {
+      fLoopsAbove(QThread::currentThread()->loopLevel()) {
     fNextLook.setSingleShot(true);
     connect(&fNextLook, &QTimer::timeout, this, &StockDialog::settle);
     connect(dialog, &QDialog::finished, this, &StockDialog::onFinished);
@@ -53,16 +53,14 @@ StockDialog::StockDialog(QDialog* dialog, Answer answer)
         leave();
     });
     for (QWidget* up = dialog->parentWidget(); up != nullptr; up = up->parentWidget()) {
-        up->installEventFilter(this);
         fWatched.emplace_back(up);
     }
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 StockDialog::~StockDialog() {
-    for (const auto& window : fWatched) {
-        if (window) {
-            window->removeEventFilter(this);
-        }
+    if (auto* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
     }
 }
 
@@ -98,17 +96,27 @@ StockDialog* StockDialog::of(const QDialog* dialog) {
 }
 
 bool StockDialog::loopRuns() const {
-    return QThread::currentThread()->loopLevel() > fOpenLevel;
+    return QThread::currentThread()->loopLevel() > fLoopsAbove;
 }
 
-// A window the dialog stands over that its owner lets go: deleted now, the dialog with it, when no loop of the dialog
-// runs; else kept until the dialog has gone.
+// Two events matter. A window inside the dialog that shows is the toolkit's, about to run its loop above the level it
+// shows at, which may lie below the level the dialog opened at (opened from a menu's loop). A window the dialog stands
+// over that its owner lets go goes now, the dialog with it, when no loop of the dialog runs; else it is kept until the
+// dialog has gone.
 bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::DeferredDelete) {
+    if (event->type() == QEvent::Show) {
+        const auto* window = qobject_cast<QWidget*>(watched);
+        if (fDialog && window != nullptr && window->isWindow() && depthInside(*window, *fDialog)) {
+            fLoopsAbove = std::min(fLoopsAbove, QThread::currentThread()->loopLevel());
+        }
         return false;
     }
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (window == nullptr || !loopRuns()) {
+    if (event->type() != QEvent::DeferredDelete ||
+        std::find(fWatched.begin(), fWatched.end(), watched) == fWatched.end()) {
+        return false;
+    }
+    auto* window = static_cast<QWidget*>(watched);
+    if (!loopRuns()) {
         closeUnanswered();
         return false;
     }
@@ -237,11 +245,8 @@ void StockDialog::letGoOf(QWidget* window) {
 
 void StockDialog::leave() {
     fLeft = true;
-    for (const auto& window : std::exchange(fWatched, {})) {
-        if (window) {
-            window->removeEventFilter(this);
-        }
-    }
+    fWatched.clear();
+    QCoreApplication::instance()->removeEventFilter(this);
     fNextLook.stop();
     deleteLater();
 }

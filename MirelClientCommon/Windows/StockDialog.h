@@ -31,9 +31,10 @@ namespace skyloom {
 // - The dialog is deleted here, once it has closed and no loop that it runs is left; its answer runs first, once.
 // Once the application's event loop has ended, no loop is left either: whatever is kept still is deleted, unanswered.
 //
-// A dialog's loops are told by the thread's loop level: the dialog opens at the level of the loop that runs the
-// client, and a level above it means one of its loops has not returned. The client runs no loop of its own inside
-// another, so such a loop is always the toolkit's.
+// A dialog's loops are told by the thread's loop level: a level above the one its windows show at (the box, the
+// Properties window, the menu show before their loop runs) means one of its loops has not returned. The client runs
+// no loop of its own inside another, so such a loop is the toolkit's: a dialog chosen from a menu of a tool button
+// opens inside that menu's loop, which has returned by the time the dialog's own windows show.
 //
 // Main thread only.
 class StockDialog : public QObject {
@@ -83,7 +84,9 @@ private:
 
     QPointer<QDialog> fDialog;
     Answer fAnswer;
-    const int fOpenLevel;
+    // The loop level that the dialog's own loops run above: the level it opened at, or the lower one that a window
+    // of its own showed at.
+    int fLoopsAbove;
     bool fClosing = false;
     bool fAnswered = false;
     // The result of a dialog that finished while one of its loops had not returned: it is answered once they have.

@@ -71,6 +71,20 @@ bool openOver(Opened& opened, AfterTheLoop& after) {
     return test::waitUntil([&] { return opened.dialog->isVisible(); });
 }
 
+// As a tool button's menu opens it: inside the menu's own loop, which has returned by the time the user answers.
+bool openFromAMenu(Opened& opened, AfterTheLoop& after) {
+    QMenu menu;
+    QAction* upload = menu.addAction("Upload");
+    bool shown = false;
+    QObject::connect(upload, &QAction::triggered, [&] { shown = openOver(opened, after); });
+    QTimer::singleShot(0, &menu, [&] {
+        upload->trigger();
+        menu.close();
+    });
+    menu.exec(QPoint(0, 0));
+    return shown;
+}
+
 // Runs `whileInside` once the dialog's own loop is under way, then the loop itself, as a click on the dialog does.
 void runLoopInside(Opened& opened, bool menu, std::function<void()> whileInside) {
     QTimer::singleShot(0, [&opened, menu, whileInside] {
@@ -93,17 +107,19 @@ TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected
         bool menu;
         bool closeDialog;
         bool letWindowGo;
+        bool openedFromAMenu = false;
     } table[] = {
         {"the session ends: the dialog is closed", false, true, false},
         {"the window under it is let go", false, false, true},
         {"both, as a session's end does", false, true, true},
         {"a menu of the dialog's is open", true, true, true},
+        {"the dialog was opened from a menu's loop", false, false, true, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         AfterTheLoop after;
         Opened opened;
-        ASSERT_TRUE(openOver(opened, after));
+        ASSERT_TRUE(row.openedFromAMenu ? openFromAMenu(opened, after) : openOver(opened, after));
         runLoopInside(opened, row.menu, [&] {
             if (row.letWindowGo) {
                 opened.window->hide();
