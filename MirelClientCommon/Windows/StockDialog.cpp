@@ -203,9 +203,9 @@ void StockDialog::answerOnce(int result) {
 }
 
 // Runs on a turn of the loop, never inside an event of the dialog's: deleting it here takes nothing from under the
-// toolkit's code.
+// toolkit's code. A dialog that its window took along has nothing left to wait for.
 void StockDialog::settle() {
-    if (loopRuns()) {
+    if (fDialog && loopRuns()) {
         if (fClosing) {
             closeWindowsOver();
         }
