@@ -5,6 +5,7 @@
 #include "Viewer/ViewerLayoutWaits.h"
 #include "Windows/EndUserAgreementWindowController.h"
 #include "Quorvex_Skyloom_2_0/App/AppTestEnvironment.h"
+#include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
 #include "Platform/SoftwareUpdate/FeedFixtures.h"
@@ -49,9 +50,6 @@ namespace {
 
 using testing::ElementsAre;
 
-// What a quit a signal asked for may take at most, start-up of nothing included: the client manager's own deadline
-// for the closes under way and the application's teardown, on a slow, loaded machine.
-constexpr qint64 kSignalQuitBoundMs = 15000;
 // The reason of a disconnect the client's user asked for.
 constexpr quint32 kDisconnectByUser = 12;
 
@@ -376,73 +374,6 @@ TEST(TerminationSignalWatcherTest, HeldUntilTheExitAFirstSignalInTheTeardownDoes
     EXPECT_EXIT(tearDownThenSignal(2), testing::KilledBySignal(SIGTERM), "");
 }
 
-// The client's own executable, started in a home of its own where no licence was accepted yet.
-class ClientProcessTest : public testing::Test {
-protected:
-    void start(const QStringList& arguments, const std::vector<std::pair<QString, QString>>& variables = {}) {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const auto folder = fHome.path() / variable;
-            std::filesystem::create_directories(folder);
-            environment.insert(variable, QString::fromStdString(folder.string()));
-        }
-        // A runtime folder others may read is not taken as one: the client would fall back to a shared one, where
-        // a client of another test running at the same time takes this start over.
-        std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto& [name, value] : variables) {
-            environment.insert(name, value);
-        }
-        fClient.setProcessEnvironment(environment);
-        fClient.start(SKYLOOM_EXECUTABLE, arguments);
-    }
-
-    // The client's configuration folder, made.
-    std::filesystem::path configFolder() const {
-        const auto folder = fHome.path() / "XDG_CONFIG_HOME" / "skyloom";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
-
-    std::string clientLog() const {
-        std::string text;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(fHome.path() / "XDG_DATA_HOME")) {
-            if (entry.path().filename() == std::string(AppDelegate::defaultLabel) + ".log") {
-                text += test::readFile(entry.path());
-            }
-        }
-        return text;
-    }
-
-    bool logHas(const std::string& text) const { return clientLog().find(text) != std::string::npos; }
-
-    // The log's last line.
-    std::string lastLine() const {
-        auto log = clientLog();
-        while (!log.empty() && log.back() == '\n') {
-            log.pop_back();
-        }
-        return log.substr(log.rfind('\n') + 1);
-    }
-
-    void sendOnceLogged(const std::string& line, int signalNumber) {
-        ASSERT_TRUE(test::waitUntil([&] { return logHas(line); }, 60000))
-            << fClient.readAllStandardError().toStdString();
-        ASSERT_EQ(kill(static_cast<pid_t>(fClient.processId()), signalNumber), 0);
-    }
-
-    // SIGTERM once `line` is in the log; the client then ends normally, with status 0.
-    void terminateOnceLogged(const std::string& line) {
-        sendOnceLogged(line, SIGTERM);
-        ASSERT_TRUE(test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(fClient.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(fClient.exitCode(), 0) << fClient.readAllStandardError().toStdString();
-    }
-
-    test::TemporaryFolder fHome;
-    QProcess fClient;
-};
-
 // Ended by SIGTERM with no session running, the client quits as the Quit command does, and its log is written out
 // to the lines of its very end.
 TEST_F(ClientProcessTest, SigtermQuitsTheClientAndItsLogIsWrittenOut) {
@@ -477,127 +408,6 @@ TEST_F(ClientProcessTest, AClientStartedWithSighupIgnoredKeepsItIgnored) {
     EXPECT_EQ(log.find("Asked to quit by signal 1 "), std::string::npos) << log;
     EXPECT_NE(log.find("Asked to quit by signal 15 "), std::string::npos) << log;
 }
-
-// The client's executable streaming a session: the simulated portal on loopback hands it an instance of its own,
-// as the run script's headless session does. What the instances hear is recorded.
-class StreamingClientProcessTest : public ClientProcessTest {
-protected:
-    static constexpr const char* kPortalHost = "portal-alpha.skyloom.test";
-
-    StreamingClientProcessTest() : fPortal(portalOptions()) {
-        fPortal.instances()->setInstanceSetUp([this](simulator::StreamingInstanceServer& server) {
-            QObject::connect(&server, &simulator::StreamingInstanceServer::sessionAccepted, &server, [this] {
-                std::lock_guard lock(fMutex);
-                ++fAccepted;
-            });
-            QObject::connect(&server, &simulator::StreamingInstanceServer::sessionEnded, &server,
-                             [this](quint32 reason) {
-                                 std::lock_guard lock(fMutex);
-                                 fEnded.push_back(reason);
-                             });
-            QObject::connect(&server, &simulator::StreamingInstanceServer::keyEventReceived, &server,
-                             [this](int head, const QString& key, bool pressed) {
-                                 if (pressed) {
-                                     std::lock_guard lock(fMutex);
-                                     fPressed.emplace_back(key, head);
-                                 }
-                             });
-        });
-    }
-
-    static simulator::PortalSimulatorOptions portalOptions() {
-        simulator::PortalSimulatorOptions options;
-        options.certificate = test::TestCertificates::shared().serverCertificate;
-        options.key = test::TestCertificates::shared().serverKey;
-        options.portalHost = kPortalHost;
-        options.startInstances = true;
-        options.launchAppId = "notepad";
-        options.retryIntervalMillis = 300;
-        return options;
-    }
-
-    // Starts the client on the portal page, which launches the application at once, and waits until the instance
-    // accepted the session and the client streams it.
-    void startStreaming(const QStringList& arguments = {},
-                        const std::vector<std::pair<QString, QString>>& variables = {}) {
-        startOnPortalPage(arguments, variables);
-        ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000))
-            << clientLog() << fClient.readAllStandardError().toStdString();
-    }
-
-    // Starts the client on the portal page, which launches the application at once.
-    void startOnPortalPage(const QStringList& arguments = {},
-                           const std::vector<std::pair<QString, QString>>& variables = {}) {
-        const auto host = std::string(kPortalHost);
-        test::writeFile(configFolder() / "deployment.ini",
-                        "[Service]\nPortalStageHosts=" + host + "\n[Trust]\nExtraCaBundle=" +
-                            test::TestCertificates::shared().caCertificate.string() + "\n[Network]\nResolve=" + host +
-                            ":" + std::to_string(fPortal.port()) + ":127.0.0.1\n" + fMoreDeployment);
-        if (fLicenceAccepted) {
-            test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
-        }
-        const auto flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) +
-                           QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
-        auto environment = variables;
-        environment.emplace_back("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        start(arguments + QStringList{portalLink()}, environment);
-    }
-
-    // The launch link of the portal page.
-    QString portalLink() const {
-        return "skyloom:" + QString::fromLatin1(QByteArray::fromStdString(fPortal.portalUrl()).toBase64());
-    }
-
-    // Sends SIGTERM and waits up to `waitMs` for the client to end: the milliseconds it took, recorded with the test's
-    // result, or none while it still runs.
-    std::optional<qint64> terminateAndTime(int waitMs) {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        EXPECT_EQ(kill(static_cast<pid_t>(fClient.processId()), SIGTERM), 0);
-        const bool gone = test::waitUntil([&] { return fClient.state() == QProcess::NotRunning; }, waitMs);
-        const auto took = elapsed.elapsed();
-        RecordProperty("signalToExitMs", static_cast<int>(took));
-        std::cout << "The client " << (gone ? "ended " : "still ran ") << took << " ms after the signal" << std::endl;
-        return gone ? std::optional(took) : std::nullopt;
-    }
-
-    int accepted() const {
-        std::lock_guard lock(fMutex);
-        return fAccepted;
-    }
-    std::vector<quint32> ended() const {
-        std::lock_guard lock(fMutex);
-        return fEnded;
-    }
-    // The heads on which the instance heard the key pressed, in the order it heard them.
-    std::vector<int> headsThatHeard(const QString& key) const {
-        std::lock_guard lock(fMutex);
-        std::vector<int> heads;
-        for (const auto& [pressed, head] : fPressed) {
-            if (pressed == key) {
-                heads.push_back(head);
-            }
-        }
-        return heads;
-    }
-    bool portalEndedASession() const {
-        const auto requests = fPortal.requests();
-        return std::any_of(requests.begin(), requests.end(),
-                           [](const auto& request) { return request.route == "end-session"; });
-    }
-
-    static constexpr const char* kStreaming = "onStreamingStarted";
-    // Sections the deployment file ends with.
-    std::string fMoreDeployment;
-    // Whether the user accepted the licence on an earlier start; a first start asks for it.
-    bool fLicenceAccepted = true;
-    simulator::PortalSimulator fPortal;
-    mutable std::mutex fMutex;
-    int fAccepted = 0;
-    std::vector<quint32> fEnded;
-    // Each key press the instances heard, with the head it came to.
-    std::vector<std::pair<QString, int>> fPressed;
-};
 
 // A logout's SIGTERM while a session streams: nobody is asked, the session is left as Disconnect leaves it (the
 // instance hears the client disconnect, as the user's Disconnect does, and the portal is not asked to end the
@@ -745,90 +555,6 @@ TEST_F(StreamingClientProcessTest, ASignalWhileALaunchWaitsForThePortalAbandonsT
     EXPECT_NE(lastLine().find("Application terminated"), std::string::npos) << lastLine();
     EXPECT_EQ(accepted(), 0);
 }
-
-// The client on a display of its own (Xvfb) with a window manager (openbox), which closes a window the way a user's
-// close button does: the window manager asks the client to close it.
-class DesktopClientProcessTest : public StreamingClientProcessTest {
-protected:
-    void SetUp() override {
-        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp"});
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
-                return fDisplay.endsWith('\n') || fDisplayServer.state() == QProcess::NotRunning;
-            },
-            30000))
-            << "Xvfb did not start";
-        fDisplay = ":" + fDisplay.trimmed();
-        ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        fWindowManager.setProcessEnvironment(environment);
-        // Now and then, with several of these tests starting at once on few cores, openbox comes up without ever
-        // taking the display (it neither says why nor ends); the cause is not known. A new one is started then.
-        QString windowManagerErrors;
-        bool managed = false;
-        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
-            if (fWindowManager.state() != QProcess::NotRunning) {
-                fWindowManager.kill();
-                fWindowManager.waitForFinished();
-            }
-            fWindowManager.start("openbox", {});
-            managed = test::waitUntil(
-                [&] {
-                    return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                },
-                10000);
-            windowManagerErrors += QString::fromLocal8Bit(fWindowManager.readAllStandardError());
-        }
-        ASSERT_TRUE(managed) << "openbox did not start on " << fDisplay.toStdString() << ": "
-                             << windowManagerErrors.toStdString();
-    }
-
-    void TearDown() override {
-        if (fClient.state() != QProcess::NotRunning) {
-            fClient.kill();
-            fClient.waitForFinished();
-        }
-        for (auto* process : {&fWindowManager, &fDisplayServer}) {
-            process->terminate();
-            process->waitForFinished();
-        }
-    }
-
-    // What an X tool prints on the run's display.
-    QString tool(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        process.waitForFinished(30000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput());
-    }
-
-    // The client's visible windows, and those of them with the title.
-    QStringList clientWindows(const QString& title = "") const { return windowsOf(fClient, title); }
-
-    // The visible windows of a process, and those of them whose title matches.
-    QStringList windowsOf(const QProcess& process, const QString& title = "") const {
-        if (process.state() == QProcess::NotRunning) {
-            return {};
-        }
-        return tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(process.processId()),
-                                "--name", title.isEmpty() ? "" : "^" + title + "$"})
-            .split('\n', Qt::SkipEmptyParts);
-    }
-
-    std::vector<std::pair<QString, QString>> onTheDisplay() const {
-        return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
-    }
-
-    QString fScreenSize = "1280x800x24";
-    QProcess fDisplayServer;
-    QProcess fWindowManager;
-    QString fDisplay;
-};
 
 // A termination signal while the user's close of the streaming window asks whether to leave the session: the session
 // is left as Disconnect leaves it and the client ends within its bound. The window's controller must not outlive the
@@ -1097,71 +823,6 @@ TEST_F(DesktopClientProcessTest, TheUpdateOfferStaysAboveTheClientsWindowsAfterF
         << "the offer is no longer shown";
     EXPECT_TRUE(above()) << state().toStdString();
 }
-
-// The client on its display, and later starts of the client's executable in the same home and on the same display,
-// as a browser or the desktop's menu starts them. Which processes showed a window and how often a link was followed
-// are seen from the display and the log that every client of the home writes to.
-class LaterStartProcessTest : public DesktopClientProcessTest {
-protected:
-    static constexpr const char* kLink = "skyloom://launch/later";
-
-    void TearDown() override {
-        if (fLater.state() != QProcess::NotRunning) {
-            fLater.kill();
-            fLater.waitForFinished();
-        }
-        DesktopClientProcessTest::TearDown();
-    }
-
-    // The running client, on the display, past its start-up; the licence is accepted first unless it is to be asked.
-    void startClient(bool licenceAccepted) {
-        if (licenceAccepted) {
-            test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
-        }
-        start({"-log", "debug"}, onTheDisplay());
-        ASSERT_TRUE(
-            test::waitUntil([&] { return logHas("when application starts") && !clientWindows().empty(); }, 60000))
-            << clientLog();
-    }
-
-    void startLater(const QStringList& arguments) {
-        fLater.setProcessEnvironment(fClient.processEnvironment());
-        fLater.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug"} + arguments);
-        ASSERT_TRUE(fLater.waitForStarted());
-    }
-
-    // Whether the later start ended within `ms`, normally, with `status`.
-    void expectLaterEnds(int ms, int status) {
-        ASSERT_TRUE(test::waitUntil([&] { return fLater.state() == QProcess::NotRunning; }, ms))
-            << "the later start still runs";
-        EXPECT_EQ(fLater.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(fLater.exitCode(), status) << fLater.readAllStandardError().toStdString();
-    }
-
-    QStringList laterWindows() const { return windowsOf(fLater); }
-
-    // Counted over the live log and its archives: a client starting rotates the log of the one before.
-    int logCount(const std::string& text) const {
-        std::string log;
-        const auto folder = fHome.path() / "XDG_DATA_HOME" / "skyloom" / "logs" / "client";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                log += test::readFile(entry.path());
-            }
-        }
-        int count = 0;
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) {
-            ++count;
-        }
-        return count;
-    }
-    // Each client that ran, and only a client, logs its language at its start.
-    int clientsStarted() const { return logCount("when application starts"); }
-    int linksFollowed() const { return logCount("Application launched from browser or terminal"); }
-    int broughtForward() const { return logCount("its main window comes forward"); }
-
-    QProcess fLater;
-};
 
 // A fresh user's first start shows the licence window; the user opens a link meanwhile. The running client takes the
 // link at once, so the start ends within the client's answer time without a window of its own, and follows it once,
