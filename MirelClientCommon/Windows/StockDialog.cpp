@@ -45,7 +45,7 @@ StockDialog::StockDialog(QDialog* dialog, Answer answer)
         if (fLeft) {
             return;
         }
-        fAnswered = true;
+        answerOnce(QDialog::Rejected);
         delete fDialog.data();
         for (const auto& window : std::exchange(fKept, {})) {
             delete window.data();

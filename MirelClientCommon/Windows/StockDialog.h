@@ -29,7 +29,8 @@ namespace skyloom {
 // - A window that the dialog stands over and that its owner lets go with deleteLater() meanwhile is kept and deleted
 //   after the dialog; the dialog is closed as by close().
 // - The dialog is deleted here, once it has closed and no loop that it runs is left; its answer runs first, once.
-// Once the application's event loop has ended, no loop is left either: whatever is kept still is deleted, unanswered.
+// Once the application's event loop has ended, no loop is left either: a dialog not answered yet is answered as
+// rejected, and whatever is kept still is deleted.
 //
 // A dialog's loops are told by the thread's loop level: a level above the one its windows show at (the box, the
 // Properties window, the menu show before their loop runs) means one of its loops has not returned. The client runs
@@ -49,8 +50,8 @@ public:
 
     // Opens the dialog window-modal over its parent's window (application-modal without a parent) and takes it over:
     // it is deleted here, never on its close. `answer` runs once with its result, Rejected for a dialog closed by
-    // close() or by its window's going; what `answer` holds is let go only after the dialog was deleted, so that the
-    // dialog may read it to its end.
+    // close(), by its window's going or by the end of the application's loop; what `answer` holds is let go only after
+    // the dialog was deleted, so that the dialog may read it to its end.
     static void open(QDialog* dialog, Answer answer);
     // Closes the dialog unanswered, as said above; nothing for a dialog that was not opened here or has closed.
     static void close(QDialog* dialog);

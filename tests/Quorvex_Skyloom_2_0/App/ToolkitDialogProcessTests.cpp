@@ -376,7 +376,9 @@ protected:
 
     // Back on the main window, or streaming the session of the later start's link, or telling that the connection is
     // lost once the portal is gone (over the session's window), the toolkit's windows gone. The window manager's close
-    // is refused while the toolkit's window is modal: the session then stands, with that window.
+    // is refused while the toolkit's window is modal: the session then stands, with that window. The later start's
+    // session is streamed by the same viewer, whose file browser stays open across it, and with it the upload dialog
+    // the user has open there; the print dialog goes with the ended session's print jobs.
     bool settledAfter(SessionEnd end) const {
         const bool streaming = !clientWindows("Notepad.*").isEmpty();
         switch (end) {
@@ -386,7 +388,8 @@ protected:
             }
             break;
         case SessionEnd::laterStartWithTheLink:
-            return streaming && accepted() == 2 && stockWindowsShown().isEmpty();
+            return streaming && accepted() == 2 &&
+                   windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom"}).isEmpty();
         case SessionEnd::portalGone:
             return !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
         default:
