@@ -1,7 +1,10 @@
 #include "Windows/StockDialog.h"
 
+#include "Threading/ApplicationLoopEnd.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
 #include <QEvent>
 #include <QThread>
 
@@ -19,38 +22,35 @@ QList<StockDialog*> keptDialogs() {
     return application ? application->findChildren<StockDialog*>(Qt::FindDirectChildrenOnly) : QList<StockDialog*>();
 }
 
-// How deep the window lies inside the dialog: the number of its parents up to the dialog, none outside it.
-std::optional<int> depthInside(const QWidget& window, const QDialog& dialog) {
+// How deep the object lies inside the dialog: the number of its parents up to the dialog, 0 for the dialog itself,
+// none outside it.
+std::optional<int> depthInside(const QObject& object, const QDialog& dialog) {
     int depth = 0;
-    for (const QObject* up = window.parent(); up != nullptr; up = up->parent()) {
-        ++depth;
+    for (const QObject* up = &object; up != nullptr; up = up->parent()) {
         if (up == &dialog) {
             return depth;
         }
+        ++depth;
     }
     return std::nullopt;
+}
+
+int loopLevel() {
+    return QThread::currentThread()->loopLevel();
 }
 
 } // namespace
 
 StockDialog::StockDialog(QDialog* dialog, Answer answer)
-    : QObject(QCoreApplication::instance()), fDialog(dialog), fAnswer(std::move(answer)),
-      fLoopsAbove(QThread::currentThread()->loopLevel()) {
+    : QObject(QCoreApplication::instance()), fDialog(dialog), fAnswer(std::move(answer)) {
     fNextLook.setSingleShot(true);
     connect(&fNextLook, &QTimer::timeout, this, &StockDialog::settle);
     connect(dialog, &QDialog::finished, this, &StockDialog::onFinished);
     connect(dialog, &QObject::destroyed, this, &StockDialog::onDialogDestroyed);
-    // Every loop has returned once the application's has ended.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
-        if (fLeft) {
-            return;
-        }
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &StockDialog::closeUnanswered);
+    connect(&ApplicationLoopEnd::instance(), &ApplicationLoopEnd::reached, this, [this] {
         answerOnce(QDialog::Rejected);
-        delete fDialog.data();
-        for (const auto& window : std::exchange(fKept, {})) {
-            delete window.data();
-        }
-        leave();
+        letGo();
     });
     for (QWidget* up = dialog->parentWidget(); up != nullptr; up = up->parentWidget()) {
         fWatched.emplace_back(up);
@@ -79,8 +79,8 @@ void StockDialog::close(QDialog* dialog) {
 
 std::size_t StockDialog::keptCount() {
     const auto kept = keptDialogs();
-    return static_cast<std::size_t>(
-        std::count_if(kept.begin(), kept.end(), [](const StockDialog* dialog) { return !dialog->fLeft; }));
+    return static_cast<std::size_t>(std::count_if(
+        kept.begin(), kept.end(), [](const StockDialog* dialog) { return dialog->fStage != Stage::left; }));
 }
 
 StockDialog* StockDialog::of(const QDialog* dialog) {
@@ -88,97 +88,110 @@ StockDialog* StockDialog::of(const QDialog* dialog) {
         return nullptr;
     }
     for (auto* kept : keptDialogs()) {
-        if (!kept->fLeft && kept->fDialog == dialog) {
+        if (kept->fStage != Stage::left && kept->fDialog == dialog) {
             return kept;
         }
     }
     return nullptr;
 }
 
-bool StockDialog::loopRuns() const {
-    return QThread::currentThread()->loopLevel() > fLoopsAbove;
+bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
+    noteDelivery(watched);
+    if (event->type() == QEvent::DeferredDelete &&
+        std::find(fWatched.begin(), fWatched.end(), watched) != fWatched.end()) {
+        return keepsBack(static_cast<QWidget*>(watched));
+    }
+    return false;
 }
 
-// Two events matter. A window inside the dialog that shows is the toolkit's, about to run its loop above the level it
-// shows at, which may lie below the level the dialog opened at (opened from a menu's loop). A window the dialog stands
-// over that its owner lets go goes now, the dialog with it, when no loop of the dialog runs; else it is kept until the
-// dialog has gone.
-bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show) {
-        const auto* window = qobject_cast<QWidget*>(watched);
-        if (fDialog && window != nullptr && window->isWindow() && depthInside(*window, *fDialog)) {
-            fLoopsAbove = std::min(fLoopsAbove, QThread::currentThread()->loopLevel());
-        }
-        return false;
+// A delivery at a level below the one marked comes from a loop that runs below every loop above it: those have all
+// returned.
+void StockDialog::noteDelivery(const QObject* receiver) {
+    const int level = loopLevel();
+    if (fDeliveredAt && *fDeliveredAt > level) {
+        fDeliveredAt.reset();
     }
-    if (event->type() != QEvent::DeferredDelete ||
-        std::find(fWatched.begin(), fWatched.end(), watched) == fWatched.end()) {
-        return false;
+    if (!fDeliveredAt && fDialog && depthInside(*receiver, *fDialog)) {
+        fDeliveredAt = level;
     }
-    auto* window = static_cast<QWidget*>(watched);
+}
+
+bool StockDialog::loopRuns() const {
+    return fDeliveredAt && loopLevel() > *fDeliveredAt;
+}
+
+// The window goes now, and the dialog with it, when no loop of the dialog runs; else it is kept until the dialog has
+// gone.
+bool StockDialog::keepsBack(QWidget* window) {
+    closeUnanswered();
     if (!loopRuns()) {
-        closeUnanswered();
         return false;
     }
     if (std::find(fKept.begin(), fKept.end(), window) == fKept.end()) {
         fKept.emplace_back(window);
     }
-    closeUnanswered();
     return true;
 }
 
 void StockDialog::onFinished(int result) {
-    fFinished = true;
-    const int given = fClosing ? QDialog::Rejected : result;
-    if (loopRuns()) {
-        fPendingResult = given;
-    } else {
-        answerOnce(given);
+    if (fStage != Stage::open && fStage != Stage::closing) {
+        return;
+    }
+    fResult = fStage == Stage::closing ? QDialog::Rejected : result;
+    fStage = Stage::finished;
+    if (!loopRuns()) {
+        answerOnce(fResult);
     }
     fNextLook.start(0);
 }
 
-// Its window took it along when no loop of it ran; whatever it had kept is let go on the next turn, outside that
-// window's end.
+// Its window took it along while no loop of it ran; what it kept goes on the next turn, outside that window's end.
 void StockDialog::onDialogDestroyed() {
-    if (fLeft) {
+    if (fStage == Stage::left) {
         return;
     }
-    fFinished = true;
     answerOnce(QDialog::Rejected);
     fNextLook.start(0);
 }
 
 void StockDialog::closeUnanswered() {
-    fClosing = true;
+    if (fStage == Stage::left) {
+        return;
+    }
+    if (fStage == Stage::open) {
+        fStage = Stage::closing;
+    }
     if (loopRuns()) {
-        closeWindowsOver();
+        endLoopsInside();
         fNextLook.start(kLoopCheckIntervalMs);
         return;
     }
-    if (fDialog && !fFinished) {
+    if (fStage == Stage::closing && fDialog) {
         fDialog->reject();
     }
 }
 
-// The toolkit's menus first, each closing its loop with nothing chosen, then the deepest windows: each was opened from
-// inside the one it lies in. Each closes as its own close button would, so a question answers by its escape button
-// ("No"); one that will not close is rejected, or hidden.
-void StockDialog::closeWindowsOver() const {
+// A drag first, then the toolkit's menus, each ending its loop with nothing chosen, then the deepest windows: each was
+// opened from inside the one it lies in. Each window closes as its own close button would, so a question answers by
+// its escape button ("No"); one that will not close is rejected, or hidden.
+void StockDialog::endLoopsInside() const {
     if (!fDialog) {
         return;
     }
-    std::vector<std::pair<int, QPointer<QWidget>>> over;
+    if (!fDialog->findChildren<QDrag*>().isEmpty()) {
+        QDrag::cancel();
+    }
+    std::vector<std::pair<int, QPointer<QWidget>>> inside;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == fDialog || !window->isVisible()) {
             continue;
         }
         if (const auto depth = depthInside(*window, *fDialog)) {
-            over.emplace_back(window->windowType() == Qt::Popup ? std::numeric_limits<int>::max() : *depth, window);
+            inside.emplace_back(window->windowType() == Qt::Popup ? std::numeric_limits<int>::max() : *depth, window);
         }
     }
-    std::stable_sort(over.begin(), over.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, window] : over) {
+    std::stable_sort(inside.begin(), inside.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, window] : inside) {
         if (!window || !window->isVisible()) {
             continue;
         }
@@ -195,56 +208,52 @@ void StockDialog::closeWindowsOver() const {
 }
 
 void StockDialog::answerOnce(int result) {
-    fPendingResult.reset();
-    if (std::exchange(fAnswered, true) || !fAnswer) {
+    if (fStage == Stage::answered || fStage == Stage::left) {
         return;
     }
-    fAnswer(result);
+    fStage = Stage::answered;
+    if (fAnswer) {
+        fAnswer(result);
+    }
 }
 
 // Runs on a turn of the loop, never inside an event of the dialog's: deleting it here takes nothing from under the
-// toolkit's code. A dialog that its window took along has nothing left to wait for.
+// toolkit's code.
 void StockDialog::settle() {
+    if (fStage == Stage::left) {
+        return;
+    }
     if (fDialog && loopRuns()) {
-        if (fClosing) {
-            closeWindowsOver();
+        if (fStage == Stage::closing) {
+            endLoopsInside();
         }
         fNextLook.start(kLoopCheckIntervalMs);
         return;
     }
-    if (fClosing && fDialog && !fFinished) {
+    if (fStage == Stage::closing && fDialog) {
         fDialog->reject();
     }
-    if (fPendingResult) {
-        answerOnce(*fPendingResult);
+    if (fStage == Stage::finished) {
+        answerOnce(fResult);
     }
-    if (fDialog && !fFinished) {
+    if (fStage == Stage::answered) {
+        letGo();
+    }
+}
+
+// A kept window goes through its deferred delete again, which another dialog standing over it still keeps while a
+// loop of that one runs. The answer, and what it holds, goes with this object, after the dialog.
+void StockDialog::letGo() {
+    if (fStage == Stage::left) {
         return;
     }
+    fStage = Stage::left;
     delete fDialog.data();
     for (const auto& window : std::exchange(fKept, {})) {
         if (window) {
-            letGoOf(window);
+            window->deleteLater();
         }
     }
-    leave();
-}
-
-void StockDialog::letGoOf(QWidget* window) {
-    for (auto* other : keptDialogs()) {
-        if (other != this && !other->fLeft &&
-            std::find(other->fWatched.begin(), other->fWatched.end(), window) != other->fWatched.end()) {
-            other->fKept.emplace_back(window);
-            other->closeUnanswered();
-            other->fNextLook.start(0);
-            return;
-        }
-    }
-    delete window;
-}
-
-void StockDialog::leave() {
-    fLeft = true;
     fWatched.clear();
     QCoreApplication::instance()->removeEventFilter(this);
     fNextLook.stop();

@@ -18,24 +18,24 @@ namespace skyloom {
 // and closes them.
 //
 // Those dialogs still run event loops of their own inside their events: the print dialog's Printer Properties window
-// and its print-to-file chooser and questions, a file dialog's message boxes, overwrite and delete questions and its
-// context menu. Whatever the loop turns meanwhile (a session that drops or ends, a reconnect, a quit, a signal) may
-// close the dialog or let go of the window it stands over; when the loop returns, the toolkit's code goes on with the
-// dialog, what it reads (its printer, its model) and its window. So nothing of a dialog opened here is destroyed
-// before every loop that runs inside it has returned:
-// - close() closes the windows the toolkit opened over the dialog at once, innermost first, each the way its own close
-//   answers (a question by its escape button, so "No"; a menu with nothing chosen); the dialog itself is closed
-//   unanswered once their loops have returned.
-// - A window that the dialog stands over and that its owner lets go with deleteLater() meanwhile is kept and deleted
+// and its print-to-file chooser and questions, a file dialog's message boxes, overwrite and delete questions, its
+// context menu, and a drag in its lists, which shows no window at all. Whatever the loop turns meanwhile (a session
+// that drops or ends, a reconnect, a quit, a signal) may close the dialog or let go of the window it stands over; when
+// the loop returns, the toolkit's code goes on with the dialog, what it reads (its printer, its model) and its window.
+// So nothing of a dialog opened here is destroyed before every loop that runs inside it has returned:
+// - close() ends those loops at once, innermost first, each the way its own close answers (a question by its escape
+//   button, so "No"; a menu with nothing chosen; a drag cancelled); the dialog itself is closed unanswered once they
+//   have returned.
+// - A window that the dialog stands over and that its owner lets go with deleteLater() meanwhile is kept and let go
 //   after the dialog; the dialog is closed as by close().
 // - The dialog is deleted here, once it has closed and no loop that it runs is left; its answer runs first, once.
-// Once the application's event loop has ended, no loop is left either: a dialog not answered yet is answered as
-// rejected, and whatever is kept still is deleted.
+// The application's quit closes the dialog as close() does. Once the application's loop has returned, no loop is left:
+// a dialog not answered yet is answered as rejected, and the dialog and whatever is kept go.
 //
-// A dialog's loops are told by the thread's loop level: a level above the one its windows show at (the box, the
-// Properties window, the menu show before their loop runs) means one of its loops has not returned. The client runs
-// no loop of its own inside another, so such a loop is the toolkit's: a dialog chosen from a menu of a tool button
-// opens inside that menu's loop, which has returned by the time the dialog's own windows show.
+// A loop of the dialog's runs from inside an event that the toolkit delivers to the dialog or to a widget of it (a
+// click, a key, a mouse move, a timer), and the thread's loop level is above the level that event came at until that
+// loop has returned. So every event is looked at: one delivered into the dialog marks its level, one delivered at a
+// lower level tells that every loop above it has returned.
 //
 // Main thread only.
 class StockDialog : public QObject {
@@ -50,12 +50,12 @@ public:
 
     // Opens the dialog window-modal over its parent's window (application-modal without a parent) and takes it over:
     // it is deleted here, never on its close. `answer` runs once with its result, Rejected for a dialog closed by
-    // close(), by its window's going or by the end of the application's loop; what `answer` holds is let go only after
-    // the dialog was deleted, so that the dialog may read it to its end.
+    // close(), by its window's going or by the quit; what `answer` holds is let go only after the dialog was deleted,
+    // so that the dialog may read it to its end.
     static void open(QDialog* dialog, Answer answer);
-    // Closes the dialog unanswered, as said above; nothing for a dialog that was not opened here or has closed.
+    // Closes the dialog unanswered, as said above; nothing for a dialog that was not opened here or has gone.
     static void close(QDialog* dialog);
-    // Dialogs opened here that are not deleted yet.
+    // Dialogs opened here that are not let go yet.
     static std::size_t keptCount();
 
     ~StockDialog() override;
@@ -64,37 +64,39 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the dialog is on its way out. Each stage waits for the dialog's loops to return before the next.
+    enum class Stage {
+        open,     // shown, its user deciding
+        closing,  // to be closed unanswered
+        finished, // closed with fResult, not answered yet
+        answered, // to be deleted
+        left,     // deleted with what it kept; this object goes on a later turn
+    };
+
     StockDialog(QDialog* dialog, Answer answer);
 
     static StockDialog* of(const QDialog* dialog);
+    void noteDelivery(const QObject* receiver);
     // Whether a loop that the dialog runs has not returned yet.
     bool loopRuns() const;
+    // Holds back the deferred delete of a window the dialog stands over while a loop of the dialog runs.
+    bool keepsBack(QWidget* window);
     void onFinished(int result);
     void onDialogDestroyed();
     void closeUnanswered();
-    // Closes the shown windows the toolkit opened over the dialog, innermost first.
-    void closeWindowsOver() const;
+    // Ends the loops the toolkit runs inside the dialog: its drag, its menus, then its windows, innermost first.
+    void endLoopsInside() const;
     void answerOnce(int result);
-    // Deletes the dialog and the windows kept for it, once it has closed and its loops have returned.
+    // Moves the dialog on to its next stage once its loops have returned, or looks again later.
     void settle();
-    // Deletes a kept window, or hands it to another dialog that stands over it and still runs a loop.
-    void letGoOf(QWidget* window);
-    // Stops watching the windows the dialog stands over, and leaves.
-    void leave();
-    static void letAllGo();
+    void letGo();
 
     QPointer<QDialog> fDialog;
     Answer fAnswer;
-    // The loop level that the dialog's own loops run above: the level it opened at, or the lower one that a window
-    // of its own showed at.
-    int fLoopsAbove;
-    bool fClosing = false;
-    bool fAnswered = false;
-    // The result of a dialog that finished while one of its loops had not returned: it is answered once they have.
-    std::optional<int> fPendingResult;
-    bool fFinished = false;
-    // Set once the dialog and what it kept were let go; this object goes on a later turn.
-    bool fLeft = false;
+    Stage fStage = Stage::open;
+    int fResult = 0;
+    // The lowest loop level an event was delivered into the dialog at, as long as no event came at a lower one since.
+    std::optional<int> fDeliveredAt;
     // The dialog's parents, whose deferred deletes are watched.
     std::vector<QPointer<QWidget>> fWatched;
     // Parents let go of while a loop of the dialog ran.

@@ -1,5 +1,6 @@
 #include "Plugins/FrameworkCalls.h"
 
+#include "Threading/ApplicationLoopEnd.h"
 #include "Threading/WaitingThreadPool.h"
 
 #include <QCoreApplication>
@@ -57,8 +58,9 @@ void tearDownFrameworkCalls() {
     transferCallPool()->shutDown(std::chrono::milliseconds::max());
 }
 
-// Once per application object, as soon as there is one: quitting fails the waiting calls, and so does teardown,
-// which also comes when the event loop never ran or quit without the signal.
+// Once per application object, as soon as there is one: the end of its event loop fails the waiting calls, and so
+// does teardown, which also comes when the event loop never ran or its end was not told. The first call may come from
+// any thread; the end of the loop is watched from the main thread.
 void watchApplicationQuit() {
     static std::once_flag watched;
     auto* application = QCoreApplication::instance();
@@ -66,8 +68,10 @@ void watchApplicationQuit() {
         return;
     }
     std::call_once(watched, [application] {
-        QObject::connect(application, &QCoreApplication::aboutToQuit, application, &FrameworkCalls::quitWaiting,
-                         Qt::DirectConnection);
+        QMetaObject::invokeMethod(application, [] {
+            QObject::connect(&ApplicationLoopEnd::instance(), &ApplicationLoopEnd::reached,
+                             &ApplicationLoopEnd::instance(), &FrameworkCalls::quitWaiting, Qt::DirectConnection);
+        });
         qAddPostRoutine(tearDownFrameworkCalls);
     });
 }

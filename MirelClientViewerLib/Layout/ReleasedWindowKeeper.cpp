@@ -1,5 +1,7 @@
 #include "Layout/ReleasedWindowKeeper.h"
 
+#include "Threading/ApplicationLoopEnd.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -10,8 +12,9 @@ namespace skyloom {
 ReleasedWindowKeeper::ReleasedWindowKeeper() {
     fNextTurn.setSingleShot(true);
     QObject::connect(&fNextTurn, &QTimer::timeout, [this] { release(false); });
-    if (auto* application = QCoreApplication::instance()) {
-        QObject::connect(application, &QCoreApplication::aboutToQuit, &fNextTurn, [this] { release(true); });
+    if (QCoreApplication::instance() != nullptr) {
+        QObject::connect(&ApplicationLoopEnd::instance(), &ApplicationLoopEnd::reached, &fNextTurn,
+                         [this] { release(true); });
     }
 }
 

@@ -13,9 +13,9 @@ namespace skyloom {
 // Keeps the streaming windows' controllers that their owner let go until each one's close is over, and lets them go
 // on a later turn of the event loop, never inside one of their own events. The references stay here, never in an
 // event posted to the loop: the loop's teardown destroys whatever it still has queued while it holds the lock of its
-// queue, and a window's end takes that lock again, which would hang the client for good. When the event loop has
-// ended, no event is under way any more, and every controller still kept is let go then, while the application
-// stands.
+// queue, and a window's end takes that lock again, which would hang the client for good. Once the application's event
+// loop has returned (ApplicationLoopEnd), no event is under way any more, and every controller still kept is let go
+// then, while the application stands.
 //
 // Main thread only.
 class ReleasedWindowKeeper {

@@ -6,6 +6,7 @@
 #include "Metrics/QueuedMetricPublisher.h"
 #include "Notifications/PdfFilePrinter.h"
 #include "Notifications/PrintJobsUnderWay.h"
+#include "Threading/ApplicationLoopEnd.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 
@@ -205,16 +206,18 @@ void SkyloomApplication::grantQuit() {
     QCoreApplication::exit(0);
 }
 
-// The event loop has ended and will not run again: nothing is handed back to it from now on, and the client's pools
-// end before the application object goes, so that no task runs while it or the process's static objects are torn
-// down. A task that did not end within the bound (a peer that keeps a transfer alive) would do just that: the process
-// then ends here, once its logs and metrics are written out, without tearing anything down. Once the pools ended,
-// what their dropped hand-backs held goes here, on this thread. A termination signal from now on finds nobody to ask
-// and must not end the teardown by its default action: the signals stay held until the process exits.
+// The event loop has ended and will not run again: what waited for its end goes first (the windows and dialogs still
+// kept, the portal's page, the calls waiting for the main thread), nothing is handed back to it from now on, and the
+// client's pools end before the application object goes, so that no task runs while it or the process's static
+// objects are torn down. A task that did not end within the bound (a peer that keeps a transfer alive) would do just
+// that: the process then ends here, once its logs and metrics are written out, without tearing anything down. Once the
+// pools ended, what their dropped hand-backs held goes here, on this thread. A termination signal from now on finds
+// nobody to ask and must not end the teardown by its default action: the signals stay held until the process exits.
 void SkyloomApplication::terminate(int status) {
     if (fTerminationSignals) {
         fTerminationSignals->holdUntilExit();
     }
+    ApplicationLoopEnd::reach();
     closeMainThreadHandBacks();
     const bool poolsEnded = WaitingThreadPool::shutDownAll(kPoolsEndBound);
     if (poolsEnded) {

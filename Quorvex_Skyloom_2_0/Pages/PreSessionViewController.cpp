@@ -15,6 +15,7 @@
 #include "Session/ISkyloomEndpointParser.h"
 #include "Session/SessionConstants.h"
 #include "Settings/ISkyloomSettingsService.h"
+#include "Threading/ApplicationLoopEnd.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 #include "Utilities/ISkyloomTimerFactory.h"
@@ -22,7 +23,6 @@
 #include "Utilities/StringExtensions.h"
 #include "WebView/CustomWKWebView.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QNetworkCookie>
 #include <QStyle>
@@ -161,8 +161,8 @@ PreSessionViewController::PreSessionViewController(
       skyloomEndpointParser(std::move(skyloomEndpointParser)), fTimerFactory(std::move(timerFactory)) {
     viewDidLoad();
     // The web engine's profile is released with the application object, and a page still alive then holds on to
-    // it: the page goes when the event loop ends, before the profile.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { releaseWebView(); });
+    // it: the page goes once the event loop has returned, before the profile.
+    connect(&ApplicationLoopEnd::instance(), &ApplicationLoopEnd::reached, this, [this] { releaseWebView(); });
 }
 
 // The web view goes first, while the page is whole: its page answers the

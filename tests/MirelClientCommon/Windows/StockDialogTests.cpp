@@ -1,13 +1,18 @@
 #include "Windows/StockDialog.h"
 
+#include "Threading/ApplicationLoopEnd.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -19,8 +24,8 @@
 namespace skyloom {
 namespace {
 
-// What the toolkit's own dialogs do: a click runs a loop of their own (a question, a menu), and when that loop returns
-// their code goes on with the dialog. What it found then is written down outside the dialog.
+// What the toolkit's own dialogs do: a click inside them runs a loop of their own (a question, a menu, a drag), and
+// when that loop returns their code goes on with the dialog. What it found then is written down outside the dialog.
 struct AfterTheLoop {
     bool returned = false;
     bool dialogStood = false;
@@ -28,32 +33,65 @@ struct AfterTheLoop {
     bool menuChoseNothing = false;
 };
 
+// The loops a click into the dialog runs.
+enum class Loop {
+    question, // the question a file dialog asks before it deletes a file; only "No" keeps the file
+    menu,     // a context menu
+    drag,     // a drag, which shows no window and runs until the button is released
+};
+
 class ToolkitLikeDialog : public QDialog {
 public:
-    ToolkitLikeDialog(QWidget* parent, AfterTheLoop& after) : QDialog(parent), fAfter(after) {}
-
-    // The question a file dialog asks before it deletes a file; only "No" keeps the file.
-    void askInside() {
-        const QPointer<QDialog> self(this);
-        const auto answer = QMessageBox::warning(this, "Delete", "Are you sure you want to delete 'report.txt'?",
-                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        fAfter.returned = true;
-        fAfter.dialogStood = !self.isNull();
-        fAfter.question = answer;
+    ToolkitLikeDialog(QWidget* parent, AfterTheLoop& after) : QDialog(parent), fAfter(after) {
+        auto* layout = new QVBoxLayout(this);
+        fButton = new QPushButton("Delete", this);
+        layout->addWidget(fButton);
+        connect(fButton, &QPushButton::clicked, this, [this] { runLoop(); });
     }
 
-    void openMenuInside() {
-        const QPointer<QDialog> self(this);
-        QMenu menu(this);
-        menu.addAction("Delete");
-        QAction* chosen = menu.exec(geometry().center());
-        fAfter.returned = true;
-        fAfter.dialogStood = !self.isNull();
-        fAfter.menuChoseNothing = chosen == nullptr;
+    // Clicks the dialog's button, as a user does: the loop runs inside that click.
+    void clickToRun(Loop loop) {
+        fLoop = loop;
+        QTest::mouseClick(fButton, Qt::LeftButton);
+    }
+
+    // The user lets go of the mouse button: a drag's loop returns.
+    void releaseTheButton() {
+        if (fDragLoop != nullptr) {
+            fDragLoop->quit();
+        }
     }
 
 private:
+    void runLoop() {
+        const QPointer<QDialog> self(this);
+        switch (fLoop) {
+        case Loop::question:
+            fAfter.question = QMessageBox::warning(this, "Delete", "Are you sure you want to delete 'report.txt'?",
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            break;
+        case Loop::menu: {
+            QMenu menu(this);
+            menu.addAction("Delete");
+            fAfter.menuChoseNothing = menu.exec(geometry().center()) == nullptr;
+            break;
+        }
+        case Loop::drag: {
+            QEventLoop loop;
+            fDragLoop = &loop;
+            loop.exec();
+            fDragLoop = nullptr;
+            break;
+        }
+        }
+        fAfter.returned = true;
+        fAfter.dialogStood = !self.isNull();
+    }
+
     AfterTheLoop& fAfter;
+    QPushButton* fButton = nullptr;
+    Loop fLoop = Loop::question;
+    QEventLoop* fDragLoop = nullptr;
 };
 
 struct Opened {
@@ -71,7 +109,8 @@ bool openOver(Opened& opened, AfterTheLoop& after) {
     return test::waitUntil([&] { return opened.dialog->isVisible(); });
 }
 
-// As a tool button's menu opens it: inside the menu's own loop, which has returned by the time the user answers.
+// As a tool button's menu opens it: inside the menu's own loop, which has returned by the time the user clicks into
+// the dialog.
 bool openFromAMenu(Opened& opened, AfterTheLoop& after) {
     QMenu menu;
     QAction* upload = menu.addAction("Upload");
@@ -85,42 +124,60 @@ bool openFromAMenu(Opened& opened, AfterTheLoop& after) {
     return shown;
 }
 
-// Runs `whileInside` once the dialog's own loop is under way, then the loop itself, as a click on the dialog does.
-void runLoopInside(Opened& opened, bool menu, std::function<void()> whileInside) {
-    QTimer::singleShot(0, [&opened, menu, whileInside] {
-        const auto* inner = menu ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
-        if (inner == nullptr || inner == opened.dialog) {
-            runLoopInside(opened, menu, whileInside);
+// Runs `whileInside` once the dialog's own loop is under way, as the rest of the client's loop turns.
+void runWhileInside(Opened& opened, Loop loop, std::function<void()> whileInside) {
+    QTimer::singleShot(0, [&opened, loop, whileInside] {
+        const QWidget* inner = nullptr;
+        if (loop == Loop::menu) {
+            inner = QApplication::activePopupWidget();
+        } else if (loop == Loop::question) {
+            inner = QApplication::activeModalWidget();
+        }
+        if (loop != Loop::drag && (inner == nullptr || inner == opened.dialog)) {
+            runWhileInside(opened, loop, whileInside);
             return;
         }
         whileInside();
     });
 }
 
+// A drag is not ended by the client: it waits for the user's release, which comes here after several of the dialog's
+// looks, with nothing gone meanwhile.
+void releaseAfterSeveralLooks(Opened& opened, bool& stoodWhileHeld) {
+    QTimer::singleShot(4 * StockDialog::kLoopCheckIntervalMs, [&opened, &stoodWhileHeld] {
+        stoodWhileHeld = opened.dialog && opened.window && opened.answers.empty();
+        opened.dialog->releaseTheButton();
+    });
+}
+
 // While a loop of the dialog's runs, whatever the client asks (closing the dialog, letting go of its window) takes
 // nothing from under it: the window the toolkit opened closes as its own close does (a question says "No", a menu
-// chooses nothing), the loop returns into a dialog that stands, and only then is the dialog answered as rejected, once,
-// and deleted, and the window after it.
+// chooses nothing), a drag is waited for, the loop returns into a dialog that stands, and only then is the dialog
+// answered as rejected, once, and deleted, and the window after it. A dialog opened from a menu's loop counts its
+// loops from where the user's click came, whether or not its loop shows a window.
 TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected) {
     const struct {
         const char* name;
-        bool menu;
+        Loop loop;
         bool closeDialog;
         bool letWindowGo;
         bool openedFromAMenu = false;
     } table[] = {
-        {"the session ends: the dialog is closed", false, true, false},
-        {"the window under it is let go", false, false, true},
-        {"both, as a session's end does", false, true, true},
-        {"a menu of the dialog's is open", true, true, true},
-        {"the dialog was opened from a menu's loop", false, false, true, true},
+        {"the session ends: the dialog is closed", Loop::question, true, false},
+        {"the window under it is let go", Loop::question, false, true},
+        {"both, as a session's end does", Loop::question, true, true},
+        {"a menu of the dialog's is open", Loop::menu, true, true},
+        {"a drag in the dialog is held", Loop::drag, true, true},
+        {"the dialog was opened from a menu's loop", Loop::question, false, true, true},
+        {"a drag is held in a dialog opened from a menu's loop", Loop::drag, true, true, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         AfterTheLoop after;
         Opened opened;
         ASSERT_TRUE(row.openedFromAMenu ? openFromAMenu(opened, after) : openOver(opened, after));
-        runLoopInside(opened, row.menu, [&] {
+        bool stoodWhileHeld = true;
+        runWhileInside(opened, row.loop, [&] {
             if (row.letWindowGo) {
                 opened.window->hide();
                 opened.window->deleteLater();
@@ -128,18 +185,18 @@ TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected
             if (row.closeDialog) {
                 StockDialog::close(opened.dialog);
             }
+            if (row.loop == Loop::drag) {
+                releaseAfterSeveralLooks(opened, stoodWhileHeld);
+            }
         });
-        if (row.menu) {
-            opened.dialog->openMenuInside();
-        } else {
-            opened.dialog->askInside();
-        }
+        opened.dialog->clickToRun(row.loop);
 
         ASSERT_TRUE(after.returned);
+        EXPECT_TRUE(stoodWhileHeld) << "the drag's dialog or window went, or was answered, while it was held";
         EXPECT_TRUE(after.dialogStood) << "the dialog was deleted under its own loop";
-        if (row.menu) {
+        if (row.loop == Loop::menu) {
             EXPECT_TRUE(after.menuChoseNothing);
-        } else {
+        } else if (row.loop == Loop::question) {
             EXPECT_EQ(after.question, QMessageBox::No);
         }
         EXPECT_EQ(StockDialog::keptCount(), 1U);
@@ -149,7 +206,7 @@ TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected
         EXPECT_TRUE(opened.dialog.isNull());
         EXPECT_EQ(opened.answers, std::vector<int>{QDialog::Rejected});
         if (row.letWindowGo) {
-            EXPECT_TRUE(opened.window.isNull()) << "the window that was let go stays";
+            EXPECT_TRUE(test::waitUntil([&] { return opened.window.isNull(); })) << "the window that was let go stays";
         } else {
             EXPECT_FALSE(opened.window.isNull());
             delete opened.window.data();
@@ -188,6 +245,54 @@ TEST(StockDialogTest, WithoutALoopOfItsOwnTheDialogAnswersAtOnce) {
         EXPECT_TRUE(opened.dialog.isNull());
         EXPECT_EQ(opened.answers.size(), 1U);
         delete opened.window.data();
+    }
+}
+
+// The toolkit tells of the quit after its loop has returned, or from inside exit(), in whatever loop called it: here
+// the question's. Either way the quit closes the question as the user's escape would ("No"), the question's loop
+// returns into a dialog and a window that stand, and only the end of the application's loop lets them go, the dialog
+// answered as rejected, once.
+TEST(StockDialogTest, TheQuitLetsGoOfNothingBeforeTheApplicationsLoopHasReturned) {
+    const auto tellQuit = [] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    };
+    const struct {
+        const char* name;
+        bool insideTheLoop;
+    } table[] = {
+        {"told from inside the question's loop", true},
+        {"told after the question's loop returned", false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        AfterTheLoop after;
+        Opened opened;
+        ASSERT_TRUE(openOver(opened, after));
+        runWhileInside(opened, Loop::question, [&] {
+            opened.window->hide();
+            opened.window->deleteLater();
+            if (row.insideTheLoop) {
+                tellQuit();
+            } else {
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        opened.dialog->clickToRun(Loop::question);
+        if (!row.insideTheLoop) {
+            tellQuit();
+        }
+
+        ASSERT_TRUE(after.returned);
+        EXPECT_TRUE(after.dialogStood) << "the dialog was deleted under its own loop";
+        EXPECT_EQ(after.question, QMessageBox::No);
+        EXPECT_FALSE(opened.window.isNull()) << "the window went before the application's loop returned";
+        EXPECT_TRUE(opened.answers.empty() || !row.insideTheLoop) << "answered inside the question's loop";
+
+        ApplicationLoopEnd::reach();
+        EXPECT_EQ(StockDialog::keptCount(), 0U);
+        EXPECT_TRUE(opened.dialog.isNull());
+        EXPECT_TRUE(opened.window.isNull());
+        EXPECT_EQ(opened.answers, std::vector<int>{QDialog::Rejected});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "MirelClientViewerLib/FileBrowser/FileBrowserFixture.h"
 
 #include "Plugins/FrameworkCalls.h"
+#include "Threading/ApplicationLoopEnd.h"
 
 #include <QItemSelectionModel>
 #include <QCoreApplication>
@@ -81,7 +82,8 @@ TEST_F(FileStorageManagerEditTest, RenamingAFileAndAFolderMovesThemInTheStorage)
 }
 
 // A storage call waits for a framework call queued to the main thread; once the event loop has stopped, that call
-// never runs. Quitting ends every such wait at once instead of holding the exit for the time-out.
+// never runs. The end of the application's loop ends every such wait at once instead of holding the exit for the
+// time-out.
 TEST_F(FileStorageManagerEditTest, StorageCallsWaitingWhenTheApplicationQuitsFailAtOnce) {
     writeFile(local.file("new.txt"), "new");
     std::set<std::string> refused;
@@ -102,7 +104,7 @@ TEST_F(FileStorageManagerEditTest, StorageCallsWaitingWhenTheApplicationQuitsFai
     ASSERT_EQ(FrameworkCalls::waitingCount(), 4u);
 
     const auto quitting = std::chrono::steady_clock::now();
-    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    ApplicationLoopEnd::reach();
     EXPECT_EQ(FrameworkCalls::waitingCount(), 0u);
     const auto failedJobs = [&] {
         return std::count_if(fileJobs.begin(), fileJobs.end(),

@@ -2,6 +2,7 @@
 #include "Plugins/FrameworkCalls.h"
 #include "Plugins/FrameworkContinuation.h"
 #include "Plugins/ProtocolPluginError.h"
+#include "Threading/ApplicationLoopEnd.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 #include "MirelClientProtocols/Support/MemoryLog.h"
@@ -51,7 +52,7 @@ TEST(FrameworkCallsAtQuitTest, ACallLetGoUnmadeFailsItsCallerWithinTheQuitsBound
             auto* application = QCoreApplication::instance();
             HandBacksHeld held;
             application->installEventFilter(&held);
-            QMetaObject::invokeMethod(application, "aboutToQuit", Qt::DirectConnection);
+            ApplicationLoopEnd::reach();
             const auto logger = MemoryLog::make().second;
             std::atomic<bool> made{false};
             std::atomic<std::int64_t> failedWith{0};
