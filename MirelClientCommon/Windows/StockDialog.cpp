@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QEvent>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -97,6 +98,10 @@ StockDialog* StockDialog::of(const QDialog* dialog) {
 
 bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
     noteDelivery(watched);
+    if (event->type() == QEvent::Show) {
+        blockNoMoreThanTheDialog(watched);
+        return false;
+    }
     if (event->type() == QEvent::DeferredDelete &&
         std::find(fWatched.begin(), fWatched.end(), watched) != fWatched.end()) {
         return keepsBack(static_cast<QWidget*>(watched));
@@ -113,6 +118,23 @@ void StockDialog::noteDelivery(const QObject* receiver) {
     }
     if (!fDeliveredAt && fDialog && depthInside(*receiver, *fDialog)) {
         fDeliveredAt = level;
+    }
+}
+
+// The toolkit asks its questions and opens its Printer Properties application-modal: over a stock dialog, such a
+// window would take the keyboard and the mouse from every window of the client, the session's among them, and leave
+// the session deaf when the desktop minimises the dialog with it. Made window-modal as it shows, it blocks only the
+// dialog it stands over and what that dialog blocks.
+void StockDialog::blockNoMoreThanTheDialog(QObject* shown) const {
+    auto* window = qobject_cast<QWidget*>(shown);
+    if (!fDialog || window == nullptr || window == fDialog || !window->isWindow() ||
+        window->windowModality() != Qt::ApplicationModal || !depthInside(*window, *fDialog)) {
+        return;
+    }
+    window->setWindowModality(Qt::WindowModal);
+    // The widget is modal already, so it does not hand the change on to its native window, which shows next.
+    if (auto* handle = window->windowHandle()) {
+        handle->setModality(Qt::WindowModal);
     }
 }
 

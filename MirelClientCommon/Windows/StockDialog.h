@@ -32,6 +32,9 @@ namespace skyloom {
 // The application's quit closes the dialog as close() does. Once the application's loop has returned, no loop is left:
 // a dialog not answered yet is answered as rejected, and the dialog and whatever is kept go.
 //
+// A window the toolkit opens inside the dialog (a question, Printer Properties) blocks no more than the dialog does:
+// the session beside it keeps its keyboard.
+//
 // A loop of the dialog's runs from inside an event that the toolkit delivers to the dialog or to a widget of it (a
 // click, a key, a mouse move, a timer), and the thread's loop level is above the level that event came at until that
 // loop has returned. So every event is looked at: one delivered into the dialog marks its level, one delivered at a
@@ -77,6 +80,7 @@ private:
 
     static StockDialog* of(const QDialog* dialog);
     void noteDelivery(const QObject* receiver);
+    void blockNoMoreThanTheDialog(QObject* shown) const;
     // Whether a loop that the dialog runs has not returned yet.
     bool loopRuns() const;
     // Holds back the deferred delete of a window the dialog stands over while a loop of the dialog runs.

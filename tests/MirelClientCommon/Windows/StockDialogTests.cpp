@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -246,6 +247,33 @@ TEST(StockDialogTest, WithoutALoopOfItsOwnTheDialogAnswersAtOnce) {
         EXPECT_EQ(opened.answers.size(), 1U);
         delete opened.window.data();
     }
+}
+
+// The toolkit asks its question application-modal; over a stock dialog it blocks only what the dialog blocks: a key
+// typed at another window of the client (the session beside the file browser) reaches it. The window under the dialog
+// stays blocked, which shows that the keys typed here go through the toolkit's blocking.
+TEST(StockDialogTest, AQuestionOfTheToolkitsBlocksNoMoreThanItsDialog) {
+    AfterTheLoop after;
+    Opened opened;
+    ASSERT_TRUE(openOver(opened, after));
+    auto* underTheDialog = new QLineEdit(opened.window);
+    underTheDialog->setFocus();
+    QLineEdit session;
+    session.show();
+    session.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&session));
+    runWhileInside(opened, Loop::question, [&] {
+        QTest::keyClick(session.windowHandle(), Qt::Key_A);
+        QTest::keyClick(opened.window->windowHandle(), Qt::Key_B);
+        QApplication::activeModalWidget()->close();
+    });
+    opened.dialog->clickToRun(Loop::question);
+
+    EXPECT_EQ(session.text(), "a") << "the session did not get its key";
+    EXPECT_EQ(underTheDialog->text(), "") << "keys typed here reach blocked windows too: the check above is void";
+    StockDialog::close(opened.dialog);
+    EXPECT_TRUE(test::waitUntil([&] { return StockDialog::keptCount() == 0; }));
+    delete opened.window.data();
 }
 
 // The toolkit tells of the quit after its loop has returned, or from inside exit(), in whatever loop called it: here
