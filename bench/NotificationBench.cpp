@@ -30,7 +30,6 @@ public:
     void askLeaveSession(const ViewerLeaveSessionQuestion&, const std::string&,
                          std::function<void(ViewerLeaveSessionChoice)>) override {}
     void closeQuestion() override {}
-    void followStreamingWindow() override {}
     void reloadNotifications() override { box.reloadNotificationCards(); }
     void removeNotification(const std::string& id) override { box.removeNotificationCard(id); }
     void removeAllNotifications() override { box.removeAllNotificationCards(); }

@@ -1,10 +1,11 @@
 #include "Windows/WindowModalQuestion.h"
 
+#include "Windows/TransientParent.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QWidget>
-#include <QWindow>
 
 #include <utility>
 
@@ -23,23 +24,8 @@ void WindowModalQuestion::open(QWidget* over, Answer answer) {
     fBox->open();
 }
 
-// The desktop reads whom a window stands over when the window is shown: a box already up is shown anew when that
-// changes.
 void WindowModalQuestion::attachTo(QWidget* over) {
-    fBox->winId();
-    QWindow* parent = nullptr;
-    if (over) {
-        over->window()->winId();
-        parent = over->window()->windowHandle();
-    }
-    if (fBox->windowHandle()->transientParent() == parent) {
-        return;
-    }
-    fBox->windowHandle()->setTransientParent(parent);
-    if (fBox->isVisible()) {
-        fBox->hide();
-        fBox->show();
-    }
+    TransientParent::set(*fBox, over);
 }
 
 WindowModalQuestion::Answer WindowModalQuestion::withdraw() {

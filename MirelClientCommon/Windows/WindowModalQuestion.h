@@ -39,6 +39,7 @@ public:
     // Opens the box window-modal over `over`'s window (none: over no window) and keeps the answer until it ends.
     void open(QWidget* over, Answer answer);
     // The desktop keeps the box above `over`'s window and gives it a dialog's frame; none: it stands over no window.
+    // A box already up stays where it is, and blocks the window it now stands over.
     void attachTo(QWidget* over);
     // Closes the open question, or stops the answer that waits for its turn, without running the answer, which is
     // returned; empty when no answer was left to run.

@@ -44,8 +44,6 @@ public:
                                  std::function<void(ViewerLeaveSessionChoice)> answered) = 0;
     // Closes the open question, if any, since its session ended: it hears no or noSession.
     virtual void closeQuestion() = 0;
-    // Keeps the open question above the session's streaming window, after a reconnect made a new one.
-    virtual void followStreamingWindow() = 0;
     virtual void reloadNotifications() = 0;
     virtual void removeNotification(const std::string& id) = 0;
     virtual void removeAllNotifications() = 0;

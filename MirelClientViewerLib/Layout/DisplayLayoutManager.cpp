@@ -5,6 +5,7 @@
 #include "Layout/DisplayLayoutRequest.h"
 #include "Models/ViewerError.h"
 #include "Screens/QtScreenProvider.h"
+#include "Windows/TransientParent.h"
 
 #include <QtGlobal>
 
@@ -255,6 +256,20 @@ void DisplayLayoutManager::setControllers(Controllers controllers) {
         return std::find(fWindowContollers.begin(), fWindowContollers.end(), controller) != fWindowContollers.end();
     });
     fReleased.keep(std::move(left));
+    handOverSideWindows();
+}
+
+// A window the side windows stood over, closed with no successor, hands them to none as it goes (TransientParent).
+void DisplayLayoutManager::handOverSideWindows() {
+    const auto main = mainWindowController();
+    QWidget* window = main ? main->window() : nullptr;
+    if (!window || window == fSideWindowsOver) {
+        return;
+    }
+    if (fSideWindowsOver) {
+        TransientParent::handOver(*fSideWindowsOver, window);
+    }
+    fSideWindowsOver = window;
 }
 
 void DisplayLayoutManager::centerOnMainWindow(QWidget* window) {

@@ -7,6 +7,9 @@
 
 #include "Logging/LogManager.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +116,9 @@ private:
     Controller openWindow(std::optional<QPointF> origin, bool isMainWindow, const ViewerSize& contentSize);
     // Replaces the window list; the controllers left out are kept until their close is over.
     void setControllers(Controllers controllers);
+    // The windows over the session's main window (its settings, notifications, questions) stand over a new main window
+    // that takes its place.
+    void handOverSideWindows();
 
     LoggerPtr logger;
     std::shared_ptr<ScreenProvider> fScreenProvider;
@@ -127,6 +133,9 @@ private:
     Screens fMultiMonitorScreens;
     Controllers fWindowContollers;
     ReleasedWindowKeeper fReleased;
+    // The main window that the side windows were last handed to; it may be closed, and leave no successor for a while
+    // (a new session's start), or for good.
+    QPointer<QWidget> fSideWindowsOver;
 };
 
 } // namespace skyloom

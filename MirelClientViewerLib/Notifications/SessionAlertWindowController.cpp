@@ -6,6 +6,7 @@
 #include "Notifications/SessionAlertBoxViewController.h"
 #include "Threading/MainThread.h"
 #include "Windows/FloatingWindow.h"
+#include "Windows/TransientParent.h"
 
 namespace skyloom {
 
@@ -82,7 +83,7 @@ void SessionAlertWindowController::show(SessionAlertBoxViewController* box) {
         return;
     }
     if (auto* streamingWindow = viewer->getStreamingWindow()) {
-        fWindow->attachTo(streamingWindow);
+        TransientParent::set(*fWindow, streamingWindow);
     }
     viewer->centerOnStreamingWindow(fWindow.data(), false);
 }

@@ -7,10 +7,10 @@
 #include "UserSettings/IKeyboardSelectionViewController.h"
 #include "UserSettings/SidebarViewController.h"
 #include "Windows/EscapeCloses.h"
+#include "Windows/TransientParent.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 
 namespace skyloom {
 
@@ -57,11 +57,7 @@ bool UserSettingsWindowController::showWindow(const ViewerSize& size) {
     // Not resizable: the pages are laid out for this size.
     fWindow->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     if (QWidget* streaming = viewer->getStreamingWindow()) {
-        fWindow->winId();
-        QWindow* parent = streaming->window()->windowHandle();
-        if (parent && fWindow->windowHandle()) {
-            fWindow->windowHandle()->setTransientParent(parent);
-        }
+        TransientParent::set(*fWindow, streaming);
     }
     viewer->centerOnStreamingWindow(fWindow, false);
     fWindow->show();

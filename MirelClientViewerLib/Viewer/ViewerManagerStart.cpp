@@ -261,6 +261,10 @@ void ViewerManager::createProtocolAdapter(const ViewerClientInfo& client) {
     }
     fProtocolAdapter = std::move(adapter);
     fAdapterDelegates = std::move(delegates);
+    // An open performance window goes on with the connection that takes the place of the one it showed.
+    if (fStreamingPerformanceWindowController) {
+        fStreamingPerformanceWindowController->configure(weak_from_this(), fProtocolAdapter);
+    }
     // A switch asked of the replaced connection is never answered by this one.
     fMicrophoneSwitchPending = false;
     publishSession();
@@ -275,10 +279,6 @@ std::shared_ptr<IStreamingWindowController> ViewerManager::showMainWindow() {
         }
         mainWindow->center();
         mainWindow->bringToFront();
-    }
-    // A question left open over the window that a reconnect replaced stays above the new one.
-    if (fViewerPopupController) {
-        fViewerPopupController->followStreamingWindow();
     }
     return mainWindow;
 }

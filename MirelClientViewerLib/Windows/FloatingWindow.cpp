@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace skyloom {
 
@@ -57,33 +56,6 @@ void FloatingWindow::setContent(QWidget* content) {
     if (fContent) {
         layout()->addWidget(fContent);
         fContent->show();
-    }
-}
-
-// Held above the other window through its native window only, never as its child: the streaming window it stands
-// over may be destroyed (full screen on several monitors and back, a new session's main window) while this window
-// lives on.
-void FloatingWindow::attachTo(QWidget* parentWindow) {
-    QWidget* above = parentWindow ? parentWindow->window() : nullptr;
-    if (above) {
-        above->winId();
-    }
-    winId();
-    QWindow* const parentHandle = above ? above->windowHandle() : nullptr;
-    if (windowHandle()->transientParent() == parentHandle) {
-        return;
-    }
-    // The window system takes a window's transient-for property when the window is mapped; a window already shown
-    // is mapped again, where it stood, for the new parent to reach it.
-    const bool shown = isVisible();
-    const QPoint position = pos();
-    if (shown) {
-        hide();
-    }
-    windowHandle()->setTransientParent(parentHandle);
-    if (shown) {
-        move(position);
-        show();
     }
 }
 

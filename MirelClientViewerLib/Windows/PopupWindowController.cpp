@@ -7,6 +7,7 @@
 #include "Viewer/ViewerTranslation.h"
 #include "Windows/FloatingWindow.h"
 #include "Windows/EscapeCloses.h"
+#include "Windows/TransientParent.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -57,7 +58,7 @@ void PopupWindowController::show() {
     box();
     if (auto viewer = viewerManager.lock()) {
         if (auto* streamingWindow = viewer->getStreamingWindow()) {
-            fWindow->attachTo(streamingWindow);
+            TransientParent::set(*fWindow, streamingWindow);
         }
         viewer->centerOnStreamingWindow(fWindow.data(), false);
     }
@@ -159,12 +160,6 @@ void PopupWindowController::closeQuestion() {
     }
     LOG_INFO(logger, "The open question is closed: its session ended");
     answer({nullptr, true});
-}
-
-void PopupWindowController::followStreamingWindow() {
-    if (fQuestion && fQuestion->isOpen() && fQuestion->box().isVisible()) {
-        fQuestion->attachTo(streamingWindow());
-    }
 }
 
 void PopupWindowController::showConfirmAlert(const std::string& /*title*/, const std::string& message,

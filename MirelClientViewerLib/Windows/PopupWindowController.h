@@ -39,7 +39,6 @@ public:
     void askLeaveSession(const ViewerLeaveSessionQuestion& question, const std::string& message,
                          std::function<void(ViewerLeaveSessionChoice)> answered) override;
     void closeQuestion() override;
-    void followStreamingWindow() override;
     void reloadNotifications() override;
     void removeNotification(const std::string& id) override;
     void removeAllNotifications() override;

@@ -2,6 +2,7 @@
 
 #include "Interfaces/IViewerManager.h"
 #include "Screens/QtScreenProvider.h"
+#include "Windows/TransientParent.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -88,9 +88,7 @@ bool SelectedMonitorsWindowController::showWindow() {
         return false;
     }
     if (QWidget* streamingWindow = viewer->getStreamingWindow()) {
-        picker->winId();
-        streamingWindow->winId();
-        picker->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+        TransientParent::set(*picker, streamingWindow);
     }
     viewer->centerOnStreamingWindow(picker, false);
     return true;

@@ -4,6 +4,7 @@
 #include "Threading/MainThread.h"
 #include "Viewer/ViewerTranslation.h"
 #include "Windows/EscapeCloses.h"
+#include "Windows/TransientParent.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <string>
 
@@ -193,11 +193,7 @@ bool StreamingPerformanceWindowController::show() {
     connect(fTimer, &QTimer::timeout, this, [this] { setupPerformanceMetrics(); });
     fTimer->start();
     if (QWidget* streamingWindow = viewer->getStreamingWindow()) {
-        performanceWindow->winId();
-        streamingWindow->window()->winId();
-        if (QWindow* handle = performanceWindow->windowHandle()) {
-            handle->setTransientParent(streamingWindow->window()->windowHandle());
-        }
+        TransientParent::set(*performanceWindow, streamingWindow);
     }
     viewer->centerOnStreamingWindow(performanceWindow, false);
     return true;

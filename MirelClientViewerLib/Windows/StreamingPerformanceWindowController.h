@@ -18,8 +18,9 @@ namespace skyloom {
 // it is open a one-second timer reads them from the protocol adapter; any close
 // of the window stops the timer. The adapter is held weakly: the window must
 // not keep a finished session's adapter alive, and closes itself once the
-// adapter is gone. Made through std::make_shared. Main thread only, except
-// closeStreamingPerformanceWindow().
+// adapter is gone; the viewer hands it the adapter of a connection that takes
+// the place of the one it shows (a reconnect, a later start). Made through
+// std::make_shared. Main thread only, except closeStreamingPerformanceWindow().
 class StreamingPerformanceWindowController : public QObject,
                                              public IStreamingPerformanceWindowController,
                                              public std::enable_shared_from_this<StreamingPerformanceWindowController> {

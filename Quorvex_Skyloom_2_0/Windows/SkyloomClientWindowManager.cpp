@@ -22,12 +22,12 @@
 #include "Windows/IModalWindowController.h"
 #include "Windows/ISwitchUserWindowController.h"
 #include "Windows/IThirdPartyNoticesWindowController.h"
+#include "Windows/TransientParent.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
-#include <QWindow>
 
 #include <utility>
 
@@ -134,9 +134,7 @@ void SkyloomClientWindowManager::showSwitchUserWindow(const std::vector<std::str
             return;
         }
         // Kept above the streaming window, without it owning this window.
-        streamingWindow->winId();
-        window->winId();
-        window->windowHandle()->setTransientParent(streamingWindow->windowHandle());
+        TransientParent::set(*window, streamingWindow);
         viewer->centerOnStreamingWindow(window, true);
     });
 }

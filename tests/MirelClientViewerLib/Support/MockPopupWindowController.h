@@ -27,7 +27,6 @@ public:
                 (const ViewerLeaveSessionQuestion&, const std::string&, std::function<void(ViewerLeaveSessionChoice)>),
                 (override));
     MOCK_METHOD(void, closeQuestion, (), (override));
-    MOCK_METHOD(void, followStreamingWindow, (), (override));
     MOCK_METHOD(void, reloadNotifications, (), (override));
     MOCK_METHOD(void, removeNotification, (const std::string&), (override));
     MOCK_METHOD(void, removeAllNotifications, (), (override));

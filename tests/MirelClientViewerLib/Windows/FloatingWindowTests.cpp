@@ -2,6 +2,7 @@
 
 #include "Notifications/SessionAlertWindowController.h"
 #include "Windows/PopupWindowController.h"
+#include "Windows/TransientParent.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -68,7 +69,7 @@ TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
     QWidget second;
     second.show();
     FloatingWindow popup(QSize(200, 80), 8);
-    popup.attachTo(first.get());
+    TransientParent::set(popup, first.get());
     popup.show();
     QCoreApplication::processEvents();
     const auto toHex = [](const QWidget& w) {
@@ -79,8 +80,10 @@ TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
     popup.move(popup.pos() + QPoint(30, 20));
     QCoreApplication::processEvents();
     const QPoint position = popup.pos();
+    const auto gone = toHex(*first);
     first.reset();
-    popup.attachTo(&second);
+    EXPECT_NE(transientFor(popup), gone) << "the popup names the window that is gone";
+    TransientParent::set(popup, &second);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(transientFor(popup), toHex(second));

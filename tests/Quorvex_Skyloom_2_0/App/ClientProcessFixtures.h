@@ -125,6 +125,13 @@ protected:
                                      fPressed.emplace_back(key, head);
                                  }
                              });
+            QObject::connect(&server, &simulator::StreamingInstanceServer::pointerEventReceived, &server,
+                             [this](int, const QString& action) {
+                                 if (action == "press") {
+                                     std::lock_guard lock(fMutex);
+                                     ++fPointerPresses;
+                                 }
+                             });
         });
     }
 
@@ -203,6 +210,11 @@ protected:
         }
         return heads;
     }
+    // How often the instances heard a pointer button pressed.
+    int pointerPresses() const {
+        std::lock_guard lock(fMutex);
+        return fPointerPresses;
+    }
     bool portalEndedASession() const {
         const auto requests = fPortal.requests();
         return std::any_of(requests.begin(), requests.end(),
@@ -220,6 +232,7 @@ protected:
     std::vector<quint32> fEnded;
     // Each key press the instances heard, with the head it came to.
     std::vector<std::pair<QString, int>> fPressed;
+    int fPointerPresses = 0;
 };
 
 // The client on a display of its own (Xvfb) with a window manager (openbox), which closes a window the way a user's
@@ -373,6 +386,119 @@ protected:
     int broughtForward() const { return logCount("its main window comes forward"); }
 
     QProcess fLater;
+};
+
+// A person at the streaming client on its display, who types at the active window and clicks the windows' controls,
+// as X events through the window manager.
+class DesktopUserProcessTest : public LaterStartProcessTest {
+protected:
+    using LaterStartProcessTest::LaterStartProcessTest;
+
+    static constexpr int kWaitMs = 30000;
+    // Where a person clicks on the toolbar of the streaming window (1024 wide, the client's default), relative to it.
+    static constexpr int kToolbarY = 37;
+    static constexpr int kFileBrowserButtonX = 421;
+    static constexpr int kNotificationsButtonX = 646;
+
+    // Starts the client on the display streaming a session and waits for the streaming window to become active.
+    void streamOnTheDisplay(std::vector<std::pair<QString, QString>> variables = {}) {
+        const auto display = onTheDisplay();
+        variables.insert(variables.begin(), display.begin(), display.end());
+        startStreaming({"-log", "debug"}, variables);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                fStreamingWindow = activeWindow();
+                return clientWindows("Notepad.*").contains(fStreamingWindow);
+            },
+            kWaitMs))
+            << "the streaming window did not become active";
+    }
+
+    // The client's visible windows, each with its title as the window manager shows it: the search by name sees only
+    // the part before " — Skyloom", and no title at all of a window named as the client.
+    std::vector<std::pair<QString, QString>> windowsAndTitles() const {
+        std::vector<std::pair<QString, QString>> windows;
+        for (const auto& window : clientWindows()) {
+            windows.emplace_back(window, tool("xdotool", {"getwindowname", window}).trimmed());
+        }
+        return windows;
+    }
+
+    QStringList windowsTitled(const QStringList& titles) const {
+        QStringList titled;
+        for (const auto& [window, title] : windowsAndTitles()) {
+            if (titles.contains(title)) {
+                titled << window;
+            }
+        }
+        return titled;
+    }
+
+    // The titles of the client's visible windows, for a failure's message.
+    std::string titlesShown() const {
+        QStringList titles;
+        for (const auto& [window, title] : windowsAndTitles()) {
+            titles << "\"" + title + "\"";
+        }
+        return titles.join(", ").toStdString();
+    }
+
+    QString activeWindow() const { return tool("xdotool", {"getactivewindow"}).trimmed(); }
+
+    void press(const QStringList& keys) const { tool("xdotool", QStringList{"key", "--clearmodifiers"} + keys); }
+
+    // Presses the keys and waits for a window of the title to open and become active: that window, or none.
+    QString opens(const QStringList& keys, const QString& title, int timeoutMs = kWaitMs) const {
+        const auto before = windowsTitled({title});
+        press(keys);
+        return becameActive(before, title, timeoutMs);
+    }
+
+    // Whether the streaming window's toolbar is on: it is off while a display layout request is under way, as at the
+    // session's start, and a click on it then does nothing.
+    bool toolbarIsOn() const {
+        const std::string line = "Setting the toolbar items enabled to: ";
+        const auto log = clientLog();
+        const auto last = log.rfind(line);
+        return last != std::string::npos && log.compare(last + line.size(), 4, "true") == 0;
+    }
+
+    // Clicks the toolbar's button once the toolbar is on, again should a layout request have turned it off meanwhile,
+    // until a window of the title opens and becomes active: that window, or none.
+    QString opensFromTheToolbar(int x, const QString& title) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+            const auto before = windowsTitled({title});
+            tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(x), QString::number(kToolbarY),
+                             "click", "1"});
+            if (const auto opened = becameActive(before, title, 5000); !opened.isEmpty()) {
+                return opened;
+            }
+        }
+        return {};
+    }
+
+    QString becameActive(const QStringList& before, const QString& title, int timeoutMs) const {
+        QString active;
+        test::waitUntil(
+            [&] {
+                active = activeWindow();
+                return !before.contains(active) && windowsTitled({title}).contains(active);
+            },
+            timeoutMs);
+        return !before.contains(active) && windowsTitled({title}).contains(active) ? active : QString();
+    }
+
+    // Presses the keys and waits for a popup (a list, a menu) of the client to show.
+    bool popsUpOn(const QStringList& keys) const {
+        const auto before = clientWindows().size();
+        press(keys);
+        return test::waitUntil([&] { return clientWindows().size() > before; }, kWaitMs);
+    }
+
+    QString fStreamingWindow;
 };
 
 } // namespace skyloom

@@ -141,11 +141,7 @@ for serial in (1, 2):
         sys.exit(1)
 )";
 
-// Where a person clicks: the toolbar of the streaming window (1024 wide, the client's default) and the file browser's
-// Actions button, relative to their windows.
-constexpr int kToolbarY = 37;
-constexpr int kFileBrowserButtonX = 421;
-constexpr int kNotificationsButtonX = 646;
+// Where a person clicks the file browser's Actions button, relative to its window.
 constexpr int kActionsButtonX = 391;
 constexpr int kActionsButtonY = 30;
 
@@ -162,13 +158,11 @@ struct SessionStorage {
 // then has the session end under it. The user's home holds the file of an earlier print (print.pdf, where the print
 // dialog prints to by default) and a Documents folder with a file of the user's (where the upload dialog opens).
 class ToolkitDialogProcessTest : private SessionStorage,
-                                 public LaterStartProcessTest,
+                                 public DesktopUserProcessTest,
                                  public testing::WithParamInterface<ToolkitDialogCase> {
 protected:
-    static constexpr int kWaitMs = 30000;
-
     // The storage has one folder, empty: the top folder is read-only, and nothing can be uploaded there.
-    ToolkitDialogProcessTest() : LaterStartProcessTest(servingStorage(fStorage.path())) {
+    ToolkitDialogProcessTest() : DesktopUserProcessTest(servingStorage(fStorage.path())) {
         std::filesystem::create_directories(fStorage.path() / "Reports");
     }
 
@@ -182,7 +176,7 @@ protected:
         if (!GetParam().everyRun && qEnvironmentVariableIsEmpty("SKYLOOM_ALL_TOOLKIT_DIALOG_CASES")) {
             GTEST_SKIP() << "runs with SKYLOOM_ALL_TOOLKIT_DIALOG_CASES=1";
         }
-        LaterStartProcessTest::SetUp();
+        DesktopUserProcessTest::SetUp();
     }
 
     std::filesystem::path home() const { return fHome.path() / "home"; }
@@ -196,16 +190,7 @@ protected:
             fPortal.instances()->setStartCommand("reconnect-info on 30 tok");
         }
         // A home of the test's own: the print dialog's default file and the upload dialog's folder are in it.
-        auto variables = onTheDisplay();
-        variables.emplace_back("HOME", QString::fromStdString(home().string()));
-        startStreaming({"-log", "debug"}, variables);
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                fStreamingWindow = activeWindow();
-                return clientWindows("Notepad.*").contains(fStreamingWindow);
-            },
-            kWaitMs))
-            << "the streaming window did not become active";
+        streamOnTheDisplay({{"HOME", QString::fromStdString(home().string())}});
     }
 
     void announcePrintJob() {
@@ -349,26 +334,6 @@ protected:
                python.exitCode() == 0;
     }
 
-    // The client's visible windows, each with its title as the window manager shows it: the search by name sees only
-    // the part before " — Skyloom", and no title at all of a window named as the client.
-    std::vector<std::pair<QString, QString>> windowsAndTitles() const {
-        std::vector<std::pair<QString, QString>> windows;
-        for (const auto& window : clientWindows()) {
-            windows.emplace_back(window, tool("xdotool", {"getwindowname", window}).trimmed());
-        }
-        return windows;
-    }
-
-    QStringList windowsTitled(const QStringList& titles) const {
-        QStringList titled;
-        for (const auto& [window, title] : windowsAndTitles()) {
-            if (titles.contains(title)) {
-                titled << window;
-            }
-        }
-        return titled;
-    }
-
     // The toolkit's windows of the case that are still shown.
     QStringList stockWindowsShown() const {
         return windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom", "Open — Skyloom", "Delete — Skyloom"});
@@ -398,15 +363,6 @@ protected:
         return !streaming && !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
     }
 
-    // The titles of the client's visible windows, for a failure's message.
-    std::string titlesShown() const {
-        QStringList titles;
-        for (const auto& [window, title] : windowsAndTitles()) {
-            titles << "\"" + title + "\"";
-        }
-        return titles.join(", ").toStdString();
-    }
-
     std::string howTheClientEnded() const {
         if (fClient.state() != QProcess::NotRunning) {
             return "runs";
@@ -417,62 +373,6 @@ protected:
         return "exited with status " + std::to_string(fClient.exitCode());
     }
 
-    QString activeWindow() const { return tool("xdotool", {"getactivewindow"}).trimmed(); }
-
-    void press(const QStringList& keys) const { tool("xdotool", QStringList{"key", "--clearmodifiers"} + keys); }
-
-    // Presses the keys and waits for a window of the title to open and become active: that window, or none.
-    QString opens(const QStringList& keys, const QString& title, int timeoutMs = kWaitMs) const {
-        const auto before = windowsTitled({title});
-        press(keys);
-        return becameActive(before, title, timeoutMs);
-    }
-
-    // Whether the streaming window's toolbar is on: it is off while a display layout request is under way, as at the
-    // session's start, and a click on it then does nothing.
-    bool toolbarIsOn() const {
-        const std::string line = "Setting the toolbar items enabled to: ";
-        const auto log = clientLog();
-        const auto last = log.rfind(line);
-        return last != std::string::npos && log.compare(last + line.size(), 4, "true") == 0;
-    }
-
-    // Clicks the toolbar's button once the toolbar is on, again should a layout request have turned it off meanwhile,
-    // until a window of the title opens and becomes active: that window, or none.
-    QString opensFromTheToolbar(int x, const QString& title) const {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
-            const auto before = windowsTitled({title});
-            tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(x), QString::number(kToolbarY),
-                             "click", "1"});
-            if (const auto opened = becameActive(before, title, 5000); !opened.isEmpty()) {
-                return opened;
-            }
-        }
-        return {};
-    }
-
-    QString becameActive(const QStringList& before, const QString& title, int timeoutMs) const {
-        QString active;
-        test::waitUntil(
-            [&] {
-                active = activeWindow();
-                return !before.contains(active) && windowsTitled({title}).contains(active);
-            },
-            timeoutMs);
-        return !before.contains(active) && windowsTitled({title}).contains(active) ? active : QString();
-    }
-
-    // Presses the keys and waits for a popup (a list, a menu) of the client to show.
-    bool popsUpOn(const QStringList& keys) const {
-        const auto before = clientWindows().size();
-        press(keys);
-        return test::waitUntil([&] { return clientWindows().size() > before; }, kWaitMs);
-    }
-
-    QString fStreamingWindow;
     bool fClosedAnswered = false;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+class QWidget;
+
+namespace skyloom {
+
+// Which window a window of the client stands over (its transient parent): the window manager keeps it above that
+// window, and a window-modal one blocks that window. Qt tells the window system only when it maps a window, and keeps
+// naming a parent after it was destroyed; here the toolkit and the window system hear of a change at once, while the
+// window stays shown where it stands: mapping it again would end the loop of a dialog that runs one, put it where the
+// window manager places new windows, and move it up or down among the others.
+// - A parent that the window manager does not hold yet (it has not been mapped so far) is named again once it is
+//   mapped, and raised then, so that the windows over it come above it.
+// - Once a window that others stand over is destroyed, they stand over none: no window names a window that is gone.
+// Main thread only.
+class TransientParent {
+public:
+    TransientParent() = delete;
+
+    // `window` stands over `over`'s window from now on; none: over no window.
+    static void set(QWidget& window, QWidget* over);
+    // Every window that stands over `from`'s window stands over `to`'s instead (none: over no window).
+    static void handOver(QWidget& from, QWidget* to);
+};
+
+} // namespace skyloom

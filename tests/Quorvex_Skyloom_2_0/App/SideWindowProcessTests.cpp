@@ -1,0 +1,242 @@
+#include "App/SingleInstanceChannel.h"
+#include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace skyloom {
+namespace {
+
+// The client's windows that stand over the streaming window.
+enum class SideWindow {
+    settings,           // Ctrl+comma
+    notificationsPanel, // the bell on the toolbar
+};
+
+// How the streaming window comes to be replaced by a new one.
+enum class Replacement {
+    reconnect,  // the network drops the connection and the client reconnects by itself
+    laterStart, // a later start of the client hands the running one a launch link
+};
+
+struct SideWindowCase {
+    SideWindow window;
+    Replacement replacement;
+};
+
+std::string nameOf(SideWindow window) {
+    return window == SideWindow::settings ? "Settings" : "NotificationsPanel";
+}
+
+std::string nameOf(Replacement replacement) {
+    return replacement == Replacement::reconnect ? "Reconnect" : "LaterStart";
+}
+
+void PrintTo(const SideWindowCase& row, std::ostream* out) {
+    *out << nameOf(row.window) << " x " << nameOf(row.replacement);
+}
+
+const std::vector<SideWindowCase> kCases{
+    {SideWindow::settings, Replacement::reconnect},
+    {SideWindow::settings, Replacement::laterStart},
+    {SideWindow::notificationsPanel, Replacement::reconnect},
+    {SideWindow::notificationsPanel, Replacement::laterStart},
+};
+
+// Prints the windows of the process (the given pid) that name a window that does not exist as the window they stand
+// over (WM_TRANSIENT_FOR), shown or not, one a line.
+constexpr const char* kWindowsNamingGoneWindows = R"(
+import sys
+from Xlib import Xatom, display, error
+d = display.Display()
+pid = int(sys.argv[1])
+wm_pid = d.intern_atom("_NET_WM_PID")
+def tree(window):
+    yield window
+    try:
+        children = window.query_tree().children
+    except error.XError:
+        return
+    for child in children:
+        yield from tree(child)
+for window in tree(d.screen().root):
+    try:
+        owner = window.get_full_property(wm_pid, Xatom.CARDINAL)
+        if not owner or owner.value[0] != pid:
+            continue
+        named = window.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW)
+        if not named or not len(named.value):
+            continue
+        try:
+            d.create_resource_object("window", named.value[0]).get_geometry()
+        except error.XError:
+            print(hex(window.id), "names", hex(named.value[0]))
+    except error.XError:
+        continue
+)";
+
+// The client streaming a session on its display, with a side window open over the streaming window, when a new
+// streaming window takes the place of that one.
+class SideWindowProcessTest : public DesktopUserProcessTest, public testing::WithParamInterface<SideWindowCase> {
+protected:
+    // How long the window manager may take to put the windows in their order once the new window shows.
+    static constexpr int kStackingMs = 10000;
+    // Where a click into the session lands, relative to the streaming window: on the picture, left of the side
+    // windows, which open centred over it.
+    static constexpr int kSessionX = 60;
+    static constexpr int kSessionY = 600;
+
+    // The side window, open and active; none when it did not open.
+    QString open(SideWindow window) const {
+        if (window == SideWindow::notificationsPanel) {
+            return opensFromTheToolbar(kNotificationsButtonX, "Skyloom");
+        }
+        // The menu's shortcut works while the toolbar is on, like the toolbar.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+            if (const auto opened = opens({"ctrl+comma"}, "Settings — Skyloom", 5000); !opened.isEmpty()) {
+                return opened;
+            }
+        }
+        return {};
+    }
+
+    void replace(Replacement replacement) {
+        if (replacement == Replacement::reconnect) {
+            ASSERT_TRUE(fPortal.instances()->command("drop"));
+            return;
+        }
+        startLater({portalLink()});
+        expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    }
+
+    // The streaming window that took the place of the first one, once its session streams; none when none did.
+    QString newStreamingWindow() const {
+        QString found;
+        test::waitUntil(
+            [&] {
+                for (const auto& window : clientWindows("Notepad.*")) {
+                    if (window != fStreamingWindow && logCount(kStreaming) >= 2) {
+                        found = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kWaitMs);
+        return found;
+    }
+
+    // A click on the session's picture, once the instance heard it: the window manager has handled it by then. A
+    // session that has only just started may not map its picture to the instance's screen yet, and miss the click:
+    // the person clicks again.
+    void clickIntoTheSession(const QString& streamingWindow) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            const int before = pointerPresses();
+            tool("xdotool", {"mousemove", "--window", streamingWindow, QString::number(kSessionX),
+                             QString::number(kSessionY), "click", "1"});
+            if (test::waitUntil([&] { return pointerPresses() > before; }, 2000)) {
+                return;
+            }
+        }
+        FAIL() << "the session did not hear the click";
+    }
+
+    // The window the window stands over, by the window system's property: 0 for none.
+    quint64 transientFor(const QString& window) const {
+        const auto text = tool("xprop", {"-id", window, "WM_TRANSIENT_FOR"}).trimmed();
+        return text.contains("window id") ? text.section(' ', -1).toULongLong(nullptr, 16) : 0;
+    }
+
+    // The windows the window manager holds, from the bottom of the stacking order to its top.
+    std::vector<quint64> stacking() const {
+        const auto text = tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        std::vector<quint64> windows;
+        for (const auto& id : text.section('#', 1).split(',', Qt::SkipEmptyParts)) {
+            windows.push_back(id.trimmed().toULongLong(nullptr, 16));
+        }
+        return windows;
+    }
+
+    // Whether the side window is transient for the streaming window and above it in the stacking order.
+    bool standsOver(const QString& side, const QString& streaming) const {
+        const auto sideId = side.toULongLong();
+        const auto streamingId = streaming.toULongLong();
+        if (transientFor(side) != streamingId) {
+            return false;
+        }
+        const auto order = stacking();
+        const auto sideAt = std::find(order.begin(), order.end(), sideId);
+        const auto streamingAt = std::find(order.begin(), order.end(), streamingId);
+        return sideAt != order.end() && streamingAt != order.end() && sideAt > streamingAt;
+    }
+
+    bool waitStandsOver(const QString& side, const QString& streaming) const {
+        return test::waitUntil([&] { return standsOver(side, streaming); }, kStackingMs);
+    }
+
+    std::string whatStands(const QString& side) const {
+        std::string text = "stacking:";
+        for (const auto id : stacking()) {
+            text += " " + QString::number(id, 16).toStdString();
+        }
+        return text + "; the side window " + QString::number(side.toULongLong(), 16).toStdString() + " names " +
+               QString::number(transientFor(side), 16).toStdString() + "; shown: " + titlesShown();
+    }
+
+    QString geometryOf(const QString& window) const {
+        return tool("xdotool", {"getwindowgeometry", window}).section('\n', 1).trimmed();
+    }
+
+    std::string windowsNamingGoneWindows() const {
+        return tool("/usr/bin/python3", {"-c", kWindowsNamingGoneWindows, QString::number(fClient.processId())})
+            .trimmed()
+            .toStdString();
+    }
+};
+
+// A window the user left open over the streaming window stands over the streaming window that takes its place, in the
+// same place: the new window does not cover it, a click into the new session leaves it above, and it names the new
+// window, never the one that is gone.
+TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
+    const auto [window, replacement] = GetParam();
+    QElapsedTimer took;
+    took.start();
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
+    const auto side = open(window);
+    ASSERT_FALSE(side.isEmpty()) << nameOf(window) << " did not open; shown: " << titlesShown();
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(fStreamingWindow));
+    ASSERT_TRUE(waitStandsOver(side, fStreamingWindow)) << "before the replacement: " << whatStands(side);
+    const auto placed = geometryOf(side);
+
+    ASSERT_NO_FATAL_FAILURE(replace(replacement));
+    const auto next = newStreamingWindow();
+    ASSERT_FALSE(next.isEmpty()) << "no new streaming window; shown: " << titlesShown();
+    EXPECT_TRUE(waitStandsOver(side, next)) << "once the new window shows: " << whatStands(side);
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(next));
+    EXPECT_TRUE(standsOver(side, next)) << "after a click into the new session: " << whatStands(side);
+    EXPECT_EQ(geometryOf(side), placed) << "the side window moved";
+    EXPECT_EQ(windowsNamingGoneWindows(), "");
+
+    RecordProperty("caseMs", static_cast<int>(took.elapsed()));
+    std::cout << nameOf(window) << " x " << nameOf(replacement) << ": " << took.elapsed() << " ms" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowAndReplacement, SideWindowProcessTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<SideWindowCase>& info) {
+                             return nameOf(info.param.window) + "_" + nameOf(info.param.replacement);
+                         });
+
+} // namespace
+} // namespace skyloom
