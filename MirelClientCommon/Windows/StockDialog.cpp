@@ -67,7 +67,9 @@ StockDialog::~StockDialog() {
 
 void StockDialog::open(QDialog* dialog, Answer answer) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowModality(dialog->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    const bool standsOver = dialog->parentWidget() != nullptr ||
+                            (dialog->windowHandle() != nullptr && dialog->windowHandle()->transientParent() != nullptr);
+    dialog->setWindowModality(standsOver ? Qt::WindowModal : Qt::ApplicationModal);
     new StockDialog(dialog, std::move(answer));
     dialog->open();
 }

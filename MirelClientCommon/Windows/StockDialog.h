@@ -51,10 +51,10 @@ public:
     // How often a dialog whose loops have not all returned is looked at again.
     static constexpr int kLoopCheckIntervalMs = 50;
 
-    // Opens the dialog window-modal over its parent's window (application-modal without a parent) and takes it over:
-    // it is deleted here, never on its close. `answer` runs once with its result, Rejected for a dialog closed by
-    // close(), by its window's going or by the quit; what `answer` holds is let go only after the dialog was deleted,
-    // so that the dialog may read it to its end.
+    // Opens the dialog window-modal over its parent's window, or the window it stands over (TransientParent),
+    // application-modal over none, and takes it over: it is deleted here, never on its close. `answer` runs once with
+    // its result, Rejected for a dialog closed by close(), by its window's going or by the quit; what `answer` holds
+    // is let go only after the dialog was deleted, so that the dialog may read it to its end.
     static void open(QDialog* dialog, Answer answer);
     // Closes the dialog unanswered, as said above; nothing for a dialog that was not opened here or has gone.
     static void close(QDialog* dialog);

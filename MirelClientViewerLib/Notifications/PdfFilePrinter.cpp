@@ -5,6 +5,7 @@
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/StockDialog.h"
+#include "Windows/TransientParent.h"
 
 #include <QApplication>
 #include <QFile>
@@ -142,7 +143,12 @@ PdfFilePrinter::PrintDialog PdfFilePrinter::systemPrintDialog() {
     return [](QWidget* parent, const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> answer) {
         const QPointer<QWidget> keyboard = QApplication::focusWidget();
         const QPointer<QWidget> keyboardWindow = keyboard ? keyboard->window() : QApplication::activeWindow();
-        auto* dialog = new QPrintDialog(printer.get(), parent);
+        // It stands over the window without being its child: a reconnect replaces that window, and the dialog goes on
+        // over the new one (TransientParent).
+        auto* dialog = new QPrintDialog(printer.get());
+        if (parent != nullptr) {
+            TransientParent::set(*dialog, parent);
+        }
         // The answer holds the printer, which the dialog reads to its end.
         StockDialog::open(dialog, [answer = std::move(answer), printer, keyboard, keyboardWindow](int result) {
             giveKeyboardBack(keyboard, keyboardWindow);

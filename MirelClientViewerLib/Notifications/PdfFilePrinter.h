@@ -22,8 +22,9 @@ namespace skyloom {
 // than kMostDotsPerInch, and never more than kMostImagePixels, so memory and time follow the paper and the number
 // of pages, never the sizes the file states.
 //
-// The dialog opens window-modal over the caller's window and answers later; by then the job may have gone (the session
-// ended, the user discarded it), so the answer first asks whether it still stands. One dialog is open at a time. When
+// The dialog opens window-modal over the caller's window, and stays over the window that takes its place on a
+// reconnect; it answers later, when the job may have gone (the session ended, the user discarded it), so the answer
+// first asks whether it still stands. One dialog is open at a time. When
 // it closes, the keyboard goes back where it was when the dialog opened, while that window is still shown. The dialog
 // runs loops of its own (its Printer Properties window, its questions), so it is opened and let go by StockDialog.
 //

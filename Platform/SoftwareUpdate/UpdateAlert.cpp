@@ -6,6 +6,7 @@
 #include "Threading/WaitingThreadPool.h"
 #include "Windows/AddressNotice.h"
 #include "Windows/SideWindow.h"
+#include "Windows/TransientParent.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -262,7 +263,7 @@ QWidget* UpdateAlert::windowInFront() const {
 void UpdateAlert::stayAbove(QWidget* window) {
     fAbove = window;
     if (window != nullptr) {
-        windowHandle()->setTransientParent(window->windowHandle());
+        skyloom::TransientParent::set(*this, window);
     }
     // On the screen of the window it belongs to; where the user moved it on that screen, it stays.
     QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
@@ -291,13 +292,8 @@ void UpdateAlert::hideEvent(QHideEvent* event) {
 
 // A streaming window that opens after the offer (a session reconnected at start, or one the user launched while the
 // main window it stood above goes to the task bar) takes it along as its dependent, without taking the keyboard, and
-// any window that opens under it keeps its controls in view. Once the new window is mapped, so that the window manager
-// knows what it depends on and where it stands.
+// any window that opens under it keeps its controls in view: on the next turn, once the new window has its place.
 bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
-    if (fMappedAgain && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        fMappedAgain = false;
-        askToStayAbove();
-    }
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (isApplicationWindow(widget)) {
@@ -315,27 +311,10 @@ bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-// The window system reads which window this one stands above when it is mapped: it is mapped again, where it stood,
-// without the keyboard. Minimised along with the window it stood above, it comes back.
+// Minimised along with the window it stood above, it comes back over the new one, where it stood.
 void UpdateAlert::follow(QWidget* window) {
-    const QPoint position = pos();
-    hide();
     setWindowState(windowState() & ~Qt::WindowMinimized);
-    fAbove = window;
-    move(position);
-    fMappedAgain = true;
-    show();
-}
-
-// The window manager clears a window's states when it lets go of the window on a hide. It may do so only after the
-// show that follows has already set them for the next map, and then takes the window on without them: below the
-// windows that open later. Once the window is mapped and the window manager holds it, the state is asked for again;
-// Qt asks the window manager for a mapped window's states when its flags change, so they change and change back.
-void UpdateAlert::askToStayAbove() {
-    QWindow* handle = windowHandle();
-    const Qt::WindowFlags flags = handle->flags();
-    handle->setFlags(flags & ~Qt::WindowStaysOnTopHint);
-    handle->setFlags(flags);
+    stayAbove(window);
 }
 
 UpdateAlert::~UpdateAlert() {

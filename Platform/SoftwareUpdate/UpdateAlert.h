@@ -82,7 +82,6 @@ private:
     QWidget* windowInFront() const;
     void stayAbove(QWidget* window);
     void follow(QWidget* window);
-    void askToStayAbove();
     // The controls of the application's other windows on the screen.
     QList<QRect> controlsUnder() const;
     void keepControlsClear();
@@ -97,8 +96,6 @@ private:
     QPushButton* fLaterButton = nullptr;
     QPointer<QWidget> fAbove;
     QPointer<QScreen> fScreen;
-    // Shown again to follow a window, and not yet mapped since.
-    bool fMappedAgain = false;
 };
 
 } // namespace softwareupdate

@@ -15,6 +15,7 @@
 #include "TestSupport/LoopbackConnectProxy.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/ScopedEnvironment.h"
+#include "TestSupport/StandingOver.h"
 #include "TestSupport/WaitUntil.h"
 #include "Viewer/ViewerManager.h"
 #include "Views/StreamingNoticeView.h"
@@ -872,7 +873,7 @@ TEST_F(WholeSession, TheDialogsOfASessionTheServiceEndsCloseWithIt) {
     QPointer<QPrintDialog> printDialog;
     ASSERT_TRUE(waitUntil(
         [&] {
-            printDialog = streamingWindow()->findChild<QPrintDialog*>();
+            printDialog = test::standingOver<QPrintDialog>(*streamingWindow());
             return printDialog && printDialog->isVisible();
         },
         kWaitMs));

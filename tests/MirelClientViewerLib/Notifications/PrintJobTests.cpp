@@ -7,6 +7,7 @@
 #include "MirelClientViewerLib/Support/MockViewerManager.h"
 #include "TestSupport/CapturedLog.h"
 #include "TestSupport/PdfFiles.h"
+#include "TestSupport/StandingOver.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TranslucentFill.h"
 #include "TestSupport/WaitUntil.h"
@@ -413,20 +414,19 @@ TEST(PrintJobTests, ThePrintDialogOpensOverTheWindowWithoutWaitingForItsAnswer) 
     printer.print(QString::fromStdString(folder.file("job.pdf").string()), &window, {},
                   [&](Result outcome) { result = outcome; });
     EXPECT_FALSE(result.has_value()) << "print waited for the dialog's answer";
-    QPrintDialog* dialog = window.findChild<QPrintDialog*>();
+    QPointer<QPrintDialog> dialog = test::standingOver<QPrintDialog>(window);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
 
     printer.closeDialog();
     EXPECT_EQ(result, Result::cancelled);
-    EXPECT_TRUE(test::waitUntil([&] { return window.findChild<QPrintDialog*>() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull(); }));
 }
 
 // The print dialog runs its Printer Properties window in a loop of its own, and reads the dialog and its printer when
 // that loop returns. A session that ends meanwhile closes the dialog, lets go of the printer that opened it and of the
 // streaming window under it: the Properties window closes, the toolkit goes on into what still stands, and only then
-// do the dialog and the window go, the job answered as cancelled, which keeps it to print later.
+// does the dialog go, the job answered as cancelled, which keeps it to print later.
 TEST(PrintJobTests, ASessionThatEndsUnderThePrinterPropertiesTakesNothingFromUnderIt) {
     test::TemporaryFolder folder;
     writePdf(folder.file("job.pdf"), 1);
@@ -436,7 +436,7 @@ TEST(PrintJobTests, ASessionThatEndsUnderThePrinterPropertiesTakesNothingFromUnd
     std::optional<Result> result;
     printer->print(QString::fromStdString(folder.file("job.pdf").string()), streaming, {},
                    [&](Result outcome) { result = outcome; });
-    QPointer<QPrintDialog> dialog = streaming->findChild<QPrintDialog*>();
+    QPointer<QPrintDialog> dialog = test::standingOver<QPrintDialog>(*streaming);
     ASSERT_TRUE(dialog);
     auto* properties = dialog->findChild<QPushButton*>("properties");
     ASSERT_TRUE(properties && properties->isEnabled());
@@ -459,7 +459,6 @@ TEST(PrintJobTests, ASessionThatEndsUnderThePrinterPropertiesTakesNothingFromUnd
 
     ASSERT_TRUE(ended) << "the Printer Properties window did not open";
     EXPECT_TRUE(dialog) << "the dialog went while the Properties window's loop ran";
-    EXPECT_TRUE(streaming) << "the window went while the Properties window's loop ran";
     EXPECT_TRUE(test::waitUntil([&] { return dialog.isNull() && streaming.isNull(); }));
     EXPECT_EQ(result, Result::cancelled);
 }
@@ -512,7 +511,7 @@ TEST(PrintJobTests, TheKeyboardGoesBackWhereItWasWhenThePrintDialogCloses) {
         std::optional<Result> result;
         printer.print(QString::fromStdString(folder.file("job.pdf").string()), &streaming, {},
                       [&](Result outcome) { result = outcome; });
-        QPointer<QPrintDialog> dialog = streaming.findChild<QPrintDialog*>();
+        QPointer<QPrintDialog> dialog = test::standingOver<QPrintDialog>(streaming);
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
 

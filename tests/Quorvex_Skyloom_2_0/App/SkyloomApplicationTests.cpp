@@ -777,9 +777,9 @@ TEST_F(TwoMonitorKeyboardProcessTest, TheKeyboardGoesToThePictureOfTheActiveWind
 }
 
 // An update offered while the portal's launch waits opens over the main window, then follows the streaming window
-// that opens: it is hidden and shown again for the window manager to read whose dependent it is now. It keeps its
-// "above" state through that and for as long as it shows, so that the client's windows that open later (the settings,
-// the file browser) never cover it.
+// that opens: the window manager hears at once whose dependent it is now, while it stays shown. It keeps its "above"
+// state through that and for as long as it shows, so that the client's windows that open later (the settings, the
+// file browser) never cover it.
 TEST_F(DesktopClientProcessTest, TheUpdateOfferStaysAboveTheClientsWindowsAfterFollowingTheStreamingWindow) {
     test::LoopbackHttpsServer feed;
     feed.respondWith([](const httplib::Request& request, httplib::Response& response) {
@@ -818,7 +818,6 @@ TEST_F(DesktopClientProcessTest, TheUpdateOfferStaysAboveTheClientsWindowsAfterF
     EXPECT_TRUE(test::waitUntil(above, 30000)) << state().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return logHas(kStreaming); }, 90000)) << clientLog();
     EXPECT_TRUE(above()) << state().toStdString();
-    // It may be following a window that showed just now, hidden for the moment it takes.
     EXPECT_TRUE(test::waitUntil([&] { return clientWindows("Software Update.*") == offer; }, 30000))
         << "the offer is no longer shown";
     EXPECT_TRUE(above()) << state().toStdString();
