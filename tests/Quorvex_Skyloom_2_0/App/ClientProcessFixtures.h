@@ -298,6 +298,23 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
 
+    // Types the key at the active window, as the X server's keyboard does, until the instance hears it pressed (a
+    // window that was just laid out may still be coming up), and says on which head it heard it; none when the key
+    // never reached the session within the time a person would keep trying.
+    std::optional<int> typedAtTheActiveWindow(const QString& xKey, const QString& heardAs) const {
+        constexpr qint64 typingMs = 30000;
+        const auto before = headsThatHeard(heardAs).size();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < typingMs) {
+            tool("xdotool", {"key", "--clearmodifiers", xKey});
+            if (test::waitUntil([&] { return headsThatHeard(heardAs).size() > before; }, 1000)) {
+                return headsThatHeard(heardAs).back();
+            }
+        }
+        return std::nullopt;
+    }
+
     std::vector<std::pair<QString, QString>> onTheDisplay() const {
         return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
     }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -183,17 +183,15 @@ struct SessionStorage {
     test::TemporaryFolder fStorage;
 };
 
-// The client streaming a session on its display, with a person at it who opens one of the toolkit's own windows and
-// then has the session end under it. The user's home holds the file of an earlier print (print.pdf, where the print
-// dialog prints to by default) and a Documents folder with a file of the user's (where the upload dialog opens).
-class ToolkitDialogProcessTest : private SessionStorage,
-                                 public LaterStartProcessTest,
-                                 public testing::WithParamInterface<ToolkitDialogCase> {
+// The client streaming a session on its display, with a person at it who opens one of the toolkit's own windows. The
+// user's home holds the file of an earlier print (print.pdf, where the print dialog prints to by default) and a
+// Documents folder with a file of the user's (where the upload dialog opens).
+class ToolkitDialogSessionTest : private SessionStorage, public LaterStartProcessTest {
 protected:
     static constexpr int kWaitMs = 30000;
 
     // The storage has one folder, empty: the top folder is read-only, and nothing can be uploaded there.
-    ToolkitDialogProcessTest() : LaterStartProcessTest(servingStorage(fStorage.path())) {
+    ToolkitDialogSessionTest() : LaterStartProcessTest(servingStorage(fStorage.path())) {
         std::filesystem::create_directories(fStorage.path() / "Reports");
     }
 
@@ -201,13 +199,6 @@ protected:
         auto options = portalOptions();
         options.instanceStorageFolder = folder;
         return options;
-    }
-
-    void SetUp() override {
-        if (!GetParam().everyRun && qEnvironmentVariableIsEmpty("SKYLOOM_ALL_TOOLKIT_DIALOG_CASES")) {
-            GTEST_SKIP() << "runs with SKYLOOM_ALL_TOOLKIT_DIALOG_CASES=1";
-        }
-        LaterStartProcessTest::SetUp();
     }
 
     std::filesystem::path home() const { return fHome.path() / "home"; }
@@ -389,26 +380,23 @@ protected:
         return {};
     }
 
-    // A window's or the pointer's place, as xdotool prints it for a shell.
-    static std::map<QString, int> shellValues(const QString& printed) {
-        std::map<QString, int> values;
-        for (const auto& line : printed.split('\n', Qt::SkipEmptyParts)) {
-            const auto nameAndValue = line.split('=');
-            if (nameAndValue.size() == 2) {
-                values[nameAndValue[0]] = nameAndValue[1].toInt();
-            }
-        }
-        return values;
+    // Where the pointer is, and the top-level window under it: the window manager's frame of a window it manages.
+    std::pair<QPoint, QString> pointerAndWindow() const {
+        static const QRegularExpression printed(R"(x:(\d+) y:(\d+) screen:\d+ window:(\d+))");
+        const auto match = printed.match(tool("xdotool", {"getmouselocation"}));
+        return {{match.captured(1).toInt(), match.captured(2).toInt()}, match.captured(3)};
     }
 
-    QPoint pointer() const {
-        auto values = shellValues(tool("xdotool", {"getmouselocation", "--shell"}));
-        return {values["X"], values["Y"]};
-    }
+    QPoint pointer() const { return pointerAndWindow().first; }
 
+    // A window's place on the screen and its size, without the window manager's frame, as X tells them.
     QRect geometryOf(const QString& window) const {
-        auto values = shellValues(tool("xdotool", {"getwindowgeometry", "--shell", window}));
-        return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+        const auto info = tool("xwininfo", {"-id", window});
+        const auto value = [&](const QString& name) {
+            const auto at = info.indexOf(name + ":");
+            return at < 0 ? 0 : info.mid(at + name.size() + 1).section('\n', 0, 0).trimmed().toInt();
+        };
+        return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
     }
 
     // Whether the window manager manages the window: it does not manage a menu's or a drag's window, which the toolkit
@@ -500,35 +488,6 @@ protected:
         return windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom", "Open — Skyloom", "Delete — Skyloom"});
     }
 
-    // Back on the main window, or streaming the session of the later start's link, or telling that the connection is
-    // lost once the portal is gone (over the session's window), the toolkit's windows gone. The window manager's close
-    // is refused while the toolkit's window is modal: the session then stands, with that window. A drag leaves the
-    // streaming window free (the upload dialog is modal to the file browser only): the close then asks whether to
-    // leave the session, and the session stands while it is asked. The later start's session is streamed by the same
-    // viewer, whose file browser stays open across it, and with it the upload dialog the user has open there; the
-    // print dialog goes with the ended session's print jobs.
-    bool settledAfter(SessionEnd end) const {
-        const bool streaming = !clientWindows("Notepad.*").isEmpty();
-        switch (end) {
-        case SessionEnd::windowManagerClosesTheStreamingWindow:
-            if (drags(GetParam().window)) {
-                return streaming && !windowsTitled({"Skyloom"}).isEmpty();
-            }
-            if (streaming) {
-                return true;
-            }
-            break;
-        case SessionEnd::laterStartWithTheLink:
-            return streaming && accepted() == 2 &&
-                   windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom"}).isEmpty();
-        case SessionEnd::portalGone:
-            return !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
-        default:
-            break;
-        }
-        return !streaming && !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
-    }
-
     // The titles of the client's visible windows, for a failure's message.
     std::string titlesShown() const {
         QStringList titles;
@@ -610,6 +569,48 @@ protected:
     bool fClosedAnswered = false;
 };
 
+// A person who opens one of the toolkit's own windows, or holds a drag in the upload dialog, and then has the session
+// end under it.
+class ToolkitDialogProcessTest : public ToolkitDialogSessionTest,
+                                 public testing::WithParamInterface<ToolkitDialogCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().everyRun && qEnvironmentVariableIsEmpty("SKYLOOM_ALL_TOOLKIT_DIALOG_CASES")) {
+            GTEST_SKIP() << "runs with SKYLOOM_ALL_TOOLKIT_DIALOG_CASES=1";
+        }
+        ToolkitDialogSessionTest::SetUp();
+    }
+
+    // Back on the main window, or streaming the session of the later start's link, or telling that the connection is
+    // lost once the portal is gone (over the session's window), the toolkit's windows gone. The window manager's close
+    // is refused while the toolkit's window is modal: the session then stands, with that window. A drag leaves the
+    // streaming window free (the upload dialog is modal to the file browser only): the close then asks whether to
+    // leave the session, and the session stands while it is asked. The later start's session is streamed by the same
+    // viewer, whose file browser stays open across it, and with it the upload dialog the user has open there; the
+    // print dialog goes with the ended session's print jobs.
+    bool settledAfter(SessionEnd end) const {
+        const bool streaming = !clientWindows("Notepad.*").isEmpty();
+        switch (end) {
+        case SessionEnd::windowManagerClosesTheStreamingWindow:
+            if (drags(GetParam().window)) {
+                return streaming && !windowsTitled({"Skyloom"}).isEmpty();
+            }
+            if (streaming) {
+                return true;
+            }
+            break;
+        case SessionEnd::laterStartWithTheLink:
+            return streaming && accepted() == 2 &&
+                   windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom"}).isEmpty();
+        case SessionEnd::portalGone:
+            return !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
+        default:
+            break;
+        }
+        return !streaming && !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
+    }
+};
+
 // The session ends, or the client is asked to quit, while a window of the toolkit that runs a loop of its own stands
 // over the client's windows, or while the user holds a drag in the upload dialog. The client neither crashes nor
 // leaves that window behind: a session that ends leaves the client running, back on its main window or streaming the
@@ -685,6 +686,76 @@ INSTANTIATE_TEST_SUITE_P(EachWindowAndEnd, ToolkitDialogProcessTest, testing::Va
                          [](const testing::TestParamInfo<ToolkitDialogCase>& info) {
                              return nameOf(info.param.window) + "_" + nameOf(info.param.end);
                          });
+
+// How the person turns back to the session while the upload dialog's "File not found" box is open.
+enum class BackToTheSession {
+    activateTheStreamingWindow, // the window manager activates the streaming window, as its task bar does
+    // The window manager minimises the upload dialog, and with it the windows it stands over and under (the file
+    // browser, the box); the person clicks into the session's picture.
+    minimiseTheUploadDialog,
+};
+
+std::string nameOf(BackToTheSession way) {
+    switch (way) {
+    case BackToTheSession::activateTheStreamingWindow:
+        return "ActivateTheStreamingWindow";
+    case BackToTheSession::minimiseTheUploadDialog:
+        return "MinimiseTheUploadDialog";
+    }
+    return {};
+}
+
+void PrintTo(BackToTheSession way, std::ostream* out) {
+    *out << nameOf(way);
+}
+
+// A person at the session with the upload dialog's "File not found" box open, who turns back to the session.
+class StockBoxKeyboardTest : public ToolkitDialogSessionTest, public testing::WithParamInterface<BackToTheSession> {
+protected:
+    // Clicks into the middle of the streaming window's picture, where no other window may cover it.
+    void clickIntoThePicture() const {
+        const auto middle = geometryOf(fStreamingWindow).center();
+        tool("xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+        ASSERT_EQ(pointerAndWindow().second, frameOf(fStreamingWindow))
+            << "another window covers the streaming window's picture: shown " << titlesShown();
+        tool("xdotool", {"click", "1"});
+    }
+
+    // The window manager's frame around the window, which X tells as the window under the pointer.
+    QString frameOf(const QString& window) const {
+        static const QRegularExpression parent(R"(Parent window id: (0x[0-9a-f]+))");
+        const auto match = parent.match(tool("xwininfo", {"-id", window, "-tree"}));
+        return QString::number(match.captured(1).toULongLong(nullptr, 16));
+    }
+};
+
+// The box blocks only the upload dialog, as the upload dialog blocks only the file browser: the streaming window that
+// the person turns to takes the keyboard, and the session hears the keys typed at it.
+TEST_P(StockBoxKeyboardTest, TheSessionHearsTheKeysTypedAtItsWindow) {
+    ASSERT_NO_FATAL_FAILURE(streamASession(false));
+    ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+    ASSERT_NO_FATAL_FAILURE(askFileNotFound());
+    switch (GetParam()) {
+    case BackToTheSession::activateTheStreamingWindow:
+        tool("xdotool", {"windowactivate", fStreamingWindow});
+        break;
+    case BackToTheSession::minimiseTheUploadDialog:
+        tool("xdotool", {"windowminimize", fUploadDialog});
+        ASSERT_TRUE(test::waitUntil([&] { return !clientWindows().contains(fUploadDialog); }, kWaitMs))
+            << "the window manager did not minimise the upload dialog";
+        ASSERT_NO_FATAL_FAILURE(clickIntoThePicture());
+        break;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == fStreamingWindow; }, kWaitMs))
+        << "the streaming window did not become active; active: "
+        << tool("xdotool", {"getwindowname", activeWindow()}).trimmed().toStdString();
+    EXPECT_TRUE(typedAtTheActiveWindow("z", "Z")) << "the session did not hear the key typed at its window";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, StockBoxKeyboardTest,
+                         testing::Values(BackToTheSession::activateTheStreamingWindow,
+                                         BackToTheSession::minimiseTheUploadDialog),
+                         [](const testing::TestParamInfo<BackToTheSession>& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace skyloom
