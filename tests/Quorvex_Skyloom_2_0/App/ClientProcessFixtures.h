@@ -311,6 +311,23 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
 
+    // Types the key at the active window, as the X server's keyboard does, until the instance hears it pressed (a
+    // window that was just laid out may still be coming up), and says on which head it heard it; none when the key
+    // never reached the session within the time a person would keep trying.
+    std::optional<int> typedAtTheActiveWindow(const QString& xKey, const QString& heardAs) const {
+        constexpr qint64 typingMs = 30000;
+        const auto before = headsThatHeard(heardAs).size();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < typingMs) {
+            tool("xdotool", {"key", "--clearmodifiers", xKey});
+            if (test::waitUntil([&] { return headsThatHeard(heardAs).size() > before; }, 1000)) {
+                return headsThatHeard(heardAs).back();
+            }
+        }
+        return std::nullopt;
+    }
+
     std::vector<std::pair<QString, QString>> onTheDisplay() const {
         return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
     }
@@ -414,14 +431,23 @@ protected:
             << "the streaming window did not become active";
     }
 
-    // The client's visible windows, each with its title as the window manager shows it: the search by name sees only
-    // the part before " — Skyloom", and no title at all of a window named as the client.
+    // The client's visible windows that the window manager manages, each with its title as the window manager shows
+    // it: the search by name sees only the part before " — Skyloom", and no title at all of a window named as the
+    // client. A drag's window is named as the client too.
     std::vector<std::pair<QString, QString>> windowsAndTitles() const {
         std::vector<std::pair<QString, QString>> windows;
         for (const auto& window : clientWindows()) {
-            windows.emplace_back(window, tool("xdotool", {"getwindowname", window}).trimmed());
+            if (isManaged(window)) {
+                windows.emplace_back(window, tool("xdotool", {"getwindowname", window}).trimmed());
+            }
         }
         return windows;
+    }
+
+    // Whether the window manager manages the window: it does not manage a menu's or a drag's window, which the toolkit
+    // shows over all others by itself.
+    bool isManaged(const QString& window) const {
+        return !tool("xwininfo", {"-id", window}).contains("Override Redirect State: yes");
     }
 
     QStringList windowsTitled(const QStringList& titles) const {

@@ -633,22 +633,6 @@ protected:
         return tool("xprop", {"-id", window, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
     }
 
-    // Types the key at the active window, as the X server's keyboard does, until the instance hears it pressed (a
-    // window that was just laid out may still be coming up), and says on which head it heard it; none when the key
-    // never reached the session.
-    std::optional<int> typedAtTheActiveWindow(const QString& xKey, const QString& heardAs) {
-        const auto before = headsThatHeard(heardAs).size();
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            tool("xdotool", {"key", "--clearmodifiers", xKey});
-            if (test::waitUntil([&] { return headsThatHeard(heardAs).size() > before; }, 1000)) {
-                return headsThatHeard(heardAs).back();
-            }
-        }
-        return std::nullopt;
-    }
-
     // A shortcut of the client typed at the active window.
     void typeShortcut(const QString& keys) const { tool("xdotool", {"key", "--clearmodifiers", keys}); }
 

@@ -3,6 +3,9 @@
 #include "TestSupport/PdfFiles.h"
 
 #include <QElapsedTimer>
+#include <QPoint>
+#include <QRect>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +22,15 @@
 namespace skyloom {
 namespace {
 
-// The toolkit's own windows that run an event loop of their own over the client's windows.
+// The toolkit's own windows that run an event loop of their own over the client's windows, and its drags, which run
+// one until the button is released and show no window of the dialog's.
 enum class StockWindow {
     printerProperties, // the print dialog's Printer Properties
     overwriteQuestion, // the print dialog's "… already exists. Do you want to overwrite it?"
     fileNotFound,      // the upload file dialog's "File not found"
     deleteQuestion,    // the upload file dialog's "Are you sure you want to delete …?"
+    fileListDrag,      // a drag of the user's file, held in the upload file dialog's file list
+    sidebarDrag,       // a drag of a place, held in the upload file dialog's sidebar
 };
 
 // How the session under such a window ends.
@@ -57,6 +63,10 @@ std::string nameOf(StockWindow window) {
         return "FileNotFound";
     case StockWindow::deleteQuestion:
         return "DeleteQuestion";
+    case StockWindow::fileListDrag:
+        return "FileListDrag";
+    case StockWindow::sidebarDrag:
+        return "SidebarDrag";
     }
     return {};
 }
@@ -83,6 +93,10 @@ std::string nameOf(SessionEnd end) {
     return {};
 }
 
+bool drags(StockWindow window) {
+    return window == StockWindow::fileListDrag || window == StockWindow::sidebarDrag;
+}
+
 void PrintTo(const ToolkitDialogCase& row, std::ostream* out) {
     *out << nameOf(row.window) << " x " << nameOf(row.end);
 }
@@ -93,10 +107,12 @@ std::vector<ToolkitDialogCase> toolkitDialogCases() {
         {StockWindow::printerProperties, SessionEnd::dropWithReconnectInformation},
         {StockWindow::fileNotFound, SessionEnd::endedByTheInstance},
         {StockWindow::fileNotFound, SessionEnd::sigterm},
+        {StockWindow::fileListDrag, SessionEnd::dropWithReconnectInformation},
+        {StockWindow::fileListDrag, SessionEnd::endedByTheInstance},
     };
     std::vector<ToolkitDialogCase> cases;
     for (const auto window : {StockWindow::printerProperties, StockWindow::overwriteQuestion, StockWindow::fileNotFound,
-                              StockWindow::deleteQuestion}) {
+                              StockWindow::deleteQuestion, StockWindow::fileListDrag, StockWindow::sidebarDrag}) {
         for (const auto end : {SessionEnd::dropWithReconnectInformation, SessionEnd::dropWithoutReconnectInformation,
                                SessionEnd::endedByTheInstance, SessionEnd::sigterm, SessionEnd::sighup,
                                SessionEnd::windowManagerClosesTheStreamingWindow, SessionEnd::laterStartWithTheLink,
@@ -144,9 +160,18 @@ for serial in (1, 2):
 // Where a person clicks the file browser's Actions button, relative to its window.
 constexpr int kActionsButtonX = 391;
 constexpr int kActionsButtonY = 30;
+// Where a person presses to drag in the upload dialog: the first row of its file list, the user's file in Documents,
+// and its sidebar's first place, Computer.
+constexpr QPoint kUsersFileRow{250, 71};
+constexpr QPoint kFirstPlace{60, 55};
+// How a person moves the pointer with the button held to start a drag: steps a little longer than the toolkit's
+// least distance to a drag, as many as it takes, staying inside the list.
+constexpr QPoint kDragStep{8, 4};
+constexpr int kDragSteps = 8;
 
 // What the print dialog would overwrite: the file of an earlier print, the dialog's default.
 constexpr const char* kEarlierPrint = "an earlier print";
+constexpr const char* kUsersFileText = "minutes of the meeting";
 
 // The folder that the session's instance serves as its storage. A base of the fixture ahead of the portal's, so that
 // it is made before the portal that is told of it.
@@ -154,15 +179,13 @@ struct SessionStorage {
     test::TemporaryFolder fStorage;
 };
 
-// The client streaming a session on its display, with a person at it who opens one of the toolkit's own windows and
-// then has the session end under it. The user's home holds the file of an earlier print (print.pdf, where the print
-// dialog prints to by default) and a Documents folder with a file of the user's (where the upload dialog opens).
-class ToolkitDialogProcessTest : private SessionStorage,
-                                 public DesktopUserProcessTest,
-                                 public testing::WithParamInterface<ToolkitDialogCase> {
+// The client streaming a session on its display, with a person at it who opens one of the toolkit's own windows. The
+// user's home holds the file of an earlier print (print.pdf, where the print dialog prints to by default) and a
+// Documents folder with a file of the user's (where the upload dialog opens).
+class ToolkitDialogSessionTest : private SessionStorage, public DesktopUserProcessTest {
 protected:
     // The storage has one folder, empty: the top folder is read-only, and nothing can be uploaded there.
-    ToolkitDialogProcessTest() : DesktopUserProcessTest(servingStorage(fStorage.path())) {
+    ToolkitDialogSessionTest() : DesktopUserProcessTest(servingStorage(fStorage.path())) {
         std::filesystem::create_directories(fStorage.path() / "Reports");
     }
 
@@ -172,20 +195,26 @@ protected:
         return options;
     }
 
-    void SetUp() override {
-        if (!GetParam().everyRun && qEnvironmentVariableIsEmpty("SKYLOOM_ALL_TOOLKIT_DIALOG_CASES")) {
-            GTEST_SKIP() << "runs with SKYLOOM_ALL_TOOLKIT_DIALOG_CASES=1";
-        }
-        DesktopUserProcessTest::SetUp();
-    }
-
     std::filesystem::path home() const { return fHome.path() / "home"; }
     std::filesystem::path usersFile() const { return home() / "Documents" / "minutes.txt"; }
+
+    // Where the user's file is, in the home or in the session's storage.
+    std::vector<std::filesystem::path> copiesOfTheUsersFile() const {
+        std::vector<std::filesystem::path> copies;
+        for (const auto& folder : {home(), fStorage.path()}) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+                if (entry.path().filename() == usersFile().filename()) {
+                    copies.push_back(entry.path());
+                }
+            }
+        }
+        return copies;
+    }
 
     void streamASession(bool withReconnectInformation) {
         std::filesystem::create_directories(home() / "Documents");
         test::writeFile(home() / "print.pdf", kEarlierPrint);
-        test::writeFile(usersFile(), "minutes of the meeting");
+        test::writeFile(usersFile(), kUsersFileText);
         if (withReconnectInformation) {
             fPortal.instances()->setStartCommand("reconnect-info on 30 tok");
         }
@@ -238,7 +267,8 @@ protected:
             if (!test::waitUntil([&] { return clientWindows().size() > before.size(); }, 5000)) {
                 continue;
             }
-            if (!opens({"Up", "Up", "Return"}, "Open — Skyloom", 5000).isEmpty()) {
+            fUploadDialog = opens({"Up", "Up", "Return"}, "Open — Skyloom", 5000);
+            if (!fUploadDialog.isEmpty()) {
                 return;
             }
         }
@@ -276,7 +306,82 @@ protected:
             ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
             askToDelete();
             return;
+        case StockWindow::fileListDrag:
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            holdADrag(kUsersFileRow);
+            return;
+        case StockWindow::sidebarDrag:
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            holdADrag(kFirstPlace);
+            return;
         }
+    }
+
+    // Presses the button on the point of the upload dialog and moves the pointer with the button held, a step at a
+    // time, until the toolkit's drag has started: its pixmap shows in a new window of the client's that the window
+    // manager does not manage, under the pointer, and follows the pointer when it moves further than that window is
+    // high (a menu or a tooltip stays where it showed).
+    void holdADrag(QPoint from) {
+        const auto before = clientWindows();
+        tool("xdotool", {"mousemove", "--window", fUploadDialog, QString::number(from.x()), QString::number(from.y()),
+                         "mousedown", "1"});
+        fDragHeld = true;
+        // The toolkit starts a drag on a move that takes the pointer far enough from where it was pressed, and only
+        // after an earlier move with the button held: two steps at least.
+        QString pixmap;
+        for (int step = 0; step < kDragSteps && pixmap.isEmpty(); ++step) {
+            moveThePointerBy(kDragStep);
+            test::waitUntil(
+                [&] {
+                    pixmap = newUnmanagedWindowUnderThePointer(before);
+                    return !pixmap.isEmpty();
+                },
+                1000);
+        }
+        ASSERT_FALSE(pixmap.isEmpty()) << "no drag started: shown " << titlesShown();
+        const int height = geometryOf(pixmap).height();
+        moveThePointerBy({0, height + kDragStep.y()});
+        ASSERT_TRUE(test::waitUntil([&] { return geometryOf(pixmap).contains(pointer()); }, kWaitMs))
+            << "the window that showed does not follow the pointer: no drag started";
+    }
+
+    void releaseTheButton() {
+        if (std::exchange(fDragHeld, false)) {
+            tool("xdotool", {"mouseup", "1"});
+        }
+    }
+
+    void moveThePointerBy(QPoint step) const {
+        tool("xdotool", {"mousemove_relative", "--", QString::number(step.x()), QString::number(step.y())});
+    }
+
+    QString newUnmanagedWindowUnderThePointer(const QStringList& before) const {
+        const auto at = pointer();
+        for (const auto& window : clientWindows()) {
+            if (!before.contains(window) && !isManaged(window) && geometryOf(window).contains(at)) {
+                return window;
+            }
+        }
+        return {};
+    }
+
+    // Where the pointer is, and the top-level window under it: the window manager's frame of a window it manages.
+    std::pair<QPoint, QString> pointerAndWindow() const {
+        static const QRegularExpression printed(R"(x:(\d+) y:(\d+) screen:\d+ window:(\d+))");
+        const auto match = printed.match(tool("xdotool", {"getmouselocation"}));
+        return {{match.captured(1).toInt(), match.captured(2).toInt()}, match.captured(3)};
+    }
+
+    QPoint pointer() const { return pointerAndWindow().first; }
+
+    // A window's place on the screen and its size, without the window manager's frame, as X tells them.
+    QRect geometryOf(const QString& window) const {
+        const auto info = tool("xwininfo", {"-id", window});
+        const auto value = [&](const QString& name) {
+            const auto at = info.indexOf(name + ":");
+            return at < 0 ? 0 : info.mid(at + name.size() + 1).section('\n', 0, 0).trimmed().toInt();
+        };
+        return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
     }
 
     void end(SessionEnd end) {
@@ -339,15 +444,48 @@ protected:
         return windowsTitled({"Print — Skyloom", "Printer Properties — Skyloom", "Open — Skyloom", "Delete — Skyloom"});
     }
 
+    std::string howTheClientEnded() const {
+        if (fClient.state() != QProcess::NotRunning) {
+            return "runs";
+        }
+        if (fClient.exitStatus() == QProcess::CrashExit) {
+            return "ended by signal " + std::to_string(fClient.exitCode());
+        }
+        return "exited with status " + std::to_string(fClient.exitCode());
+    }
+
+    QString fUploadDialog;
+    // Whether the button pressed for a drag is still held.
+    bool fDragHeld = false;
+    bool fClosedAnswered = false;
+};
+
+// A person who opens one of the toolkit's own windows, or holds a drag in the upload dialog, and then has the session
+// end under it.
+class ToolkitDialogProcessTest : public ToolkitDialogSessionTest,
+                                 public testing::WithParamInterface<ToolkitDialogCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().everyRun && qEnvironmentVariableIsEmpty("SKYLOOM_ALL_TOOLKIT_DIALOG_CASES")) {
+            GTEST_SKIP() << "runs with SKYLOOM_ALL_TOOLKIT_DIALOG_CASES=1";
+        }
+        ToolkitDialogSessionTest::SetUp();
+    }
+
     // Back on the main window, or streaming the session of the later start's link, or telling that the connection is
     // lost once the portal is gone (over the session's window), the toolkit's windows gone. The window manager's close
-    // is refused while the toolkit's window is modal: the session then stands, with that window. The later start's
-    // session is streamed by the same viewer, whose file browser stays open across it, and with it the upload dialog
-    // the user has open there; the print dialog goes with the ended session's print jobs.
+    // is refused while the toolkit's window is modal: the session then stands, with that window. A drag leaves the
+    // streaming window free (the upload dialog is modal to the file browser only): the close then asks whether to
+    // leave the session, and the session stands while it is asked. The later start's session is streamed by the same
+    // viewer, whose file browser stays open across it, and with it the upload dialog the user has open there; the
+    // print dialog goes with the ended session's print jobs.
     bool settledAfter(SessionEnd end) const {
         const bool streaming = !clientWindows("Notepad.*").isEmpty();
         switch (end) {
         case SessionEnd::windowManagerClosesTheStreamingWindow:
+            if (drags(GetParam().window)) {
+                return streaming && !windowsTitled({"Skyloom"}).isEmpty();
+            }
             if (streaming) {
                 return true;
             }
@@ -362,24 +500,14 @@ protected:
         }
         return !streaming && !windowsTitled({"Skyloom"}).isEmpty() && stockWindowsShown().isEmpty();
     }
-
-    std::string howTheClientEnded() const {
-        if (fClient.state() != QProcess::NotRunning) {
-            return "runs";
-        }
-        if (fClient.exitStatus() == QProcess::CrashExit) {
-            return "ended by signal " + std::to_string(fClient.exitCode());
-        }
-        return "exited with status " + std::to_string(fClient.exitCode());
-    }
-
-    bool fClosedAnswered = false;
 };
 
 // The session ends, or the client is asked to quit, while a window of the toolkit that runs a loop of its own stands
-// over the client's windows. The client neither crashes nor leaves that window behind: a session that ends leaves the
-// client running, back on its main window or streaming the session of the later start's link, and a quit ends it
-// normally. A question closed under the user answers No: the user's file is not deleted, and nothing is printed.
+// over the client's windows, or while the user holds a drag in the upload dialog. The client neither crashes nor
+// leaves that window behind: a session that ends leaves the client running, back on its main window or streaming the
+// session of the later start's link, and a quit ends it normally, both before the drag's button is released. A
+// question closed under the user answers No: the user's file is not deleted, and nothing is printed; a drag let go
+// moves nothing.
 TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     const auto [window, sessionEnd, everyRun] = GetParam();
     QElapsedTimer took;
@@ -387,14 +515,27 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     ASSERT_NO_FATAL_FAILURE(streamASession(sessionEnd == SessionEnd::dropWithReconnectInformation));
     ASSERT_NO_FATAL_FAILURE(open(window));
 
+    QElapsedTimer sinceTheEnd;
+    sinceTheEnd.start();
     ASSERT_NO_FATAL_FAILURE(end(sessionEnd));
     const bool quits = sessionEnd == SessionEnd::sigterm || sessionEnd == SessionEnd::sighup;
     const auto ended = [&] {
         return fClient.state() == QProcess::NotRunning;
     };
+    const auto quitBoundLeft = [&] {
+        return static_cast<int>(std::max<qint64>(0, kSignalQuitBoundMs - sinceTheEnd.elapsed()));
+    };
+    // A held drag is let go only once the client has acted on the end: a quit or a session's end does not wait for
+    // the user to release the button.
+    bool settledWhileHeld = true;
+    if (fDragHeld) {
+        settledWhileHeld = test::waitUntil([&] { return ended() || (!quits && settledAfter(sessionEnd)); },
+                                           quits ? quitBoundLeft() : kWaitMs);
+        releaseTheButton();
+    }
     bool answers = false;
     if (quits) {
-        test::waitUntil(ended, static_cast<int>(kSignalQuitBoundMs));
+        test::waitUntil(ended, quitBoundLeft());
     } else {
         test::waitUntil([&] { return ended() || settledAfter(sessionEnd); }, kWaitMs);
         // The session's window or the main window; a client that does not answer is seen to its end, if it ends.
@@ -418,8 +559,11 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     if (sessionEnd == SessionEnd::windowManagerClosesTheStreamingWindow) {
         EXPECT_TRUE(fClosedAnswered) << "the client did not answer the display after the close";
     }
+    EXPECT_TRUE(settledWhileHeld) << "the client waited for the drag's button to be released";
 
-    EXPECT_TRUE(std::filesystem::exists(usersFile())) << "the delete question answered Yes";
+    EXPECT_EQ(copiesOfTheUsersFile(), std::vector{usersFile()})
+        << "the user's file was deleted, moved or dropped elsewhere";
+    EXPECT_EQ(test::readFile(usersFile()), kUsersFileText);
     EXPECT_EQ(test::readFile(home() / "print.pdf"), kEarlierPrint) << "the print job was printed";
     EXPECT_FALSE(logHas("> Printed ")) << "the print job was printed";
     const bool printing = window == StockWindow::printerProperties || window == StockWindow::overwriteQuestion;
@@ -433,6 +577,76 @@ INSTANTIATE_TEST_SUITE_P(EachWindowAndEnd, ToolkitDialogProcessTest, testing::Va
                          [](const testing::TestParamInfo<ToolkitDialogCase>& info) {
                              return nameOf(info.param.window) + "_" + nameOf(info.param.end);
                          });
+
+// How the person turns back to the session while the upload dialog's "File not found" box is open.
+enum class BackToTheSession {
+    activateTheStreamingWindow, // the window manager activates the streaming window, as its task bar does
+    // The window manager minimises the upload dialog, and with it the windows it stands over and under (the file
+    // browser, the box); the person clicks into the session's picture.
+    minimiseTheUploadDialog,
+};
+
+std::string nameOf(BackToTheSession way) {
+    switch (way) {
+    case BackToTheSession::activateTheStreamingWindow:
+        return "ActivateTheStreamingWindow";
+    case BackToTheSession::minimiseTheUploadDialog:
+        return "MinimiseTheUploadDialog";
+    }
+    return {};
+}
+
+void PrintTo(BackToTheSession way, std::ostream* out) {
+    *out << nameOf(way);
+}
+
+// A person at the session with the upload dialog's "File not found" box open, who turns back to the session.
+class StockBoxKeyboardTest : public ToolkitDialogSessionTest, public testing::WithParamInterface<BackToTheSession> {
+protected:
+    // Clicks into the middle of the streaming window's picture, where no other window may cover it.
+    void clickIntoThePicture() const {
+        const auto middle = geometryOf(fStreamingWindow).center();
+        tool("xdotool", {"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+        ASSERT_EQ(pointerAndWindow().second, frameOf(fStreamingWindow))
+            << "another window covers the streaming window's picture: shown " << titlesShown();
+        tool("xdotool", {"click", "1"});
+    }
+
+    // The window manager's frame around the window, which X tells as the window under the pointer.
+    QString frameOf(const QString& window) const {
+        static const QRegularExpression parent(R"(Parent window id: (0x[0-9a-f]+))");
+        const auto match = parent.match(tool("xwininfo", {"-id", window, "-tree"}));
+        return QString::number(match.captured(1).toULongLong(nullptr, 16));
+    }
+};
+
+// The box blocks only the upload dialog, as the upload dialog blocks only the file browser: the streaming window that
+// the person turns to takes the keyboard, and the session hears the keys typed at it.
+TEST_P(StockBoxKeyboardTest, TheSessionHearsTheKeysTypedAtItsWindow) {
+    ASSERT_NO_FATAL_FAILURE(streamASession(false));
+    ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+    ASSERT_NO_FATAL_FAILURE(askFileNotFound());
+    switch (GetParam()) {
+    case BackToTheSession::activateTheStreamingWindow:
+        tool("xdotool", {"windowactivate", fStreamingWindow});
+        break;
+    case BackToTheSession::minimiseTheUploadDialog:
+        tool("xdotool", {"windowminimize", fUploadDialog});
+        ASSERT_TRUE(test::waitUntil([&] { return !clientWindows().contains(fUploadDialog); }, kWaitMs))
+            << "the window manager did not minimise the upload dialog";
+        ASSERT_NO_FATAL_FAILURE(clickIntoThePicture());
+        break;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == fStreamingWindow; }, kWaitMs))
+        << "the streaming window did not become active; active: "
+        << tool("xdotool", {"getwindowname", activeWindow()}).trimmed().toStdString();
+    EXPECT_TRUE(typedAtTheActiveWindow("z", "Z")) << "the session did not hear the key typed at its window";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, StockBoxKeyboardTest,
+                         testing::Values(BackToTheSession::activateTheStreamingWindow,
+                                         BackToTheSession::minimiseTheUploadDialog),
+                         [](const testing::TestParamInfo<BackToTheSession>& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace skyloom
