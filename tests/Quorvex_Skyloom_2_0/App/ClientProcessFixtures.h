@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
+#include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
@@ -522,6 +523,27 @@ protected:
         const auto before = clientWindows().size();
         press(keys);
         return test::waitUntil([&] { return clientWindows().size() > before; }, kWaitMs);
+    }
+
+    // The instance announces a print job of many pages, and the client lists it.
+    void announcePrintJob() {
+        const auto job = fHome.path() / "job.pdf";
+        test::writePdf(job, 120);
+        const auto answer = fPortal.instances()->command("print " + job.string());
+        ASSERT_TRUE(answer && answer->find("announced") != std::string::npos) << answer.value_or("no instance");
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("Adding a new print job item"); }, kWaitMs)) << clientLog();
+    }
+
+    // The notifications panel from the toolbar's bell, the job's card's action menu, Print: the print dialog, or none.
+    QString openThePrintDialog() const {
+        if (opensFromTheToolbar(kNotificationsButtonX, "Skyloom").isEmpty()) {
+            return {};
+        }
+        // The panel's first focus is Clear all; one step back is the last card's action menu.
+        if (!popsUpOn({"shift+Tab", "space"})) {
+            return {};
+        }
+        return opens({"Down", "Return"}, "Print — Skyloom");
     }
 
     QString fStreamingWindow;

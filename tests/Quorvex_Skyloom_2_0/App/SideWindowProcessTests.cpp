@@ -18,6 +18,7 @@ namespace {
 enum class SideWindow {
     settings,           // Ctrl+comma
     notificationsPanel, // the bell on the toolbar
+    printDialog,        // a print job's card in the notifications panel, Print
 };
 
 // How the streaming window comes to be replaced by a new one.
@@ -32,7 +33,15 @@ struct SideWindowCase {
 };
 
 std::string nameOf(SideWindow window) {
-    return window == SideWindow::settings ? "Settings" : "NotificationsPanel";
+    switch (window) {
+    case SideWindow::settings:
+        return "Settings";
+    case SideWindow::notificationsPanel:
+        return "NotificationsPanel";
+    case SideWindow::printDialog:
+        return "PrintDialog";
+    }
+    return {};
 }
 
 std::string nameOf(Replacement replacement) {
@@ -48,6 +57,8 @@ const std::vector<SideWindowCase> kCases{
     {SideWindow::settings, Replacement::laterStart},
     {SideWindow::notificationsPanel, Replacement::reconnect},
     {SideWindow::notificationsPanel, Replacement::laterStart},
+    // A later start is a new session, which begins without the print jobs of the one before: their dialog goes.
+    {SideWindow::printDialog, Replacement::reconnect},
 };
 
 // Prints the windows of the process (the given pid) that name a window that does not exist as the window they stand
@@ -94,9 +105,13 @@ protected:
     static constexpr int kSessionY = 600;
 
     // The side window, open and active; none when it did not open.
-    QString open(SideWindow window) const {
+    QString open(SideWindow window) {
         if (window == SideWindow::notificationsPanel) {
             return opensFromTheToolbar(kNotificationsButtonX, "Skyloom");
+        }
+        if (window == SideWindow::printDialog) {
+            announcePrintJob();
+            return openThePrintDialog();
         }
         // The menu's shortcut works while the toolbar is on, like the toolbar.
         QElapsedTimer waited;
@@ -208,7 +223,8 @@ protected:
 
 // A window the user left open over the streaming window stands over the streaming window that takes its place, in the
 // same place: the new window does not cover it, a click into the new session leaves it above, and it names the new
-// window, never the one that is gone.
+// window, never the one that is gone. The print dialog blocks the streaming window, the new one as the old: a click
+// into the session cannot reach it, and nothing else would reach the session meanwhile.
 TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     const auto [window, replacement] = GetParam();
     QElapsedTimer took;
@@ -216,7 +232,10 @@ TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
     const auto side = open(window);
     ASSERT_FALSE(side.isEmpty()) << nameOf(window) << " did not open; shown: " << titlesShown();
-    ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(fStreamingWindow));
+    const bool blocksTheSession = window == SideWindow::printDialog;
+    if (!blocksTheSession) {
+        ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(fStreamingWindow));
+    }
     ASSERT_TRUE(waitStandsOver(side, fStreamingWindow)) << "before the replacement: " << whatStands(side);
     const auto placed = geometryOf(side);
 
@@ -224,8 +243,10 @@ TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     const auto next = newStreamingWindow();
     ASSERT_FALSE(next.isEmpty()) << "no new streaming window; shown: " << titlesShown();
     EXPECT_TRUE(waitStandsOver(side, next)) << "once the new window shows: " << whatStands(side);
-    ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(next));
-    EXPECT_TRUE(standsOver(side, next)) << "after a click into the new session: " << whatStands(side);
+    if (!blocksTheSession) {
+        ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(next));
+        EXPECT_TRUE(standsOver(side, next)) << "after a click into the new session: " << whatStands(side);
+    }
     EXPECT_EQ(geometryOf(side), placed) << "the side window moved";
     EXPECT_EQ(windowsNamingGoneWindows(), "");
 

@@ -1,6 +1,5 @@
 #include "App/SingleInstanceChannel.h"
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
-#include "TestSupport/PdfFiles.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -222,23 +221,6 @@ protected:
         streamOnTheDisplay({{"HOME", QString::fromStdString(home().string())}});
     }
 
-    void announcePrintJob() {
-        const auto job = fHome.path() / "job.pdf";
-        test::writePdf(job, 120);
-        const auto answer = fPortal.instances()->command("print " + job.string());
-        ASSERT_TRUE(answer && answer->find("announced") != std::string::npos) << answer.value_or("no instance");
-        ASSERT_TRUE(test::waitUntil([&] { return logHas("Adding a new print job item"); }, kWaitMs)) << clientLog();
-    }
-
-    // The notifications panel from the toolbar's bell, the job's card's action menu, Print.
-    void openThePrintDialog() {
-        const auto panel = opensFromTheToolbar(kNotificationsButtonX, "Skyloom");
-        ASSERT_FALSE(panel.isEmpty()) << "the notifications panel did not open";
-        // The panel's first focus is Clear all; one step back is the last card's action menu.
-        ASSERT_TRUE(popsUpOn({"shift+Tab", "space"})) << "the card's action menu did not open";
-        ASSERT_FALSE(opens({"Down", "Return"}, "Print — Skyloom").isEmpty()) << "the print dialog did not open";
-    }
-
     void openPrinterProperties() {
         ASSERT_FALSE(opens({"Tab", "Return"}, "Printer Properties — Skyloom").isEmpty())
             << "Printer Properties did not open";
@@ -290,12 +272,12 @@ protected:
         switch (window) {
         case StockWindow::printerProperties:
             announcePrintJob();
-            ASSERT_NO_FATAL_FAILURE(openThePrintDialog());
+            ASSERT_FALSE(openThePrintDialog().isEmpty()) << "the print dialog did not open";
             openPrinterProperties();
             return;
         case StockWindow::overwriteQuestion:
             announcePrintJob();
-            ASSERT_NO_FATAL_FAILURE(openThePrintDialog());
+            ASSERT_FALSE(openThePrintDialog().isEmpty()) << "the print dialog did not open";
             askToOverwrite();
             return;
         case StockWindow::fileNotFound:
