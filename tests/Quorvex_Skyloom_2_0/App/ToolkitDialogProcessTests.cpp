@@ -491,7 +491,8 @@ protected:
 // question closed under the user answers No: the user's file is not deleted, and nothing is printed; a drag let go
 // moves nothing.
 TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
-    const auto [window, sessionEnd, everyRun] = GetParam();
+    const StockWindow window = GetParam().window;
+    const SessionEnd sessionEnd = GetParam().end;
     QElapsedTimer took;
     took.start();
     ASSERT_NO_FATAL_FAILURE(streamASession(sessionEnd == SessionEnd::dropWithReconnectInformation));
