@@ -1,13 +1,20 @@
 #include "Windows/TransientParent.h"
 
+#include "Windows/SideWindow.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace skyloom {
@@ -58,6 +65,52 @@ void nameOnTheDisplay(QWindow& window) {
     xcb_flush(connection);
 }
 
+std::vector<QPointer<QWidget>> sideWindowsAboveWindow(const QWindow& window) {
+    auto* connection = displayConnection();
+    if (!connection || !window.handle()) {
+        return {};
+    }
+    const auto atom = [connection](const char* name) {
+        const auto cookie = xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t stackingAtom = atom("_NET_CLIENT_LIST_STACKING");
+    if (stackingAtom == XCB_ATOM_NONE) {
+        return {};
+    }
+    const auto root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The window manager lists each window it manages once; a long list is read no further than this.
+    constexpr uint32_t kMostWindows = 4096;
+    const auto cookie = xcb_get_property(connection, 0, root, stackingAtom, XCB_ATOM_WINDOW, 0, kMostWindows);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_window_t));
+    std::vector<QPointer<QWidget>> above;
+    bool pastWindow = false;
+    for (int index = 0; index < count; ++index) {
+        if (ids[index] == static_cast<xcb_window_t>(window.winId())) {
+            pastWindow = true;
+            continue;
+        }
+        if (!pastWindow) {
+            continue;
+        }
+        for (QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (candidate->isVisible() && SideWindow::is(*candidate) && candidate->windowHandle() &&
+                static_cast<xcb_window_t>(candidate->winId()) == ids[index]) {
+                above.emplace_back(candidate);
+            }
+        }
+    }
+    return above;
+}
+
 std::vector<QWindow*> standingOver(const QWindow* parent) {
     std::vector<QWindow*> windows;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -77,14 +130,33 @@ void reviewBlocking() {
     }
 }
 
+void raise(const std::vector<QPointer<QWidget>>& windows) {
+    for (const auto& window : windows) {
+        if (window && window->isVisible()) {
+            window->raise();
+        }
+    }
+}
+
 // The window manager finds the parent that a window names only among the windows it holds, and looks only when the
 // name changes. Once the parent is mapped, the windows over it name it again, and it is raised: the window manager
-// brings the windows over it along, above it.
+// brings the windows over it along, above it. The side windows that stood above the window it replaces come above it
+// then, in their order.
 class MappedWatch : public QObject {
 public:
     explicit MappedWatch(QWindow& parent) : QObject(&parent), fParent(parent) {
         setObjectName(kMappedWatchName);
         parent.installEventFilter(this);
+    }
+
+    // The watch of the parent, made.
+    static MappedWatch& of(QWindow& parent) {
+        auto* made = parent.findChild<QObject*>(kMappedWatchName, Qt::FindDirectChildrenOnly);
+        return made ? *static_cast<MappedWatch*>(made) : *new MappedWatch(parent);
+    }
+
+    void raiseOnceMapped(std::vector<QPointer<QWidget>> windows) {
+        fSideWindowsAbove.insert(fSideWindowsAbove.end(), windows.begin(), windows.end());
     }
 
 protected:
@@ -101,15 +173,17 @@ protected:
         if (shownOver) {
             fParent.raise();
         }
+        raise(fSideWindowsAbove);
         deleteLater();
         return false;
     }
 
 private:
     QWindow& fParent;
+    std::vector<QPointer<QWidget>> fSideWindowsAbove;
 };
 
-void place(const std::vector<QWindow*>& windows, QWidget* over);
+void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove = {});
 
 // The widget says that it goes before its native window does, while the windows over it still name it.
 void watchTheEnd(QWidget& parent) {
@@ -124,7 +198,7 @@ void watchTheEnd(QWidget& parent) {
     });
 }
 
-void place(const std::vector<QWindow*>& windows, QWidget* over) {
+void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove) {
     QWindow* parent = nullptr;
     if (over) {
         over->winId();
@@ -140,8 +214,10 @@ void place(const std::vector<QWindow*>& windows, QWidget* over) {
         nameOnTheDisplay(*window);
         blocks = blocks || (window->isVisible() && window->modality() == Qt::WindowModal);
     }
-    if (parent && !parent->isExposed() && !parent->findChild<QObject*>(kMappedWatchName, Qt::FindDirectChildrenOnly)) {
-        new MappedWatch(*parent);
+    if (parent && !parent->isExposed()) {
+        MappedWatch::of(*parent).raiseOnceMapped(std::move(sideWindowsAbove));
+    } else {
+        raise(sideWindowsAbove);
     }
     if (blocks) {
         reviewBlocking();
@@ -155,10 +231,14 @@ void TransientParent::set(QWidget& window, QWidget* over) {
     place({window.windowHandle()}, over ? over->window() : nullptr);
 }
 
-void TransientParent::handOver(QWidget& from, QWidget* to) {
-    if (const QWindow* handle = from.window()->windowHandle()) {
-        place(standingOver(handle), to ? to->window() : nullptr);
-    }
+void TransientParent::handOver(QWidget* from, QWidget* to, std::vector<QPointer<QWidget>> keptAbove) {
+    const QWindow* handle = from ? from->window()->windowHandle() : nullptr;
+    place(handle ? standingOver(handle) : std::vector<QWindow*>{}, to ? to->window() : nullptr, std::move(keptAbove));
+}
+
+std::vector<QPointer<QWidget>> TransientParent::sideWindowsAbove(const QWidget& window) {
+    const QWindow* handle = window.window()->windowHandle();
+    return handle ? sideWindowsAboveWindow(*handle) : std::vector<QPointer<QWidget>>{};
 }
 
 } // namespace skyloom

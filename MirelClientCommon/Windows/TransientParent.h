@@ -1,6 +1,9 @@
 #pragma once
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
 
 namespace skyloom {
 
@@ -19,8 +22,12 @@ public:
 
     // `window` stands over `over`'s window from now on; none: over no window.
     static void set(QWidget& window, QWidget* over);
-    // Every window that stands over `from`'s window stands over `to`'s instead (none: over no window).
-    static void handOver(QWidget& from, QWidget* to);
+    // Every window that stands over `from`'s window (none: a window that has gone) stands over `to`'s instead (none:
+    // over no window); the windows kept above come above `to`'s window once it shows, in their order.
+    static void handOver(QWidget* from, QWidget* to, std::vector<QPointer<QWidget>> keptAbove = {});
+    // The side windows (SideWindow) shown above the window in the window manager's order, lowest first: a window that
+    // takes its place keeps them above it.
+    static std::vector<QPointer<QWidget>> sideWindowsAbove(const QWidget& window);
 };
 
 } // namespace skyloom

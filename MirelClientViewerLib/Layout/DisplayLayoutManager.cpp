@@ -222,6 +222,7 @@ void DisplayLayoutManager::setToolbarRelativeMouseMode(bool isRelativeMouseMode,
 // Multi-monitor mode ends with the windows that made it: left set, it would refuse every single-window layout of the
 // windows that come next (a reconnect's, a new session's), whose screens it no longer describes.
 void DisplayLayoutManager::closeAllWindows(bool stopStreaming) {
+    noteSideWindowsAbove();
     const auto taken = std::exchange(fWindowContollers, {});
     exitMultiMonitorMode();
     for (const auto& controller : taken) {
@@ -266,10 +267,16 @@ void DisplayLayoutManager::handOverSideWindows() {
     if (!window || window == fSideWindowsOver) {
         return;
     }
-    if (fSideWindowsOver) {
-        TransientParent::handOver(*fSideWindowsOver, window);
-    }
+    TransientParent::handOver(fSideWindowsOver, window, std::exchange(fSideWindowsAbove, {}));
     fSideWindowsOver = window;
+}
+
+// Read while the main window still shows: the window that takes its place opens in front of all others.
+void DisplayLayoutManager::noteSideWindowsAbove() {
+    const auto main = mainWindowController();
+    if (QWidget* window = main ? main->window() : nullptr; window && window->isVisible()) {
+        fSideWindowsAbove = TransientParent::sideWindowsAbove(*window);
+    }
 }
 
 void DisplayLayoutManager::centerOnMainWindow(QWidget* window) {
@@ -753,6 +760,7 @@ DisplayLayoutManager::findControllerWithClosestXY(const DisplayHead& head, const
 // One main window replaces the whole list, so a multi-monitor set ends here too (see closeAllWindows).
 void DisplayLayoutManager::createMainController(std::optional<QPointF> origin, const ViewerSize& contentSize) {
     exitMultiMonitorMode();
+    noteSideWindowsAbove();
     if (const auto main = mainWindowController()) {
         main->prepareForClose();
         main->close();

@@ -117,8 +117,9 @@ private:
     // Replaces the window list; the controllers left out are kept until their close is over.
     void setControllers(Controllers controllers);
     // The windows over the session's main window (its settings, notifications, questions) stand over a new main window
-    // that takes its place.
+    // that takes its place, and the side windows the user kept above it (the file browser) stay above the new one.
     void handOverSideWindows();
+    void noteSideWindowsAbove();
 
     LoggerPtr logger;
     std::shared_ptr<ScreenProvider> fScreenProvider;
@@ -136,6 +137,8 @@ private:
     // The main window that the side windows were last handed to; it may be closed, and leave no successor for a while
     // (a new session's start), or for good.
     QPointer<QWidget> fSideWindowsOver;
+    // The side windows above the main window when it last closed, lowest first.
+    std::vector<QPointer<QWidget>> fSideWindowsAbove;
 };
 
 } // namespace skyloom

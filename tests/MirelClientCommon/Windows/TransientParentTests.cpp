@@ -68,7 +68,7 @@ TEST_F(TransientParentTest, EveryWindowOverTheReplacedWindowStandsOverItsSuccess
     overOther.show();
     browser.show();
 
-    TransientParent::handOver(old, &next);
+    TransientParent::handOver(&old, &next);
 
     EXPECT_EQ(handleOf(settings)->transientParent(), handleOf(next));
     EXPECT_EQ(handleOf(panel)->transientParent(), handleOf(next));
@@ -88,7 +88,7 @@ TEST_F(TransientParentTest, AnOpenQuestionBlocksTheWindowItIsHandedTo) {
     ASSERT_FALSE(takesAClick(old));
     ASSERT_TRUE(takesAClick(next));
 
-    TransientParent::handOver(old, &next);
+    TransientParent::handOver(&old, &next);
 
     EXPECT_TRUE(question.isVisible());
     EXPECT_FALSE(takesAClick(next));

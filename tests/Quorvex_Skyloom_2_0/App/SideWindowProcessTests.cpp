@@ -19,6 +19,7 @@ enum class SideWindow {
     settings,           // Ctrl+comma
     notificationsPanel, // the bell on the toolbar
     printDialog,        // a print job's card in the notifications panel, Print
+    fileBrowser,        // the folder on the toolbar: a window beside the streaming window, over none
 };
 
 // How the streaming window comes to be replaced by a new one.
@@ -40,6 +41,8 @@ std::string nameOf(SideWindow window) {
         return "NotificationsPanel";
     case SideWindow::printDialog:
         return "PrintDialog";
+    case SideWindow::fileBrowser:
+        return "FileBrowser";
     }
     return {};
 }
@@ -59,6 +62,7 @@ const std::vector<SideWindowCase> kCases{
     {SideWindow::notificationsPanel, Replacement::laterStart},
     // A later start is a new session, which begins without the print jobs of the one before: their dialog goes.
     {SideWindow::printDialog, Replacement::reconnect},
+    {SideWindow::fileBrowser, Replacement::reconnect},
 };
 
 // Prints the windows of the process (the given pid) that name a window that does not exist as the window they stand
@@ -112,6 +116,9 @@ protected:
         if (window == SideWindow::printDialog) {
             announcePrintJob();
             return openThePrintDialog();
+        }
+        if (window == SideWindow::fileBrowser) {
+            return opensFromTheToolbar(kFileBrowserButtonX, "Files — Skyloom");
         }
         // The menu's shortcut works while the toolbar is on, like the toolbar.
         QElapsedTimer waited;
@@ -184,11 +191,12 @@ protected:
         return windows;
     }
 
-    // Whether the side window is transient for the streaming window and above it in the stacking order.
+    // Whether the side window is transient for the streaming window and above it in the stacking order; the file
+    // browser, which stands beside the streaming window, names no window.
     bool standsOver(const QString& side, const QString& streaming) const {
         const auto sideId = side.toULongLong();
         const auto streamingId = streaming.toULongLong();
-        if (transientFor(side) != streamingId) {
+        if (transientFor(side) != (GetParam().window == SideWindow::fileBrowser ? 0 : streamingId)) {
             return false;
         }
         const auto order = stacking();
@@ -224,7 +232,8 @@ protected:
 // A window the user left open over the streaming window stands over the streaming window that takes its place, in the
 // same place: the new window does not cover it, a click into the new session leaves it above, and it names the new
 // window, never the one that is gone. The print dialog blocks the streaming window, the new one as the old: a click
-// into the session cannot reach it, and nothing else would reach the session meanwhile.
+// into the session cannot reach it. The file browser stands beside the streaming window: a click into the session
+// brings the session in front of it, as on any desktop, so it is not clicked into.
 TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     const auto [window, replacement] = GetParam();
     QElapsedTimer took;
@@ -232,8 +241,8 @@ TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
     const auto side = open(window);
     ASSERT_FALSE(side.isEmpty()) << nameOf(window) << " did not open; shown: " << titlesShown();
-    const bool blocksTheSession = window == SideWindow::printDialog;
-    if (!blocksTheSession) {
+    const bool clickedInto = window != SideWindow::printDialog && window != SideWindow::fileBrowser;
+    if (clickedInto) {
         ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(fStreamingWindow));
     }
     ASSERT_TRUE(waitStandsOver(side, fStreamingWindow)) << "before the replacement: " << whatStands(side);
@@ -243,7 +252,7 @@ TEST_P(SideWindowProcessTest, StandsOverTheStreamingWindowThatTakesItsPlace) {
     const auto next = newStreamingWindow();
     ASSERT_FALSE(next.isEmpty()) << "no new streaming window; shown: " << titlesShown();
     EXPECT_TRUE(waitStandsOver(side, next)) << "once the new window shows: " << whatStands(side);
-    if (!blocksTheSession) {
+    if (clickedInto) {
         ASSERT_NO_FATAL_FAILURE(clickIntoTheSession(next));
         EXPECT_TRUE(standsOver(side, next)) << "after a click into the new session: " << whatStands(side);
     }
