@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -91,19 +92,18 @@ std::vector<QPointer<QWidget>> sideWindowsAboveWindow(const QWindow& window) {
     }
     const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_window_t));
+    std::vector<QWidget*> sideWindows;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (candidate->isVisible() && SideWindow::is(*candidate) && candidate->windowHandle()) {
+            sideWindows.push_back(candidate);
+        }
+    }
+    const auto* end = ids + count;
+    const auto* past = std::find(ids, end, static_cast<xcb_window_t>(window.winId()));
     std::vector<QPointer<QWidget>> above;
-    bool pastWindow = false;
-    for (int index = 0; index < count; ++index) {
-        if (ids[index] == static_cast<xcb_window_t>(window.winId())) {
-            pastWindow = true;
-            continue;
-        }
-        if (!pastWindow) {
-            continue;
-        }
-        for (QWidget* candidate : QApplication::topLevelWidgets()) {
-            if (candidate->isVisible() && SideWindow::is(*candidate) && candidate->windowHandle() &&
-                static_cast<xcb_window_t>(candidate->winId()) == ids[index]) {
+    for (const auto* id = past == end ? end : past + 1; id != end; ++id) {
+        for (QWidget* candidate : sideWindows) {
+            if (static_cast<xcb_window_t>(candidate->winId()) == *id) {
                 above.emplace_back(candidate);
             }
         }
