@@ -28,6 +28,7 @@ enum class StockWindow {
     overwriteQuestion, // the print dialog's "… already exists. Do you want to overwrite it?"
     fileNotFound,      // the upload file dialog's "File not found"
     deleteQuestion,    // the upload file dialog's "Are you sure you want to delete …?"
+    contextMenu,       // the upload file dialog's file list's context menu
     fileListDrag,      // a drag of the user's file, held in the upload file dialog's file list
     sidebarDrag,       // a drag of a place, held in the upload file dialog's sidebar
 };
@@ -62,6 +63,8 @@ std::string nameOf(StockWindow window) {
         return "FileNotFound";
     case StockWindow::deleteQuestion:
         return "DeleteQuestion";
+    case StockWindow::contextMenu:
+        return "ContextMenu";
     case StockWindow::fileListDrag:
         return "FileListDrag";
     case StockWindow::sidebarDrag:
@@ -96,6 +99,12 @@ bool drags(StockWindow window) {
     return window == StockWindow::fileListDrag || window == StockWindow::sidebarDrag;
 }
 
+// Whether the window, or the drag, stands inside the upload dialog with no box of its own: the upload dialog is modal
+// to the file browser only, and the streaming window is left free.
+bool leavesTheStreamingWindowFree(StockWindow window) {
+    return drags(window) || window == StockWindow::contextMenu;
+}
+
 void PrintTo(const ToolkitDialogCase& row, std::ostream* out) {
     *out << nameOf(row.window) << " x " << nameOf(row.end);
 }
@@ -110,8 +119,9 @@ std::vector<ToolkitDialogCase> toolkitDialogCases() {
         {StockWindow::fileListDrag, SessionEnd::endedByTheInstance},
     };
     std::vector<ToolkitDialogCase> cases;
-    for (const auto window : {StockWindow::printerProperties, StockWindow::overwriteQuestion, StockWindow::fileNotFound,
-                              StockWindow::deleteQuestion, StockWindow::fileListDrag, StockWindow::sidebarDrag}) {
+    for (const auto window :
+         {StockWindow::printerProperties, StockWindow::overwriteQuestion, StockWindow::fileNotFound,
+          StockWindow::deleteQuestion, StockWindow::contextMenu, StockWindow::fileListDrag, StockWindow::sidebarDrag}) {
         for (const auto end : {SessionEnd::dropWithReconnectInformation, SessionEnd::dropWithoutReconnectInformation,
                                SessionEnd::endedByTheInstance, SessionEnd::sigterm, SessionEnd::sighup,
                                SessionEnd::windowManagerClosesTheStreamingWindow, SessionEnd::laterStartWithTheLink,
@@ -262,9 +272,14 @@ protected:
         ASSERT_FALSE(opens({"Return"}, "Open — Skyloom").isEmpty()) << "no File not found";
     }
 
-    // The file list, its first file (the user's), its context menu, Delete.
-    void askToDelete() {
+    // The file list, its first file (the user's), its context menu.
+    void openTheContextMenu() {
         ASSERT_TRUE(popsUpOn({"shift+Tab", "Home", "space", "Menu"})) << "the file list's context menu did not open";
+    }
+
+    // The file list's context menu, Delete.
+    void askToDelete() {
+        ASSERT_NO_FATAL_FAILURE(openTheContextMenu());
         ASSERT_FALSE(opens({"Down", "Down", "Return"}, "Delete — Skyloom").isEmpty()) << "no delete question";
     }
 
@@ -287,6 +302,10 @@ protected:
         case StockWindow::deleteQuestion:
             ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
             askToDelete();
+            return;
+        case StockWindow::contextMenu:
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            openTheContextMenu();
             return;
         case StockWindow::fileListDrag:
             ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
@@ -456,16 +475,16 @@ protected:
 
     // Back on the main window, or streaming the session of the later start's link, or telling that the connection is
     // lost once the portal is gone (over the session's window), the toolkit's windows gone. The window manager's close
-    // is refused while the toolkit's window is modal: the session then stands, with that window. A drag leaves the
-    // streaming window free (the upload dialog is modal to the file browser only): the close then asks whether to
-    // leave the session, and the session stands while it is asked. The later start's session is streamed by the same
-    // viewer, whose file browser stays open across it, and with it the upload dialog the user has open there; the
-    // print dialog goes with the ended session's print jobs.
+    // is refused while the toolkit's window is modal: the session then stands, with that window. A drag or a menu
+    // leaves the streaming window free (the upload dialog is modal to the file browser only): the close then asks
+    // whether to leave the session, and the session stands while it is asked. The later start's session is streamed by
+    // the same viewer, whose file browser stays open across it, and with it the upload dialog the user has open there;
+    // the print dialog goes with the ended session's print jobs.
     bool settledAfter(SessionEnd end) const {
         const bool streaming = !clientWindows("Notepad.*").isEmpty();
         switch (end) {
         case SessionEnd::windowManagerClosesTheStreamingWindow:
-            if (drags(GetParam().window)) {
+            if (leavesTheStreamingWindowFree(GetParam().window)) {
                 return streaming && !windowsTitled({"Skyloom"}).isEmpty();
             }
             if (streaming) {
