@@ -29,8 +29,10 @@ enum class StockWindow {
     fileNotFound,      // the upload file dialog's "File not found"
     deleteQuestion,    // the upload file dialog's "Are you sure you want to delete …?"
     contextMenu,       // the upload file dialog's file list's context menu
-    fileListDrag,      // a drag of the user's file, held in the upload file dialog's file list
-    sidebarDrag,       // a drag of a place, held in the upload file dialog's sidebar
+    // The upload file dialog's "File not found", and the print dialog's Printer Properties over the session with it.
+    twoDialogs,
+    fileListDrag, // a drag of the user's file, held in the upload file dialog's file list
+    sidebarDrag,  // a drag of a place, held in the upload file dialog's sidebar
 };
 
 // How the session under such a window ends.
@@ -65,6 +67,8 @@ std::string nameOf(StockWindow window) {
         return "DeleteQuestion";
     case StockWindow::contextMenu:
         return "ContextMenu";
+    case StockWindow::twoDialogs:
+        return "TwoDialogs";
     case StockWindow::fileListDrag:
         return "FileListDrag";
     case StockWindow::sidebarDrag:
@@ -119,9 +123,9 @@ std::vector<ToolkitDialogCase> toolkitDialogCases() {
         {StockWindow::fileListDrag, SessionEnd::endedByTheInstance},
     };
     std::vector<ToolkitDialogCase> cases;
-    for (const auto window :
-         {StockWindow::printerProperties, StockWindow::overwriteQuestion, StockWindow::fileNotFound,
-          StockWindow::deleteQuestion, StockWindow::contextMenu, StockWindow::fileListDrag, StockWindow::sidebarDrag}) {
+    for (const auto window : {StockWindow::printerProperties, StockWindow::overwriteQuestion, StockWindow::fileNotFound,
+                              StockWindow::deleteQuestion, StockWindow::contextMenu, StockWindow::twoDialogs,
+                              StockWindow::fileListDrag, StockWindow::sidebarDrag}) {
         for (const auto end : {SessionEnd::dropWithReconnectInformation, SessionEnd::dropWithoutReconnectInformation,
                                SessionEnd::endedByTheInstance, SessionEnd::sigterm, SessionEnd::sighup,
                                SessionEnd::windowManagerClosesTheStreamingWindow, SessionEnd::laterStartWithTheLink,
@@ -306,6 +310,14 @@ protected:
         case StockWindow::contextMenu:
             ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
             openTheContextMenu();
+            return;
+        case StockWindow::twoDialogs:
+            // The box blocks the upload dialog and the file browser, not the session's toolbar.
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(askFileNotFound());
+            announcePrintJob();
+            ASSERT_FALSE(openThePrintDialog().isEmpty()) << "the print dialog did not open";
+            openPrinterProperties();
             return;
         case StockWindow::fileListDrag:
             ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
@@ -568,7 +580,8 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     EXPECT_EQ(test::readFile(usersFile()), kUsersFileText);
     EXPECT_EQ(test::readFile(home() / "print.pdf"), kEarlierPrint) << "the print job was printed";
     EXPECT_FALSE(logHas("> Printed ")) << "the print job was printed";
-    const bool printing = window == StockWindow::printerProperties || window == StockWindow::overwriteQuestion;
+    const bool printing = window == StockWindow::printerProperties || window == StockWindow::overwriteQuestion ||
+                          window == StockWindow::twoDialogs;
     if (printing && stockWindowsShown().isEmpty()) {
         EXPECT_TRUE(logHas("was cancelled; its job stays") || logHas("is not printed: its job is gone"))
             << "the log does not say that the job was not printed";
