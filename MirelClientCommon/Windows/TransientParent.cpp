@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace skyloom {
@@ -71,20 +71,19 @@ std::vector<QPointer<QWidget>> sideWindowsAboveWindow(const QWindow& window) {
     if (!connection || !window.handle()) {
         return {};
     }
-    const auto atom = [connection](const char* name) {
-        const auto cookie = xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    };
-    const xcb_atom_t stackingAtom = atom("_NET_CLIENT_LIST_STACKING");
-    if (stackingAtom == XCB_ATOM_NONE) {
+    constexpr std::string_view kStackingName = "_NET_CLIENT_LIST_STACKING";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> stacking(
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 1, static_cast<uint16_t>(kStackingName.size()), kStackingName.data()), nullptr),
+        &std::free);
+    if (!stacking || stacking->atom == XCB_ATOM_NONE) {
         return {};
     }
     const auto root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     // The window manager lists each window it manages once; a long list is read no further than this.
     constexpr uint32_t kMostWindows = 4096;
-    const auto cookie = xcb_get_property(connection, 0, root, stackingAtom, XCB_ATOM_WINDOW, 0, kMostWindows);
+    const auto cookie = xcb_get_property(connection, 0, root, stacking->atom, XCB_ATOM_WINDOW, 0, kMostWindows);
     const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection, cookie, nullptr), &std::free);
     if (!reply || reply->format != 32) {
