@@ -25,7 +25,7 @@ QList<StockDialog*> keptDialogs() {
 
 // How deep the object lies inside the dialog: the number of its parents up to the dialog, 0 for the dialog itself,
 // none outside it.
-std::optional<int> depthInside(const QObject& object, const QDialog& dialog) {
+std::optional<int> depthInside(const QObject& object, const QObject& dialog) {
     int depth = 0;
     for (const QObject* up = &object; up != nullptr; up = up->parent()) {
         if (up == &dialog) {
@@ -98,6 +98,11 @@ StockDialog* StockDialog::of(const QDialog* dialog) {
     return nullptr;
 }
 
+// The cast asks the object what it is now: while ~QWidget runs, it is no dialog any more.
+QDialog* StockDialog::dialog() const {
+    return qobject_cast<QDialog*>(fDialog.data());
+}
+
 bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
     noteDelivery(watched);
     if (event->type() == QEvent::Show) {
@@ -129,7 +134,7 @@ void StockDialog::noteDelivery(const QObject* receiver) {
 // dialog it stands over and what that dialog blocks.
 void StockDialog::blockNoMoreThanTheDialog(QObject* shown) const {
     auto* window = qobject_cast<QWidget*>(shown);
-    if (!fDialog || window == nullptr || window == fDialog || !window->isWindow() ||
+    if (!fDialog || window == nullptr || window == fDialog.data() || !window->isWindow() ||
         window->windowModality() != Qt::ApplicationModal || !depthInside(*window, *fDialog)) {
         return;
     }
@@ -190,8 +195,8 @@ void StockDialog::closeUnanswered() {
         fNextLook.start(kLoopCheckIntervalMs);
         return;
     }
-    if (fStage == Stage::closing && fDialog) {
-        fDialog->reject();
+    if (auto* open = dialog(); fStage == Stage::closing && open != nullptr) {
+        open->reject();
     }
 }
 
@@ -207,7 +212,7 @@ void StockDialog::endLoopsInside() const {
     }
     std::vector<std::pair<int, QPointer<QWidget>>> inside;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == fDialog || !window->isVisible()) {
+        if (window == fDialog.data() || !window->isVisible()) {
             continue;
         }
         if (const auto depth = depthInside(*window, *fDialog)) {
@@ -254,8 +259,8 @@ void StockDialog::settle() {
         fNextLook.start(kLoopCheckIntervalMs);
         return;
     }
-    if (fStage == Stage::closing && fDialog) {
-        fDialog->reject();
+    if (auto* open = dialog(); fStage == Stage::closing && open != nullptr) {
+        open->reject();
     }
     if (fStage == Stage::finished) {
         answerOnce(fResult);
@@ -265,23 +270,37 @@ void StockDialog::settle() {
     }
 }
 
-// A kept window goes through its deferred delete again, which another dialog standing over it still keeps while a
-// loop of that one runs. The answer, and what it holds, goes with this object, after the dialog.
+// Runs on a turn of the loop below every loop of the dialog's, or once the application's loop has returned: the
+// deferred delete of a kept window was delivered inside such a loop, so it is deleted here at a level where the
+// toolkit would have deleted it. The filter goes first: nothing reads the dialog while it is destroyed. The answer, and
+// what it holds, goes with this object, after the dialog.
 void StockDialog::letGo() {
     if (fStage == Stage::left) {
         return;
     }
     fStage = Stage::left;
+    QCoreApplication::instance()->removeEventFilter(this);
+    fNextLook.stop();
+    fWatched.clear();
     delete fDialog.data();
     for (const auto& window : std::exchange(fKept, {})) {
         if (window) {
-            window->deleteLater();
+            release(window);
         }
     }
-    fWatched.clear();
-    QCoreApplication::instance()->removeEventFilter(this);
-    fNextLook.stop();
     deleteLater();
+}
+
+// Deleted at once, not through another deleteLater(): the toolkit posts one deferred delete an object at most, and the
+// one its owner asked for was held back.
+void StockDialog::release(QWidget* window) {
+    for (auto* other : keptDialogs()) {
+        if (std::find(other->fWatched.begin(), other->fWatched.end(), window) != other->fWatched.end() &&
+            other->keepsBack(window)) {
+            return;
+        }
+    }
+    delete window;
 }
 
 } // namespace skyloom

@@ -26,14 +26,19 @@ namespace skyloom {
 // - close() ends those loops at once, innermost first, each the way its own close answers (a question by its escape
 //   button, so "No"; a menu with nothing chosen; a drag cancelled); the dialog itself is closed unanswered once they
 //   have returned.
-// - A window that the dialog stands over and that its owner lets go with deleteLater() meanwhile is kept and let go
-//   after the dialog; the dialog is closed as by close().
+// - A window that the dialog stands over and that its owner lets go with deleteLater() meanwhile is kept, and deleted
+//   once the dialog has gone (unless another dialog over it still runs a loop: that one keeps it then); the dialog is
+//   closed as by close().
 // - The dialog is deleted here, once it has closed and no loop that it runs is left; its answer runs first, once.
 // The application's quit closes the dialog as close() does. Once the application's loop has returned, no loop is left:
 // a dialog not answered yet is answered as rejected, and the dialog and whatever is kept go.
 //
 // A window the toolkit opens inside the dialog (a question, Printer Properties) blocks no more than the dialog does:
 // the session beside it keeps its keyboard.
+//
+// Every loop inside the dialog is one of the toolkit's own widgets: the application draws its dialogs itself on every
+// desktop (SkyloomApplication), never through a desktop's theme, whose dialogs run loops of their own that the
+// toolkit does not see (GLib's, under the toolkit's dispatcher) or stand outside the dialog's widgets.
 //
 // A loop of the dialog's runs from inside an event that the toolkit delivers to the dialog or to a widget of it (a
 // click, a key, a mouse move, a timer), and the thread's loop level is above the level that event came at until that
@@ -79,12 +84,16 @@ private:
     StockDialog(QDialog* dialog, Answer answer);
 
     static StockDialog* of(const QDialog* dialog);
+    // The dialog while it is one: nothing once its destruction has gone past the dialog's own part.
+    QDialog* dialog() const;
     void noteDelivery(const QObject* receiver);
     void blockNoMoreThanTheDialog(QObject* shown) const;
     // Whether a loop that the dialog runs has not returned yet.
     bool loopRuns() const;
     // Holds back the deferred delete of a window the dialog stands over while a loop of the dialog runs.
     bool keepsBack(QWidget* window);
+    // Deletes a window that was kept, unless another dialog over it keeps it while a loop of that one runs.
+    static void release(QWidget* window);
     void onFinished(int result);
     void onDialogDestroyed();
     void closeUnanswered();
@@ -95,7 +104,9 @@ private:
     void settle();
     void letGo();
 
-    QPointer<QDialog> fDialog;
+    // Held as an object, never read as a dialog but through dialog(): a filter of the application's sees the events of
+    // the dialog's destruction.
+    QPointer<QObject> fDialog;
     Answer fAnswer;
     Stage fStage = Stage::open;
     int fResult = 0;

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -151,11 +153,34 @@ void releaseAfterSeveralLooks(Opened& opened, bool& stoodWhileHeld) {
     });
 }
 
+// Newer releases of the toolkit post one deferred delete an object at most: a deleteLater() called again after the
+// first one was delivered, and held back by a filter, is ignored. This filter lets through only the first deferred
+// delete of each object, as those releases would post it. Made after the dialog was opened, it is called before the
+// dialog's filter and sees each deferred delete posted.
+class OneDeferredDeleteAnObject : public QObject {
+public:
+    OneDeferredDeleteAnObject() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::DeferredDelete) {
+            return false;
+        }
+        const bool again = std::find(fDelivered.begin(), fDelivered.end(), watched) != fDelivered.end();
+        fDelivered.emplace_back(watched);
+        return again;
+    }
+
+private:
+    std::vector<QPointer<QObject>> fDelivered;
+};
+
 // While a loop of the dialog's runs, whatever the client asks (closing the dialog, letting go of its window) takes
 // nothing from under it: the window the toolkit opened closes as its own close does (a question says "No", a menu
 // chooses nothing), a drag is waited for, the loop returns into a dialog that stands, and only then is the dialog
 // answered as rejected, once, and deleted, and the window after it. A dialog opened from a menu's loop counts its
-// loops from where the user's click came, whether or not its loop shows a window.
+// loops from where the user's click came, whether or not its loop shows a window. The window that was held back goes
+// without a second deferred delete, which newer releases of the toolkit would not post.
 TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected) {
     const struct {
         const char* name;
@@ -177,6 +202,7 @@ TEST(StockDialogTest, NothingGoesWhileALoopOfTheDialogRunsAndItsAnswerIsRejected
         AfterTheLoop after;
         Opened opened;
         ASSERT_TRUE(row.openedFromAMenu ? openFromAMenu(opened, after) : openOver(opened, after));
+        const OneDeferredDeleteAnObject asNewerReleases;
         bool stoodWhileHeld = true;
         runWhileInside(opened, row.loop, [&] {
             if (row.letWindowGo) {
@@ -276,10 +302,12 @@ TEST(StockDialogTest, AQuestionOfTheToolkitsBlocksNoMoreThanItsDialog) {
     delete opened.window.data();
 }
 
-// The toolkit tells of the quit after its loop has returned, or from inside exit(), in whatever loop called it: here
-// the question's. Either way the quit closes the question as the user's escape would ("No"), the question's loop
-// returns into a dialog and a window that stand, and only the end of the application's loop lets them go, the dialog
-// answered as rejected, once.
+// The toolkit tells of the quit from inside exit(), in whatever loop called it (here the question's), or once the
+// application's loop has returned. Told inside, the quit closes the question as the user's escape would ("No"), the
+// question's loop returns into a dialog and a window that stand, and only the end of the application's loop lets them
+// go. With a second dialog open, closed while the question of the first one was open, both wait for that end. Either
+// way each dialog is answered as rejected, once, and what was let go is destroyed without reading a dialog as one once
+// its destruction has begun (the sanitizers' build tells).
 TEST(StockDialogTest, TheQuitLetsGoOfNothingBeforeTheApplicationsLoopHasReturned) {
     const auto tellQuit = [] {
         ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
@@ -287,25 +315,44 @@ TEST(StockDialogTest, TheQuitLetsGoOfNothingBeforeTheApplicationsLoopHasReturned
     const struct {
         const char* name;
         bool insideTheLoop;
+        bool secondDialog;
     } table[] = {
-        {"told from inside the question's loop", true},
-        {"told after the question's loop returned", false},
+        {"told from inside the question's loop", true, false},
+        {"told once the application's loop returned", false, false},
+        {"told from inside the question's loop, with a second dialog closed under it", true, true},
+        {"told once the application's loop returned, with a second dialog closed under it", false, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         AfterTheLoop after;
+        AfterTheLoop afterTheSecond;
         Opened opened;
-        ASSERT_TRUE(openOver(opened, after));
-        runWhileInside(opened, Loop::question, [&] {
-            opened.window->hide();
-            opened.window->deleteLater();
-            if (row.insideTheLoop) {
-                tellQuit();
-            } else {
-                QApplication::activeModalWidget()->close();
+        Opened second;
+        // The application's loop, in which the client opens its dialogs and the user clicks.
+        QEventLoop application;
+        QTimer::singleShot(0, [&] {
+            const auto leave = qScopeGuard([&] { application.exit(); });
+            ASSERT_TRUE(openOver(opened, after));
+            if (row.secondDialog) {
+                ASSERT_TRUE(openOver(second, afterTheSecond));
             }
+            runWhileInside(opened, Loop::question, [&] {
+                for (const auto* letGo : {&opened, &second}) {
+                    if (letGo->window) {
+                        letGo->window->hide();
+                        letGo->window->deleteLater();
+                    }
+                }
+                StockDialog::close(second.dialog);
+                if (row.insideTheLoop) {
+                    tellQuit();
+                } else {
+                    QApplication::activeModalWidget()->close();
+                }
+            });
+            opened.dialog->clickToRun(Loop::question);
         });
-        opened.dialog->clickToRun(Loop::question);
+        application.exec();
         if (!row.insideTheLoop) {
             tellQuit();
         }
@@ -313,14 +360,22 @@ TEST(StockDialogTest, TheQuitLetsGoOfNothingBeforeTheApplicationsLoopHasReturned
         ASSERT_TRUE(after.returned);
         EXPECT_TRUE(after.dialogStood) << "the dialog was deleted under its own loop";
         EXPECT_EQ(after.question, QMessageBox::No);
-        EXPECT_FALSE(opened.window.isNull()) << "the window went before the application's loop returned";
-        EXPECT_TRUE(opened.answers.empty() || !row.insideTheLoop) << "answered inside the question's loop";
+        if (row.insideTheLoop) {
+            EXPECT_TRUE(opened.answers.empty()) << "answered inside the question's loop";
+            for (const auto* standing : row.secondDialog ? std::vector{&opened, &second} : std::vector{&opened}) {
+                EXPECT_FALSE(standing->dialog.isNull()) << "a dialog went before the application's loop returned";
+                EXPECT_FALSE(standing->window.isNull()) << "a window went before the application's loop returned";
+            }
+        }
 
         ApplicationLoopEnd::reach();
         EXPECT_EQ(StockDialog::keptCount(), 0U);
-        EXPECT_TRUE(opened.dialog.isNull());
-        EXPECT_TRUE(opened.window.isNull());
+        for (const auto* gone : {&opened, &second}) {
+            EXPECT_TRUE(gone->dialog.isNull());
+            EXPECT_TRUE(gone->window.isNull());
+        }
         EXPECT_EQ(opened.answers, std::vector<int>{QDialog::Rejected});
+        EXPECT_EQ(second.answers, row.secondDialog ? std::vector<int>{QDialog::Rejected} : std::vector<int>{});
     }
 }
 
