@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Skyloom");
     QApplication::setApplicationVersion(QString::fromStdString(skyloom::bundleVersion()));
     QGuiApplication::setDesktopFileName("skyloom");
-    QApplication::setQuitOnLastWindowClosed(skyloom::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
     skyloom::SkyloomApplication application(skyloom::SkyloomCommandLine::processArguments(),
                                             std::make_unique<skyloom::SingleInstanceChannel>());

@@ -25,9 +25,18 @@
 
 namespace skyloom {
 
+// Two things are not left to the toolkit. Its automatic quit, when the last window closed or a library let go of its
+// last QEventLoopLocker (a desktop's file jobs do), would come as a quit of the user's. And a desktop's theme would
+// draw the file dialogs, and the file chooser inside the print dialog, itself: GNOME's runs GLib loops of its own under
+// the toolkit's, KDE's stands outside the dialog's widgets, and neither is seen by what keeps a dialog alive through
+// its loops (StockDialog). Set before any dialog is made: a file dialog takes the desktop's when it is made.
 SkyloomApplication::SkyloomApplication(std::vector<std::string> arguments,
                                        std::unique_ptr<SingleInstanceChannel> channel)
-    : fLaunchUrls(launchUrls(arguments)), fChannel(std::move(channel)) {}
+    : fLaunchUrls(launchUrls(arguments)), fChannel(std::move(channel)) {
+    QCoreApplication::setQuitLockEnabled(false);
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 SkyloomApplication::~SkyloomApplication() = default;
 

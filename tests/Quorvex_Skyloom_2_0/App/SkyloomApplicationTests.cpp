@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoopLocker>
 #include <QLocalSocket>
 #include <QLocalServer>
 #include <QPointer>
@@ -138,6 +139,41 @@ TEST_F(RunningClientTest, AQuitRequestGoesToTheClientManager) {
     QEvent quit(QEvent::Quit);
     EXPECT_TRUE(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit)) << "taken from Qt";
     EXPECT_TRUE(test::waitUntil([&] { return asked; }));
+}
+
+// Counts the quits delivered to the application, seen before the client's own filter takes them.
+class QuitsDelivered : public QObject {
+public:
+    QuitsDelivered() { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += watched == QCoreApplication::instance() && event->type() == QEvent::Quit;
+        return false;
+    }
+};
+
+// A library holds the application with a QEventLoopLocker while it works, as a desktop's file jobs do, and lets go of
+// it when done, with a window of the client's shown or none: that is no quit of the user's, and the toolkit does not
+// make one of it.
+TEST_F(RunningClientTest, ALibraryLettingGoOfTheApplicationDoesNotQuitIt) {
+    constexpr int kStillRunning = 7;
+    EXPECT_CALL(*app.clientManager, requestQuit(testing::_)).Times(0);
+    for (const bool windowShown : {false, true}) {
+        SCOPED_TRACE(windowShown ? "a window shown" : "no window shown");
+        QWidget window;
+        window.setVisible(windowShown);
+        QuitsDelivered quits;
+        QTimer::singleShot(0, [] {
+            { const QEventLoopLocker locker; }
+            // Posted to the application after the quit the toolkit would post, so delivered after it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), kStillRunning);
+        EXPECT_EQ(quits.count, 0) << "the toolkit quit the client";
+    }
 }
 
 std::vector<QMessageBox*> openQuestions() {
@@ -619,14 +655,16 @@ protected:
     // The active window, once it is one of the session's streaming windows (named after the application); empty when
     // none became active.
     QString activeStreamingWindow() const {
-        QString active;
+        // The window found when the condition held: a second search could miss it for a change on the display between.
+        QString found;
         test::waitUntil(
             [&] {
-                active = tool("xdotool", {"getactivewindow"}).trimmed();
-                return clientWindows("Notepad.*").contains(active);
+                const auto active = tool("xdotool", {"getactivewindow"}).trimmed();
+                found = clientWindows("Notepad.*").contains(active) ? active : QString();
+                return !found.isEmpty();
             },
             kWaitMs);
-        return clientWindows("Notepad.*").contains(active) ? active : QString();
+        return found;
     }
 
     bool isFullScreen(const QString& window) const {
@@ -685,8 +723,8 @@ TEST_F(KeyboardProcessTest, AfterTheSettingsWindowClosesTheKeysReachTheSession) 
     typeShortcut("ctrl+comma");
     QStringList settings;
     ASSERT_TRUE(test::waitUntil([&] { return (settings = clientWindows("Settings.*")).size() == 1; }, kWaitMs));
-    ASSERT_TRUE(test::waitUntil([&] { return tool("xdotool", {"getactivewindow"}).trimmed() == settings.front(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return tool("xdotool", {"getactivewindow"}).trimmed() == settings.front(); }, kWaitMs));
     typeShortcut("Escape");
     ASSERT_TRUE(test::waitUntil([&] { return clientWindows("Settings.*").isEmpty(); }, kWaitMs))
         << "Escape did not close the settings window";

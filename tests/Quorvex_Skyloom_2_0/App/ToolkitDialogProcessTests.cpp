@@ -47,12 +47,21 @@ enum class SessionEnd {
     portalGone,
 };
 
+// Who would draw the file dialogs, were the client to let a desktop's theme do it.
+enum class DesktopTheme {
+    none, // the toolkit's own, as on a desktop without a theme of its own
+    // GNOME's: the toolkit's GTK theme, which would show GTK's file chooser, whose boxes run GLib's loops. The client
+    // runs with freed memory poisoned, so that a use of it shows at once.
+    gnome,
+};
+
 struct ToolkitDialogCase {
     StockWindow window;
     SessionEnd end;
     // Run on every test run; the others only when SKYLOOM_ALL_TOOLKIT_DIALOG_CASES is set, which keeps a run on two
     // cores within its time.
     bool everyRun;
+    DesktopTheme theme = DesktopTheme::none;
 };
 
 std::string nameOf(StockWindow window) {
@@ -109,8 +118,12 @@ bool leavesTheStreamingWindowFree(StockWindow window) {
     return drags(window) || window == StockWindow::contextMenu;
 }
 
+std::string nameOf(const ToolkitDialogCase& row) {
+    return nameOf(row.window) + "_" + nameOf(row.end) + (row.theme == DesktopTheme::gnome ? "_GnomeTheme" : "");
+}
+
 void PrintTo(const ToolkitDialogCase& row, std::ostream* out) {
-    *out << nameOf(row.window) << " x " << nameOf(row.end);
+    *out << nameOf(row);
 }
 
 // Every stock window with every end; the ends users reported crashing run on every test run.
@@ -133,6 +146,10 @@ std::vector<ToolkitDialogCase> toolkitDialogCases() {
             const bool everyRun = std::find(reported.begin(), reported.end(), std::pair(window, end)) != reported.end();
             cases.push_back({window, end, everyRun});
         }
+    }
+    // The box of the upload dialog over a session that ends, and over one that drops, where GNOME's theme is loaded.
+    for (const auto end : {SessionEnd::endedByTheInstance, SessionEnd::dropWithReconnectInformation}) {
+        cases.push_back({StockWindow::fileNotFound, end, true, DesktopTheme::gnome});
     }
     return cases;
 }
@@ -170,9 +187,12 @@ for serial in (1, 2):
         sys.exit(1)
 )";
 
-// Where a person clicks the file browser's Actions button, relative to its window.
-constexpr int kActionsButtonX = 391;
+// Where a person clicks the file browser's Actions button, relative to its window: GNOME's theme gives the toolbar's
+// buttons more room.
 constexpr int kActionsButtonY = 30;
+int actionsButtonX(DesktopTheme theme) {
+    return theme == DesktopTheme::gnome ? 455 : 391;
+}
 // Where a person presses to drag in the upload dialog: the first row of its file list, the user's file in Documents,
 // and its sidebar's first place, Computer.
 constexpr QPoint kUsersFileRow{250, 71};
@@ -224,7 +244,7 @@ protected:
         return copies;
     }
 
-    void streamASession(bool withReconnectInformation) {
+    void streamASession(bool withReconnectInformation, DesktopTheme theme = DesktopTheme::none) {
         std::filesystem::create_directories(home() / "Documents");
         test::writeFile(home() / "print.pdf", kEarlierPrint);
         test::writeFile(usersFile(), kUsersFileText);
@@ -232,7 +252,26 @@ protected:
             fPortal.instances()->setStartCommand("reconnect-info on 30 tok");
         }
         // A home of the test's own: the print dialog's default file and the upload dialog's folder are in it.
-        streamOnTheDisplay({{"HOME", QString::fromStdString(home().string())}});
+        std::vector<std::pair<QString, QString>> variables{{"HOME", QString::fromStdString(home().string())}};
+        fTheme = theme;
+        if (theme == DesktopTheme::gnome) {
+            // GLib's allocations through malloc, and what is freed overwritten.
+            variables.insert(
+                variables.end(),
+                {{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"G_SLICE", "always-malloc"}, {"MALLOC_PERTURB_", "165"}});
+        }
+        streamOnTheDisplay(variables);
+    }
+
+    // Whether the client loaded GNOME's theme, which the setup installs.
+    bool loadedGnomesTheme() const {
+        const auto maps = test::readFile("/proc/" + std::to_string(fClient.processId()) + "/maps");
+        return maps.find("/platformthemes/libqgtk3.so") != std::string::npos;
+    }
+
+    // Whether GTK drew the window: it marks each window of its own with its theme's variant.
+    bool drawnByGtk(const QString& window) const {
+        return tool("xprop", {"-id", window, "_GTK_THEME_VARIANT"}).startsWith("_GTK_THEME_VARIANT(");
     }
 
     void openPrinterProperties() {
@@ -258,7 +297,7 @@ protected:
         while (waited.elapsed() < kWaitMs) {
             press({"Home", "space", "Return"});
             const auto before = clientWindows();
-            tool("xdotool", {"mousemove", "--window", browser, QString::number(kActionsButtonX),
+            tool("xdotool", {"mousemove", "--window", browser, QString::number(actionsButtonX(fTheme)),
                              QString::number(kActionsButtonY), "click", "1"});
             if (!test::waitUntil([&] { return clientWindows().size() > before.size(); }, 5000)) {
                 continue;
@@ -268,12 +307,13 @@ protected:
                 return;
             }
         }
-        FAIL() << "Actions, Upload did not open the file dialog";
+        FAIL() << "Actions, Upload did not open the file dialog: shown " << titlesShown();
     }
 
     void askFileNotFound() {
         tool("xdotool", {"type", "/nonexistent-folder/absent.txt"});
-        ASSERT_FALSE(opens({"Return"}, "Open — Skyloom").isEmpty()) << "no File not found";
+        fFileNotFound = opens({"Return"}, "Open — Skyloom");
+        ASSERT_FALSE(fFileNotFound.isEmpty()) << "no File not found: shown " << titlesShown();
     }
 
     // The file list, its first file (the user's), its context menu.
@@ -467,7 +507,9 @@ protected:
         return "exited with status " + std::to_string(fClient.exitCode());
     }
 
+    DesktopTheme fTheme = DesktopTheme::none;
     QString fUploadDialog;
+    QString fFileNotFound;
     // Whether the button pressed for a drag is still held.
     bool fDragHeld = false;
     bool fClosedAnswered = false;
@@ -520,14 +562,19 @@ protected:
 // leaves that window behind: a session that ends leaves the client running, back on its main window or streaming the
 // session of the later start's link, and a quit ends it normally, both before the drag's button is released. A
 // question closed under the user answers No: the user's file is not deleted, and nothing is printed; a drag let go
-// moves nothing.
+// moves nothing. Where a desktop's theme is loaded, the dialog and its box are still the toolkit's own widgets.
 TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     const StockWindow window = GetParam().window;
     const SessionEnd sessionEnd = GetParam().end;
     QElapsedTimer took;
     took.start();
-    ASSERT_NO_FATAL_FAILURE(streamASession(sessionEnd == SessionEnd::dropWithReconnectInformation));
+    ASSERT_NO_FATAL_FAILURE(streamASession(sessionEnd == SessionEnd::dropWithReconnectInformation, GetParam().theme));
     ASSERT_NO_FATAL_FAILURE(open(window));
+    if (GetParam().theme == DesktopTheme::gnome) {
+        EXPECT_TRUE(loadedGnomesTheme()) << "the client did not load GNOME's theme: the case is void";
+        EXPECT_FALSE(drawnByGtk(fUploadDialog)) << "GTK drew the upload dialog";
+        EXPECT_FALSE(drawnByGtk(fFileNotFound)) << "GTK drew the box";
+    }
 
     QElapsedTimer sinceTheEnd;
     sinceTheEnd.start();
@@ -589,9 +636,7 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowAndEnd, ToolkitDialogProcessTest, testing::ValuesIn(toolkitDialogCases()),
-                         [](const testing::TestParamInfo<ToolkitDialogCase>& info) {
-                             return nameOf(info.param.window) + "_" + nameOf(info.param.end);
-                         });
+                         [](const testing::TestParamInfo<ToolkitDialogCase>& info) { return nameOf(info.param); });
 
 // How the person turns back to the session while the upload dialog's "File not found" box is open.
 enum class BackToTheSession {
