@@ -508,14 +508,16 @@ protected:
     }
 
     QString becameActive(const QStringList& before, const QString& title, int timeoutMs) const {
-        QString active;
+        // The window found when the condition held: a second search could miss it for a change on the display between.
+        QString found;
         test::waitUntil(
             [&] {
-                active = activeWindow();
-                return !before.contains(active) && windowsTitled({title}).contains(active);
+                const auto active = activeWindow();
+                found = !before.contains(active) && windowsTitled({title}).contains(active) ? active : QString();
+                return !found.isEmpty();
             },
             timeoutMs);
-        return !before.contains(active) && windowsTitled({title}).contains(active) ? active : QString();
+        return found;
     }
 
     // Presses the keys and waits for a popup (a list, a menu) of the client to show.
