@@ -290,13 +290,24 @@ protected:
 
     // What an X tool prints on the run's display.
     QString tool(const QString& program, const QStringList& arguments) const {
+        return runTool(program, arguments).printed;
+    }
+
+    struct ToolRun {
+        QString printed;
+        // X ended the tool: a window it asked about went while it ran.
+        bool windowWent = false;
+    };
+
+    ToolRun runTool(const QString& program, const QStringList& arguments) const {
         QProcess process;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", fDisplay);
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         process.waitForFinished(30000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput());
+        return {QString::fromLocal8Bit(process.readAllStandardOutput()),
+                process.readAllStandardError().contains("X Error of failed request")};
     }
 
     // The client's visible windows, and those of them with the title.
@@ -307,9 +318,16 @@ protected:
         if (process.state() == QProcess::NotRunning) {
             return {};
         }
-        return tool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(process.processId()),
-                                "--name", title.isEmpty() ? "" : "^" + title + "$"})
-            .split('\n', Qt::SkipEmptyParts);
+        // The search reads every window of the display, and ends, having printed some of them or none, when one goes
+        // meanwhile: it is made again then.
+        constexpr int kSearches = 5;
+        ToolRun search;
+        for (int attempt = 0; attempt < kSearches && (attempt == 0 || search.windowWent); ++attempt) {
+            search =
+                runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(process.processId()),
+                                    "--name", title.isEmpty() ? "" : "^" + title + "$"});
+        }
+        return search.printed.split('\n', Qt::SkipEmptyParts);
     }
 
     // Types the key at the active window, as the X server's keyboard does, until the instance hears it pressed (a
