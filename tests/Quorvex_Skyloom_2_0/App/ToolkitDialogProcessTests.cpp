@@ -629,6 +629,9 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
     EXPECT_FALSE(logHas("> Printed ")) << "the print job was printed";
     const bool printing = window == StockWindow::printerProperties || window == StockWindow::overwriteQuestion ||
                           window == StockWindow::twoDialogs;
+    if (GetParam().theme == DesktopTheme::gnome) {
+        EXPECT_FALSE(logHas("Gtk-CRITICAL")) << "GTK complained: its own windows were at work";
+    }
     if (printing && stockWindowsShown().isEmpty()) {
         EXPECT_TRUE(logHas("was cancelled; its job stays") || logHas("is not printed: its job is gone"))
             << "the log does not say that the job was not printed";
