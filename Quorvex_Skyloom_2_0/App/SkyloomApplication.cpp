@@ -25,11 +25,12 @@
 
 namespace skyloom {
 
-// Two things are not left to the toolkit. Its automatic quit, when the last window closed or a library let go of its
-// last QEventLoopLocker (a desktop's file jobs do), would come as a quit of the user's. And a desktop's theme would
-// draw the file dialogs, and the file chooser inside the print dialog, itself: GNOME's runs GLib loops of its own under
-// the toolkit's, KDE's stands outside the dialog's widgets, and neither is seen by what keeps a dialog alive through
-// its loops (StockDialog). Set before any dialog is made: a file dialog takes the desktop's when it is made.
+// Two things are not left to the toolkit. Its automatic quit, when the last window closed or a library let go of the
+// last hold it took on the application (a desktop's file jobs take one), would come as a quit of the user's. And a
+// desktop's theme would draw the file dialogs, and the file chooser inside the print dialog, itself: GNOME's runs GLib
+// loops of its own under the toolkit's, KDE's stands outside the dialog's widgets, and neither is seen by what keeps a
+// dialog alive through its loops (StockDialog). Set before any dialog is made: a file dialog takes the desktop's when
+// it is made.
 SkyloomApplication::SkyloomApplication(std::vector<std::string> arguments,
                                        std::unique_ptr<SingleInstanceChannel> channel)
     : fLaunchUrls(launchUrls(arguments)), fChannel(std::move(channel)) {
