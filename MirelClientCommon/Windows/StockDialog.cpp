@@ -109,8 +109,7 @@ bool StockDialog::eventFilter(QObject* watched, QEvent* event) {
         blockNoMoreThanTheDialog(watched);
         return false;
     }
-    if (event->type() == QEvent::DeferredDelete &&
-        std::find(fWatched.begin(), fWatched.end(), watched) != fWatched.end()) {
+    if (event->type() == QEvent::DeferredDelete && watches(watched)) {
         return keepsBack(static_cast<QWidget*>(watched));
     }
     return false;
@@ -143,6 +142,10 @@ void StockDialog::blockNoMoreThanTheDialog(QObject* shown) const {
     if (auto* handle = window->windowHandle()) {
         handle->setModality(Qt::WindowModal);
     }
+}
+
+bool StockDialog::watches(const QObject* window) const {
+    return std::find(fWatched.begin(), fWatched.end(), window) != fWatched.end();
 }
 
 bool StockDialog::loopRuns() const {
@@ -295,8 +298,7 @@ void StockDialog::letGo() {
 // one its owner asked for was held back.
 void StockDialog::release(QWidget* window) {
     for (auto* other : keptDialogs()) {
-        if (std::find(other->fWatched.begin(), other->fWatched.end(), window) != other->fWatched.end() &&
-            other->keepsBack(window)) {
+        if (other->watches(window) && other->keepsBack(window)) {
             return;
         }
     }

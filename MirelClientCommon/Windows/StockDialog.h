@@ -90,6 +90,8 @@ private:
     void blockNoMoreThanTheDialog(QObject* shown) const;
     // Whether a loop that the dialog runs has not returned yet.
     bool loopRuns() const;
+    // Whether the window is one of the dialog's parents, whose deferred deletes are watched.
+    bool watches(const QObject* window) const;
     // Holds back the deferred delete of a window the dialog stands over while a loop of the dialog runs.
     bool keepsBack(QWidget* window);
     // Deletes a window that was kept, unless another dialog over it keeps it while a loop of that one runs.
