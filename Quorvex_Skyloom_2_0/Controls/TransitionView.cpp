@@ -38,11 +38,11 @@ QLabel* makeImage(QWidget* parent) {
     return image;
 }
 
-// The image stretched over its place, drawn at that size for the view's screen.
+// The image stretched over its place and drawn at that size for the view's screen. A hidden image is only placed: it
+// is drawn once it is shown, so that resizing the window draws no picture nobody sees.
 void place(QLabel& image, const char* resource, const QRect& geometry) {
-    const bool resized = image.size() != geometry.size() || image.pixmap().isNull();
     image.setGeometry(geometry);
-    if (resized) {
+    if (!image.isHidden() && image.pixmap().deviceIndependentSize().toSize() != geometry.size()) {
         DevicePixmap::showFile(image, QString::fromLatin1(resource), geometry.size(), Qt::IgnoreAspectRatio);
     }
 }
