@@ -153,7 +153,7 @@ void NotificationCardView::configure(const NotificationCard& card) {
     fTitleLabel->setText(qt(card.title));
     fMessageLabel->setText(qt(card.message));
     showTimeSince(card.timestamp);
-    fImageLabel->setPixmap(NotificationResources::image(iconName(card.type), kCardIconSize));
+    NotificationResources::show(*fImageLabel, iconName(card.type), kCardIconSize);
     fProgressBar->hide();
     fProgressLabel->hide();
     fActionDropdown->hide();

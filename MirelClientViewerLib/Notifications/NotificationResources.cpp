@@ -1,5 +1,8 @@
 #include "Notifications/NotificationResources.h"
 
+#include "Windows/DevicePixmap.h"
+
+#include <QLabel>
 #include <QPainter>
 
 #include <map>
@@ -45,13 +48,12 @@ std::optional<QColor> NotificationResources::namedColor(const std::string& name)
     return found->second;
 }
 
-QPixmap NotificationResources::image(const std::string& name, int size) {
+QPixmap NotificationResources::image(const std::string& name, int size, qreal ratio) {
     const auto found = icons().find(name);
     if (found == icons().end()) {
         return {};
     }
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
+    auto pixmap = DevicePixmap::blank(QSize(size, size), ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -64,6 +66,10 @@ QPixmap NotificationResources::image(const std::string& name, int size) {
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(found->second.glyph));
     return pixmap;
+}
+
+void NotificationResources::show(QLabel& label, const std::string& name, int size) {
+    DevicePixmap::show(label, [name, size](qreal ratio) { return image(name, size, ratio); });
 }
 
 } // namespace skyloom

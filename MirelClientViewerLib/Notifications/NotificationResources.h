@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPixmap>
 
+class QLabel;
+
 #include <optional>
 #include <string>
 
@@ -14,8 +16,11 @@ class NotificationResources {
 public:
     // None for a name that is not one of the ten card colours.
     static std::optional<QColor> namedColor(const std::string& name);
-    // A null pixmap for a name that is not one of the five icons.
-    static QPixmap image(const std::string& name, int size);
+    // The icon, `size` logical pixels wide and high, drawn for a device pixel ratio; a null pixmap for a name that is
+    // not one of the five icons.
+    static QPixmap image(const std::string& name, int size, qreal ratio);
+    // Shows the icon in the label, drawn for the ratio of the label's screen whenever it changes.
+    static void show(QLabel& label, const std::string& name, int size);
 };
 
 } // namespace skyloom

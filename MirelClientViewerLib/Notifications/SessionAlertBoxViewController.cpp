@@ -31,7 +31,7 @@ SessionAlertBoxViewController::SessionAlertBoxViewController(std::shared_ptr<ICo
                       .arg(NotificationResources::namedColor("AlertWarningBgColor")->name(),
                            NotificationResources::namedColor("AlertWarningBorderColor")->name(),
                            QString::number(cornerRadius)));
-    fMessageImage->setPixmap(NotificationResources::image("WarningNotificationIcon", kAlertIconSize));
+    NotificationResources::show(*fMessageImage, "WarningNotificationIcon", kAlertIconSize);
     fMessageImage->setFixedSize(kAlertIconSize, kAlertIconSize);
     fMessageTextField->setWordWrap(true);
     fMessageTextField->setTextFormat(Qt::RichText);

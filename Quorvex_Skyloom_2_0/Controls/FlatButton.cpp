@@ -1,5 +1,7 @@
 #include "Controls/FlatButton.h"
 
+#include "Windows/DevicePixmap.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -267,10 +269,8 @@ void FlatButton::drawTintedIcon(QPainter& painter, const QPixmap& image, const Q
         return;
     }
     const auto target = layoutTitleAndIcon().first;
-    const auto ratio = devicePixelRatioF();
-    QPixmap tinted(target.size() * ratio);
-    tinted.setDevicePixelRatio(ratio);
-    tinted.fill(Qt::transparent);
+    // The device's ratio rather than the widget's: the button may be drawn into a picture of another ratio.
+    auto tinted = DevicePixmap::blank(target.size(), painter.device()->devicePixelRatioF());
     QPainter mask(&tinted);
     mask.setRenderHint(QPainter::SmoothPixmapTransform);
     mask.drawPixmap(QRect(QPoint(0, 0), target.size()), image);

@@ -2,6 +2,7 @@
 
 #include "Utilities/ApplicationResources.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/DevicePixmap.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,12 +28,23 @@ constexpr int kBoxWidth = 380;
 constexpr int kBoxHeight = 130;
 constexpr double kTickSeconds = 1.0;
 
-QLabel* makeImage(const QString& resource, QWidget* parent) {
+constexpr auto kBackgroundImage = ":/icons/loading-background.svg";
+constexpr auto kBlueImage = ":/icons/loading-blue.svg";
+constexpr auto kLogoImage = ":/icons/skyloom-logo.svg";
+
+QLabel* makeImage(QWidget* parent) {
     auto* image = new QLabel(parent);
-    image->setPixmap(QPixmap(resource));
-    image->setScaledContents(true);
     image->hide();
     return image;
+}
+
+// The image stretched over its place and drawn at that size for the view's screen. A hidden image is only placed: it
+// is drawn once it is shown, so that resizing the window draws no picture nobody sees.
+void place(QLabel& image, const char* resource, const QRect& geometry) {
+    image.setGeometry(geometry);
+    if (!image.isHidden() && image.pixmap().deviceIndependentSize().toSize() != geometry.size()) {
+        DevicePixmap::showFile(image, QString::fromLatin1(resource), geometry.size(), Qt::IgnoreAspectRatio);
+    }
 }
 
 } // namespace
@@ -40,9 +52,9 @@ QLabel* makeImage(const QString& resource, QWidget* parent) {
 TransitionView::TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactory, QWidget* parent)
     : QWidget(parent), logger(LogManager::defaultLogger()), fTimerFactory(std::move(timerFactory)) {
     ApplicationResources::initialize();
-    fLoadingBackgroundImage = makeImage(QStringLiteral(":/icons/loading-background.svg"), this);
-    fLoadingBlueImage = makeImage(QStringLiteral(":/icons/loading-blue.svg"), this);
-    fSkyloomLogo = makeImage(QStringLiteral(":/icons/skyloom-logo.svg"), this);
+    fLoadingBackgroundImage = makeImage(this);
+    fLoadingBlueImage = makeImage(this);
+    fSkyloomLogo = makeImage(this);
 
     fOverlayBox = new QFrame(this);
     fOverlayBox->setObjectName(QStringLiteral("overlayBox"));
@@ -273,12 +285,13 @@ void TransitionView::resizeEvent(QResizeEvent* event) {
         QWidget::resizeEvent(event);
     }
     const auto area = rect();
-    fLoadingBackgroundImage->setGeometry(area);
+    place(*fLoadingBackgroundImage, kBackgroundImage, area);
     const QSize logo(160, 160);
-    fSkyloomLogo->setGeometry(
-        QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
+    place(*fSkyloomLogo, kLogoImage,
+          QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
     const QSize blue(area.width() / 2, 6);
-    fLoadingBlueImage->setGeometry(QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
+    place(*fLoadingBlueImage, kBlueImage,
+          QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
     placeOverlayBox();
 }
 

@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +37,20 @@ bool isLeftOut(const std::string& id) {
 // A title shows its "&" as it is instead of taking the next letter as a mnemonic.
 QString titleOf(const AppMenuItem& item) {
     return QString::fromStdString(item.displayName()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The application's icon drawn for the device pixel ratio of each screen, so that its menus show it sharp on any of
+// them.
+QIcon menuIcon(const QImage& image) {
+    QIcon icon;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        auto scaled = image.scaled(QSize(MenuBarRenderer::kIconSize, MenuBarRenderer::kIconSize) * ratio,
+                                   Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(ratio);
+        icon.addPixmap(QPixmap::fromImage(scaled));
+    }
+    return icon;
 }
 
 AppMenuItems sortedByOrder(const AppMenuItems& items) {
@@ -143,8 +159,7 @@ QAction* MenuBarRenderer::createAction(const AppMenuItem& item, QWidget& menu, Q
     }
     if (fCallbacks.iconFor) {
         if (const auto image = fCallbacks.iconFor(item.id, tag); image && !image->isNull()) {
-            action->setIcon(QIcon(QPixmap::fromImage(
-                image->scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            action->setIcon(menuIcon(*image));
         }
     }
     if (!item.hasItems() && !isTopLevel) {

@@ -6,8 +6,9 @@
 #include "Utilities/ApplicationResources.h"
 #include "Utilities/IUIUtility.h"
 
+#include "Windows/DevicePixmap.h"
+
 #include <QBoxLayout>
-#include <QIcon>
 #include <QUrl>
 #include <QWidget>
 
@@ -52,8 +53,8 @@ QHBoxLayout* PageChrome::centredColumn(QWidget* page, QLayout* column, int width
 PageChrome::PageChrome(QWidget* page, QBoxLayout* content) {
     ApplicationResources::initialize();
     imgSkyloom = new QLabel(page);
-    imgSkyloom->setPixmap(
-        QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kChromeLogoSize, kChromeLogoSize)));
+    DevicePixmap::showFile(*imgSkyloom, QStringLiteral(":/icons/skyloom-logo.svg"),
+                           QSize(kChromeLogoSize, kChromeLogoSize));
     imgSkyloom->setFixedSize(kChromeLogoSize, kChromeLogoSize);
     lblSecureStreaming = new QLabel(page);
     lblSecureStreaming->setWordWrap(true);

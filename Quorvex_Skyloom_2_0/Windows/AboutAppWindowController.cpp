@@ -9,13 +9,13 @@
 #include "Utilities/BundleVersion.h"
 #include "Utilities/IUIUtility.h"
 #include "Windows/ISkyloomClientWindowManager.h"
+#include "Windows/DevicePixmap.h"
 #include "Windows/EscapeCloses.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QIcon>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -68,7 +68,7 @@ void AboutAppWindowController::makeWindow() {
     EscapeCloses::install(fWindow.get());
 
     fImgSkyloom = new QLabel(fWindow.get());
-    fImgSkyloom->setPixmap(QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(96, 96)));
+    DevicePixmap::showFile(*fImgSkyloom, QStringLiteral(":/icons/skyloom-logo.svg"), QSize(96, 96));
     fImgSkyloom->setAlignment(Qt::AlignCenter);
     fLblVersion = new QLabel(fWindow.get());
     fLblVersion->setAlignment(Qt::AlignCenter);

@@ -2,27 +2,23 @@
 
 #include "Utilities/ApplicationResources.h"
 
-#include <QIcon>
-
 namespace skyloom {
 
 namespace {
 
-QImage placeholderImage() {
+void showPlaceholder(CatalogTileView& tile) {
     ApplicationResources::initialize();
-    return QIcon(QStringLiteral(":/icons/application.svg"))
-        .pixmap(QSize(CatalogTileView::imageSize, CatalogTileView::imageSize))
-        .toImage();
+    tile.setImageFile(QStringLiteral(":/icons/application.svg"));
 }
 
 } // namespace
 
 AppItemView::AppItemView(QWidget* parent) : CatalogTileView(parent) {
-    setImage(placeholderImage());
+    showPlaceholder(*this);
 }
 
 std::uint64_t AppItemView::prepareForReuse() {
-    setImage(placeholderImage());
+    showPlaceholder(*this);
     imgViewApp()->setAccessibleDescription(QString());
     return ++fConfiguration;
 }

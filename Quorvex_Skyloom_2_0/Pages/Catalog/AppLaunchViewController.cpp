@@ -24,8 +24,8 @@
 #include "Session/ISkyloomSessionService.h"
 #include "Utilities/FailureDescription.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/DevicePixmap.h"
 
-#include <QIcon>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,8 +86,8 @@ AppLaunchViewController::~AppLaunchViewController() {
 void AppLaunchViewController::viewDidLoad() {
     ApplicationResources::initialize();
     fImgSkyloom = new QLabel(this);
-    fImgSkyloom->setPixmap(
-        QIcon(QStringLiteral(":/icons/skyloom-logo.svg")).pixmap(QSize(kTileLogoSize, kTileLogoSize)));
+    DevicePixmap::showFile(*fImgSkyloom, QStringLiteral(":/icons/skyloom-logo.svg"),
+                           QSize(kTileLogoSize, kTileLogoSize));
     fImgSkyloom->setFixedSize(kTileLogoSize, kTileLogoSize);
     fCatalogsView = new TileCollectionView(this);
     fApplicationsView = new TileCollectionView(this);

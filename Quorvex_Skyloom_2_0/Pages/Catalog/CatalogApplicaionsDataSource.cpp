@@ -6,8 +6,8 @@
 #include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Utilities/ApplicationResources.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/DevicePixmap.h"
 
-#include <QIcon>
 #include <QPointer>
 
 namespace skyloom {
@@ -75,7 +75,10 @@ void CatalogApplicaionsDataSource::configureImage(AppItemView& tile, const Catal
     }
     if (application.appId() == desktopAppId) {
         ApplicationResources::initialize();
-        const auto image = QIcon(QString::fromLatin1(desktopImage)).pixmap(QSize(128, 128)).toImage();
+        // Kept as the application's icon, which the tile and the menu scale down for their screens: drawn as large
+        // as the icons the portal sends, whatever the application's own ratio.
+        const auto side = AppIconLoader::maximumIconSide;
+        const auto image = DevicePixmap::fromFile(QString::fromLatin1(desktopImage), QSize(side, side), 1.0).toImage();
         if (!image.isNull()) {
             applyImage(&tile, configuration, image, applications, index);
         }

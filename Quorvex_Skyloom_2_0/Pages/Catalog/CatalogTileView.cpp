@@ -1,5 +1,6 @@
 #include "Pages/Catalog/CatalogTileView.h"
 
+#include "Windows/DevicePixmap.h"
 #include "Windows/PlainTextToolTip.h"
 
 #include <QEnterEvent>
@@ -19,17 +20,18 @@ constexpr int kNameLines = 2;
 // Room between the tile's edge and its box for the hover shadow.
 constexpr int kShadowMargin = 5;
 
-QPixmap roundedPixmap(const QImage& image, int size, int radius) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
+QPixmap roundedPixmap(const QImage& image, int size, int radius, qreal ratio) {
+    auto pixmap = DevicePixmap::blank(QSize(size, size), ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, size, size), radius, radius);
     painter.setClipPath(clip);
-    const auto scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    auto scaled = image.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    const auto shown = scaled.deviceIndependentSize();
+    painter.drawImage(QPointF((size - shown.width()) / 2, (size - shown.height()) / 2), scaled);
     return pixmap;
 }
 
@@ -94,7 +96,17 @@ CatalogTileView::CatalogTileView(QWidget* parent) : CollectionViewItemBase(paren
 }
 
 void CatalogTileView::setImage(const QImage& image) {
-    fImageView->setPixmap(roundedPixmap(image, imageSize, imageCornerRadius));
+    showImage([image](qreal) { return image; });
+}
+
+void CatalogTileView::setImageFile(const QString& path) {
+    showImage(
+        [path](qreal ratio) { return DevicePixmap::fromFile(path, QSize(imageSize, imageSize), ratio).toImage(); });
+}
+
+void CatalogTileView::showImage(const std::function<QImage(qreal ratio)>& image) {
+    DevicePixmap::show(
+        *fImageView, [image](qreal ratio) { return roundedPixmap(image(ratio), imageSize, imageCornerRadius, ratio); });
 }
 
 void CatalogTileView::setName(const QString& name) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <functional>
+
 namespace skyloom {
 
 // The look shared by the catalog and application tiles: a rounded box with
@@ -23,8 +25,10 @@ public:
     explicit CatalogTileView(QWidget* parent = nullptr);
 
     QFrame* containerBox() const { return fContainerBox; }
-    // The image, drawn with rounded corners.
+    // The image, drawn with rounded corners for the device pixel ratio of the tile's screen.
     void setImage(const QImage& image);
+    // A picture file of the client's own (an SVG), drawn in the same way for the tile's screen.
+    void setImageFile(const QString& path);
     // The name; a name too long for two lines ends in an ellipsis and shows
     // in full as the tile's tool tip.
     void setName(const QString& name);
@@ -45,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showImage(const std::function<QImage(qreal ratio)>& image);
     void applyFill();
 
     QPointer<QFrame> fContainerBox;

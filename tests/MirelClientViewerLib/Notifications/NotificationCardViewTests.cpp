@@ -1,6 +1,8 @@
 #include "Notifications/NotificationCardView.h"
+#include "Notifications/SessionAlertBoxViewController.h"
 
 #include "MirelClientViewerLib/Support/ManualCountdownTimerFactory.h"
+#include "TestSupport/ScaledScreens.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -108,6 +110,29 @@ TEST(NotificationCardViewTests, EachCategoryShowsItsParts) {
     EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#fdecea"));
     EXPECT_TRUE(alert.view.cardBox()->styleSheet().contains("#d13212"));
     EXPECT_FALSE(alert.view.imageLabel()->pixmap().isNull());
+}
+
+// The icons of a card and of the session alert are drawn for the ratio of the screen they are on, also after the
+// window moved to a screen of another ratio and after the card was given another kind of notification there.
+TEST(NotificationPicturesOnScaledScreens, IconsAreDrawnForTheRatioOfTheirScreen) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    const auto screens = test::scaledScreens();
+    NotificationCardFixture notification;
+    notification.view.configure(card(NotificationCategory::alert, NotificationType::error));
+    SessionAlertBoxViewController alert(notification.timers);
+    const std::pair<QWidget*, const QLabel*> cases[] = {{&notification.view, notification.view.imageLabel()},
+                                                        {&alert, alert.messageImage()}};
+    for (const auto& [window, icon] : cases) {
+        for (QScreen* screen : screens) {
+            ASSERT_NO_FATAL_FAILURE(test::showOn(*window, *screen));
+            EXPECT_TRUE(test::drawnFor(*icon, icon->size(), screen->devicePixelRatio()))
+                << screen->name().toStdString();
+        }
+    }
+    const auto error = notification.view.imageLabel()->pixmap().toImage();
+    notification.view.configure(card(NotificationCategory::alert, NotificationType::success));
+    EXPECT_TRUE(test::drawnFor(*notification.view.imageLabel(), QSize(28, 28), 2.0));
+    EXPECT_NE(notification.view.imageLabel()->pixmap().toImage(), error) << "the success icon replaces the error's";
 }
 
 TEST(NotificationCardViewTests, TheFileNameIsTheLastPartAndTheLocalPathIsKept) {

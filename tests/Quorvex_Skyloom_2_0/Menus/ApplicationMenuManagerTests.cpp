@@ -2,8 +2,10 @@
 
 #include "Constants/MenuIds.h"
 #include "Menus/AppMenu.h"
+#include "Menus/MenuBarRenderer.h"
 #include "Navigation/NavigationWindowController.h"
 
+#include "TestSupport/ScaledScreens.h"
 #include "TestSupport/WaitUntil.h"
 #include "Utilities/JsonSerializationError.h"
 
@@ -267,6 +269,26 @@ TEST_F(ApplicationMenuManagerTests, ApplicationsAreTitledByTheirDisplayNames) {
     EXPECT_TRUE(menu("catalog")->actions().isEmpty());
     EXPECT_TRUE(action("catalog")->isVisible());
     EXPECT_TRUE(manager->getMenuItemData<CatalogApplicationEntity>("catalog_a1", 0)) << "entries are never removed";
+}
+
+using ApplicationMenuOnScaledScreens = MenuFixture;
+
+// An application's icon in the menus is drawn for the ratio of each screen, not scaled up from a drawing for none.
+TEST_F(ApplicationMenuOnScaledScreens, ApplicationIconsAreDrawnForTheRatioOfEachScreen) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    QImage icon(256, 256, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    auto withIcon = catalogApplication("Settings", "a1");
+    withIcon.setIconImage(icon);
+    manager->createCatalogMenuData({withIcon});
+
+    const QSize size(MenuBarRenderer::kIconSize, MenuBarRenderer::kIconSize);
+    for (QScreen* screen : scaledScreens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        const auto picture = action("catalog_a1")->icon().pixmap(size, ratio);
+        EXPECT_EQ(picture.size(), (QSizeF(size) * ratio).toSize()) << ratio;
+        EXPECT_EQ(picture.devicePixelRatio(), ratio);
+    }
 }
 
 TEST_F(ApplicationMenuManagerTests, PickedItemsReachTheActionHandler) {
