@@ -1,5 +1,5 @@
 #include "LoopbackInstance.h"
-#include "ScaledScreens.h"
+#include "TestSupport/ScaledScreens.h"
 
 #include "StreamingInstanceDisplay.h"
 #include "ZentraCocoaClient.h"
@@ -294,9 +294,7 @@ using ZentraCocoaDisplayOnScaledScreens = ZentraCocoaDisplaySession;
 // a head in logical pixels the logical pixel the device pixel lies in; the widget's last device pixel is the picture's
 // last pixel. A wheel turned there is at the same place.
 TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelReachesTheInstanceAsThePicturePixelUnderIt) {
-    if (!screenAtRatio(1.5)) {
-        GTEST_SKIP() << "runs on the scaled screens";
-    }
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
     const QSize view(160, 120);
     for (const auto ratio : kScaledScreenRatios) {
         for (const auto scaling : {ZentraCocoaDisplay::ImageScalingNone, ZentraCocoaDisplay::ImageScalingFit}) {

@@ -1,7 +1,7 @@
 #include "Display/ZentraCocoaHeadView.h"
 #include "Display/ZentraCocoaRectCodec.h"
 #include "PatternedPicture.h"
-#include "Platform/ZentraCocoaFramework/ScaledScreens.h"
+#include "TestSupport/ScaledScreens.h"
 #include "ZentraCocoaDisplay.h"
 
 #include <QCoreApplication>
@@ -145,9 +145,7 @@ struct ScaledView {
 // logical rectangle, smoothly: each device pixel shows the picture where its centre lies. A head asked in device
 // pixels is drawn pixel for pixel.
 TEST(ZentraCocoaHeadViewOnScaledScreens, ThePictureCoversTheViewAtEveryRatio) {
-    if (!skyloom::test::screenAtRatio(1.5)) {
-        GTEST_SKIP() << "runs on the scaled screens";
-    }
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
     for (const auto ratio : skyloom::test::kScaledScreenRatios) {
         SCOPED_TRACE(ratio);
         {
@@ -184,9 +182,7 @@ TEST(ZentraCocoaHeadViewOnScaledScreens, ThePictureCoversTheViewAtEveryRatio) {
 // A small change of a head in logical pixels repaints a small region around it, the change shows where the picture
 // has it, and the widget then holds what painting it whole would give.
 TEST(ZentraCocoaHeadViewOnScaledScreens, ASmallChangeRepaintsASmallRegionWhereItLies) {
-    if (!skyloom::test::screenAtRatio(1.5)) {
-        GTEST_SKIP() << "runs on the scaled screens";
-    }
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
     const QRect changed(100, 70, 8, 6);
     const QColor changedColour(250, 250, 160);
     for (const auto ratio : skyloom::test::kScaledScreenRatios) {
