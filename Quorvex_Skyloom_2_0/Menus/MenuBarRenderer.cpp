@@ -164,6 +164,8 @@ void MenuBarRenderer::attachAction(QAction& action, const AppMenuItem& item, QMa
         });
         return;
     }
+    // The user's own minimise, on every platform: on Wayland the desktop alone brings the window back, while the main
+    // window put away for a session is hidden instead and comes back with the session's end (WindowMinimizing).
     if (item.id == MenuIds::windowMinimize) {
         QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window)] {
             if (target) {
