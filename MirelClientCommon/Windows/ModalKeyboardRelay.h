@@ -11,7 +11,9 @@ namespace skyloom {
 // that the dialog stands over instead: when a window that depends on that one (the notification panel over a
 // streaming window) loses the keyboard to a print dialog opening, the keyboard ended on the streaming window, where
 // no key reached anything until a click. One for the application, made on the main thread; it acts on the next turn
-// of the loop, once the toolkit has settled which window has the keyboard.
+// of the loop, once the toolkit has settled which window has the keyboard. On Wayland the dialog's activation is a
+// request the compositor may refuse (it grants it only through xdg-activation); the keyboard then stays where the
+// compositor put it, and a click on the dialog takes it there.
 class ModalKeyboardRelay : public QObject {
 public:
     ModalKeyboardRelay();

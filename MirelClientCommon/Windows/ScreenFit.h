@@ -23,7 +23,9 @@ public:
     static std::vector<QRect> availableAreas();
 
     // Moves a top-level window, and shrinks it as far as its minimum size allows, so that its frame lies inside the
-    // free area of a screen; a full-screen or maximised window is left to the window manager. Main thread only.
+    // free area of a screen; a full-screen or maximised window is left to the window manager. On Wayland the
+    // compositor places every window itself and ignores the move; the shrink still keeps a window no larger than the
+    // screen. Main thread only.
     static void keepOnScreen(QWidget* window, const std::vector<QRect>& areas = availableAreas());
 };
 

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kEndWatched = "skyloomTransientParentEndWatched";
 constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 
+// None on Wayland (and offscreen): what is asked of the X server there is left undone.
 xcb_connection_t* displayConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;

@@ -15,6 +15,9 @@ namespace skyloom {
 // - A parent that the window manager does not hold yet (it has not been mapped so far) is named again once it is
 //   mapped, and raised then, so that the windows over it come above it.
 // - Once a window that others stand over is destroyed, they stand over none: no window names a window that is gone.
+// On Wayland only the toolkit hears of a change (QWindow::setTransientParent): Qt names the parent to the compositor
+// (xdg_toplevel.set_parent) when it maps the window, the stacking order cannot be read (no side window is found
+// above another) and a raise does nothing, as the compositor alone stacks windows.
 // Main thread only.
 class TransientParent {
 public:

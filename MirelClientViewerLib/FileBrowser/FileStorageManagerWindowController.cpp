@@ -5,6 +5,7 @@
 #include "Views/ViewerResources.h"
 #include "Windows/EscapeCloses.h"
 #include "Windows/SideWindow.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,9 +246,10 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
         fPages->setCurrentWidget(view);
     }
     // Still open behind another window (the notifications raise the streaming window over it), it comes back as the
-    // user left it: where it was, in the folder they were in.
+    // user left it: where it was, in the folder they were in. On Wayland it is activated only where the desktop allows
+    // it, and one the user minimised stays with the desktop.
     if (browser->isVisible()) {
-        browser->setWindowState(browser->windowState() & ~Qt::WindowMinimized);
+        WindowMinimizing::unminimize(*browser);
         browser->raise();
         browser->activateWindow();
         return true;

@@ -18,6 +18,7 @@ ViewerStreamingWindowState ViewerManager::getStreamingWindowState() {
         }
         state.isVisible = mainWindow->isVisible();
         state.isFullscreen = mainWindow->isFullscreen();
+        // Never true on Wayland, whose desktop does not tell the client that its window was minimised.
         state.isMinimized = mainWindow->isMiniaturized();
         state.size = mainWindow->getContentSize();
         state.windowLevel = mainWindow->getWindowLevel();

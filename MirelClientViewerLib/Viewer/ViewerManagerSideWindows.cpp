@@ -4,6 +4,7 @@
 #include "Jobs/PrintJobItem.h"
 #include "Threading/MainThread.h"
 #include "Views/StreamingNoticeView.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -146,7 +147,8 @@ void ViewerManager::showInfoNotification(const std::string& title, const std::st
     fNotificationManager->addInfoJob(makeInfoJobItem(title, message, std::nullopt, std::nullopt));
 }
 
-// A minimised window is given back first: raising it alone would leave it in the task bar.
+// A minimised window is given back first: raising it alone would leave it in the task bar. On Wayland the client can
+// neither un-minimise nor raise it; the notice shows in it all the same.
 void ViewerManager::showStreamingNotice(const std::string& text, bool underWay) {
     const auto mainWindow = fDisplayLayoutManager->mainWindowController();
     QWidget* window = mainWindow ? mainWindow->window() : nullptr;
@@ -154,9 +156,7 @@ void ViewerManager::showStreamingNotice(const std::string& text, bool underWay) 
         return;
     }
     if (underWay) {
-        if (window->isMinimized()) {
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        }
+        WindowMinimizing::unminimize(*window);
         mainWindow->bringToFront();
     }
     StreamingNoticeView::of(*window)->showNotice(QString::fromStdString(text), underWay);

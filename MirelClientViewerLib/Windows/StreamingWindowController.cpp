@@ -197,6 +197,8 @@ void StreamingWindowController::enterFullscreen(const ScreenEntity& screen) {
     const auto contentSize = getContentSize();
     LOG_INFO(logger, "Entering Fullscreen mode for window with frame: {} and contentSize :{}",
              describe(frameInScreenSpace()), contentSize.description());
+    // On Wayland the compositor ignores the position, but the move gives the window the screen, and Qt asks for full
+    // screen on that screen's output.
     moveFrameOrigin({screen.screenFrame.minX(), screen.screenFrame.minY()});
     // The limit set when full screen was last left would keep the window from covering the whole screen.
     mainWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -267,7 +269,8 @@ void StreamingWindowController::centerWindow(QWidget* other) {
     if (mainWindow == nullptr || other == nullptr) {
         return;
     }
-    // A full-screen window stays where it is: moving it would end its full screen.
+    // A full-screen window stays where it is: moving it would end its full screen. On Wayland the compositor places
+    // the window wherever it likes.
     if (!other->isFullScreen()) {
         QRect frame = other->frameGeometry();
         frame.moveCenter(mainWindow->frameGeometry().center());

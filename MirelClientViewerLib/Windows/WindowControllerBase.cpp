@@ -117,6 +117,7 @@ void WindowControllerBase::close() {
     fClosingByCall = false;
 }
 
+// On Wayland the compositor places windows itself and ignores the move.
 void WindowControllerBase::center() {
     if (!fWindow || fWindow->screen() == nullptr || fWindow->isFullScreen()) {
         return;
@@ -127,6 +128,9 @@ void WindowControllerBase::center() {
     keepOnScreen();
 }
 
+// On Wayland a window cannot raise itself, and its activation is a request that the compositor grants only through
+// xdg-activation: where it does not, the keyboard stays where the compositor put it (after full screen, after a
+// reconnect), with the window the user last clicked or the one that was mapped last.
 void WindowControllerBase::bringToFront() {
     if (!fWindow) {
         return;

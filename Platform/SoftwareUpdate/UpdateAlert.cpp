@@ -7,6 +7,7 @@
 #include "Windows/AddressNotice.h"
 #include "Windows/SideWindow.h"
 #include "Windows/TransientParent.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -313,7 +314,7 @@ bool UpdateAlert::eventFilter(QObject* watched, QEvent* event) {
 
 // Minimised along with the window it stood above, it comes back over the new one, where it stood.
 void UpdateAlert::follow(QWidget* window) {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    skyloom::WindowMinimizing::unminimize(*this);
     stayAbove(window);
 }
 

@@ -9,6 +9,7 @@
 #include "Threading/ApplicationLoopEnd.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -133,7 +134,8 @@ bool SkyloomApplication::isQuitting() const {
 }
 
 // A question stands over its window as the desktop's transient of it, with or without a widget parent: that window
-// comes back first if the user put it away, and the question with it.
+// comes back first if the user put it away, and the question with it. On Wayland neither can be brought back from the
+// desktop's minimised state, nor raised: the desktop decides what the question's activation does.
 void SkyloomApplication::bringQuitForward() {
     auto* modal = QApplication::activeModalWidget();
     if (!modal) {
@@ -143,9 +145,7 @@ void SkyloomApplication::bringQuitForward() {
     const auto* overHandle = handle ? handle->transientParent() : nullptr;
     for (auto* window : QApplication::topLevelWidgets()) {
         if (overHandle && window->windowHandle() == overHandle) {
-            if (window->isMinimized()) {
-                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            }
+            WindowMinimizing::unminimize(*window);
             window->raise();
         }
     }

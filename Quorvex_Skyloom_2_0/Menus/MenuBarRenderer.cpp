@@ -4,6 +4,7 @@
 
 #include "Logging/LogManager.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -179,9 +180,13 @@ void MenuBarRenderer::attachAction(QAction& action, const AppMenuItem& item, QMa
         });
         return;
     }
+    // The main window must come back whenever the client brings it forward (a later start, a session's end): it is put
+    // away as for a session, hidden on Wayland. A streaming window is the desktop's to bring back, on Wayland too.
     if (item.id == MenuIds::windowMinimize) {
-        QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window)] {
-            if (target) {
+        QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window), kind = fKind] {
+            if (target && kind == MenuBarHostKind::mainWindow) {
+                WindowMinimizing::putAway(*target);
+            } else if (target) {
                 target->showMinimized();
             }
         });

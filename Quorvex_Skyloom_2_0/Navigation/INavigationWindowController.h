@@ -23,8 +23,10 @@ public:
     virtual void showWindow() = 0;
     // Closes the window without asking whether the route allows it.
     virtual void closeWindow() = 0;
-    // Shows the window again, closed or minimised.
+    // Shows the window again, closed or put away.
     virtual void restoreWindow() = 0;
+    // Puts the window away until restoreWindow(): minimised, or hidden where the platform could not bring a minimised
+    // window back (WindowMinimizing).
     virtual void minimizeWindow() = 0;
     virtual bool isWindowVisible() const = 0;
     virtual void updateLocalizedTexts(const std::string& language) = 0;

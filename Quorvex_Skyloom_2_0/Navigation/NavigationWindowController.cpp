@@ -8,6 +8,7 @@
 #include "TypeKey.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -230,14 +231,17 @@ void NavigationWindowController::closeWindowNow() {
 }
 
 void NavigationWindowController::restoreWindow() {
-    fWindow->setWindowState(fWindow->windowState() & ~Qt::WindowMinimized);
+    WindowMinimizing::unminimize(*fWindow);
     showWindow();
 }
 
+// Minimised on X11; hidden on Wayland, where the client could not bring a minimised window back.
 void NavigationWindowController::minimizeWindow() {
-    fWindow->showMinimized();
+    WindowMinimizing::putAway(*fWindow);
 }
 
+// A window put away, minimised or hidden, is not visible; on Wayland one the user minimised through the desktop still
+// counts as visible, as the desktop never says otherwise.
 bool NavigationWindowController::isWindowVisible() const {
     return fWindow->isVisible() && !fWindow->isMinimized();
 }

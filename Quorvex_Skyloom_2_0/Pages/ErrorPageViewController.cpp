@@ -215,7 +215,7 @@ ErrorPageViewController::ReturnDestination ErrorPageViewController::returnDestin
     return ReturnDestination::home;
 }
 
-// An error often ends a session that streamed while the main window was minimised or closed (a failed reconnect,
+// An error often ends a session that streamed while the main window was put away or closed (a failed reconnect,
 // a failed hand-off): the page comes forward with its window, else the user is left before a black screen.
 void ErrorPageViewController::onNavigatedTo(const std::vector<NavParam>& params) {
     BaseViewController::onNavigatedTo(params);

@@ -78,6 +78,8 @@ void SkyloomClientWindowManager::showMainWindow() {
     }
 }
 
+// While a session streams the main window is put away: minimised, or hidden where the platform could not bring it
+// back (Wayland); showMainWindow() brings it back either way.
 void SkyloomClientWindowManager::minimizeMainWindow() {
     if (fMainWindowController && fMainWindowController->isWindowVisible()) {
         fMainWindowController->minimizeWindow();

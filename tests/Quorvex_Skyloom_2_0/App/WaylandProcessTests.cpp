@@ -1,0 +1,274 @@
+#include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace skyloom {
+namespace {
+
+constexpr int kWaitMs = 30000;
+// The instance ends the session as its owner does.
+constexpr int kDisconnectByOwner = 11;
+
+// A window of the client that the desktop shows on a screen, with its title as the desktop shows it and where on the
+// screen it is.
+struct ShownWindow {
+    QString title;
+    QRect frame;
+};
+
+// Whether most of the frame differs between two pictures of the screen.
+bool mostlyChanged(const QImage& before, const QImage& now, const QRect& frame) {
+    const auto area = frame.intersected(now.rect()).intersected(before.rect());
+    if (now.isNull() || before.isNull() || area.isEmpty()) {
+        return false;
+    }
+    long long changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += now.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return changed * 2 > static_cast<long long>(area.width()) * area.height();
+}
+
+// The picture a tool wrote into an empty folder, as RGB; a null image when it wrote none.
+QImage pictureIn(const std::filesystem::path& folder) {
+    const QDir dir(QString::fromStdString(folder.string()));
+    const auto taken = dir.entryList({"*.png"}, QDir::Files);
+    return taken.isEmpty() ? QImage() : QImage(dir.filePath(taken.front())).convertToFormat(QImage::Format_RGB32);
+}
+
+// The client on a Wayland desktop of its own: a headless weston, whose runtime folder is the client's own (mode
+// 0700), with no X display to fall back to. What is on screen is read from the compositor, not from the client: its
+// scene graph (weston-debug) names the windows it shows on its outputs, and its screenshooter takes their picture.
+class WaylandDesktopProcessTest : public StreamingClientProcessTest {
+protected:
+    void SetUp() override {
+        // The client takes this process's environment: it must find no X display.
+        fDisplayBefore = qEnvironmentVariable("DISPLAY");
+        qunsetenv("DISPLAY");
+        std::filesystem::create_directories(runtimeFolder());
+        std::filesystem::permissions(runtimeFolder(), std::filesystem::perms::owner_all);
+        fSocket = QString("skyloom-test-%1").arg(QCoreApplication::applicationPid());
+        fCompositor.setProcessEnvironment(compositorEnvironment());
+        fCompositor.setProcessChannelMode(QProcess::MergedChannels);
+        // The pixman renderer draws the outputs, so that the screenshooter has a picture to take.
+        fCompositor.start("weston", {"--backend=headless-backend.so", "--socket=" + fSocket, "--width=1280",
+                                     "--height=800", "--debug", "--use-pixman", "--idle-time=0"});
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return sceneGraph().contains("Output 0") || fCompositor.state() == QProcess::NotRunning; }, kWaitMs))
+            << "weston did not start";
+        ASSERT_EQ(fCompositor.state(), QProcess::Running) << fCompositor.readAll().toStdString();
+    }
+
+    void TearDown() override {
+        if (fClient.state() != QProcess::NotRunning) {
+            fClient.kill();
+            fClient.waitForFinished();
+        }
+        fCompositor.terminate();
+        fCompositor.waitForFinished();
+        if (!fDisplayBefore.isEmpty()) {
+            qputenv("DISPLAY", fDisplayBefore.toLocal8Bit());
+        }
+    }
+
+    std::vector<std::pair<QString, QString>> onTheDesktop() const {
+        return {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", fSocket}, {"XDG_SESSION_TYPE", "wayland"}};
+    }
+
+    // The client's windows that the compositor shows on an output: a window minimised or hidden is in none of the
+    // layers it lists.
+    std::vector<ShownWindow> shownWindows() const {
+        std::vector<ShownWindow> shown;
+        if (fClient.state() == QProcess::NotRunning) {
+            return shown;
+        }
+        static const QRegularExpression position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
+        static const QRegularExpression viewStart(R"(\n\s*View \d+ )");
+        const QString label = "top-level window '";
+        const auto owner = QString("PID %1,").arg(fClient.processId());
+        for (const auto& view : sceneGraph().split(viewStart)) {
+            const auto header = view.section('\n', 0, 0);
+            const auto titleAt = header.indexOf(label);
+            const auto corners = position.match(view);
+            if (!header.contains(owner) || titleAt < 0 || !view.contains("outputs: 0") || !corners.hasMatch()) {
+                continue;
+            }
+            const auto titleStart = titleAt + label.size();
+            shown.push_back({header.mid(titleStart, header.lastIndexOf('\'') - titleStart),
+                             QRect(QPoint(corners.captured(1).toInt(), corners.captured(2).toInt()),
+                                   QPoint(corners.captured(3).toInt() - 1, corners.captured(4).toInt() - 1))});
+        }
+        return shown;
+    }
+
+    // The outputs as the compositor draws them.
+    QImage screenshot() const {
+        const auto folder = fHome.path() / "screenshots" / std::to_string(fScreenshots++);
+        std::filesystem::create_directories(folder);
+        compositorTool("weston-screenshooter", {}, QString::fromStdString(folder.string()));
+        return pictureIn(folder);
+    }
+
+private:
+    std::filesystem::path runtimeFolder() const { return fHome.path() / "XDG_RUNTIME_DIR"; }
+
+    QProcessEnvironment compositorEnvironment() const {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeFolder().string()));
+        environment.insert("WAYLAND_DISPLAY", fSocket);
+        return environment;
+    }
+
+    QString compositorTool(const QString& program, const QStringList& arguments,
+                           const QString& workingFolder = {}) const {
+        QProcess tool;
+        tool.setProcessEnvironment(compositorEnvironment());
+        tool.setWorkingDirectory(workingFolder);
+        tool.start(program, arguments);
+        tool.waitForFinished(kWaitMs);
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+
+    QString sceneGraph() const { return compositorTool("weston-debug", {"scene-graph"}); }
+
+    QString fDisplayBefore;
+    QString fSocket;
+    QProcess fCompositor;
+    mutable int fScreenshots = 0;
+};
+
+// The same client on X11: its display (Xvfb) with openbox, read with the X tools. A minimised window is unmapped.
+class X11DesktopProcessTest : public DesktopClientProcessTest {
+protected:
+    std::vector<std::pair<QString, QString>> onTheDesktop() const { return onTheDisplay(); }
+
+    std::vector<ShownWindow> shownWindows() const {
+        std::vector<ShownWindow> shown;
+        static const QRegularExpression value(R"((X|Y|WIDTH|HEIGHT)=(-?\d+))");
+        for (const auto& window : clientWindows()) {
+            std::map<QString, int> geometry;
+            for (const auto& match : value.globalMatch(tool("xdotool", {"getwindowgeometry", "--shell", window}))) {
+                geometry[match.captured(1)] = match.captured(2).toInt();
+            }
+            shown.push_back({tool("xdotool", {"getwindowname", window}).trimmed(),
+                             QRect(geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"])});
+        }
+        return shown;
+    }
+
+    QImage screenshot() const {
+        const auto folder = fHome.path() / "screenshots" / std::to_string(fScreenshots++);
+        std::filesystem::create_directories(folder);
+        tool("import", {"-window", "root", QString::fromStdString((folder / "screen.png").string())});
+        return pictureIn(folder);
+    }
+
+    mutable int fScreenshots = 0;
+};
+
+// A whole session on a desktop, as a person sees it there. `Desktop` starts the client on its desktop
+// (onTheDesktop()), lists the client's windows it shows on a screen (shownWindows()) and takes a picture of the
+// screens (screenshot()).
+template <typename Desktop> class WholeSessionProcessTest : public Desktop {
+protected:
+    void SetUp() override {
+        Desktop::SetUp();
+        if (this->HasFatalFailure()) {
+            return;
+        }
+        fEmptyDesktop = this->screenshot();
+        ASSERT_FALSE(fEmptyDesktop.isNull()) << "no picture of the screen was taken";
+    }
+
+    std::optional<ShownWindow> shownWindow(const QRegularExpression& title) const {
+        for (const auto& window : this->shownWindows()) {
+            if (title.match(window.title).hasMatch()) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Shown, and drawn over most of its frame: a window the desktop lists but has no picture of yet is seen by nobody.
+    bool seen(const QRegularExpression& title) const {
+        const auto window = shownWindow(title);
+        return window && mostlyChanged(fEmptyDesktop, this->screenshot(), window->frame);
+    }
+
+    // What the desktop shows, for a failure's message.
+    std::string shownTitles() const {
+        QStringList titles;
+        for (const auto& window : this->shownWindows()) {
+            titles << "\"" + window.title + "\"";
+        }
+        return titles.isEmpty() ? "no window of the client" : titles.join(", ").toStdString();
+    }
+
+    // The page the main window shows now, by the log's last page change.
+    std::string currentPage() const {
+        const std::string line = "Current view controller set to ";
+        const auto log = this->clientLog();
+        const auto at = log.rfind(line);
+        return at == std::string::npos ? std::string()
+                                       : log.substr(at + line.size(), log.find('.', at) - at - line.size());
+    }
+
+    QImage fEmptyDesktop;
+};
+
+const QRegularExpression kStreamingWindow("^Notepad");
+const QRegularExpression kMainWindow("^Skyloom$");
+
+struct DesktopNames {
+    template <typename Desktop> static std::string GetName(int) {
+        return std::is_same_v<Desktop, WaylandDesktopProcessTest> ? "Wayland" : "X11";
+    }
+};
+
+using Desktops = testing::Types<WaylandDesktopProcessTest, X11DesktopProcessTest>;
+TYPED_TEST_SUITE(WholeSessionProcessTest, Desktops, DesktopNames);
+
+// The catalog launches the application, its picture shows, the connection drops and the client reconnects by itself,
+// the instance ends the session, and the main window with the catalog is back on screen. The main window is put away
+// while the session streams, also on Wayland, where no application can bring back a window it minimised.
+TYPED_TEST(WholeSessionProcessTest, WhenTheSessionEndsTheMainWindowIsBackOnScreen) {
+    this->startStreaming({"-log", "debug"}, this->onTheDesktop());
+    ASSERT_TRUE(test::waitUntil([&] { return this->seen(kStreamingWindow); }, kWaitMs))
+        << "the session's picture is not on screen: " << this->shownTitles();
+    EXPECT_FALSE(this->shownWindow(kMainWindow)) << "the main window stays on screen while the session streams";
+
+    const int acceptedBefore = this->accepted();
+    ASSERT_TRUE(this->fPortal.instances()->command("drop"));
+    ASSERT_TRUE(test::waitUntil([&] { return this->accepted() > acceptedBefore; }, kWaitMs)) << "no reconnect";
+    ASSERT_TRUE(test::waitUntil([&] { return this->seen(kStreamingWindow); }, kWaitMs))
+        << "after the reconnect the session is not on screen: " << this->shownTitles();
+
+    ASSERT_TRUE(this->fPortal.instances()->command("disconnect " + std::to_string(kDisconnectByOwner)));
+    EXPECT_TRUE(test::waitUntil([&] { return this->seen(kMainWindow); }, kWaitMs))
+        << "the main window is not back on screen when the session ended: " << this->shownTitles();
+    EXPECT_FALSE(this->shownWindow(kStreamingWindow)) << "the session's window stayed";
+    EXPECT_EQ(this->currentPage(), "AppLaunchViewController") << "the main window does not show the catalog";
+
+    ASSERT_TRUE(this->terminateAndTime(kSignalQuitBoundMs)) << this->lastLine();
+    EXPECT_EQ(this->fClient.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(this->fClient.exitCode(), 0) << this->fClient.readAllStandardError().toStdString();
+}
+
+} // namespace
+} // namespace skyloom
