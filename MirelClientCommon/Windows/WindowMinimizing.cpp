@@ -23,4 +23,14 @@ void WindowMinimizing::unminimize(QWidget& window) {
     }
 }
 
+void WindowMinimizing::bringBack(QWidget& window) {
+    if (!window.isMinimized()) {
+        return;
+    }
+    if (!canBringBackMinimized()) {
+        window.hide();
+    }
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+}
+
 } // namespace skyloom

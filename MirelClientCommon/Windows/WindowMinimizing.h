@@ -22,6 +22,11 @@ public:
     // Ends the window's minimised state where the client can; elsewhere it does nothing, as nothing can. The caller
     // shows, raises and activates the window as it needs.
     static void unminimize(QWidget& window);
+
+    // Ends the minimised state of a window that the client must bring back, everywhere: on Wayland a window that the
+    // client minimised at the user's word (the Minimize menu item) is hidden, as a window mapped anew comes back
+    // un-minimised. The caller shows it. One that the user minimised through the desktop stays out of reach there.
+    static void bringBack(QWidget& window);
 };
 
 } // namespace skyloom

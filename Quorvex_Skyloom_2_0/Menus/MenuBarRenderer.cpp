@@ -4,7 +4,6 @@
 
 #include "Logging/LogManager.h"
 #include "Utilities/StringExtensions.h"
-#include "Windows/WindowMinimizing.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -180,13 +179,11 @@ void MenuBarRenderer::attachAction(QAction& action, const AppMenuItem& item, QMa
         });
         return;
     }
-    // The main window must come back whenever the client brings it forward (a later start, a session's end): it is put
-    // away as for a session, hidden on Wayland. A streaming window is the desktop's to bring back, on Wayland too.
+    // The user's own minimise, on every platform, so that the desktop's task bar or dock offers the window back. On
+    // Wayland the client can bring such a main window back only by mapping it anew (WindowMinimizing::bringBack).
     if (item.id == MenuIds::windowMinimize) {
-        QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window), kind = fKind] {
-            if (target && kind == MenuBarHostKind::mainWindow) {
-                WindowMinimizing::putAway(*target);
-            } else if (target) {
+        QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window)] {
+            if (target) {
                 target->showMinimized();
             }
         });

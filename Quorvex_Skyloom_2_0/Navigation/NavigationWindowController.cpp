@@ -231,7 +231,7 @@ void NavigationWindowController::closeWindowNow() {
 }
 
 void NavigationWindowController::restoreWindow() {
-    WindowMinimizing::unminimize(*fWindow);
+    WindowMinimizing::bringBack(*fWindow);
     showWindow();
 }
 
