@@ -88,8 +88,9 @@ Frames makeJpegRegionFrames(QSize size, QSize region) {
 }
 
 // What the client does with each frame: reads it, has the decode threads write it into the head's picture, and
-// (when paints) paints the changed region into a window-sized backing image, as a head's view does.
-double projectMsPerFrame(QSize size, const Frames& frames, bool paints = true) {
+// (when paints) paints the changed region into a window-sized backing image, as a head's view does: at a ratio
+// other than 1 the head is in logical pixels (no display scaling) and the backing image in device pixels.
+double projectMsPerFrame(QSize size, const Frames& frames, bool paints = true, qreal ratio = 1) {
     auto head = std::make_shared<zentra::ZentraCocoaHeadFrame>(size);
     std::mutex mutex;
     std::condition_variable applied;
@@ -100,7 +101,8 @@ double projectMsPerFrame(QSize size, const Frames& frames, bool paints = true) {
         applied.notify_one();
     });
     decoder.setHeads({{0, head}});
-    QImage backing(size, QImage::Format_RGB32);
+    QImage backing(size * ratio, QImage::Format_RGB32);
+    backing.setDevicePixelRatio(ratio);
     std::vector<double> rounds;
     for (const auto began = Clock::now(); moreRounds(rounds, began);) {
         const auto start = Clock::now();
@@ -162,6 +164,41 @@ void clientCostPerFrame(benchmark::State& state, QSize size, bool whole) {
     for (auto _ : state) {
         const auto project = projectMsPerFrame(size, frames);
         const auto floor = floorMsPerFrame(size, frames, whole);
+        state.SetIterationTime(project / 1000);
+        report(state, "", project, floor);
+    }
+}
+
+// The changed regions of each frame scaled, smoothly, from a picture of the head's size onto a surface of the backing
+// image's size at the ratio, with a bare painter: the least a scaled repaint costs.
+double scaledFloorMsPerFrame(QSize size, const Frames& frames, qreal ratio) {
+    QImage source(size, QImage::Format_RGB32);
+    source.fill(Qt::gray);
+    QImage target(size * ratio, QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::black);
+    std::vector<double> rounds;
+    for (const auto began = Clock::now(); moreRounds(rounds, began);) {
+        const auto start = Clock::now();
+        for (const auto& region : frames.regions) {
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            for (const auto& rect : region) {
+                painter.drawImage(QRectF(rect), source, QRectF(rect));
+            }
+        }
+        benchmark::DoNotOptimize(target.bits());
+        rounds.push_back(millisecondsSince(start) / kFrames);
+    }
+    return median(rounds);
+}
+
+// The same on a screen of a ratio other than 1, where a head asked in logical pixels is scaled to the screen.
+void scaledClientCostPerFrame(benchmark::State& state, QSize size, bool whole, qreal ratio) {
+    const auto frames = makeFrames(size, whole);
+    for (auto _ : state) {
+        const auto project = projectMsPerFrame(size, frames, true, ratio);
+        const auto floor = scaledFloorMsPerFrame(size, frames, ratio);
         state.SetIterationTime(project / 1000);
         report(state, "", project, floor);
     }
@@ -233,6 +270,14 @@ BENCHMARK_CAPTURE(clientCostPerFrame, ms_1080p_small_change, QSize(1920, 1080), 
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(clientCostPerFrame, ms_1080p_full_change, QSize(1920, 1080), true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scaledClientCostPerFrame, ms_1080p_small_change_at_150_percent, QSize(1920, 1080), false, 1.5)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scaledClientCostPerFrame, ms_1080p_full_change_at_150_percent, QSize(1920, 1080), true, 1.5)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // The whole client as a user starts it, each figure beside its floor measured in the same run: start-up to the
-// catalog, the first frame of a session, the CPU of an idle and of a busy session, and the memory of a session.
+// catalog, the first frame of a session, the CPU of an idle and of a busy session (the busy one also on a screen at
+// 150 %), and the memory of a session.
 // With --bare-receiver it is the floor's bare WebSocket client, in a process of its own.
 #include "BenchReport.h"
 #include "BenchSession.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QThread>
@@ -164,6 +166,7 @@ Usage usageOver(pid_t root, int seconds) {
 struct HeadFrames {
     QByteArray first;
     QByteArray smallChange;
+    QRegion smallChangeRegion;
     // The instance's time to draw and encode the first, in ms.
     double firstFrameWorkMs = 0;
 };
@@ -182,6 +185,7 @@ HeadFrames headFrames(QSize size) {
     content.step = 1;
     content.clock = "10:00:01";
     const auto changed = picture.draw(content);
+    frames.smallChangeRegion = changed;
     frames.smallChange = simulator::StreamingInstanceFrameEncoder::encode(
         0, 2, picture.image(), changed, false, zentra::ZentraCocoaDisplayFrame::Codec::Lossless,
         QThreadPool::globalInstance());
@@ -348,18 +352,68 @@ void firstFrame(benchmark::State& state) {
     }
 }
 
-// The floor's receiver in a process of its own: this program started with --bare-receiver.
-Usage bareReceiverUsage(quint16 port, int seconds) {
+// What a floor's receiver on a scaled screen paints for each frame: the regions of a small change, scaled smoothly
+// from a picture of the head's size onto a surface of its size at the ratio, with a bare painter.
+struct ScaledPaint {
+    qreal ratio = 1;
+    QSize head;
+    QRegion region;
+
+    QStringList arguments() const {
+        QStringList arguments{QString::number(ratio), QString::number(head.width()), QString::number(head.height())};
+        for (const auto& rect : region) {
+            arguments << QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+        }
+        return arguments;
+    }
+
+    static ScaledPaint fromArguments(const QStringList& arguments) {
+        ScaledPaint paint{
+            arguments.value(0).toDouble(), QSize(arguments.value(1).toInt(), arguments.value(2).toInt()), {}};
+        for (const auto& rect : arguments.mid(3)) {
+            const auto numbers = rect.split(',');
+            paint.region += QRect(numbers.value(0).toInt(), numbers.value(1).toInt(), numbers.value(2).toInt(),
+                                  numbers.value(3).toInt());
+        }
+        return paint;
+    }
+};
+
+// The floor's receiver in a process of its own: this program started with --bare-receiver (and what it paints for
+// each frame, if anything).
+Usage bareReceiverUsage(quint16 port, int seconds, const std::optional<ScaledPaint>& paint = std::nullopt) {
     QProcess receiver;
     receiver.setProcessChannelMode(QProcess::ForwardedChannels);
     receiver.start(QCoreApplication::applicationFilePath(),
-                   {kBareReceiver, QString::number(port), testCaCertificate()});
+                   QStringList{kBareReceiver, QString::number(port), testCaCertificate()} +
+                       (paint ? paint->arguments() : QStringList{}));
     receiver.waitForStarted();
     BenchSession::run(1000);
     const auto usage = usageOver(static_cast<pid_t>(receiver.processId()), seconds);
     receiver.kill();
     receiver.waitForFinished();
     return usage;
+}
+
+// The client streaming with the instance drawing the head anew every interval, on a screen at the ratio: what it
+// uses once the layout's transition is over, and the head's size; none when it painted no picture.
+struct StreamingUsage {
+    Usage usage;
+    QSize head;
+};
+
+std::optional<StreamingUsage> streamingUsage(int intervalMs, qreal screenRatio) {
+    ClientRun client({"notepad", intervalMs, learnUserCategory(), screenRatio});
+    const auto painted = client.waitForLine("zentra", "painted its first picture");
+    if (!painted) {
+        return std::nullopt;
+    }
+    const auto size = QString::fromStdString(painted->text).section('(', -1).section(')', 0, 0).split('x');
+    StreamingUsage streaming{{}, QSize(size.value(0).toInt(), size.value(1).toInt())};
+    // The layout's transition ends about two seconds after the layout came.
+    runSamplingMemory(client.pid(), 3000);
+    streaming.usage = usageOver(client.pid(), kCpuSeconds);
+    return streaming;
 }
 
 // CPU of the client process (and the processes it started) while a 1080p session streams: a picture that does not
@@ -371,17 +425,13 @@ void session(benchmark::State& state) {
         Usage busy;
         QSize head;
         for (const auto interval : {kStillPictureIntervalMs, kBusyIntervalMs}) {
-            ClientRun client({"notepad", interval, learnUserCategory()});
-            const auto painted = client.waitForLine("zentra", "painted its first picture");
-            if (!painted) {
+            const auto streaming = streamingUsage(interval, 1);
+            if (!streaming) {
                 state.SkipWithError("the client painted no picture");
                 return;
             }
-            const auto size = QString::fromStdString(painted->text).section('(', -1).section(')', 0, 0).split('x');
-            head = QSize(size.value(0).toInt(), size.value(1).toInt());
-            // The layout's transition ends about two seconds after the layout came.
-            runSamplingMemory(client.pid(), 3000);
-            (interval == kBusyIntervalMs ? busy : still) = usageOver(client.pid(), kCpuSeconds);
+            head = streaming->head;
+            (interval == kBusyIntervalMs ? busy : still) = streaming->usage;
         }
         const auto frames = headFrames(head);
         Usage stillFloor;
@@ -414,8 +464,46 @@ void session(benchmark::State& state) {
     }
 }
 
-int serveBareReceiver(quint16 port, const QString& caCertificate) {
-    std::unique_ptr<QWebSocket> socket(openBareReceiver(port, caCertificate, [] {}));
+// The busy session of the row above on a screen at 150 %, where the head, asked in logical pixels, is scaled to the
+// screen: against the bare receiver that also scales each frame's changed regions onto a surface of the same size.
+void scaledSession(benchmark::State& state, qreal ratio) {
+    for (auto _ : state) {
+        const auto busy = streamingUsage(kBusyIntervalMs, ratio);
+        if (!busy) {
+            state.SkipWithError("the client painted no picture");
+            return;
+        }
+        const auto frames = headFrames(busy->head);
+        PusherThread pusher(frames, kBusyIntervalMs);
+        const auto floor =
+            bareReceiverUsage(pusher.port(), kCpuSeconds, ScaledPaint{ratio, busy->head, frames.smallChangeRegion});
+        report(state, "60fps_small_changes_percent_of_core", busy->usage.percentOfCore, floor.percentOfCore);
+        state.counters["head_width"] = busy->head.width();
+        state.counters["head_height"] = busy->head.height();
+    }
+}
+
+int serveBareReceiver(quint16 port, const QString& caCertificate, const std::optional<ScaledPaint>& paint) {
+    QImage picture;
+    QImage surface;
+    if (paint) {
+        picture = QImage(paint->head, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        surface = QImage(paint->head * paint->ratio, QImage::Format_RGB32);
+        surface.setDevicePixelRatio(paint->ratio);
+        surface.fill(Qt::black);
+    }
+    const auto onFrame = [&] {
+        if (!paint) {
+            return;
+        }
+        QPainter painter(&surface);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const auto& rect : paint->region) {
+            painter.drawImage(QRectF(rect), picture, QRectF(rect));
+        }
+    };
+    std::unique_ptr<QWebSocket> socket(openBareReceiver(port, caCertificate, onFrame));
     QObject::connect(socket.get(), &QWebSocket::disconnected, qApp, &QCoreApplication::quit);
     return QApplication::exec();
 }
@@ -431,6 +519,10 @@ BENCHMARK_CAPTURE(startUpTo, catalog, std::string("The catalog page shows"), QSt
     ->Unit(benchmark::kSecond);
 BENCHMARK(firstFrame)->Name("first frame of a session")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(session)->Name("1080p session")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(scaledSession, at_150_percent, 1.5)
+    ->Name("1080p session at 150 %")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace skyloom::bench
@@ -441,8 +533,10 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     if (argc > 3 && std::strcmp(argv[1], skyloom::bench::kBareReceiver) == 0) {
-        return skyloom::bench::serveBareReceiver(static_cast<quint16>(std::atoi(argv[2])),
-                                                 QString::fromLocal8Bit(argv[3]));
+        const auto arguments = QCoreApplication::arguments();
+        return skyloom::bench::serveBareReceiver(
+            static_cast<quint16>(std::atoi(argv[2])), QString::fromLocal8Bit(argv[3]),
+            argc > 4 ? std::optional(skyloom::bench::ScaledPaint::fromArguments(arguments.mid(4))) : std::nullopt);
     }
     benchmark::Initialize(&argc, argv);
     skyloom::bench::BenchReport reporter;

@@ -72,7 +72,7 @@ ClientRun::ClientRun(Setup setup) {
     }
     defaults.sync();
 
-    auto environment = benchEnvironment(home);
+    auto environment = benchEnvironment(home, setup.screenRatio);
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                        environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) +
                            QStringLiteral(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kClientRunPortalHost));
@@ -112,7 +112,7 @@ pid_t ClientRun::pid() const {
     return static_cast<pid_t>(fClient.processId());
 }
 
-QProcessEnvironment ClientRun::benchEnvironment(const std::filesystem::path& home) {
+QProcessEnvironment ClientRun::benchEnvironment(const std::filesystem::path& home, qreal screenRatio) {
     const auto path = [&home](const char* relative) {
         return QString::fromStdString((home / relative).string());
     };
@@ -121,8 +121,12 @@ QProcessEnvironment ClientRun::benchEnvironment(const std::filesystem::path& hom
     }
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
     const auto screens = home / "screens.json";
-    test::writeFile(screens, R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,)"
-                             R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    test::writeFile(screens, QStringLiteral(R"({"screens":[{"name":"bench","x":0,"y":0,"width":%1,"height":%2,)"
+                                            R"("logicalDpi":%3,"logicalBaseDpi":96,"dpr":1}]})")
+                                 .arg(qRound(1920 * screenRatio))
+                                 .arg(qRound(1080 * screenRatio))
+                                 .arg(96 * screenRatio)
+                                 .toStdString());
 
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));

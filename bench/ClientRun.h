@@ -19,7 +19,7 @@ namespace skyloom::bench {
 // The client executable started as a user's launch link starts it, against the simulated portal in this process
 // (which starts the simulated instances of its sessions here too), in a home of its own: the portal page hands over
 // its catalog, and with an application to launch the client goes on to stream it. The client shows its windows on
-// one offscreen 1920x1080 screen. The run ends the client when it goes.
+// one offscreen screen of 1920x1080 logical pixels, at the setup's ratio. The run ends the client when it goes.
 class ClientRun {
 public:
     struct Setup {
@@ -31,6 +31,8 @@ public:
         // window then asks for a fixed 1920x1080 head, stored as that user's display resolution. Empty: the
         // window's own size.
         std::string fullHdUserCategory{};
+        // The screen's device pixels to a logical pixel, as a desktop's scale factor sets it.
+        qreal screenRatio = 1;
     };
 
     // The user's settings category of the line the client logs when it starts streaming ("account:stack:user").
@@ -56,8 +58,9 @@ public:
                                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     // The environment of a program started for a bench in a home of its own: its settings, data, caches and web
-    // engine state stay in `home`, and its windows go to one offscreen 1920x1080 screen.
-    static QProcessEnvironment benchEnvironment(const std::filesystem::path& home);
+    // engine state stay in `home`, and its windows go to one offscreen screen of 1920x1080 logical pixels, scaled to
+    // the ratio by its dots per inch.
+    static QProcessEnvironment benchEnvironment(const std::filesystem::path& home, qreal screenRatio = 1);
 
 private:
     std::filesystem::path logFile(const std::string& label) const;

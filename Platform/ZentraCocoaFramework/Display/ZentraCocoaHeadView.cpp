@@ -149,7 +149,10 @@ QSize ZentraCocoaHeadView::pictureSize() const {
     return fFrame->size();
 }
 
-// Scaled: as large as fits the widget, centred, proportions kept. Not scaled: pixel for pixel from the top left.
+// Scaled, the heads were asked in device pixels: the picture is as large as fits the widget, centred, proportions
+// kept, which is pixel for pixel when the head is the widget's size in device pixels. Not scaled, the heads were asked
+// in the widget's own (logical) pixels: one picture pixel to a logical pixel from the top left, whatever the screen's
+// ratio, so that a head of the widget's size covers it at every ratio.
 QRectF ZentraCocoaHeadView::pictureRect() const {
     const QSizeF picture = pictureSize();
     const QSizeF area = fWidget->size();
@@ -157,7 +160,7 @@ QRectF ZentraCocoaHeadView::pictureRect() const {
         const auto fitted = picture.scaled(area, Qt::KeepAspectRatio);
         return QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
     }
-    return QRectF(QPointF(0, 0), picture / fDevicePixelRatio);
+    return QRectF(QPointF(0, 0), picture);
 }
 
 // Made the window's focus widget, the picture has the keyboard whenever its window is active: the window gives the
@@ -185,7 +188,7 @@ void ZentraCocoaHeadView::watchScreen() {
     if (!screen) {
         return;
     }
-    // The screen's ratio follows its dots per inch; unscaled, the picture's size in the widget follows the ratio.
+    // The screen's ratio follows its dots per inch; the pointer's device pixels, and the picture's, follow the ratio.
     const auto ratioMayHaveChanged = [this] {
         const auto before = fDevicePixelRatio;
         watchScreen();
@@ -197,16 +200,25 @@ void ZentraCocoaHeadView::watchScreen() {
     connect(screen, &QScreen::logicalDotsPerInchChanged, this, ratioMayHaveChanged);
 }
 
+// The pointer is on a device pixel, and the windowing system gives its position as that pixel's corner divided by the
+// ratio (Wayland's also rounded to its fixed point): the nearest device corner is the pixel meant, which the
+// position's own truncation misses by one whenever the division rounded down (512 at 1.5 coming back as 511.99...).
+// The picture pixel under that device pixel's centre is the one the user sees there, half a device pixel away from
+// any edge, and the widget's last device pixel reaches the picture's last pixel.
 QPoint ZentraCocoaHeadView::headPosition(const QPointF& position) const {
     const auto rect = pictureRect();
     const auto picture = pictureSize();
     if (rect.isEmpty() || picture.isEmpty()) {
         return {};
     }
-    const auto x = (position.x() - rect.left()) * picture.width() / rect.width();
-    const auto y = (position.y() - rect.top()) * picture.height() / rect.height();
-    return QPoint(std::clamp(static_cast<int>(x), 0, picture.width() - 1),
-                  std::clamp(static_cast<int>(y), 0, picture.height() - 1));
+    const auto pictureCoordinate = [this](qreal logical, qreal origin, qreal extent, int pixels) {
+        const auto devicePixel = std::floor(logical * fDevicePixelRatio + 0.5);
+        const auto centre = (devicePixel + 0.5) / fDevicePixelRatio;
+        const auto coordinate = std::floor((centre - origin) * pixels / extent);
+        return static_cast<int>(std::clamp<qreal>(coordinate, 0, pixels - 1));
+    };
+    return QPoint(pictureCoordinate(position.x(), rect.left(), rect.width(), picture.width()),
+                  pictureCoordinate(position.y(), rect.top(), rect.height(), picture.height()));
 }
 
 bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {

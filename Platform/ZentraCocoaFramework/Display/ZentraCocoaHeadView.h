@@ -21,17 +21,19 @@ class QWheelEvent;
 namespace zentra {
 
 // Shows one head in a widget that the display was given: watches the widget's events, paints the head's picture in
-// place of the widget's own painting, repainting only what a frame changed (its children still paint on top), scaled to
-// fit or shown pixel for pixel as the display's image scaling says, and sends the widget's keyboard and mouse input to
-// the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
-// so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
-// handler instead and never reaches the instance, and neither does one that a shortcut of the client's own window
-// takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
-// session. When the widget loses the keyboard focus, every key whose press went to the session is released there,
-// since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
-// mapped, the widget tracks the mouse and is the keyboard focus of its window: it takes the focus when it is mapped or
-// shown and on a click, so that typing reaches the session whenever its window is active. A changed region is painted
-// at once, in the same turn of the main loop that learnt of it, rather than in a turn of its own.
+// place of the widget's own painting, repainting only what a frame changed (its children still paint on top), fitted to
+// the widget (a head in device pixels) or one picture pixel to a logical pixel (a head in logical pixels, smoothly
+// scaled to the screen's ratio) as the display's image scaling says, and sends the widget's keyboard and mouse input
+// to the instance in the head's pixels: the picture pixel under the pointer's device pixel. The widget paints every
+// pixel of what it repaints (black around the picture), so what lies below it is not painted first. A key combination
+// that the keyboard keeps for the local user runs its handler instead and never reaches the instance, and neither does
+// one that a shortcut of the client's own window takes: a modifier's press is held back until a key the session gets,
+// or a click, shows that it belongs to the session. When the widget loses the keyboard focus, every key whose press
+// went to the session is released there, since the real releases go to another window. A Control-click goes as a right
+// click when the pointer says so. While mapped, the widget tracks the mouse and is the keyboard focus of its window: it
+// takes the focus when it is mapped or shown and on a click, so that typing reaches the session whenever its window is
+// active. A changed region is painted at once, in the same turn of the main loop that learnt of it, rather than in a
+// turn of its own.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {

@@ -1,4 +1,5 @@
 #include "LoopbackInstance.h"
+#include "ScaledScreens.h"
 
 #include "StreamingInstanceDisplay.h"
 #include "ZentraCocoaClient.h"
@@ -9,12 +10,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -281,6 +285,71 @@ TEST_F(ZentraCocoaDisplaySession, SendsInputInHeadPixelsAndKeepsLocalShortcuts) 
                                              {1, "press", 319, 239, "right"},
                                              {1, "release", 319, 239, "right"}};
     EXPECT_EQ(clicks(), expectedClicks);
+}
+
+using ZentraCocoaDisplayOnScaledScreens = ZentraCocoaDisplaySession;
+
+// The platform gives a pointer on device pixel d as d / ratio, a division that may round down. At every ratio, each
+// device pixel of the widget reaches the instance as the picture pixel under it: a head in device pixels gets d itself,
+// a head in logical pixels the logical pixel the device pixel lies in; the widget's last device pixel is the picture's
+// last pixel. A wheel turned there is at the same place.
+TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelReachesTheInstanceAsThePicturePixelUnderIt) {
+    if (!screenAtRatio(1.5)) {
+        GTEST_SKIP() << "runs on the scaled screens";
+    }
+    const QSize view(160, 120);
+    for (const auto ratio : kScaledScreenRatios) {
+        for (const auto scaling : {ZentraCocoaDisplay::ImageScalingNone, ZentraCocoaDisplay::ImageScalingFit}) {
+            SCOPED_TRACE(testing::Message() << ratio << (scaling ? " device pixels" : " logical pixels"));
+            const auto head = scaling == ZentraCocoaDisplay::ImageScalingFit ? view * ratio : view;
+            const auto answered = layoutCount();
+            display->setImageScaling(scaling);
+            ASSERT_TRUE(display->requestLayout(*ZentraCocoaDisplayLayout::initWith({ZentraCocoaDisplayHead(
+                "only", true, 0, 0, static_cast<quint32>(head.width()), static_cast<quint32>(head.height()), 96)})));
+            ASSERT_TRUE(waitUntil([&] { return layoutCount() > answered; }));
+            QWidget widget;
+            widget.resize(view);
+            widget.move(screenAtRatio(1)->geometry().topLeft() + QPoint(20, 20));
+            widget.show();
+            FrameworkLog log;
+            ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&widget, 0)}));
+            const auto painted =
+                QStringLiteral("painted its first picture (%1x%2)").arg(head.width()).arg(head.height());
+            ASSERT_TRUE(waitUntil([&] { return !log.lines().filter(painted).isEmpty(); }));
+            ASSERT_TRUE(moveToScreen(widget, screenAtRatio(ratio)));
+
+            QSignalSpy pointer(&instance.server(), &StreamingInstanceServer::pointerEventReceived);
+            const auto pictureCoordinate = [&](int device) {
+                return scaling == ZentraCocoaDisplay::ImageScalingFit
+                           ? device
+                           : static_cast<int>(std::floor((device + 0.5) / ratio));
+            };
+            const auto devicePixels = view * ratio;
+            QList<QVariantList> expected;
+            for (int d = 0; d < std::max(devicePixels.width(), devicePixels.height()); ++d) {
+                const QPoint device(std::min(d, devicePixels.width() - 1), std::min(d, devicePixels.height() - 1));
+                const auto position = QPointF(device) / ratio;
+                QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(&widget, &move);
+                expected.append({"move", pictureCoordinate(device.x()), pictureCoordinate(device.y())});
+            }
+            const auto last = QPointF(devicePixels.width() - 1, devicePixels.height() - 1) / ratio;
+            QWheelEvent wheel(last, widget.mapToGlobal(last), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&widget, &wheel);
+            expected.append(
+                {"wheel", pictureCoordinate(devicePixels.width() - 1), pictureCoordinate(devicePixels.height() - 1)});
+
+            ASSERT_TRUE(waitUntil([&] { return pointer.size() == expected.size(); }));
+            QList<QVariantList> received;
+            for (const auto& event : pointer) {
+                received.append({event.at(1), event.at(2), event.at(3)});
+            }
+            EXPECT_EQ(received, expected);
+            ASSERT_FALSE(display->map({}));
+        }
+    }
 }
 
 // An Escape that closed a local dialog over the session comes up in the session's window: its release, without a

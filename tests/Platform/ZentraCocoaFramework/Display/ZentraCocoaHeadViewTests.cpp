@@ -1,6 +1,7 @@
 #include "Display/ZentraCocoaHeadView.h"
 #include "Display/ZentraCocoaRectCodec.h"
 #include "PatternedPicture.h"
+#include "Platform/ZentraCocoaFramework/ScaledScreens.h"
 #include "ZentraCocoaDisplay.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zentra {
 namespace {
@@ -70,6 +73,151 @@ TEST(ZentraCocoaHeadView, PaintsAChangeInTheTurnThatHandsItOver) {
     widget.removeEventFilter(&watch);
     view->release();
     delete view;
+}
+
+constexpr QSize kScaledView{160, 120};
+
+// A picture that changes slowly from pixel to pixel, so that a smoothed pixel keeps the colour of where it lies in the
+// picture; none of its pixels is dark, unlike the black around a picture.
+QImage gradientPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y, qRgb(40 + x * 200 / (size.width() - 1), 40 + y * 200 / (size.height() - 1), 160));
+        }
+    }
+    return image;
+}
+
+// The gradient's colour at a point of the picture (pixel centres at whole numbers), as smoothing makes it.
+QColor gradientAt(QSize size, QPointF point) {
+    const auto x = std::clamp<qreal>(point.x(), 0, size.width() - 1);
+    const auto y = std::clamp<qreal>(point.y(), 0, size.height() - 1);
+    return QColor(qRound(40 + x * 200 / (size.width() - 1)), qRound(40 + y * 200 / (size.height() - 1)), 160);
+}
+
+bool near(const QColor& seen, const QColor& expected, int tolerance) {
+    return std::abs(seen.red() - expected.red()) <= tolerance &&
+           std::abs(seen.green() - expected.green()) <= tolerance &&
+           std::abs(seen.blue() - expected.blue()) <= tolerance;
+}
+
+// The widget's device pixels as a paint of the region puts them into its backing store (an image at the widget's
+// ratio, holding what was there before): all of them when no region is given.
+QImage rendered(QWidget& widget, QImage image = {}, const QRegion& region = {}) {
+    if (image.isNull()) {
+        image = QImage(widget.size() * widget.devicePixelRatioF(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(widget.devicePixelRatioF());
+        image.fill(Qt::magenta);
+    }
+    // The region's top left goes to the offset given.
+    widget.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    return image;
+}
+
+// A view on a widget shown on the plain screen, then moved to the screen of the ratio, showing the picture.
+struct ScaledView {
+    ScaledView(qreal ratio, quint32 scaling, const QImage& picture)
+        : head(std::make_shared<ZentraCocoaHeadFrame>(picture.size())) {
+        widget.resize(kScaledView);
+        widget.move(skyloom::test::screenAtRatio(1)->geometry().topLeft() + QPoint(20, 20));
+        widget.show();
+        auto context = std::make_shared<ZentraCocoaViewContext>();
+        context->imageScaling = scaling;
+        view = new ZentraCocoaHeadView(&widget, 0, head, context);
+        moved = QTest::qWaitForWindowExposed(&widget) &&
+                skyloom::test::moveToScreen(widget, skyloom::test::screenAtRatio(ratio));
+        applyFrame(*head, viewFrameBytes(1, picture, picture.rect(), true));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
+    ~ScaledView() {
+        view->release();
+        delete view;
+    }
+
+    QWidget widget;
+    std::shared_ptr<ZentraCocoaHeadFrame> head;
+    ZentraCocoaHeadView* view = nullptr;
+    bool moved = false;
+};
+
+// At every ratio the picture covers the view as at 1x. A head asked in logical pixels is drawn over the view's
+// logical rectangle, smoothly: each device pixel shows the picture where its centre lies. A head asked in device
+// pixels is drawn pixel for pixel.
+TEST(ZentraCocoaHeadViewOnScaledScreens, ThePictureCoversTheViewAtEveryRatio) {
+    if (!skyloom::test::screenAtRatio(1.5)) {
+        GTEST_SKIP() << "runs on the scaled screens";
+    }
+    for (const auto ratio : skyloom::test::kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        {
+            SCOPED_TRACE("a head in logical pixels");
+            const auto picture = gradientPicture(kScaledView);
+            ScaledView scaled(ratio, ZentraCocoaDisplay::ImageScalingNone, picture);
+            ASSERT_TRUE(scaled.moved);
+            const auto image = rendered(scaled.widget);
+            ASSERT_EQ(image.size(), kScaledView * ratio);
+            int uncovered = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    uncovered += qBlue(image.pixel(x, y)) != 160 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(uncovered, 0);
+            const auto last = image.rect().bottomRight();
+            for (const auto device : {QPoint(0, 0), last / 2, QPoint(last.x(), 0), QPoint(0, last.y()), last}) {
+                const auto centre = (QPointF(device) + QPointF(0.5, 0.5)) / ratio - QPointF(0.5, 0.5);
+                EXPECT_PRED3(near, image.pixelColor(device), gradientAt(picture.size(), centre), 3)
+                    << device.x() << "," << device.y();
+            }
+        }
+        {
+            SCOPED_TRACE("a head in device pixels");
+            const auto picture = skyloom::test::patternedPicture(kScaledView * ratio);
+            ScaledView scaled(ratio, ZentraCocoaDisplay::ImageScalingFit, picture);
+            ASSERT_TRUE(scaled.moved);
+            EXPECT_EQ(rendered(scaled.widget).convertToFormat(QImage::Format_RGB32), picture);
+        }
+    }
+}
+
+// A small change of a head in logical pixels repaints a small region around it, the change shows where the picture
+// has it, and the widget then holds what painting it whole would give.
+TEST(ZentraCocoaHeadViewOnScaledScreens, ASmallChangeRepaintsASmallRegionWhereItLies) {
+    if (!skyloom::test::screenAtRatio(1.5)) {
+        GTEST_SKIP() << "runs on the scaled screens";
+    }
+    const QRect changed(100, 70, 8, 6);
+    const QColor changedColour(250, 250, 160);
+    for (const auto ratio : skyloom::test::kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        auto picture = gradientPicture(kScaledView);
+        ScaledView scaled(ratio, ZentraCocoaDisplay::ImageScalingNone, picture);
+        ASSERT_TRUE(scaled.moved);
+        QCoreApplication::processEvents();
+        const auto before = rendered(scaled.widget);
+
+        PaintWatch watch;
+        scaled.widget.installEventFilter(&watch);
+        picture.fill(changedColour);
+        applyFrame(*scaled.head, viewFrameBytes(2, picture, changed, false));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        scaled.widget.removeEventFilter(&watch);
+
+        EXPECT_EQ(watch.paints, 1);
+        EXPECT_TRUE(QRegion(changed.adjusted(-2, -2, 2, 2)).contains(watch.painted.boundingRect()));
+        const auto repainted = rendered(scaled.widget, before, watch.painted);
+        const auto whole = rendered(scaled.widget);
+        const auto middle = (QPointF(changed.center()) + QPointF(0.5, 0.5)) * ratio;
+        EXPECT_PRED3(near, repainted.pixelColor(middle.toPoint()), changedColour, 3);
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += near(repainted.pixelColor(x, y), whole.pixelColor(x, y), 1) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace
