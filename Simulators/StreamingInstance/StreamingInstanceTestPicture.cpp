@@ -34,6 +34,20 @@ QRect StreamingInstanceTestPicture::markerRect(quint64 step) const {
     return QRect(x, std::max(0, y), kMarkerSide, kMarkerSide).intersected(fImage.rect());
 }
 
+const QList<QColor>& StreamingInstanceTestPicture::cornerColors() {
+    static const QList<QColor> colors{QColor(255, 0, 0), QColor(255, 255, 0), QColor(0, 255, 255), QColor(255, 0, 255)};
+    return colors;
+}
+
+// In the order of cornerColors().
+QList<QRect> StreamingInstanceTestPicture::cornerMarks() const {
+    const QSize side(kCornerMarkSide, kCornerMarkSide);
+    const int right = fImage.width() - kCornerMarkSide;
+    const int bottom = fImage.height() - kCornerMarkSide;
+    return {QRect(QPoint(0, 0), side), QRect(QPoint(right, 0), side), QRect(QPoint(0, bottom), side),
+            QRect(QPoint(right, bottom), side)};
+}
+
 QRect StreamingInstanceTestPicture::lineRect(int line, int textWidth) const {
     return QRect(fLineHeight, fLineHeight * line + fLineHeight / 4, textWidth + fLineHeight, fLineHeight)
         .intersected(fImage.rect());
@@ -81,6 +95,16 @@ QRegion StreamingInstanceTestPicture::draw(const Content& content) {
         const auto marker = markerRect(content.step);
         painter.fillRect(marker, Qt::white);
         changed += marker;
+    }
+    // The marks lie on the head's colour: what was drawn over one, or over the background around it, draws it again.
+    if (!content.whole) {
+        const auto marks = cornerMarks();
+        for (int corner = 0; corner < marks.size(); ++corner) {
+            if (changed.intersects(marks.at(corner))) {
+                painter.fillRect(marks.at(corner), cornerColors().at(corner));
+                changed += marks.at(corner);
+            }
+        }
     }
     fStep = content.step;
     fWhole = content.whole;

@@ -9,6 +9,7 @@
 #include "TestSupport/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QStringList>
 
@@ -127,10 +128,10 @@ protected:
                                  }
                              });
             QObject::connect(&server, &simulator::StreamingInstanceServer::pointerEventReceived, &server,
-                             [this](int, const QString& action) {
+                             [this](int head, const QString& action, int x, int y) {
                                  if (action == "press") {
                                      std::lock_guard lock(fMutex);
-                                     ++fPointerPresses;
+                                     fPointerPresses.push_back({head, QPoint(x, y)});
                                  }
                              });
         });
@@ -214,6 +215,15 @@ protected:
     // How often the instances heard a pointer button pressed.
     int pointerPresses() const {
         std::lock_guard lock(fMutex);
+        return static_cast<int>(fPointerPresses.size());
+    }
+    struct PointerPress {
+        int head;
+        QPoint at; // in the head's pixels
+    };
+    // Where the instances heard a pointer button pressed, in the order they heard it.
+    std::vector<PointerPress> pointerPressesHeard() const {
+        std::lock_guard lock(fMutex);
         return fPointerPresses;
     }
     bool portalEndedASession() const {
@@ -233,7 +243,7 @@ protected:
     std::vector<quint32> fEnded;
     // Each key press the instances heard, with the head it came to.
     std::vector<std::pair<QString, int>> fPressed;
-    int fPointerPresses = 0;
+    std::vector<PointerPress> fPointerPresses;
 };
 
 // The client on a display of its own (Xvfb) with a window manager (openbox), which closes a window the way a user's
