@@ -34,6 +34,10 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
+    if (auto* window = widget->window(); window != widget) {
+        fWindow = window;
+        window->installEventFilter(this);
+    }
     watchScreen();
     takeKeyboard();
     widget->update();
@@ -46,6 +50,9 @@ void ZentraCocoaHeadView::release() {
     }
     releaseKeys();
     fWidget->removeEventFilter(this);
+    if (fWindow) {
+        fWindow->removeEventFilter(this);
+    }
     if (fScreen) {
         fScreen->disconnect(this);
     }
@@ -56,6 +63,9 @@ void ZentraCocoaHeadView::release() {
 }
 
 bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fWindow && fWindow) {
+        return onWindowPointer(event);
+    }
     if (watched != fWidget) {
         return false;
     }
@@ -85,17 +95,62 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         return onKey(static_cast<QKeyEvent*>(event), false);
     case QEvent::MouseButtonPress:
-        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("press"));
     case QEvent::MouseButtonRelease:
-        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("release"));
     case QEvent::MouseButtonDblClick:
-        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("doubleClick"));
-    case QEvent::MouseMove:
-        return onMouse(static_cast<QMouseEvent*>(event), QStringLiteral("move"));
-    case QEvent::Wheel:
-        return onWheel(static_cast<QWheelEvent*>(event));
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        return onMouse(mouse, mouse->position());
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        return onWheel(wheel, wheel->position());
+    }
     default:
         return false;
+    }
+}
+
+// The toolkit picks the widget under the pointer at its logical position rounded to whole pixels: on a screen at 200 %
+// the view's last device column and row (half a logical pixel short of its edge) round to the pixel beyond it, and their
+// clicks go to the window instead. Those reach the session as the view's, and so does everything the window gets
+// until the buttons pressed there are released, as the view would have had it.
+bool ZentraCocoaHeadView::onWindowPointer(QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove && type != QEvent::Wheel) {
+        return false;
+    }
+    if (!fWidget || !fWidget->isVisible()) {
+        return false;
+    }
+    auto* pointer = static_cast<QSinglePointEvent*>(event);
+    const auto position = fWidget->mapFrom(fWindow.data(), pointer->position());
+    const bool onView = QRectF(QPointF(0, 0), QSizeF(fWidget->size())).contains(position);
+    if (!onView && !fWindowGrab) {
+        return false;
+    }
+    if (type == QEvent::Wheel) {
+        return onWheel(static_cast<QWheelEvent*>(event), position);
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        fWindowGrab = true;
+    } else if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+        fWindowGrab = false;
+    }
+    return onMouse(mouse, position);
+}
+
+QString ZentraCocoaHeadView::mouseAction(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        return QStringLiteral("press");
+    case QEvent::MouseButtonRelease:
+        return QStringLiteral("release");
+    case QEvent::MouseButtonDblClick:
+        return QStringLiteral("doubleClick");
+    default:
+        return QStringLiteral("move");
     }
 }
 
@@ -310,7 +365,8 @@ void ZentraCocoaHeadView::releaseKeys() {
     }
 }
 
-bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QString& action) {
+bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QPointF& position) {
+    const auto action = mouseAction(event->type());
     auto button = event->button();
     const bool controlLeft = button == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -323,23 +379,23 @@ bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QString& action) {
             fRightFromControl = false;
         }
     }
-    const auto position = headPosition(event->position());
+    const auto head = headPosition(position);
     send(QJsonObject{{wire::kType, wire::kPointerEvent},
                      {wire::kAction, action},
-                     {wire::kX, position.x()},
-                     {wire::kY, position.y()},
+                     {wire::kX, head.x()},
+                     {wire::kY, head.y()},
                      {wire::kButton, ZentraCocoaInputNames::buttonName(button)}});
     return true;
 }
 
-bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
+bool ZentraCocoaHeadView::onWheel(QWheelEvent* event, const QPointF& position) {
     sendHeldModifiers();
     const auto angle = event->angleDelta();
-    const auto position = headPosition(event->position());
+    const auto head = headPosition(position);
     send(QJsonObject{{wire::kType, wire::kPointerEvent},
                      {wire::kAction, QStringLiteral("wheel")},
-                     {wire::kX, position.x()},
-                     {wire::kY, position.y()},
+                     {wire::kX, head.x()},
+                     {wire::kY, head.y()},
                      {wire::kButton, QStringLiteral("none")},
                      {wire::kDelta, angle.y() != 0 ? angle.y() : angle.x()}});
     return true;

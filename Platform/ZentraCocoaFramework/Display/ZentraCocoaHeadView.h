@@ -3,6 +3,7 @@
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaViewContext.h"
 
+#include <QEvent>
 #include <QJsonObject>
 #include <QObject>
 #include <QRegion>
@@ -68,11 +69,18 @@ private:
     void sendHeldModifiers();
     // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
     void releaseKeys();
-    bool onMouse(QMouseEvent* event, const QString& action);
-    bool onWheel(QWheelEvent* event);
+    // `position` in the widget's coordinates.
+    bool onMouse(QMouseEvent* event, const QPointF& position);
+    bool onWheel(QWheelEvent* event, const QPointF& position);
+    bool onWindowPointer(QEvent* event);
+    static QString mouseAction(QEvent::Type type);
     void send(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;
+    // The widget's window, when it is not the widget itself, and whether the window has the pointer's buttons since a
+    // press it got on the view's last device pixels.
+    QPointer<QWidget> fWindow;
+    bool fWindowGrab = false;
     // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:
     // asking the widget costs more than painting a small change.
     qreal fDevicePixelRatio = 1;
