@@ -141,19 +141,6 @@ bool ZentraCocoaHeadView::onWindowPointer(QEvent* event) {
     return onMouse(mouse, position);
 }
 
-QString ZentraCocoaHeadView::mouseAction(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        return QStringLiteral("press");
-    case QEvent::MouseButtonRelease:
-        return QStringLiteral("release");
-    case QEvent::MouseButtonDblClick:
-        return QStringLiteral("doubleClick");
-    default:
-        return QStringLiteral("move");
-    }
-}
-
 void ZentraCocoaHeadView::headChanged(const QRegion& region) {
     if (!fWidget) {
         return;
@@ -366,7 +353,7 @@ void ZentraCocoaHeadView::releaseKeys() {
 }
 
 bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QPointF& position) {
-    const auto action = mouseAction(event->type());
+    const auto action = ZentraCocoaInputNames::pointerActionName(event->type());
     auto button = event->button();
     const bool controlLeft = button == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {

@@ -3,7 +3,6 @@
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaViewContext.h"
 
-#include <QEvent>
 #include <QJsonObject>
 #include <QObject>
 #include <QRegion>
@@ -73,7 +72,6 @@ private:
     bool onMouse(QMouseEvent* event, const QPointF& position);
     bool onWheel(QWheelEvent* event, const QPointF& position);
     bool onWindowPointer(QEvent* event);
-    static QString mouseAction(QEvent::Type type);
     void send(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;

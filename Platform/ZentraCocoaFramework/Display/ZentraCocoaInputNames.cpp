@@ -86,4 +86,17 @@ QString ZentraCocoaInputNames::buttonName(Qt::MouseButton button) {
     }
 }
 
+QString ZentraCocoaInputNames::pointerActionName(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        return QStringLiteral("press");
+    case QEvent::MouseButtonRelease:
+        return QStringLiteral("release");
+    case QEvent::MouseButtonDblClick:
+        return QStringLiteral("doubleClick");
+    default:
+        return QStringLiteral("move");
+    }
+}
+
 } // namespace zentra

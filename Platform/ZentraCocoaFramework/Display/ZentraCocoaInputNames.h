@@ -2,6 +2,7 @@
 
 #include "ZentraCocoaShortcut.h"
 
+#include <QEvent>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ public:
     // then the key. None when no such modifier is held or the key is itself a modifier.
     static QList<ZentraCocoaShortcut> shortcutCandidates(Qt::KeyboardModifiers modifiers, int key);
     static QString buttonName(Qt::MouseButton button);
+    // The wire's name of a mouse event's action: press, release, doubleClick or move.
+    static QString pointerActionName(QEvent::Type type);
 };
 
 } // namespace zentra
