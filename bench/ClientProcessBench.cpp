@@ -7,6 +7,7 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 #include "StreamingInstanceFrameEncoder.h"
 #include "StreamingInstanceTestPicture.h"
+#include "TestSupport/DesktopSession.h"
 #include "TestSupport/TestCertificates.h"
 
 #include <QApplication>
@@ -436,6 +437,7 @@ BENCHMARK(session)->Name("1080p session")->Iterations(1)->Unit(benchmark::kSecon
 } // namespace skyloom::bench
 
 int main(int argc, char** argv) {
+    skyloom::test::leaveTheDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -36,7 +36,21 @@ inline constexpr qint64 kSignalQuitBoundMs = 15000;
 // The client's own executable, started in a home of its own where no licence was accepted yet.
 class ClientProcessTest : public testing::Test {
 protected:
+    // The client on no desktop (offscreen): the tests' main took the desktop that the test runs from out of the
+    // environment. A test that wants a display, a theme or another variable of a desktop sets it.
     void start(const QStringList& arguments, const std::vector<std::pair<QString, QString>>& variables = {}) {
+        auto environment = homeEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, value);
+        }
+        fClient.setProcessEnvironment(environment);
+        fClient.start(SKYLOOM_EXECUTABLE, arguments);
+    }
+
+    // The environment of a program of the test's: the test's home for the settings, data and caches that the program
+    // keeps, and for its runtime files.
+    QProcessEnvironment homeEnvironment() const {
         auto environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             const auto folder = fHome.path() / variable;
@@ -46,12 +60,7 @@ protected:
         // A runtime folder others may read is not taken as one: the client would fall back to a shared one, where
         // a client of another test running at the same time takes this start over.
         std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto& [name, value] : variables) {
-            environment.insert(name, value);
-        }
-        fClient.setProcessEnvironment(environment);
-        fClient.start(SKYLOOM_EXECUTABLE, arguments);
+        return environment;
     }
 
     // The client's configuration folder, made.
@@ -253,9 +262,7 @@ protected:
             << "Xvfb did not start";
         fDisplay = ":" + fDisplay.trimmed();
         ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        fWindowManager.setProcessEnvironment(environment);
+        fWindowManager.setProcessEnvironment(displayEnvironment());
         // Now and then, with several of these tests starting at once on few cores, openbox comes up without ever
         // taking the display (it neither says why nor ends); the cause is not known. A new one is started then.
         QString windowManagerErrors;
@@ -288,6 +295,13 @@ protected:
         }
     }
 
+    // The environment of a program on the run's display: the window manager, an X tool.
+    QProcessEnvironment displayEnvironment() const {
+        auto environment = homeEnvironment();
+        environment.insert("DISPLAY", fDisplay);
+        return environment;
+    }
+
     // What an X tool prints on the run's display.
     QString tool(const QString& program, const QStringList& arguments) const {
         return runTool(program, arguments).printed;
@@ -301,9 +315,7 @@ protected:
 
     ToolRun runTool(const QString& program, const QStringList& arguments) const {
         QProcess process;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(displayEnvironment());
         process.start(program, arguments);
         process.waitForFinished(30000);
         return {QString::fromLocal8Bit(process.readAllStandardOutput()),
