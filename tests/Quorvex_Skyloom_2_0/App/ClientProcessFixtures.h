@@ -252,7 +252,10 @@ protected:
     using StreamingClientProcessTest::StreamingClientProcessTest;
 
     void SetUp() override {
-        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp"});
+        // A server resets when its last client leaves, and then drops a client whose connection it took while the one
+        // before was leaving, before answering it: the window manager, started while the checks below come and go,
+        // fails to open the display then. This server never resets.
+        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp", "-noreset"});
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
@@ -263,25 +266,17 @@ protected:
         fDisplay = ":" + fDisplay.trimmed();
         ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
         fWindowManager.setProcessEnvironment(displayEnvironment());
-        // Now and then, with several of these tests starting at once on few cores, openbox comes up without ever
-        // taking the display (it neither says why nor ends); the cause is not known. A new one is started then.
-        QString windowManagerErrors;
-        bool managed = false;
-        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
-            if (fWindowManager.state() != QProcess::NotRunning) {
-                fWindowManager.kill();
-                fWindowManager.waitForFinished();
-            }
-            fWindowManager.start("openbox", {});
-            managed = test::waitUntil(
-                [&] {
-                    return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                },
-                10000);
-            windowManagerErrors += QString::fromLocal8Bit(fWindowManager.readAllStandardError());
-        }
-        ASSERT_TRUE(managed) << "openbox did not start on " << fDisplay.toStdString() << ": "
-                             << windowManagerErrors.toStdString();
+        fWindowManager.start("openbox", {});
+        // It manages the display, or it ended having said why.
+        const bool managed = test::waitUntil(
+                                 [&] {
+                                     return fWindowManager.state() == QProcess::NotRunning ||
+                                            tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+                                 },
+                                 30000) &&
+                             fWindowManager.state() == QProcess::Running;
+        ASSERT_TRUE(managed) << "openbox did not take " << fDisplay.toStdString() << ": "
+                             << fWindowManager.readAllStandardError().toStdString();
     }
 
     void TearDown() override {
