@@ -8,6 +8,7 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 #include "StreamingInstanceFrameEncoder.h"
 #include "StreamingInstanceTestPicture.h"
+#include "TestSupport/DesktopSession.h"
 #include "TestSupport/TestCertificates.h"
 
 #include <QApplication>
@@ -528,6 +529,7 @@ BENCHMARK_CAPTURE(scaledSession, at_150_percent, 1.5)
 } // namespace skyloom::bench
 
 int main(int argc, char** argv) {
+    skyloom::test::leaveTheDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,5 +1,6 @@
 #include "BenchReport.h"
 #include "BenchSession.h"
+#include "TestSupport/DesktopSession.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 
 // Benchmarks of the display path; with --serve-instance it is the simulated instance of a session benchmark.
 int main(int argc, char** argv) {
+    skyloom::test::leaveTheDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -1,4 +1,5 @@
 #include "TestSupport/CrashBacktrace.h"
+#include "TestSupport/DesktopSession.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ class PostedEventsRunAfterEachTest : public testing::EmptyTestEventListener {
 // Every test binary gets a QApplication so that timers, signals, widgets and
 // the main-thread helpers behave as they do in the client.
 int main(int argc, char** argv) {
+    skyloom::test::leaveTheDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

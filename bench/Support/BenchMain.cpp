@@ -1,3 +1,5 @@
+#include "TestSupport/DesktopSession.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -5,6 +7,7 @@
 // Runs one executable's benchmarks with an application object in place, as
 // the client has one: sockets, timers and widgets need it.
 int main(int argc, char** argv) {
+    skyloom::test::leaveTheDesktopSession();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

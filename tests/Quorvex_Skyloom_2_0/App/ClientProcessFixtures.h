@@ -37,7 +37,21 @@ inline constexpr qint64 kSignalQuitBoundMs = 15000;
 // The client's own executable, started in a home of its own where no licence was accepted yet.
 class ClientProcessTest : public testing::Test {
 protected:
+    // The client on no desktop (offscreen): the tests' main took the desktop that the test runs from out of the
+    // environment. A test that wants a display, a theme or another variable of a desktop sets it.
     void start(const QStringList& arguments, const std::vector<std::pair<QString, QString>>& variables = {}) {
+        auto environment = homeEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, value);
+        }
+        fClient.setProcessEnvironment(environment);
+        fClient.start(SKYLOOM_EXECUTABLE, arguments);
+    }
+
+    // The environment of a program of the test's: the test's home for the settings, data and caches that the program
+    // keeps, and for its runtime files.
+    QProcessEnvironment homeEnvironment() const {
         auto environment = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
             const auto folder = fHome.path() / variable;
@@ -47,12 +61,7 @@ protected:
         // A runtime folder others may read is not taken as one: the client would fall back to a shared one, where
         // a client of another test running at the same time takes this start over.
         std::filesystem::permissions(fHome.path() / "XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto& [name, value] : variables) {
-            environment.insert(name, value);
-        }
-        fClient.setProcessEnvironment(environment);
-        fClient.start(SKYLOOM_EXECUTABLE, arguments);
+        return environment;
     }
 
     // The client's configuration folder, made.
@@ -253,7 +262,10 @@ protected:
     using StreamingClientProcessTest::StreamingClientProcessTest;
 
     void SetUp() override {
-        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp"});
+        // A server resets when its last client leaves, and then drops a client whose connection it took while the one
+        // before was leaving, before answering it: the window manager, started while the checks below come and go,
+        // fails to open the display then. This server never resets.
+        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp", "-noreset"});
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
@@ -263,28 +275,18 @@ protected:
             << "Xvfb did not start";
         fDisplay = ":" + fDisplay.trimmed();
         ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        fWindowManager.setProcessEnvironment(environment);
-        // Now and then, with several of these tests starting at once on few cores, openbox comes up without ever
-        // taking the display (it neither says why nor ends); the cause is not known. A new one is started then.
-        QString windowManagerErrors;
-        bool managed = false;
-        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
-            if (fWindowManager.state() != QProcess::NotRunning) {
-                fWindowManager.kill();
-                fWindowManager.waitForFinished();
-            }
-            fWindowManager.start("openbox", {});
-            managed = test::waitUntil(
-                [&] {
-                    return tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                },
-                10000);
-            windowManagerErrors += QString::fromLocal8Bit(fWindowManager.readAllStandardError());
-        }
-        ASSERT_TRUE(managed) << "openbox did not start on " << fDisplay.toStdString() << ": "
-                             << windowManagerErrors.toStdString();
+        fWindowManager.setProcessEnvironment(displayEnvironment());
+        fWindowManager.start("openbox", {});
+        // It manages the display, or it ended having said why.
+        const bool managed = test::waitUntil(
+                                 [&] {
+                                     return fWindowManager.state() == QProcess::NotRunning ||
+                                            tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+                                 },
+                                 30000) &&
+                             fWindowManager.state() == QProcess::Running;
+        ASSERT_TRUE(managed) << "openbox did not take " << fDisplay.toStdString() << ": "
+                             << fWindowManager.readAllStandardError().toStdString();
     }
 
     void TearDown() override {
@@ -296,6 +298,13 @@ protected:
             process->terminate();
             process->waitForFinished();
         }
+    }
+
+    // The environment of a program on the run's display: the window manager, an X tool.
+    QProcessEnvironment displayEnvironment() const {
+        auto environment = homeEnvironment();
+        environment.insert("DISPLAY", fDisplay);
+        return environment;
     }
 
     // What an X tool prints on the run's display.
@@ -311,9 +320,7 @@ protected:
 
     ToolRun runTool(const QString& program, const QStringList& arguments) const {
         QProcess process;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(displayEnvironment());
         process.start(program, arguments);
         process.waitForFinished(30000);
         return {QString::fromLocal8Bit(process.readAllStandardOutput()),

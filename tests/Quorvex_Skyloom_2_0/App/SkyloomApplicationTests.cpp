@@ -751,8 +751,6 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        // Made while the window manager holds the display open: a display with no client left starts over, and its
-        // monitors go with it.
         tool("xrandr", {"--setmonitor", "left", "1280/340x800/220+0+0", "screen"});
         tool("xrandr", {"--setmonitor", "right", "1280/340x800/220+1280+0", "none"});
         ASSERT_TRUE(tool("xrandr", {"--listmonitors"}).contains("Monitors: 2")) << "xrandr could not split the screen";

@@ -480,9 +480,7 @@ protected:
     // window first when asked to.
     bool answersTheDisplay(const QString& window, bool closedFirst = false) const {
         QProcess python;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        python.setProcessEnvironment(environment);
+        python.setProcessEnvironment(displayEnvironment());
         // The system's own Python, which has the X library that the setup installs.
         python.start("/usr/bin/python3",
                      QStringList{"-c", kPingTheWindow, window} + (closedFirst ? QStringList{"close"} : QStringList{}));
@@ -574,6 +572,8 @@ TEST_P(ToolkitDialogProcessTest, TheClientOutlivesTheSessionsEnd) {
         EXPECT_TRUE(loadedGnomesTheme()) << "the client did not load GNOME's theme: the case is void";
         EXPECT_FALSE(drawnByGtk(fUploadDialog)) << "GTK drew the upload dialog";
         EXPECT_FALSE(drawnByGtk(fFileNotFound)) << "GTK drew the box";
+    } else {
+        EXPECT_FALSE(loadedGnomesTheme()) << "the client loaded GNOME's theme: the case tests the desktop it runs from";
     }
 
     QElapsedTimer sinceTheEnd;
