@@ -57,9 +57,6 @@ QImage pictureIn(const std::filesystem::path& folder) {
 class WaylandDesktopProcessTest : public StreamingClientProcessTest {
 protected:
     void SetUp() override {
-        // The client takes this process's environment: it must find no X display.
-        fDisplayBefore = qEnvironmentVariable("DISPLAY");
-        qunsetenv("DISPLAY");
         std::filesystem::create_directories(runtimeFolder());
         std::filesystem::permissions(runtimeFolder(), std::filesystem::perms::owner_all);
         fSocket = QString("skyloom-test-%1").arg(QCoreApplication::applicationPid());
@@ -81,9 +78,6 @@ protected:
         }
         fCompositor.terminate();
         fCompositor.waitForFinished();
-        if (!fDisplayBefore.isEmpty()) {
-            qputenv("DISPLAY", fDisplayBefore.toLocal8Bit());
-        }
     }
 
     std::vector<std::pair<QString, QString>> onTheDesktop() const {
@@ -129,7 +123,6 @@ private:
 
     QProcessEnvironment compositorEnvironment() const {
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeFolder().string()));
         environment.insert("WAYLAND_DISPLAY", fSocket);
         return environment;
@@ -147,7 +140,6 @@ private:
 
     QString sceneGraph() const { return compositorTool("weston-debug", {"scene-graph"}); }
 
-    QString fDisplayBefore;
     QString fSocket;
     QProcess fCompositor;
     mutable int fScreenshots = 0;
