@@ -124,6 +124,10 @@ bool ZentraCocoaHeadView::onWindowPointer(QEvent* event) {
         return false;
     }
     auto* pointer = static_cast<QSinglePointEvent*>(event);
+    // A move with no button held ends any grab, also one whose release went elsewhere (a window that lost the pointer).
+    if (type == QEvent::MouseMove && pointer->buttons() == Qt::NoButton) {
+        fWindowGrab = false;
+    }
     const auto position = fWidget->mapFrom(fWindow.data(), pointer->position());
     const bool onView = QRectF(QPointF(0, 0), QSizeF(fWidget->size())).contains(position);
     if (!onView && !fWindowGrab) {
