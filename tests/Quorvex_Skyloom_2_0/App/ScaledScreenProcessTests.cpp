@@ -247,6 +247,8 @@ TEST_P(ScaledScreenStreamingTest, ThePictureCoversTheViewAndClicksLandWhereTheyA
         setResources(row.resources);
     }
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(row.variables));
+    // Typed before any click: the scaled window has the keyboard as it comes up.
+    EXPECT_TRUE(typedAtTheActiveWindow("a", "A"));
     const auto heads = lastLayoutReceived(clientLog());
     ASSERT_EQ(heads.size(), 1u) << clientLog();
     const auto shown = shownHead(fStreamingWindow, 0, heads.front(), row.ratio);
@@ -352,6 +354,7 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
     const auto windows = fullScreenOnAllMonitors();
     ASSERT_EQ(windows.size(), kMonitors.size()) << "no window on each monitor; shown: " << titlesShown();
+    EXPECT_TRUE(typedAtTheActiveWindow("c", "C")) << "in full screen on the scaled monitors";
     std::vector<LoggedHead> heads;
     ASSERT_TRUE(test::waitUntil(
         [&] {
