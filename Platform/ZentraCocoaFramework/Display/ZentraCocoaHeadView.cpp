@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTransform>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -34,10 +36,7 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
     widget->setFocusPolicy(Qt::StrongFocus);
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
-    if (auto* window = widget->window(); window != widget) {
-        fWindow = window;
-        window->installEventFilter(this);
-    }
+    watchWindow();
     watchScreen();
     takeKeyboard();
     widget->update();
@@ -49,9 +48,10 @@ void ZentraCocoaHeadView::release() {
         return;
     }
     releaseKeys();
+    releaseButtons();
     fWidget->removeEventFilter(this);
-    if (fWindow) {
-        fWindow->removeEventFilter(this);
+    if (fPointerWindow) {
+        fPointerWindow->removeEventFilter(this);
     }
     if (fScreen) {
         fScreen->disconnect(this);
@@ -63,8 +63,8 @@ void ZentraCocoaHeadView::release() {
 }
 
 bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == fWindow && fWindow) {
-        return onWindowPointer(event);
+    if (watched == fPointerWindow && fPointerWindow) {
+        return onWindowEvent(event);
     }
     if (watched != fWidget) {
         return false;
@@ -74,8 +74,12 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
         paint(static_cast<QPaintEvent*>(event)->region());
         return true;
     case QEvent::Show:
+        watchWindow();
         watchScreen();
         takeKeyboard();
+        return false;
+    case QEvent::Hide:
+        releaseButtons();
         return false;
     case QEvent::ScreenChangeInternal:
         watchScreen();
@@ -89,60 +93,112 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
         return false;
     case QEvent::FocusOut:
         releaseKeys();
+        releaseButtons();
         return false;
     case QEvent::KeyPress:
         return onKey(static_cast<QKeyEvent*>(event), true);
     case QEvent::KeyRelease:
         return onKey(static_cast<QKeyEvent*>(event), false);
+    // The window's events had the pointer: the toolkit hands the widget what it finds there at a rounded position.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        return onMouse(mouse, mouse->position());
-    }
-    case QEvent::Wheel: {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        return onWheel(wheel, wheel->position());
-    }
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        return true;
     default:
         return false;
     }
 }
 
-// The toolkit picks the widget under the pointer at its logical position rounded to whole pixels: on a screen at 200 %
-// the view's last device column and row (half a logical pixel short of its edge) round to the pixel beyond it, and their
-// clicks go to the window instead. Those reach the session as the view's, and so does everything the window gets
-// until the buttons pressed there are released, as the view would have had it.
-bool ZentraCocoaHeadView::onWindowPointer(QEvent* event) {
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove && type != QEvent::Wheel) {
+void ZentraCocoaHeadView::watchWindow() {
+    if (!fWidget) {
+        return;
+    }
+    auto* window = fWidget->window()->windowHandle();
+    if (window == fPointerWindow) {
+        return;
+    }
+    if (fPointerWindow) {
+        releaseButtons();
+        fPointerWindow->removeEventFilter(this);
+    }
+    fPointerWindow = window;
+    if (window) {
+        window->installEventFilter(this);
+    }
+}
+
+// Events the session takes are kept from the window's widgets, but for moves with no button held, which the widgets
+// see too, so that what the pointer leaves stops showing it hovered.
+bool ZentraCocoaHeadView::onWindowEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return onPress(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return onRelease(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove:
+        return onMove(static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonDblClick:
+        // The press before it, marked as making it, went to the session as the double click.
+        return fSessionButtons.testAnyFlags(static_cast<QMouseEvent*>(event)->button());
+    case QEvent::Wheel:
+        return onWheel(static_cast<QWheelEvent*>(event));
+    case QEvent::WindowStateChange:
+        if (static_cast<QWindowStateChangeEvent*>(event)->oldState() == fPointerWindow->windowStates()) {
+            return false;
+        }
+        [[fallthrough]];
+    case QEvent::WindowBlocked:
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+        // The pointer's buttons are released where the session never hears it: in a modal window, another window,
+        // or nowhere the window still is.
+        releaseButtons();
+        return false;
+    default:
         return false;
     }
+}
+
+// The windowing system gives the pointer's position as the corner of its device pixel divided by the ratio (Wayland's
+// also rounded to its fixed point): the nearest device corner is the pixel meant, which the position's own truncation
+// misses by one whenever the division rounded down (512 at 1.5 coming back as 511.99...).
+QPoint ZentraCocoaHeadView::devicePixel(const QPointF& windowPosition) const {
+    const auto ratio = fPointerWindow->devicePixelRatio();
+    return QPoint(static_cast<int>(std::floor(windowPosition.x() * ratio + 0.5)),
+                  static_cast<int>(std::floor(windowPosition.y() * ratio + 0.5)));
+}
+
+// A widget paints the device pixels of its logical rectangle scaled by the ratio with its edges rounded to the nearest
+// device pixel, as the toolkit's scaling of a region rounds them, and so do its neighbours and what lies over it.
+QRegion ZentraCocoaHeadView::visibleDevicePixels() const {
     if (!fWidget || !fWidget->isVisible()) {
-        return false;
+        return {};
     }
-    auto* pointer = static_cast<QSinglePointEvent*>(event);
-    // A move with no button held ends any grab, also one whose release went elsewhere (a window that lost the pointer).
-    if (type == QEvent::MouseMove && pointer->buttons() == Qt::NoButton) {
-        fWindowGrab = false;
+    auto* top = fWidget->window();
+    const auto rectIn = [top](const QWidget* widget) {
+        return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    };
+    QRegion visible(rectIn(fWidget));
+    const auto uncover = [&](const QObjectList& siblings, qsizetype from) {
+        for (auto index = from; index < siblings.size(); ++index) {
+            const auto* widget = qobject_cast<QWidget*>(siblings.at(index));
+            if (widget && !widget->isWindow() && widget->isVisible() &&
+                !widget->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                visible -= rectIn(widget);
+            }
+        }
+    };
+    uncover(fWidget->children(), 0);
+    for (QWidget* widget = fWidget; widget != top; widget = widget->parentWidget()) {
+        const auto* parent = widget->parentWidget();
+        visible &= rectIn(parent);
+        const auto siblings = parent->children();
+        uncover(siblings, siblings.indexOf(widget) + 1);
     }
-    const auto position = fWidget->mapFrom(fWindow.data(), pointer->position());
-    const bool onView = QRectF(QPointF(0, 0), QSizeF(fWidget->size())).contains(position);
-    if (!onView && !fWindowGrab) {
-        return false;
-    }
-    if (type == QEvent::Wheel) {
-        return onWheel(static_cast<QWheelEvent*>(event), position);
-    }
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        fWindowGrab = true;
-    } else if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
-        fWindowGrab = false;
-    }
-    return onMouse(mouse, position);
+    const auto ratio = fPointerWindow ? fPointerWindow->devicePixelRatio() : fDevicePixelRatio;
+    return QTransform::fromScale(ratio, ratio).map(visible);
 }
 
 void ZentraCocoaHeadView::headChanged(const QRegion& region) {
@@ -246,25 +302,24 @@ void ZentraCocoaHeadView::watchScreen() {
     connect(screen, &QScreen::logicalDotsPerInchChanged, this, ratioMayHaveChanged);
 }
 
-// The pointer is on a device pixel, and the windowing system gives its position as that pixel's corner divided by the
-// ratio (Wayland's also rounded to its fixed point): the nearest device corner is the pixel meant, which the
-// position's own truncation misses by one whenever the division rounded down (512 at 1.5 coming back as 511.99...).
-// The picture pixel under that device pixel's centre is the one the user sees there, half a device pixel away from
-// any edge, and the widget's last device pixel reaches the picture's last pixel.
-QPoint ZentraCocoaHeadView::headPosition(const QPointF& position) const {
+// The picture pixel under the device pixel's centre is the one the user sees there, half a device pixel away from any
+// edge: smooth scaling draws the device pixel from that point of the picture, mostly from the pixel it lies in. A
+// device pixel beyond the picture is the nearest pixel of its edge.
+QPoint ZentraCocoaHeadView::headPosition(const QPoint& devicePixel) const {
     const auto rect = pictureRect();
     const auto picture = pictureSize();
     if (rect.isEmpty() || picture.isEmpty()) {
         return {};
     }
-    const auto pictureCoordinate = [this](qreal logical, qreal origin, qreal extent, int pixels) {
-        const auto devicePixel = std::floor(logical * fDevicePixelRatio + 0.5);
-        const auto centre = (devicePixel + 0.5) / fDevicePixelRatio;
-        const auto coordinate = std::floor((centre - origin) * pixels / extent);
+    const auto ratio = fPointerWindow->devicePixelRatio();
+    const auto centre =
+        (QPointF(devicePixel) + QPointF(0.5, 0.5)) / ratio - QPointF(fWidget->mapTo(fWidget->window(), QPoint(0, 0)));
+    const auto pictureCoordinate = [](qreal logical, qreal origin, qreal extent, int pixels) {
+        const auto coordinate = std::floor((logical - origin) * pixels / extent);
         return static_cast<int>(std::clamp<qreal>(coordinate, 0, pixels - 1));
     };
-    return QPoint(pictureCoordinate(position.x(), rect.left(), rect.width(), picture.width()),
-                  pictureCoordinate(position.y(), rect.top(), rect.height(), picture.height()));
+    return QPoint(pictureCoordinate(centre.x(), rect.left(), rect.width(), picture.width()),
+                  pictureCoordinate(centre.y(), rect.top(), rect.height(), picture.height()));
 }
 
 bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
@@ -356,40 +411,97 @@ void ZentraCocoaHeadView::releaseKeys() {
     }
 }
 
-bool ZentraCocoaHeadView::onMouse(QMouseEvent* event, const QPointF& position) {
-    const auto action = ZentraCocoaInputNames::pointerActionName(event->type());
-    auto button = event->button();
-    const bool controlLeft = button == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        sendHeldModifiers();
-        fRightFromControl = controlLeft && fContext->pointer->controlClickAsRightClick();
+// A press reaches the session on the widget's visible part unless another button is already held since a press
+// elsewhere, and wherever it is while the session holds a button.
+bool ZentraCocoaHeadView::onPress(QMouseEvent* event) {
+    const auto device = devicePixel(event->position());
+    if (!fSessionButtons && (event->buttons() != event->button() || !visibleDevicePixels().contains(device))) {
+        return false;
     }
-    if (button == Qt::LeftButton && fRightFromControl) {
-        button = Qt::RightButton;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            fRightFromControl = false;
+    // The toolkit never sees the click that would have given the widget the keyboard.
+    takeKeyboard();
+    sendHeldModifiers();
+    auto button = event->button();
+    if (button == Qt::LeftButton) {
+        fRightFromControl = (event->modifiers() & Qt::ControlModifier) && fContext->pointer->controlClickAsRightClick();
+        if (fRightFromControl) {
+            button = Qt::RightButton;
         }
     }
-    const auto head = headPosition(position);
+    fSessionButtons |= button;
+    const bool doubleClick = event->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+    sendPointer(
+        ZentraCocoaInputNames::pointerActionName(doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress),
+        button, headPosition(device));
+    return true;
+}
+
+bool ZentraCocoaHeadView::onRelease(QMouseEvent* event) {
+    auto button = event->button();
+    if (button == Qt::LeftButton && fRightFromControl) {
+        button = Qt::RightButton;
+    }
+    if (!fSessionButtons.testFlag(button)) {
+        return false;
+    }
+    if (event->button() == Qt::LeftButton) {
+        fRightFromControl = false;
+    }
+    fSessionButtons &= ~Qt::MouseButtons(button);
+    sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseButtonRelease), button,
+                headPosition(devicePixel(event->position())));
+    return true;
+}
+
+bool ZentraCocoaHeadView::onMove(QMouseEvent* event) {
+    // The buttons were released where the session could not hear it (a window that had taken the pointer meanwhile).
+    if (event->buttons() == Qt::NoButton) {
+        releaseButtons();
+    }
+    const auto device = devicePixel(event->position());
+    const bool held = fSessionButtons != Qt::NoButton;
+    if (!held && (event->buttons() != Qt::NoButton || !visibleDevicePixels().contains(device))) {
+        return false;
+    }
+    sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseMove), Qt::NoButton, headPosition(device));
+    return held;
+}
+
+bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
+    const auto device = devicePixel(event->position());
+    if (!fSessionButtons && !visibleDevicePixels().contains(device)) {
+        return false;
+    }
+    sendHeldModifiers();
+    const auto angle = event->angleDelta();
+    fLastHeadPosition = headPosition(device);
+    send(QJsonObject{{wire::kType, wire::kPointerEvent},
+                     {wire::kAction, QStringLiteral("wheel")},
+                     {wire::kX, fLastHeadPosition.x()},
+                     {wire::kY, fLastHeadPosition.y()},
+                     {wire::kButton, QStringLiteral("none")},
+                     {wire::kDelta, angle.y() != 0 ? angle.y() : angle.x()}});
+    return true;
+}
+
+void ZentraCocoaHeadView::releaseButtons() {
+    fRightFromControl = false;
+    for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
+        if (fSessionButtons.testFlag(button)) {
+            sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseButtonRelease), button,
+                        fLastHeadPosition);
+        }
+    }
+    fSessionButtons = Qt::NoButton;
+}
+
+void ZentraCocoaHeadView::sendPointer(const QString& action, Qt::MouseButton button, const QPoint& head) {
+    fLastHeadPosition = head;
     send(QJsonObject{{wire::kType, wire::kPointerEvent},
                      {wire::kAction, action},
                      {wire::kX, head.x()},
                      {wire::kY, head.y()},
                      {wire::kButton, ZentraCocoaInputNames::buttonName(button)}});
-    return true;
-}
-
-bool ZentraCocoaHeadView::onWheel(QWheelEvent* event, const QPointF& position) {
-    sendHeldModifiers();
-    const auto angle = event->angleDelta();
-    const auto head = headPosition(position);
-    send(QJsonObject{{wire::kType, wire::kPointerEvent},
-                     {wire::kAction, QStringLiteral("wheel")},
-                     {wire::kX, head.x()},
-                     {wire::kY, head.y()},
-                     {wire::kButton, QStringLiteral("none")},
-                     {wire::kDelta, angle.y() != 0 ? angle.y() : angle.x()}});
-    return true;
 }
 
 void ZentraCocoaHeadView::send(QJsonObject message) const {

@@ -17,6 +17,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QScreen;
 class QWheelEvent;
+class QWindow;
 
 namespace zentra {
 
@@ -24,16 +25,26 @@ namespace zentra {
 // place of the widget's own painting, repainting only what a frame changed (its children still paint on top), fitted to
 // the widget (a head in device pixels) or one picture pixel to a logical pixel (a head in logical pixels, smoothly
 // scaled to the screen's ratio) as the display's image scaling says, and sends the widget's keyboard and mouse input
-// to the instance in the head's pixels: the picture pixel under the pointer's device pixel. The widget paints every
-// pixel of what it repaints (black around the picture), so what lies below it is not painted first. A key combination
-// that the keyboard keeps for the local user runs its handler instead and never reaches the instance, and neither does
-// one that a shortcut of the client's own window takes: a modifier's press is held back until a key the session gets,
-// or a click, shows that it belongs to the session. When the widget loses the keyboard focus, every key whose press
-// went to the session is released there, since the real releases go to another window. A Control-click goes as a right
-// click when the pointer says so. While mapped, the widget tracks the mouse and is the keyboard focus of its window: it
-// takes the focus when it is mapped or shown and on a click, so that typing reaches the session whenever its window is
-// active. A changed region is painted at once, in the same turn of the main loop that learnt of it, rather than in a
-// turn of its own.
+// to the instance in the head's pixels. The widget paints every pixel of what it repaints (black around the picture),
+// so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
+// handler instead and never reaches the instance, and neither does one that a shortcut of the client's own window
+// takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
+// session. When the widget loses the keyboard focus, every key whose press went to the session is released there,
+// since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
+// mapped, the widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click,
+// so that typing reaches the session whenever its window is active. A changed region is painted at once, in the same
+// turn of the main loop that learnt of it, rather than in a turn of its own.
+//
+// The pointer is read from the events of the widget's top-level window, where its position is still the device pixel
+// the windowing system gave: the widget's own events have it rounded to whole logical pixels, and the toolkit picks the
+// widget that gets them by that rounded position. The device pixels of the widget's visible part (clipped by its
+// parents, without what its children and the widgets stacked over it cover) are the session's, each as the picture
+// pixel drawn under it. A press there, and everything that follows it until its buttons are released, goes to the
+// session and to nothing else of the window, wherever the pointer goes meanwhile (clamped to the picture); a press that
+// began elsewhere, and its moves and release, never does. Moves with no button held reach the session over the visible
+// part, and the window's widgets see them too, for their hovering. When the widget loses the pointer with buttons held
+// (a modal window, its window deactivated, hidden or switched to or from full screen, a popup taking the keyboard, the
+// widget hidden or released), the session gets their releases.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -42,7 +53,8 @@ public:
     ZentraCocoaHeadView(QWidget* widget, quint32 headIndex, std::shared_ptr<ZentraCocoaHeadFrame> frame,
                         std::shared_ptr<ZentraCocoaViewContext> context);
 
-    // Gives the widget back as it was found: no more painting or input, focus policy, tracking and opacity restored.
+    // Gives the widget back as it was found: no more painting or input, focus policy, tracking and opacity restored;
+    // the session gets the releases of the keys and buttons it holds.
     void release();
     // The region of the head's picture that changed (head pixels): only what it covers in the widget is repainted.
     void headChanged(const QRegion& region);
@@ -59,7 +71,8 @@ private:
     void takeKeyboard();
     // Reads the widget's pixel ratio again and follows the ratio of the screen it is on now.
     void watchScreen();
-    QPoint headPosition(const QPointF& position) const;
+    // Watches the pointer on the widget's top-level window, which a new top-level replaces.
+    void watchWindow();
     bool onKey(QKeyEvent* event, bool pressed);
     // Whether the press of a modifier was held back, or, for its release, dealt with.
     bool onModifierKey(QKeyEvent* event, bool pressed);
@@ -68,17 +81,29 @@ private:
     void sendHeldModifiers();
     // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
     void releaseKeys();
-    // `position` in the widget's coordinates.
-    bool onMouse(QMouseEvent* event, const QPointF& position);
-    bool onWheel(QWheelEvent* event, const QPointF& position);
-    bool onWindowPointer(QEvent* event);
+    bool onWindowEvent(QEvent* event);
+    // The device pixel under the pointer, relative to the window.
+    QPoint devicePixel(const QPointF& windowPosition) const;
+    // The widget's visible part, in its window's device pixels, as the toolkit paints it.
+    QRegion visibleDevicePixels() const;
+    // The picture pixel drawn under the device pixel of the window, or the nearest of the picture's pixels.
+    QPoint headPosition(const QPoint& devicePixel) const;
+    bool onPress(QMouseEvent* event);
+    bool onRelease(QMouseEvent* event);
+    bool onMove(QMouseEvent* event);
+    bool onWheel(QWheelEvent* event);
+    // Releases in the session every button pressed there.
+    void releaseButtons();
+    void sendPointer(const QString& action, Qt::MouseButton button, const QPoint& head);
     void send(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;
-    // The widget's window, when it is not the widget itself, and whether the window has the pointer's buttons since a
-    // press it got on the view's last device pixels.
-    QPointer<QWidget> fWindow;
-    bool fWindowGrab = false;
+    // The top-level window whose events carry the pointer.
+    QPointer<QWindow> fPointerWindow;
+    // The buttons whose press went to the session (as sent: a Control-click's left button as the right one) and whose
+    // release has not, and where the session last heard the pointer.
+    Qt::MouseButtons fSessionButtons;
+    QPoint fLastHeadPosition;
     // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:
     // asking the widget costs more than painting a small change.
     qreal fDevicePixelRatio = 1;

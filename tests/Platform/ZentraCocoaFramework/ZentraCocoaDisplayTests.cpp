@@ -1,4 +1,6 @@
+#include "Display/StreamingLikeWindow.h"
 #include "LoopbackInstance.h"
+#include "TestSupport/PlatformPointer.h"
 #include "TestSupport/ScaledScreens.h"
 
 #include "StreamingInstanceDisplay.h"
@@ -10,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -268,8 +273,10 @@ TEST_F(ZentraCocoaDisplaySession, SendsInputInHeadPixelsAndKeepsLocalShortcuts) 
     EXPECT_EQ(plainKeys(), expectedKeys);
 
     // The 320x240 head fills the 640x480 widget: widget pixels are halved.
-    QTest::mouseClick(&right, Qt::LeftButton, {}, QPoint(100, 50));
-    QTest::mouseClick(&right, Qt::LeftButton, Qt::ControlModifier, QPoint(640 - 1, 480 - 1));
+    PlatformPointer mouse(right.windowHandle());
+    mouse.click(QPointF(100, 50));
+    mouse.setModifiers(Qt::ControlModifier);
+    mouse.click(QPointF(640 - 1, 480 - 1));
     const auto clicks = [&] {
         QList<QVariantList> found;
         for (const auto& event : pointer) {
@@ -289,64 +296,234 @@ TEST_F(ZentraCocoaDisplaySession, SendsInputInHeadPixelsAndKeepsLocalShortcuts) 
 
 using ZentraCocoaDisplayOnScaledScreens = ZentraCocoaDisplaySession;
 
-// The platform gives a pointer on device pixel d as d / ratio, a division that may round down. At every ratio, each
-// device pixel of the widget reaches the instance as the picture pixel under it: a head in device pixels gets d itself,
-// a head in logical pixels the logical pixel the device pixel lies in; the widget's last device pixel is the picture's
-// last pixel. A wheel turned there is at the same place.
-TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelReachesTheInstanceAsThePicturePixelUnderIt) {
-    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
-    const QSize view(160, 120);
-    for (const auto ratio : kScaledScreenRatios) {
-        for (const auto scaling : {ZentraCocoaDisplay::ImageScalingNone, ZentraCocoaDisplay::ImageScalingFit}) {
-            SCOPED_TRACE(testing::Message() << ratio << (scaling ? " device pixels" : " logical pixels"));
-            const auto head = scaling == ZentraCocoaDisplay::ImageScalingFit ? view * ratio : view;
-            const auto answered = layoutCount();
-            display->setImageScaling(scaling);
-            ASSERT_TRUE(display->requestLayout(*ZentraCocoaDisplayLayout::initWith({ZentraCocoaDisplayHead(
-                "only", true, 0, 0, static_cast<quint32>(head.width()), static_cast<quint32>(head.height()), 96)})));
-            ASSERT_TRUE(waitUntil([&] { return layoutCount() > answered; }));
-            QWidget widget;
-            widget.resize(view);
-            widget.move(screenAtRatio(1)->geometry().topLeft() + QPoint(20, 20));
-            widget.show();
-            FrameworkLog log;
-            ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&widget, 0)}));
-            const auto painted =
-                QStringLiteral("painted its first picture (%1x%2)").arg(head.width()).arg(head.height());
-            ASSERT_TRUE(waitUntil([&] { return !log.lines().filter(painted).isEmpty(); }));
-            ASSERT_TRUE(moveToScreen(widget, screenAtRatio(ratio)));
+// A session's head of the view's size, in logical pixels, shown in a window laid out as the streaming window on the
+// screen of the ratio, and what the instance hears of the pointer from then on, as "action x y button".
+class StreamedLikeTheStreamingWindow {
+public:
+    StreamedLikeTheStreamingWindow(std::shared_ptr<ZentraCocoaDisplay> display, StreamingInstanceServer& server,
+                                   std::function<size_t()> layoutCount, qreal ratio, QSize viewSize)
+        : fDisplay(std::move(display)), fServer(server), fLayoutCount(std::move(layoutCount)), fRatio(ratio),
+          fShown(viewSize) {}
 
-            QSignalSpy pointer(&instance.server(), &StreamingInstanceServer::pointerEventReceived);
-            const auto pictureCoordinate = [&](int device) {
-                return scaling == ZentraCocoaDisplay::ImageScalingFit
-                           ? device
-                           : static_cast<int>(std::floor((device + 0.5) / ratio));
-            };
-            const auto devicePixels = view * ratio;
-            QList<QVariantList> expected;
-            for (int d = 0; d < std::max(devicePixels.width(), devicePixels.height()); ++d) {
-                const QPoint device(std::min(d, devicePixels.width() - 1), std::min(d, devicePixels.height() - 1));
-                const auto position = QPointF(device) / ratio;
-                QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
-                                 Qt::NoModifier);
-                QCoreApplication::sendEvent(&widget, &move);
-                expected.append({"move", pictureCoordinate(device.x()), pictureCoordinate(device.y())});
-            }
-            const auto last = QPointF(devicePixels.width() - 1, devicePixels.height() - 1) / ratio;
-            QWheelEvent wheel(last, widget.mapToGlobal(last), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(&widget, &wheel);
-            expected.append(
-                {"wheel", pictureCoordinate(devicePixels.width() - 1), pictureCoordinate(devicePixels.height() - 1)});
-
-            ASSERT_TRUE(waitUntil([&] { return pointer.size() == expected.size(); }));
-            QList<QVariantList> received;
-            for (const auto& event : pointer) {
-                received.append({event.at(1), event.at(2), event.at(3)});
-            }
-            EXPECT_EQ(received, expected);
-            ASSERT_FALSE(display->map({}));
+    // Shows the window and maps its view once the instance answered the layout.
+    testing::AssertionResult start() {
+        const auto answered = fLayoutCount();
+        fDisplay->setImageScaling(ZentraCocoaDisplay::ImageScalingNone);
+        const auto head = fShown.view->size();
+        fDisplay->requestLayout(*ZentraCocoaDisplayLayout::initWith({ZentraCocoaDisplayHead(
+            "only", true, 0, 0, static_cast<quint32>(head.width()), static_cast<quint32>(head.height()), 96)}));
+        if (!waitUntil([&] { return fLayoutCount() > answered; })) {
+            return testing::AssertionFailure() << "no layout";
         }
+        auto* screen = screenAtRatio(fRatio);
+        fShown.window.setScreen(screen);
+        fShown.window.move(screen->geometry().topLeft() + QPoint(20, 20));
+        fShown.window.show();
+        fShown.window.activateWindow();
+        if (!QTest::qWaitForWindowExposed(&fShown.window) ||
+            !qFuzzyCompare(fShown.window.windowHandle()->devicePixelRatio(), fRatio) ||
+            !waitUntil([&] { return QApplication::activeWindow() == &fShown.window; })) {
+            return testing::AssertionFailure() << "not shown active at " << fRatio;
+        }
+        FrameworkLog log;
+        if (fDisplay->map({ZentraCocoaDisplayMapping(fShown.view, 0)})) {
+            return testing::AssertionFailure() << "not mapped";
+        }
+        const auto painted = QStringLiteral("painted its first picture (%1x%2)").arg(head.width()).arg(head.height());
+        if (!waitUntil([&] { return !log.lines().filter(painted).isEmpty(); })) {
+            return testing::AssertionFailure() << "no picture";
+        }
+        QObject::connect(&fServer, &StreamingInstanceServer::pointerEventReceived, &fReceiver,
+                         [this](int, const QString& action, int x, int y, const QString& button) {
+                             fHeard.append(QStringLiteral("%1 %2 %3 %4").arg(action).arg(x).arg(y).arg(button));
+                         });
+        return testing::AssertionSuccess();
+    }
+
+    // What the instance heard, up to the move that the pointer makes last onto the view's first visible pixel: one
+    // connection keeps the order.
+    std::string heard() {
+        // A pixel that no case moves to: a move to where the pointer is already is no move.
+        const auto last = shown().visibleDevicePixels(fRatio).topLeft() + QPoint(3, 3);
+        const auto lastHeard = move(last);
+        pointer().move(QPointF(last) + QPointF(1, 0));
+        pointer().move(last);
+        if (!waitUntil([&] { return fHeard.size() >= 2 && fHeard.last() == lastHeard; })) {
+            return "not the move last made: " + fHeard.join(", ").toStdString();
+        }
+        auto heard = fHeard.mid(0, fHeard.size() - 2).join(", ").toStdString();
+        fHeard.clear();
+        return heard;
+    }
+
+    QString move(QPoint device) const { return heardAs("move", device, "none"); }
+    QString press(QPoint device, const char* button = "left") const { return heardAs("press", device, button); }
+    QString release(QPoint device, const char* button = "left") const { return heardAs("release", device, button); }
+    QString wheel(QPoint device) const { return heardAs("wheel", device, "none"); }
+
+    PlatformPointer& pointer() {
+        if (!fPointer) {
+            fPointer.emplace(fShown.window.windowHandle());
+        }
+        return *fPointer;
+    }
+    StreamingLikeWindow& shown() { return fShown; }
+    ~StreamedLikeTheStreamingWindow() { fDisplay->map({}); }
+
+private:
+    QString heardAs(const char* action, QPoint device, const char* button) const {
+        const auto at = fShown.pictureUnder(device, fRatio);
+        return QStringLiteral("%1 %2 %3 %4").arg(action).arg(at.x()).arg(at.y()).arg(button);
+    }
+
+    std::shared_ptr<ZentraCocoaDisplay> fDisplay;
+    StreamingInstanceServer& fServer;
+    std::function<size_t()> fLayoutCount;
+    const qreal fRatio;
+    StreamingLikeWindow fShown;
+    std::optional<PlatformPointer> fPointer;
+    QObject fReceiver;
+    QStringList fHeard;
+};
+
+// The platform gives a pointer on device pixel d as d / ratio, which the toolkit rounds to whole logical pixels for
+// the window's widgets. At every ratio, each device pixel of the view's visible part, and no other, reaches the
+// instance as the picture pixel drawn under it, to the view's last device row and column; a wheel turned there is at
+// the same place.
+TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelOfTheVisibleViewIsThePicturePixelUnderIt) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (const auto ratio : kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        // Odd sizes: centred in the scroll area, the view's edges fall between device pixels at every fractional ratio.
+        StreamedLikeTheStreamingWindow streamed(
+            display, instance.server(), [this] { return layoutCount(); }, ratio, QSize(161, 121));
+        ASSERT_TRUE(streamed.start());
+        const auto visible = streamed.shown().visibleDevicePixels(ratio);
+        auto& pointer = streamed.pointer();
+        QStringList expected;
+        const auto moveOver = [&](QPoint from, QPoint step, int count) {
+            for (int index = -1; index <= count; ++index) {
+                const auto device = from + step * index;
+                pointer.move(device);
+                if (visible.contains(device)) {
+                    expected << streamed.move(device);
+                }
+            }
+        };
+        moveOver(visible.topLeft(), QPoint(1, 0), visible.width());
+        moveOver(visible.bottomLeft(), QPoint(1, 0), visible.width());
+        moveOver(visible.topLeft(), QPoint(0, 1), visible.height());
+        moveOver(visible.topRight(), QPoint(0, 1), visible.height());
+        pointer.wheel(visible.bottomRight(), 120);
+        expected << streamed.wheel(visible.bottomRight());
+        EXPECT_EQ(streamed.heard(), expected.join(", ").toStdString());
+    }
+}
+
+// Only a press on the view's visible part reaches the session, and then whole, wherever the pointer goes until the
+// release; the session gets the release too when a modal question or another window takes the pointer meanwhile.
+TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReachesTheSession) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (const auto ratio : kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        StreamedLikeTheStreamingWindow streamed(
+            display, instance.server(), [this] { return layoutCount(); }, ratio, QSize(300, 400));
+        ASSERT_TRUE(streamed.start());
+        auto& shown = streamed.shown();
+        int filesPicked = 0;
+        QObject::connect(shown.files, &QAction::triggered, &shown.window, [&] { ++filesPicked; });
+        // Scrolled to the bottom, once the window's layout on the new screen has settled: the view reaches under the
+        // toolbar.
+        auto* scrollBar = shown.scroll->verticalScrollBar();
+        QPoint origin;
+        ASSERT_TRUE(waitUntil([&] {
+            scrollBar->setValue(scrollBar->maximum());
+            QCoreApplication::sendPostedEvents();
+            return std::exchange(origin, shown.viewOrigin()) == shown.viewOrigin() &&
+                   scrollBar->value() == scrollBar->maximum();
+        }));
+        ASSERT_LT(shown.viewOrigin().y(), shown.toolbar->geometry().bottom());
+        const auto visible = shown.visibleDevicePixels(ratio);
+        const auto toolbar = shown.toolbarDevicePixels(ratio);
+        const auto onToolbar = [&](QWidget* item) {
+            return (QPointF(item->mapTo(&shown.window, item->rect().center())) * ratio).toPoint();
+        };
+        const auto filesButton = onToolbar(shown.toolbar->widgetForAction(shown.files));
+        const auto disabledButton = onToolbar(shown.toolbar->widgetForAction(shown.disabled));
+        // Over the view, clear of the scroll bar, whose top the toolkit would give the toolbar's last device row to.
+        const QPoint emptyToolbar(visible.right() - 10, toolbar.center().y());
+        const QPoint toolbarLastRow(emptyToolbar.x(), toolbar.bottom());
+        const auto middle = visible.center();
+        const QPoint beyond(visible.right() + 40, visible.bottom() + 40);
+        auto& pointer = streamed.pointer();
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Disconnect?"), QStringLiteral("Disconnect?"),
+                             QMessageBox::Ok, &shown.window);
+        QWidget elsewhere;
+
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            QStringList expected;
+        };
+        const std::vector<Case> cases{
+            {"a click on the toolbar's empty part, over the view scrolled under it",
+             [&] { pointer.click(emptyToolbar); },
+             {}},
+            {"a click on a disabled item", [&] { pointer.click(disabledButton); }, {}},
+            {"a click on the toolbar's last device row", [&] { pointer.click(toolbarLastRow); }, {}},
+            {"a press on the toolbar, dragged over the picture and released there",
+             [&] {
+                 pointer.move(filesButton);
+                 pointer.press(filesButton);
+                 pointer.move(middle);
+                 pointer.move(visible.bottomRight());
+                 pointer.release(visible.bottomRight());
+             },
+             {}},
+            {"a press on the picture's first visible row, dragged over the toolbar and beyond the window",
+             [&] {
+                 pointer.move(visible.topLeft());
+                 pointer.press(visible.topLeft());
+                 pointer.move(emptyToolbar);
+                 pointer.move(beyond);
+                 pointer.release(beyond);
+             },
+             {streamed.move(visible.topLeft()), streamed.press(visible.topLeft()), streamed.move(emptyToolbar),
+              streamed.move(beyond), streamed.release(beyond)}},
+            {"a press on the view's last device pixel, then a modal question",
+             [&] {
+                 pointer.move(visible.bottomRight());
+                 pointer.press(visible.bottomRight());
+                 question.open();
+                 pointer.release(visible.bottomRight());
+                 question.accept();
+             },
+             {streamed.move(visible.bottomRight()), streamed.press(visible.bottomRight()),
+              streamed.release(visible.bottomRight())}},
+            {"a right press on the picture, then another window becomes active",
+             [&] {
+                 shown.window.activateWindow();
+                 ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &shown.window; }));
+                 pointer.move(middle);
+                 pointer.press(middle, Qt::RightButton);
+                 elsewhere.show();
+                 QWindowSystemInterface::handleWindowActivated(elsewhere.windowHandle());
+                 QWindowSystemInterface::flushWindowSystemEvents();
+                 elsewhere.hide();
+                 pointer.release(middle, Qt::RightButton);
+             },
+             {streamed.move(middle), streamed.press(middle, "right"), streamed.release(middle, "right")}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.act();
+            EXPECT_EQ(streamed.heard(), c.expected.join(", ").toStdString());
+        }
+        // The toolbar still works, and its click is its own.
+        filesPicked = 0;
+        pointer.click(filesButton);
+        EXPECT_EQ(filesPicked, 1);
+        EXPECT_EQ(streamed.heard(), "");
     }
 }
 
@@ -448,7 +625,9 @@ TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldK
         {"Shift is held for a click",
          [&] {
              QTest::keyPress(head, Qt::Key_Shift);
-             QTest::mouseClick(&right, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 50));
+             PlatformPointer mouse(head);
+             mouse.setModifiers(Qt::ShiftModifier);
+             mouse.click(QPointF(100, 50));
              QTest::keyRelease(head, Qt::Key_Shift);
          },
          {"press Shift", "press left", "release left", "release Shift"}},

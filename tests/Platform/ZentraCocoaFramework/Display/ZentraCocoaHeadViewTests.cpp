@@ -1,6 +1,7 @@
 #include "Display/ZentraCocoaHeadView.h"
 #include "Display/ZentraCocoaRectCodec.h"
 #include "PatternedPicture.h"
+#include "StreamingLikeWindow.h"
 #include "TestSupport/ScaledScreens.h"
 #include "ZentraCocoaDisplay.h"
 
@@ -213,6 +214,63 @@ TEST(ZentraCocoaHeadViewOnScaledScreens, ASmallChangeRepaintsASmallRegionWhereIt
             }
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// Picture pixels alternately dark and bright, in red from column to column and in green from row to row: a smoothed
+// device pixel is bright in a colour when it shows mostly an odd column or row.
+QImage alternatingPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y, qRgb(x % 2 ? 255 : 0, y % 2 ? 255 : 0, 160));
+        }
+    }
+    return image;
+}
+
+// Whether the device pixel's share of the colour (its red or green, out of 255) comes mostly from an odd picture pixel,
+// or from an even one. A device pixel whose centre lies on the edge between two picture pixels shows half of each,
+// as near as smoothing's fixed point comes to a half.
+bool showsMostly(int colour, bool odd) {
+    constexpr int kHalf = 128;
+    constexpr int kNearHalf = 4;
+    return odd ? colour >= kHalf - kNearHalf : colour <= kHalf + kNearHalf;
+}
+
+// In a window laid out as the streaming window, the view at a place that falls between device pixels: each device pixel
+// of the view shows mostly the picture pixel in which its centre lies, the one its pointer reaches the session as.
+TEST(ZentraCocoaHeadViewOnScaledScreens, EachDevicePixelShowsThePicturePixelItsCentreLiesIn) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (const auto ratio : skyloom::test::kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        skyloom::test::StreamingLikeWindow shown(QSize(161, 121));
+        ASSERT_NO_FATAL_FAILURE(skyloom::test::showOn(shown.window, *skyloom::test::screenAtRatio(ratio)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+        const auto picture = alternatingPicture(shown.view->size());
+        auto head = std::make_shared<ZentraCocoaHeadFrame>(picture.size());
+        auto context = std::make_shared<ZentraCocoaViewContext>();
+        context->imageScaling = ZentraCocoaDisplay::ImageScalingNone;
+        auto* view = new ZentraCocoaHeadView(shown.view, 0, head, context);
+        applyFrame(*head, viewFrameBytes(1, picture, picture.rect(), true));
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+
+        const auto image = shown.window.grab().toImage();
+        const auto visible = shown.visibleDevicePixels(ratio);
+        ASSERT_TRUE(image.rect().contains(visible));
+        int elsewhere = 0;
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            for (int x = visible.left(); x <= visible.right(); ++x) {
+                const auto under = shown.pictureUnder(QPoint(x, y), ratio);
+                const auto colour = image.pixelColor(x, y);
+                if (!showsMostly(colour.red(), under.x() % 2) || !showsMostly(colour.green(), under.y() % 2)) {
+                    ++elsewhere;
+                }
+            }
+        }
+        EXPECT_EQ(elsewhere, 0) << "of " << visible.width() * visible.height() << " device pixels";
+        view->release();
+        delete view;
     }
 }
 
