@@ -137,9 +137,11 @@ protected:
                                  }
                              });
             QObject::connect(&server, &simulator::StreamingInstanceServer::pointerEventReceived, &server,
-                             [this](int head, const QString& action, int x, int y) {
-                                 if (action == "press") {
-                                     std::lock_guard lock(fMutex);
+                             [this](int head, const QString& action, int x, int y, const QString& button) {
+                                 std::lock_guard lock(fMutex);
+                                 fPointerEvents.push_back({head, action, QPoint(x, y), button});
+                                 // The second press of a double click is named as the double click.
+                                 if (action == "press" || action == "doubleClick") {
                                      fPointerPresses.push_back({head, QPoint(x, y)});
                                  }
                              });
@@ -235,6 +237,17 @@ protected:
         std::lock_guard lock(fMutex);
         return fPointerPresses;
     }
+    struct PointerEvent {
+        int head;
+        QString action;
+        QPoint at; // in the head's pixels
+        QString button;
+    };
+    // Every pointer event the instances heard, in the order they heard them.
+    std::vector<PointerEvent> pointerEventsHeard() const {
+        std::lock_guard lock(fMutex);
+        return fPointerEvents;
+    }
     bool portalEndedASession() const {
         const auto requests = fPortal.requests();
         return std::any_of(requests.begin(), requests.end(),
@@ -253,6 +266,7 @@ protected:
     // Each key press the instances heard, with the head it came to.
     std::vector<std::pair<QString, int>> fPressed;
     std::vector<PointerPress> fPointerPresses;
+    std::vector<PointerEvent> fPointerEvents;
 };
 
 // The client on a display of its own (Xvfb) with a window manager (openbox), which closes a window the way a user's

@@ -68,11 +68,6 @@ bool nearColor(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue()) <= kTolerance;
 }
 
-// Whether the instance heard a click at the head pixel expected, but for one pixel of rounding.
-bool nearPoint(const QPoint& heard, const QPoint& expected) {
-    return std::abs(heard.x() - expected.x()) <= 1 && std::abs(heard.y() - expected.y()) <= 1;
-}
-
 std::string describePoint(const std::optional<QPoint>& point) {
     return point ? QString("(%1, %2)").arg(point->x()).arg(point->y()).toStdString() : "nowhere";
 }
@@ -83,7 +78,7 @@ std::string describePoint(const std::optional<QPoint>& point) {
 class ScaledScreenProcessTest : public DesktopUserProcessTest {
 protected:
     // Room for the streaming window at twice its size.
-    ScaledScreenProcessTest() { fScreenSize = "2600x2000x24"; }
+    ScaledScreenProcessTest() { fScreenSize = QString("%1x%2x24").arg(fScreen.width()).arg(fScreen.height()); }
 
     // A streaming window and what it shows: the view of the session fills the window's width below the menu bar and
     // toolbar, and its logical size is the head's, which the client asks for unscaled.
@@ -92,6 +87,8 @@ protected:
         QRect view; // device pixels, relative to the window
         int headIndex;
         QSize headSize;
+        QPoint origin; // the view's top left, in the window's logical pixels
+        double ratio;
     };
 
     // The streaming window showing the head of the last layout, on a screen of the ratio. The bars above the view
@@ -101,7 +98,12 @@ protected:
         const auto size = windowSize(window);
         const auto bars = std::lround(size.height() / ratio) - head.size.height();
         const auto top = static_cast<int>(std::lround(bars * ratio));
-        return {window, QRect(0, top, size.width(), size.height() - top), headIndex, head.size};
+        return {window,
+                QRect(0, top, size.width(), size.height() - top),
+                headIndex,
+                head.size,
+                QPoint(0, static_cast<int>(bars)),
+                ratio};
     }
 
     // Whether the view is as wide as the head at the screen's ratio, but for rounding: the scaling took effect.
@@ -194,23 +196,247 @@ protected:
         return std::nullopt;
     }
 
-    // A click at the view's top left, centre and far bottom-right device pixel reaches the instance at the head's
-    // pixel under it.
-    void expectClicksLandWhereTheyAreSeen(const ShownHead& shown) const {
-        const auto& view = shown.view;
-        const auto& head = shown.headSize;
-        const std::vector<std::pair<QPoint, QPoint>> clicks{
-            {view.topLeft(), QPoint(0, 0)},
-            {view.topLeft() + QPoint(view.width() / 2, view.height() / 2), QPoint(head.width() / 2, head.height() / 2)},
-            {view.bottomRight(), QPoint(head.width() - 1, head.height() - 1)},
-        };
-        for (const auto& [at, expected] : clicks) {
-            const auto heard = clickHeardAt(shown, at);
-            EXPECT_TRUE(heard && nearPoint(*heard, expected))
-                << "a click at " << describePoint(at) << " of the view " << describeRect(view) << " reached head "
-                << shown.headIndex << " of " << head.width() << "x" << head.height() << " at " << describePoint(heard)
-                << ", not at " << describePoint(expected);
+    // Opens the streaming window's first menu with a click at the left of its menu bar, goes over to the View menu
+    // and picks its last item, as a person does with the keyboard once a menu is open; false when no menu opened.
+    bool pickTheLastViewItem(double ratio) {
+        test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+        const auto before = clientWindows().size();
+        tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(std::lround(10 * ratio)),
+                         QString::number(std::lround(8 * ratio)), "click", "1"});
+        if (!test::waitUntil([&] { return clientWindows().size() > before; }, 5000)) {
+            return false;
         }
+        press({"Right", "Right", "Up", "Return"});
+        return true;
+    }
+
+    // Full screen from the View menu, until the streaming window covers the screen. A request while a layout still
+    // settles is dropped: the person tries again.
+    bool enterFullScreen(double ratio) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            if (pickTheLastViewItem(ratio) && test::waitUntil(
+                                                  [&] {
+                                                      return QRect(windowPosition(fStreamingWindow),
+                                                                   windowSize(fStreamingWindow)) ==
+                                                             QRect(QPoint(0, 0), fScreen);
+                                                  },
+                                                  5000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The streaming window's head once the layout asked for its new view is in force and the picture covers the view.
+    std::optional<ShownHead> inForce(const ShownHead& before, double ratio) const {
+        std::optional<ShownHead> shown;
+        test::waitUntil(
+            [&] {
+                const auto heads = lastLayoutReceived(clientLog());
+                if (heads.size() != 1 || heads.front().size == before.headSize) {
+                    return false;
+                }
+                shown = shownHead(before.window, 0, heads.front(), ratio);
+                return scaledAsTheHead(*shown, ratio);
+            },
+            kWaitMs);
+        if (!shown || !scaledAsTheHead(*shown, ratio)) {
+            return std::nullopt;
+        }
+        expectThePictureCoversTheView(*shown);
+        return shown;
+    }
+
+    const QSize fScreen{2600, 2000};
+
+    // The head's pixel drawn under a device pixel of the window: the head is the view's logical size, drawn from the
+    // view's top left, and the device pixel shows the pixel its centre lies in; beyond the picture, the nearest.
+    static QPoint pictureUnder(const ShownHead& shown, const QPoint& device) {
+        const auto coordinate = [&](int pixel, int origin, int pixels) {
+            return std::clamp(static_cast<int>(std::floor((pixel + 0.5) / shown.ratio)) - origin, 0, pixels - 1);
+        };
+        return QPoint(coordinate(device.x(), shown.origin.x(), shown.headSize.width()),
+                      coordinate(device.y(), shown.origin.y(), shown.headSize.height()));
+    }
+
+    // Runs of consecutive device columns and rows at the view's start (its first row and column), middle and far end
+    // (its last row and column), each at least as long as it takes every phase of the ratio to come: each click reaches
+    // the instance at exactly the head's pixel under it. The clicks go in one stream, as a person's quick clicks do.
+    void expectEachClickLandsOnThePixelUnderIt(const ShownHead& shown) const {
+        // Once a click has come through, the session maps the picture to the instance's screen.
+        ASSERT_TRUE(clickHeardAt(shown, shown.view.center())) << "no click reached the session";
+        constexpr int kRun = 16;
+        const auto& view = shown.view;
+        std::vector<QPoint> clicks;
+        const auto run = [&](QPoint from, QPoint step) {
+            for (int index = 0; index < kRun; ++index) {
+                clicks.push_back(from + step * index);
+            }
+        };
+        run(view.topLeft(), QPoint(1, 0));
+        run(view.topLeft(), QPoint(0, 1));
+        run(QPoint(view.center().x() - kRun / 2, view.center().y()), QPoint(1, 0));
+        run(QPoint(view.center().x(), view.center().y() - kRun / 2), QPoint(0, 1));
+        run(view.bottomRight() - QPoint(kRun - 1, 0), QPoint(1, 0));
+        run(view.bottomRight() - QPoint(0, kRun - 1), QPoint(0, 1));
+        QStringList arguments;
+        for (const auto& at : clicks) {
+            arguments << "mousemove"
+                      << "--window" << shown.window << QString::number(at.x()) << QString::number(at.y()) << "click"
+                      << "1";
+        }
+        const auto before = pointerPressesHeard().size();
+        tool("xdotool", arguments);
+        std::vector<PointerPress> heard;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                heard = pointerPressesHeard();
+                return heard.size() >= before + clicks.size();
+            },
+            kWaitMs))
+            << heard.size() - before << " of " << clicks.size() << " clicks reached the session";
+        int elsewhere = 0;
+        for (size_t index = 0; index < clicks.size(); ++index) {
+            const auto expected = pictureUnder(shown, clicks[index]);
+            const auto& press = heard[before + index];
+            if (press.head != shown.headIndex || press.at != expected) {
+                ++elsewhere;
+                ADD_FAILURE() << "a click on device pixel " << describePoint(clicks[index]) << " of the view "
+                              << describeRect(view) << " reached the session at " << describePoint(press.at)
+                              << ", not at " << describePoint(expected);
+            }
+        }
+        EXPECT_EQ(elsewhere, 0) << "of " << clicks.size() << " clicks";
+    }
+
+    // The pointer events the instance heard from the given count on, up to the move with no button that the person
+    // makes afterwards onto the view, which is left out; a failure when that move never came.
+    std::vector<PointerEvent> heardUntilTheNextMove(const ShownHead& shown, size_t from) const {
+        const auto last = shown.view.topLeft() + QPoint(5, 5);
+        for (const auto& at : {last + QPoint(1, 0), last}) {
+            tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
+        }
+        const auto expected = pictureUnder(shown, last);
+        std::vector<PointerEvent> heard;
+        const bool moved = test::waitUntil(
+            [&] {
+                heard = pointerEventsHeard();
+                return heard.size() > from && heard.back().action == "move" && heard.back().at == expected;
+            },
+            kWaitMs);
+        EXPECT_TRUE(moved) << "a move onto the view did not reach the session";
+        if (!moved || heard.size() < from + 2) {
+            return {};
+        }
+        return {heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end() - 2};
+    }
+
+    static std::string describeEvents(const std::vector<PointerEvent>& events) {
+        std::string text;
+        for (const auto& event : events) {
+            text += (text.empty() ? "" : ", ") + event.action.toStdString() + " " + event.button.toStdString() +
+                    " at " + describePoint(event.at);
+        }
+        return text.empty() ? "nothing" : text;
+    }
+
+    // The pointer moved with no button onto the device pixel, from the one beside it: where the session heard the
+    // move, or nowhere.
+    std::optional<QPoint> moveHeardAt(const QString& window, const QPoint& at, const QPoint& from) const {
+        const auto before = pointerEventsHeard().size();
+        for (const auto& to : {from, at}) {
+            tool("xdotool", {"mousemove", "--window", window, QString::number(to.x()), QString::number(to.y())});
+        }
+        std::vector<PointerEvent> heard;
+        test::waitUntil(
+            [&] {
+                heard = pointerEventsHeard();
+                return heard.size() >= before + 2;
+            },
+            5000);
+        if (heard.size() < before + 2 || heard.back().action != "move") {
+            return std::nullopt;
+        }
+        return heard.back().at;
+    }
+
+    // A move with no button onto the view's last device column and onto its last row reaches the session at the
+    // picture's last column and row.
+    void expectMovesReachTheLastColumnAndRow(const ShownHead& shown) const {
+        const auto& view = shown.view;
+        const QPoint lastColumn(view.right(), view.center().y());
+        const QPoint lastRow(view.center().x(), view.bottom());
+        for (const auto& [at, inward] : {std::pair{lastColumn, QPoint(-1, 0)}, std::pair{lastRow, QPoint(0, -1)}}) {
+            const auto heard = moveHeardAt(shown.window, at, at + inward);
+            const auto expected = pictureUnder(shown, at);
+            EXPECT_TRUE(heard && *heard == expected)
+                << "a move onto device pixel " << describePoint(at) << " of the view " << describeRect(view)
+                << " reached the session at " << describePoint(heard) << ", not at " << describePoint(expected);
+        }
+        EXPECT_EQ(pictureUnder(shown, view.bottomRight()),
+                  QPoint(shown.headSize.width() - 1, shown.headSize.height() - 1));
+    }
+
+    // A point of the toolbar, given in logical pixels of the window, in device pixels.
+    static QPoint onTheToolbar(const ShownHead& shown, int x, int y) {
+        return QPoint(static_cast<int>(std::lround(x * shown.ratio)), static_cast<int>(std::lround(y * shown.ratio)));
+    }
+
+    // A press on a toolbar button, dragged over the picture and released there, and a click on the toolbar's last
+    // device row, just above the picture: the session hears nothing of either.
+    void expectNothingOfWhatStartsOnTheToolbar(const ShownHead& shown) const {
+        const auto button = onTheToolbar(shown, kFileBrowserButtonX, kToolbarY);
+        const auto over = shown.view.center();
+        const auto move = [&](const QPoint& at) {
+            return QStringList{"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())};
+        };
+        tool("xdotool", move(button));
+        auto from = pointerEventsHeard().size();
+        tool("xdotool",
+             QStringList{"mousedown", "1"} + move(over) + move(over + QPoint(7, 7)) + QStringList{"mouseup", "1"});
+        EXPECT_EQ(describeEvents(heardUntilTheNextMove(shown, from)), "nothing") << "of a drag from the toolbar";
+
+        // Left of the toolbar's buttons, which it centres.
+        const QPoint lastRow(shown.view.left() + static_cast<int>(std::lround(40 * shown.ratio)), shown.view.top() - 1);
+        from = pointerEventsHeard().size();
+        tool("xdotool", move(lastRow) + QStringList{"click", "1"});
+        EXPECT_EQ(describeEvents(heardUntilTheNextMove(shown, from)), "nothing")
+            << "of a click on the toolbar's last device row " << lastRow.y();
+    }
+
+    // A press on the view's last device pixel; the close of the window asks whether to leave the session, in a
+    // question that takes the pointer before the button is released: the session gets the release at once. The
+    // question answered, the toolbar's buttons are the toolbar's again.
+    void expectTheReleaseWhenAQuestionTakesThePointer(const ShownHead& shown) {
+        const auto at = shown.view.bottomRight();
+        tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
+        const auto from = pointerEventsHeard().size();
+        const auto before = clientWindows().size();
+        tool("xdotool", {"mousedown", "1"});
+        tool("xdotool", {"key", "alt+F4"});
+        const bool asked = test::waitUntil(
+            [&] { return logHas("InSession window is closing") && clientWindows().size() > before; }, kWaitMs);
+        tool("xdotool", {"mouseup", "1"});
+        ASSERT_TRUE(asked) << "no question was asked";
+        press({"Escape"});
+        ASSERT_TRUE(test::waitUntil([&] { return clientWindows().size() == before; }, kWaitMs))
+            << "the question stays: " << titlesShown();
+        const auto expected = pictureUnder(shown, at);
+        EXPECT_EQ(describeEvents(heardUntilTheNextMove(shown, from)),
+                  describeEvents(
+                      {{shown.headIndex, "press", expected, "left"}, {shown.headIndex, "release", expected, "left"}}));
+
+        const auto bell = onTheToolbar(shown, kNotificationsButtonX, kToolbarY);
+        const auto windows = clientWindows().size();
+        const auto clicked = pointerEventsHeard().size();
+        tool("xdotool", {"mousemove", "--window", shown.window, QString::number(bell.x()), QString::number(bell.y()),
+                         "click", "1"});
+        EXPECT_TRUE(test::waitUntil([&] { return clientWindows().size() > windows; }, kWaitMs))
+            << "the toolbar's bell opened nothing";
+        press({"Escape"});
+        EXPECT_EQ(describeEvents(heardUntilTheNextMove(shown, clicked)), "nothing") << "of a click on the toolbar";
     }
 };
 
@@ -230,7 +456,9 @@ void PrintTo(const ScaledScreenCase& row, std::ostream* out) {
 }
 
 const std::vector<ScaledScreenCase> kScaledScreens{
+    {"ScaleFactor100", {{"QT_SCALE_FACTOR", "1"}}, "", 1.0},
     {"ScaleFactor150", {{"QT_SCALE_FACTOR", "1.5"}}, "", 1.5},
+    {"ScaleFactor175", {{"QT_SCALE_FACTOR", "1.75"}}, "", 1.75},
     // The desktop's font resolution, which the toolkit takes for the screen's ratio.
     {"XftDpi144", {}, "Xft.dpi: 144\n", 1.5},
     {"ScaleFactor200", {{"QT_SCALE_FACTOR", "2"}}, "", 2.0},
@@ -239,9 +467,10 @@ const std::vector<ScaledScreenCase> kScaledScreens{
 class ScaledScreenStreamingTest : public ScaledScreenProcessTest,
                                   public testing::WithParamInterface<ScaledScreenCase> {};
 
-// The streaming window on a scaled screen shows the instance's picture over its whole view, and a click on the
-// picture reaches the instance where the person sees it.
-TEST_P(ScaledScreenStreamingTest, ThePictureCoversTheViewAndClicksLandWhereTheyAreSeen) {
+// The streaming window on a scaled screen shows the instance's picture over its whole view, each device pixel of the
+// view, and no other, is the picture pixel drawn under it for the pointer, and only what starts on the picture reaches
+// the session, in a window and in full screen.
+TEST_P(ScaledScreenStreamingTest, ThePictureCoversTheViewAndThePointerIsThePixelUnderIt) {
     const auto& row = GetParam();
     if (!row.resources.empty()) {
         setResources(row.resources);
@@ -256,7 +485,34 @@ TEST_P(ScaledScreenStreamingTest, ThePictureCoversTheViewAndClicksLandWhereTheyA
                                                    << heads.front().size.width() << " logical pixels";
 
     expectThePictureCoversTheView(shown);
-    expectClicksLandWhereTheyAreSeen(shown);
+    expectEachClickLandsOnThePixelUnderIt(shown);
+    expectMovesReachTheLastColumnAndRow(shown);
+    expectNothingOfWhatStartsOnTheToolbar(shown);
+    expectTheReleaseWhenAQuestionTakesThePointer(shown);
+
+    ASSERT_TRUE(enterFullScreen(row.ratio)) << "no full screen; shown: " << titlesShown();
+    const auto fullScreen = inForce(shown, row.ratio);
+    ASSERT_TRUE(fullScreen) << "no head of the full screen's size";
+    // Pushed against the screen's right and bottom edges.
+    for (const auto& edge :
+         {QPoint(fScreen.width() - 1, fScreen.height() / 2), QPoint(fScreen.width() / 2, fScreen.height() - 1)}) {
+        const auto before = pointerEventsHeard().size();
+        tool("xdotool", {"mousemove", QString::number(edge.x() - 1), QString::number(edge.y() - 1)});
+        tool("xdotool", {"mousemove", "100000", "100000"});
+        tool("xdotool", {"mousemove", QString::number(edge.x()), QString::number(edge.y())});
+        std::vector<PointerEvent> heard;
+        test::waitUntil(
+            [&] {
+                heard = pointerEventsHeard();
+                return heard.size() > before && heard.back().at == pictureUnder(*fullScreen, edge);
+            },
+            5000);
+        EXPECT_TRUE(heard.size() > before && heard.back().action == "move" &&
+                    heard.back().at == pictureUnder(*fullScreen, edge))
+            << "a move onto the screen's device pixel " << describePoint(edge) << " reached the session at "
+            << (heard.size() > before ? describePoint(heard.back().at) : "nowhere") << ", not at "
+            << describePoint(pictureUnder(*fullScreen, edge));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachScaling, ScaledScreenStreamingTest, testing::ValuesIn(kScaledScreens),
@@ -314,13 +570,9 @@ protected:
         waited.start();
         std::vector<QString> covering;
         while (waited.elapsed() < kWaitMs && covering.empty()) {
-            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
-            const auto before = clientWindows().size();
-            tool("xdotool", {"mousemove", "--window", fStreamingWindow, "10", "8", "click", "1"});
-            if (!test::waitUntil([&] { return clientWindows().size() > before; }, 5000)) {
+            if (!pickTheLastViewItem(kMonitors.front().ratio)) {
                 continue;
             }
-            press({"Right", "Right", "Up", "Return"});
             test::waitUntil(
                 [&] {
                     covering = windowsCoveringTheMonitors();
@@ -375,7 +627,7 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
             << "the view " << describeRect(shown.view) << " shows a head of " << head->size.width()
             << " logical pixels";
         expectThePictureCoversTheView(shown);
-        expectClicksLandWhereTheyAreSeen(shown);
+        expectEachClickLandsOnThePixelUnderIt(shown);
     }
 }
 
