@@ -411,7 +411,15 @@ protected:
     // question answered, the toolbar's buttons are the toolbar's again.
     void expectTheReleaseWhenAQuestionTakesThePointer(const ShownHead& shown) {
         const auto at = shown.view.bottomRight();
+        const auto expected = pictureUnder(shown, at);
         tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
+        // The move heard first: what the session hears from then on is the press's.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto heard = pointerEventsHeard();
+                return !heard.empty() && heard.back().action == "move" && heard.back().at == expected;
+            },
+            kWaitMs));
         const auto from = pointerEventsHeard().size();
         const auto before = clientWindows().size();
         tool("xdotool", {"mousedown", "1"});
@@ -423,7 +431,6 @@ protected:
         press({"Escape"});
         ASSERT_TRUE(test::waitUntil([&] { return clientWindows().size() == before; }, kWaitMs))
             << "the question stays: " << titlesShown();
-        const auto expected = pictureUnder(shown, at);
         EXPECT_EQ(describeEvents(heardUntilTheNextMove(shown, from)),
                   describeEvents(
                       {{shown.headIndex, "press", expected, "left"}, {shown.headIndex, "release", expected, "left"}}));
