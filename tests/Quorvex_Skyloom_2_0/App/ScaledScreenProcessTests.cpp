@@ -314,20 +314,26 @@ protected:
     // The pointer events the instance heard from the given count on, up to the move with no button that the person
     // makes afterwards onto the view, which is left out; a failure when that move never came.
     std::vector<PointerEvent> heardUntilTheNextMove(const ShownHead& shown, size_t from) const {
+        // Two moves onto different picture pixels, the last told from the one before it, so that nothing of them
+        // comes after the count that the next look starts from.
         const auto last = shown.view.topLeft() + QPoint(5, 5);
-        for (const auto& at : {last + QPoint(1, 0), last}) {
+        const auto before = last + QPoint(static_cast<int>(std::lround(3 * shown.ratio)), 0);
+        for (const auto& at : {before, last}) {
             tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
         }
-        const auto expected = pictureUnder(shown, last);
+        const auto isMoveTo = [&](const PointerEvent& event, const QPoint& at) {
+            return event.action == "move" && event.at == pictureUnder(shown, at);
+        };
         std::vector<PointerEvent> heard;
         const bool moved = test::waitUntil(
             [&] {
                 heard = pointerEventsHeard();
-                return heard.size() > from && heard.back().action == "move" && heard.back().at == expected;
+                return heard.size() >= from + 2 && isMoveTo(heard[heard.size() - 2], before) &&
+                       isMoveTo(heard.back(), last);
             },
             kWaitMs);
         EXPECT_TRUE(moved) << "a move onto the view did not reach the session";
-        if (!moved || heard.size() < from + 2) {
+        if (!moved) {
             return {};
         }
         return {heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end() - 2};
