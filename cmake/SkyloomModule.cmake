@@ -139,7 +139,9 @@ function(skyloom_add_tests name)
     if(ARG_SERIAL)
         set(serial RUN_SERIAL TRUE)
     endif()
+    # The suites that need an X display of their own run apart (skyloom_add_x_display_tests).
     gtest_discover_tests(${name}
+        TEST_FILTER "-*OnAnXDisplay.*"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${serial})

@@ -1,11 +1,18 @@
 #include "TestSupport/CrashBacktrace.h"
 #include "TestSupport/DesktopSession.h"
+#include "TestSupport/XDisplayOfItsOwn.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
+
+// The screen of the X display that the tests of this run get ("1280x800x24"), set by CTest for the run of the suites
+// named "…OnAnXDisplay".
+constexpr const char* kOwnXDisplay = "SKYLOOM_TEST_X_DISPLAY";
 
 // The loop's turn a test began (its input events, the work it posted) ends before the next test begins: the client
 // waits for the next turn for some work asked for in a turn that delivers an input event.
@@ -19,6 +26,18 @@ class PostedEventsRunAfterEachTest : public testing::EmptyTestEventListener {
 // the main-thread helpers behave as they do in the client.
 int main(int argc, char** argv) {
     skyloom::test::leaveTheDesktopSession();
+    // The tests that need a window system and its window manager run on a display of their own, started here before
+    // the application takes the platform; the others run offscreen.
+    skyloom::test::XDisplayOfItsOwn display;
+    if (const auto screen = qEnvironmentVariable(kOwnXDisplay); !screen.isEmpty()) {
+        const auto failure = display.start(screen, QProcessEnvironment::systemEnvironment());
+        if (!failure.empty()) {
+            std::cerr << failure << std::endl;
+            return 1;
+        }
+        qputenv("DISPLAY", display.name().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

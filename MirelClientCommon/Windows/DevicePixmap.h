@@ -33,17 +33,27 @@ public:
     // Shows the picture file within `size` in the label in the same way.
     static void showFile(QLabel& label, const QString& path, const QSize& size,
                          Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+    // Shows the picture file stretched over the whole label, drawn for the label's size and ratio when the label is
+    // painted at a size or ratio it was not drawn for: a label resized many times between two paints, or hidden while
+    // resized, draws it once.
+    static void fillWithFile(QLabel& label, const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit DevicePixmap(QLabel& label);
+    // The label's keeper, made on its first use.
+    static DevicePixmap& of(QLabel& label);
+    bool isMadeForLabel() const;
     void makeForLabel();
 
     QLabel& fLabel;
     Maker fMake;
     qreal fRatio = 0;
+    // The picture fills the label: it is made again for a new size too, once the label is painted.
+    bool fFillsLabel = false;
+    QSize fSize;
 };
 
 } // namespace skyloom

@@ -79,6 +79,14 @@ std::optional<std::uint32_t> toHeadValue(double value) {
     return static_cast<std::uint32_t>(value);
 }
 
+// A head's side as an unsigned 32-bit field, rounded up: a view that has part of a pixel more than a whole number
+// shows that part too, and a picture a pixel short would leave it empty. What a scale leaves of floating-point error
+// past a whole number is no part of a pixel. None when it does not fit.
+std::optional<std::uint32_t> toHeadSide(double value) {
+    constexpr double kFloatingError = 1e-6;
+    return toHeadValue(std::isfinite(value) ? std::ceil(value - kFloatingError) : value);
+}
+
 std::string headsText(const DisplayLayoutManager::HeadMap& map) {
     std::string text = "[";
     for (std::size_t i = 0; i < map.size(); ++i) {
@@ -431,8 +439,8 @@ DisplayLayoutManager::getDisplayLayoutForSingleScreen(const Controller& controll
                                                       const std::optional<ViewerDisplayResolution>& resolution) {
     setControllers({controller});
     const ViewerSize size = resolution && resolution->size() ? *resolution->size() : controller->getContentSize();
-    const auto width = toHeadValue(size.width);
-    const auto height = toHeadValue(size.height);
+    const auto width = toHeadSide(size.width);
+    const auto height = toHeadSide(size.height);
     if (!width || !height) {
         LOG_ERROR(logger, "The window size {} cannot be requested as a display head.", size.description());
         return {nullptr, false};
@@ -486,8 +494,8 @@ std::shared_ptr<DisplayHead> DisplayLayoutManager::makeDisplayHead(const std::st
     const double scale = isScaled ? scaleFactor : 1.0;
     const auto x = toHeadValue(frame.minX());
     const auto y = toHeadValue(frame.minY());
-    const auto width = toHeadValue(frame.width * scale);
-    const auto height = toHeadValue(frame.height * scale);
+    const auto width = toHeadSide(frame.width * scale);
+    const auto height = toHeadSide(frame.height * scale);
     if (!x || !y || !width || !height) {
         LOG_ERROR(logger,
                   "Display head {} {} at scale {} does not fit the display head's fields; no layout is "

@@ -221,8 +221,12 @@ void WindowControllerBase::setWindow(QMainWindow* window) {
 }
 
 void WindowControllerBase::watchWindow() {
-    if (fWindow) {
-        fWindow->installEventFilter(this);
+    if (!fWindow) {
+        return;
+    }
+    fWindow->installEventFilter(this);
+    if (QWidget* content = contentView()) {
+        content->installEventFilter(this);
     }
 }
 
@@ -289,6 +293,10 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
         fitOnceFramed();
         return false;
     }
+    if (fWindow && watched == contentView() && event->type() == QEvent::Resize) {
+        followResize(*static_cast<QResizeEvent*>(event));
+        return false;
+    }
     if (watched != fWindow) {
         return false;
     }
@@ -312,20 +320,11 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
         followFullscreenEndedByGeometry();
         fitOnceFramed();
         break;
-    case QEvent::Resize: {
+    case QEvent::Resize:
         followFullscreenEndedByGeometry();
-        const auto* resize = static_cast<QResizeEvent*>(event);
-        if (fIsTogglingFullscreen) {
-            fFullscreenTimer.start();
-        } else if (fGeometryChanges == 0 && fWindow->isVisible() && resize->oldSize().isValid()) {
-            if (!fIsLiveResizing) {
-                windowWillStartLiveResize();
-            }
-            fLiveResizeTimer.start();
-        }
+        followResize(*static_cast<QResizeEvent*>(event));
         fitOnceFramed();
         break;
-    }
     case QEvent::Close:
         if (!fClosingByCall && !windowShouldClose()) {
             event->ignore();
@@ -337,6 +336,23 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+// The window's resize, and its content's alone (the bars above it shown or hidden), go the same way: during a
+// full-screen transition they put its end off; otherwise a resize of the shown window starts or prolongs a live
+// resize, whose end reports the content's size once.
+void WindowControllerBase::followResize(const QResizeEvent& resize) {
+    if (fIsTogglingFullscreen) {
+        fFullscreenTimer.start();
+        return;
+    }
+    if (fGeometryChanges != 0 || !fWindow->isVisible() || !resize.oldSize().isValid()) {
+        return;
+    }
+    if (!fIsLiveResizing) {
+        windowWillStartLiveResize();
+    }
+    fLiveResizeTimer.start();
 }
 
 // Whoever moves or resizes a full-screen widget ends its full screen without a WindowStateChange, while its native

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class QResizeEvent;
+
 namespace skyloom {
 
 // The base of the viewer's streaming windows: answers the window-state
@@ -36,7 +38,9 @@ namespace skyloom {
 //   live resize; it ends when no further resize has arrived for
 //   kLiveResizeSettleMs, which raises onWindowResize(). The first resize of a
 //   newly shown window and the size changes the controller makes itself
-//   (inside a GeometryChange) raise nothing.
+//   (inside a GeometryChange) raise nothing. A resize of the window's content
+//   alone (a bar above it shown or hidden, in a window or in full screen)
+//   counts as a resize of the window.
 // - WindowActivate is "became main"; a QCloseEvent not caused by close() is a
 //   user's close that windowShouldClose() may refuse; the QWindow's
 //   screenChanged signal is the change of screen.
@@ -141,6 +145,8 @@ protected:
 
 private:
     void onWindowStateChanged();
+    // A resize of the window or of its content: a live resize, or a full-screen transition not yet settled.
+    void followResize(const QResizeEvent& resize);
     // A move or resize that ended full screen behind the window's back counts as the end of full screen.
     void followFullscreenEndedByGeometry();
     // Fits the shown window again, frame included, when its frame margins differ from those it was last fitted with.

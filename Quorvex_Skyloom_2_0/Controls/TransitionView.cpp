@@ -32,19 +32,13 @@ constexpr auto kBackgroundImage = ":/icons/loading-background.svg";
 constexpr auto kBlueImage = ":/icons/loading-blue.svg";
 constexpr auto kLogoImage = ":/icons/skyloom-logo.svg";
 
-QLabel* makeImage(QWidget* parent) {
+// The image stretched over its place, drawn for the size and ratio it is painted at: resizing the window, hidden or
+// shown, draws no picture nobody sees.
+QLabel* makeImage(QWidget* parent, const char* resource) {
     auto* image = new QLabel(parent);
     image->hide();
+    DevicePixmap::fillWithFile(*image, QString::fromLatin1(resource));
     return image;
-}
-
-// The image stretched over its place and drawn at that size for the view's screen. A hidden image is only placed: it
-// is drawn once it is shown, so that resizing the window draws no picture nobody sees.
-void place(QLabel& image, const char* resource, const QRect& geometry) {
-    image.setGeometry(geometry);
-    if (!image.isHidden() && image.pixmap().deviceIndependentSize().toSize() != geometry.size()) {
-        DevicePixmap::showFile(image, QString::fromLatin1(resource), geometry.size(), Qt::IgnoreAspectRatio);
-    }
 }
 
 } // namespace
@@ -52,9 +46,9 @@ void place(QLabel& image, const char* resource, const QRect& geometry) {
 TransitionView::TransitionView(std::shared_ptr<ISkyloomTimerFactory> timerFactory, QWidget* parent)
     : QWidget(parent), logger(LogManager::defaultLogger()), fTimerFactory(std::move(timerFactory)) {
     ApplicationResources::initialize();
-    fLoadingBackgroundImage = makeImage(this);
-    fLoadingBlueImage = makeImage(this);
-    fSkyloomLogo = makeImage(this);
+    fLoadingBackgroundImage = makeImage(this, kBackgroundImage);
+    fLoadingBlueImage = makeImage(this, kBlueImage);
+    fSkyloomLogo = makeImage(this, kLogoImage);
 
     fOverlayBox = new QFrame(this);
     fOverlayBox->setObjectName(QStringLiteral("overlayBox"));
@@ -285,13 +279,12 @@ void TransitionView::resizeEvent(QResizeEvent* event) {
         QWidget::resizeEvent(event);
     }
     const auto area = rect();
-    place(*fLoadingBackgroundImage, kBackgroundImage, area);
+    fLoadingBackgroundImage->setGeometry(area);
     const QSize logo(160, 160);
-    place(*fSkyloomLogo, kLogoImage,
-          QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
+    fSkyloomLogo->setGeometry(
+        QRect(QPoint(area.center().x() - logo.width() / 2, area.height() / 3 - logo.height() / 2), logo));
     const QSize blue(area.width() / 2, 6);
-    place(*fLoadingBlueImage, kBlueImage,
-          QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
+    fLoadingBlueImage->setGeometry(QRect(QPoint(area.center().x() - blue.width() / 2, area.height() * 2 / 3), blue));
     placeOverlayBox();
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,41 @@ TEST(DevicePixmapTests, PictureFilesAreDrawnInTheDevicePixelsOfTheirRatio) {
             EXPECT_EQ(image.pixelColor(2, pixels.height() / 2), QColor(Qt::white));
         }
     }
+}
+
+// A picture that fills its label is drawn for the size the label is painted at, once: not for each size it passes
+// through between two paints, not again at the same size, and not while it is hidden.
+TEST(DevicePixmapTests, APictureFillingItsLabelIsDrawnOnceForEachSizeItIsPaintedAt) {
+    QTemporaryDir folder;
+    const QString path = writeLinePicture(folder);
+    QWidget window;
+    window.resize(200, 100);
+    auto* label = new QLabel(&window);
+    label->setGeometry(0, 0, 40, 20);
+    DevicePixmap::fillWithFile(*label, path);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto paintedAt = [&](const QSize& size) {
+        label->repaint();
+        return drawnFor(*label, size, label->devicePixelRatioF());
+    };
+    ASSERT_TRUE(paintedAt(QSize(40, 20)));
+
+    const auto drawn = label->pixmap().cacheKey();
+    for (int width = 41; width <= 60; ++width) {
+        label->resize(width, width / 2);
+    }
+    EXPECT_EQ(label->pixmap().cacheKey(), drawn) << "drawn for a size that was never painted";
+    EXPECT_TRUE(paintedAt(QSize(60, 30)));
+    const auto redrawn = label->pixmap().cacheKey();
+    EXPECT_TRUE(paintedAt(QSize(60, 30)));
+    EXPECT_EQ(label->pixmap().cacheKey(), redrawn) << "drawn again at the same size";
+
+    label->hide();
+    label->resize(80, 40);
+    EXPECT_EQ(label->pixmap().cacheKey(), redrawn) << "drawn while hidden";
+    label->show();
+    EXPECT_TRUE(paintedAt(QSize(80, 40)));
 }
 
 // The label's picture follows it from screen to screen, made for each screen's ratio; a later picture replaces the

@@ -235,9 +235,30 @@ TEST_F(DisplayLayoutManagerRequests, AHeadThatDoesNotFitThirtyTwoBitsRefusesTheR
     auto main = openMainWindow({4294967295.0, 0.5});
     const auto pair = manager->getDisplayLayout(false);
     ASSERT_NE(pair, nullptr);
-    EXPECT_EQ(headsOf(*pair->displayLayout), (std::vector<ExpectedHead>{{0, 0, 4294967295u, 0}}));
+    EXPECT_EQ(headsOf(*pair->displayLayout), (std::vector<ExpectedHead>{{0, 0, 4294967295u, 1}}));
     EXPECT_EQ(manager->makeDisplayHead("Main", {0, 0, 3e9, 100}, 2.0, true), nullptr);
     EXPECT_NE(manager->makeDisplayHead("Main", {0, 0, 3e9, 100}, 2.0, false), nullptr);
+}
+
+// A head in device pixels that is not a whole number of them is rounded up, so that the picture covers the view's
+// last device pixel; what the scale's floating-point arithmetic leaves past a whole number is no part of a pixel.
+TEST_F(DisplayLayoutManagerRequests, AScaledHeadIsRoundedUpToWholeDevicePixels) {
+    struct Case {
+        ViewerSize content;
+        double scale;
+        ExpectedHead head;
+    };
+    ON_CALL(*viewer, canUseHighDpiMode(_)).WillByDefault(Return(true));
+    for (const auto& c : {Case{{1025, 683}, 1.5, {0, 0, 1538, 1025}}, Case{{1023, 683}, 1.25, {0, 0, 1279, 854}},
+                          Case{{853, 477}, 1.75, {0, 0, 1493, 835}}, Case{{1000, 500}, 1.1, {0, 0, 1100, 550}}}) {
+        SCOPED_TRACE(c.content.description() + " at " + std::to_string(c.scale));
+        auto main = openMainWindow(c.content);
+        main->scale = c.scale;
+        const auto pair = manager->getDisplayLayout(false);
+        ASSERT_NE(pair, nullptr);
+        EXPECT_TRUE(pair->displayScaling);
+        EXPECT_EQ(headsOf(*pair->displayLayout), (std::vector<ExpectedHead>{c.head}));
+    }
 }
 
 TEST_F(DisplayLayoutManagerRequests, AdjustedScreensAreCopiesInTopLeftCoordinates) {

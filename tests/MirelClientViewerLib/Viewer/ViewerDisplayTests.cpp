@@ -1,11 +1,14 @@
 #include "MirelClientViewerLib/Viewer/ViewerManagerFixture.h"
 
+#include <QGuiApplication>
+
 namespace skyloom::test {
 namespace {
 
 using ::testing::_;
 
 using ViewerDisplay = ViewerManagerFixture;
+using ViewerDisplayOnAnXDisplay = ViewerManagerFixture;
 
 std::string describe(const QRect& rect) {
     return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
@@ -109,7 +112,10 @@ TEST_F(ViewerDisplay, ALayoutWithAHeadBeyondAnyDisplayIsRefusedAndTheShownOneKep
 // bar included, and the instance is asked for the inside that is really shown: the remote desktop's bottom rows can be
 // reached. The offscreen platform knows a window's frame before the window shows; a real window manager frames it only
 // after, which is where a fit before the frame was known went wrong.
-TEST_F(ViewerDisplay, OnASmallScreenTheFramedWindowFitsAndTheInstanceFillsWhatItShows) {
+TEST_F(ViewerDisplayOnAnXDisplay, OnASmallScreenTheFramedWindowFitsAndTheInstanceFillsWhatItShows) {
+    if (QGuiApplication::platformName() != "xcb") {
+        GTEST_SKIP() << "runs on an X display of its own (SKYLOOM_TEST_X_DISPLAY), as CTest runs it";
+    }
     const QRect freeArea(0, 0, 1280, 692);
     screens->setScreens({{"Small", {0, 0, 1280, 720}, 1.0, {0, 0, 1280, 692}}});
     startStreaming();
@@ -121,9 +127,7 @@ TEST_F(ViewerDisplay, OnASmallScreenTheFramedWindowFitsAndTheInstanceFillsWhatIt
         return freeArea.contains(window->frameGeometry());
     };
     EXPECT_TRUE(waitUntil(fits, 5000)) << describe(window->frameGeometry());
-    if (window->frameGeometry() == window->geometry()) {
-        GTEST_SKIP() << "no window manager frames the windows here";
-    }
+    ASSERT_NE(window->frameGeometry(), window->geometry()) << "the window manager framed no window";
     // Asked and shown once more when the frame came after the first request.
     const auto fills = [&] {
         const auto content = main->getContentSize();

@@ -1,13 +1,14 @@
 #include "Windows/FloatingWindow.h"
 
 #include "Notifications/SessionAlertWindowController.h"
+#include "TestSupport/WaitUntil.h"
 #include "Windows/PopupWindowController.h"
 #include "Windows/TransientParent.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegion>
-#include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,9 @@ std::string transientFor(const QWidget& window) {
 
 // A popup attached to a new streaming window while it is shown stays above that window: the window system hears of
 // the new parent, not only Qt, else the property keeps the destroyed window's id and the new window covers it.
-TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
-    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xprop").isEmpty()) {
-        GTEST_SKIP() << "needs an X display and xprop";
+TEST(FloatingWindowOnAnXDisplay, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
+    if (QGuiApplication::platformName() != "xcb") {
+        GTEST_SKIP() << "runs on an X display of its own (SKYLOOM_TEST_X_DISPLAY), as CTest runs it";
     }
     auto first = std::make_unique<QWidget>();
     first->show();
@@ -71,15 +72,16 @@ TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
     FloatingWindow popup(QSize(200, 80), 8);
     TransientParent::set(popup, first.get());
     popup.show();
-    QCoreApplication::processEvents();
+    // The window manager places and frames the popup in its own time.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
     const auto toHex = [](const QWidget& w) {
         return "0x" + QString::number(w.winId(), 16).toStdString();
     };
     ASSERT_EQ(transientFor(popup), toHex(*first));
 
-    popup.move(popup.pos() + QPoint(30, 20));
-    QCoreApplication::processEvents();
-    const QPoint position = popup.pos();
+    const QPoint position = popup.pos() + QPoint(30, 20);
+    popup.move(position);
+    ASSERT_TRUE(test::waitUntil([&] { return popup.pos() == position; }));
     const auto gone = toHex(*first);
     first.reset();
     EXPECT_NE(transientFor(popup), gone) << "the popup names the window that is gone";
@@ -88,7 +90,8 @@ TEST(FloatingWindowTests, APopupShownWhileAttachedToANewWindowStaysAboveIt) {
 
     EXPECT_EQ(transientFor(popup), toHex(second));
     EXPECT_TRUE(popup.isVisible());
-    EXPECT_EQ(popup.pos(), position) << "the popup stays where it stood";
+    EXPECT_TRUE(test::waitUntil([&] { return popup.pos() == position; }, 2000))
+        << "the popup stays where it stood, not at " << popup.pos().x() << "," << popup.pos().y();
 }
 
 } // namespace

@@ -406,6 +406,35 @@ TEST_F(StreamingWindowControllerTest, AnEndedResizeReportsTheContentSizeOnce) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// The toolbar hidden or shown changes the content's size while the window keeps its own, in a window and in full
+// screen: the viewer hears of the new size once, as after a resize of the window.
+TEST_F(StreamingWindowControllerTest, TheToolbarHiddenOrShownReportsTheNewContentSizeOnce) {
+    for (const bool fullscreen : {false, true}) {
+        SCOPED_TRACE(fullscreen ? "in full screen" : "in a window");
+        const auto controller = make();
+        controller->show();
+        if (fullscreen) {
+            controller->enterFullscreen(*screens->makeScreenEntities().front());
+            ASSERT_TRUE(test::waitUntil([&] { return !controller->isTogglingFullscreen(); }));
+        }
+        std::vector<ViewerSize> reported;
+        EXPECT_CALL(*viewer, onWindowChangeResolution(_, _)).WillRepeatedly(Invoke([&](auto, const ViewerSize& size) {
+            reported.push_back(size);
+        }));
+        const QSize window = controller->window()->size();
+        for (const bool visible : {false, true}) {
+            const auto before = controller->getContentSize();
+            ASSERT_TRUE(controller->setToolbarVisibility(visible));
+            ASSERT_TRUE(test::waitUntil([&] { return controller->getContentSize() != before; }));
+            ASSERT_TRUE(test::waitUntil([&] { return !controller->isLiveResizing() && !reported.empty(); }));
+            EXPECT_EQ(controller->window()->size(), window);
+            EXPECT_EQ(reported, (std::vector<ViewerSize>{controller->getContentSize()}));
+            reported.clear();
+        }
+        testing::Mock::VerifyAndClearExpectations(viewer.get());
+    }
+}
+
 TEST_F(StreamingWindowControllerTest, ClosingAsksTheViewerAndClosesTheOtherWindowsOnce) {
     const auto controller = make();
     controller->show();

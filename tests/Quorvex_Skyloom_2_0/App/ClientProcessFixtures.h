@@ -7,6 +7,7 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
+#include "TestSupport/XDisplayOfItsOwn.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -276,31 +277,9 @@ protected:
     using StreamingClientProcessTest::StreamingClientProcessTest;
 
     void SetUp() override {
-        // A server resets when its last client leaves, and then drops a client whose connection it took while the one
-        // before was leaving, before answering it: the window manager, started while the checks below come and go,
-        // fails to open the display then. This server never resets.
-        fDisplayServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", fScreenSize, "-nolisten", "tcp", "-noreset"});
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                fDisplay += QString::fromLatin1(fDisplayServer.readAllStandardOutput());
-                return fDisplay.endsWith('\n') || fDisplayServer.state() == QProcess::NotRunning;
-            },
-            30000))
-            << "Xvfb did not start";
-        fDisplay = ":" + fDisplay.trimmed();
-        ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
-        fWindowManager.setProcessEnvironment(displayEnvironment());
-        fWindowManager.start("openbox", {});
-        // It manages the display, or it ended having said why.
-        const bool managed = test::waitUntil(
-                                 [&] {
-                                     return fWindowManager.state() == QProcess::NotRunning ||
-                                            tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
-                                 },
-                                 30000) &&
-                             fWindowManager.state() == QProcess::Running;
-        ASSERT_TRUE(managed) << "openbox did not take " << fDisplay.toStdString() << ": "
-                             << fWindowManager.readAllStandardError().toStdString();
+        const auto failure = fDesktop.start(fScreenSize, homeEnvironment());
+        ASSERT_TRUE(failure.empty()) << failure;
+        fDisplay = fDesktop.name();
     }
 
     void TearDown() override {
@@ -308,18 +287,11 @@ protected:
             fClient.kill();
             fClient.waitForFinished();
         }
-        for (auto* process : {&fWindowManager, &fDisplayServer}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        fDesktop.stop();
     }
 
     // The environment of a program on the run's display: the window manager, an X tool.
-    QProcessEnvironment displayEnvironment() const {
-        auto environment = homeEnvironment();
-        environment.insert("DISPLAY", fDisplay);
-        return environment;
-    }
+    QProcessEnvironment displayEnvironment() const { return fDesktop.environment(); }
 
     // What an X tool prints on the run's display.
     QString tool(const QString& program, const QStringList& arguments) const {
@@ -383,8 +355,7 @@ protected:
     }
 
     QString fScreenSize = "1280x800x24";
-    QProcess fDisplayServer;
-    QProcess fWindowManager;
+    test::XDisplayOfItsOwn fDesktop;
     QString fDisplay;
 };
 
