@@ -1,7 +1,6 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
-#include "StreamingInstanceTestPicture.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 
-#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QPoint>
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -21,7 +19,6 @@
 namespace skyloom {
 namespace {
 
-using simulator::StreamingInstanceTestPicture;
 
 // The client streaming a session on a display whose screen may scale its windows, where a person shows and hides the
 // streaming window's toolbar and puts the window in full screen from its View menu. What the window shows is read
@@ -45,17 +42,6 @@ protected:
 
     static std::string describeSize(const QSize& size) {
         return std::to_string(size.width()) + "x" + std::to_string(size.height());
-    }
-
-    static std::string describeColor(const QColor& color) {
-        return QString("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue()).toStdString();
-    }
-
-    // Whether the colours are the same but for what smoothing changes.
-    static bool nearColor(const QColor& a, const QColor& b) {
-        constexpr int kTolerance = 48;
-        return std::abs(a.red() - b.red()) <= kTolerance && std::abs(a.green() - b.green()) <= kTolerance &&
-               std::abs(a.blue() - b.blue()) <= kTolerance;
     }
 
     // The View menu's items, as the keyboard reaches them from its first, which the menu opens on: the toolbar shown
@@ -100,19 +86,6 @@ protected:
         return QRect(0, top, window.width(), window.height() - top);
     }
 
-    // Whether each corner of the view shows the picture's mark of that corner.
-    bool marksAtTheCorners(const QImage& image, const QRect& view) const {
-        const std::vector<QPoint> corners{view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()};
-        for (size_t corner = 0; corner < corners.size(); ++corner) {
-            if (!image.rect().contains(corners[corner]) ||
-                !nearColor(image.pixelColor(corners[corner]),
-                           StreamingInstanceTestPicture::cornerColors().at(corner))) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     // Waits for a head received after `before` heads whose picture covers the view to its last device pixel, each
     // corner showing the picture's mark of that corner: that head, or an empty size.
     QSize headCoveringTheView(size_t before) const {
@@ -123,7 +96,7 @@ protected:
                 if (heads.size() <= before) {
                     return false;
                 }
-                covering = marksAtTheCorners(grab(), viewOf(heads.back())) ? heads.back() : QSize();
+                covering = test::marksAtTheCorners(grab(), viewOf(heads.back())) ? heads.back() : QSize();
                 return !covering.isEmpty();
             },
             kWaitMs);
@@ -136,15 +109,8 @@ protected:
         if (heads.empty()) {
             return "no head received";
         }
-        const auto view = viewOf(heads.back());
-        const auto image = grab();
-        std::string text = std::to_string(heads.size()) + " heads received, the last " + describeSize(heads.back()) +
-                           "; the corners of the view " + describeSize(view.size()) + " at " +
-                           std::to_string(view.top()) + " of the window of " + describeSize(image.size()) + " show";
-        for (const auto& corner : {view.topLeft(), view.topRight(), view.bottomLeft(), view.bottomRight()}) {
-            text += " " + (image.rect().contains(corner) ? describeColor(image.pixelColor(corner)) : "nothing");
-        }
-        return text;
+        return std::to_string(heads.size()) + " heads received, the last " + describeSize(heads.back()) + "; " +
+               test::cornersShown(grab(), viewOf(heads.back()));
     }
 
     // Starts streaming on a screen of the ratio and waits for the first head to cover the view.

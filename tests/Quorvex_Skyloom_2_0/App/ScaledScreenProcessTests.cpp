@@ -1,7 +1,6 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
-#include "StreamingInstanceTestPicture.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -25,7 +24,9 @@
 namespace skyloom {
 namespace {
 
-using simulator::StreamingInstanceTestPicture;
+using test::cornersShown;
+using test::describeRect;
+using test::marksAtTheCorners;
 
 // A head of the layout the client asked for and the instance answered, as the client logs it.
 struct LoggedHead {
@@ -46,26 +47,6 @@ std::vector<LoggedHead> lastLayoutReceived(const std::string& log) {
         heads.push_back({match.captured(1), QSize(match.captured(2).toInt(), match.captured(3).toInt())});
     }
     return heads;
-}
-
-// The corners of a rectangle, in the order of the picture's corner marks.
-std::vector<QPoint> cornersOf(const QRect& rect) {
-    return {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()};
-}
-
-std::string describeRect(const QRect& rect) {
-    return QString("%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()).toStdString();
-}
-
-std::string describeColor(const QColor& color) {
-    return QString("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue()).toStdString();
-}
-
-// Whether the colours are the same but for what smoothing changes.
-bool nearColor(const QColor& a, const QColor& b) {
-    constexpr int kTolerance = 48;
-    return std::abs(a.red() - b.red()) <= kTolerance && std::abs(a.green() - b.green()) <= kTolerance &&
-           std::abs(a.blue() - b.blue()) <= kTolerance;
 }
 
 std::string describePoint(const std::optional<QPoint>& point) {
@@ -139,29 +120,6 @@ protected:
         QFile::remove(file);
         tool("import", {"-window", window, file});
         return QImage(file).convertToFormat(QImage::Format_RGB32);
-    }
-
-    // Whether each corner of the view shows the picture's mark of that corner.
-    static bool marksAtTheCorners(const QImage& image, const QRect& view) {
-        const auto corners = cornersOf(view);
-        for (size_t corner = 0; corner < corners.size(); ++corner) {
-            if (!image.rect().contains(corners[corner]) ||
-                !nearColor(image.pixelColor(corners[corner]),
-                           StreamingInstanceTestPicture::cornerColors().at(corner))) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // What the view's corners show, for a failure's message.
-    static std::string cornersShown(const QImage& image, const QRect& view) {
-        std::string text = "the corners of the view " + describeRect(view) + " in the window of " +
-                           std::to_string(image.width()) + "x" + std::to_string(image.height()) + " show";
-        for (const auto& corner : cornersOf(view)) {
-            text += " " + (image.rect().contains(corner) ? describeColor(image.pixelColor(corner)) : "nothing");
-        }
-        return text;
     }
 
     // Waits for the view to show the instance's picture over all of it, its marks at the view's corners.

@@ -4,8 +4,10 @@
 #include "Pages/PageChrome.h"
 #include "Quorvex_Skyloom_2_0/Utilities/ManualTimerFactory.h"
 #include "Windows/AboutAppWindowController.h"
+#include "Windows/DevicePixmap.h"
 
 #include "TestSupport/ScaledScreens.h"
+#include "TestSupport/WaitUntil.h"
 
 #include <QVBoxLayout>
 
@@ -75,8 +77,9 @@ TEST(PicturesOnScaledScreens, EveryPictureIsDrawnForTheRatioOfItsWindowsScreen) 
              auto* view = new TransitionView(std::make_shared<ManualTimerFactory>(), page.get());
              view->showLoadingImages(true);
              Shown shown{page, page.get(), {}};
+             // Each picture fills its label and is drawn when the label is painted.
              for (const QLabel* label : view->findChildren<QLabel*>()) {
-                 if (!label->pixmap().isNull()) {
+                 if (!label->isHidden() && label->findChild<DevicePixmap*>(QString(), Qt::FindDirectChildrenOnly)) {
                      shown.pictures.emplace_back(label, label->size());
                  }
              }
@@ -93,7 +96,10 @@ TEST(PicturesOnScaledScreens, EveryPictureIsDrawnForTheRatioOfItsWindowsScreen) 
             ASSERT_NO_FATAL_FAILURE(showOn(*shown.window, *screen));
             for (const auto& [label, size] : shown.pictures) {
                 ASSERT_NE(label, nullptr);
-                EXPECT_TRUE(drawnFor(*label, size, screen->devicePixelRatio())) << screen->name().toStdString();
+                const auto ratio = screen->devicePixelRatio();
+                // A picture drawn when it is painted comes with the window's first paint on that screen.
+                waitUntil([&] { return static_cast<bool>(drawnFor(*label, size, ratio)); });
+                EXPECT_TRUE(drawnFor(*label, size, ratio)) << screen->name().toStdString();
             }
         }
     }
