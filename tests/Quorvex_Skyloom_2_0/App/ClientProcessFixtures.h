@@ -21,6 +21,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <chrono>
+#include <memory>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -114,6 +117,46 @@ protected:
 
     test::TemporaryFolder fHome;
     QProcess fClient;
+};
+
+// A route of the portal that holds its requests until it is let go, then answers as it did before.
+class HeldRoute {
+public:
+    HeldRoute(simulator::PortalSimulator& portal, const std::string& name) {
+        auto route = *portal.routes().route(name);
+        route.handler = [state = fState, answer = route.handler](
+                            const httplib::Request& request, httplib::Response& response, const std::smatch& match) {
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->letGo; });
+            lock.unlock();
+            answer(request, response, match);
+        };
+        portal.routes().add(std::move(route));
+    }
+    ~HeldRoute() { letGo(); }
+    HeldRoute(const HeldRoute&) = delete;
+    HeldRoute& operator=(const HeldRoute&) = delete;
+
+    bool waitForRequest(int timeoutMs) {
+        std::unique_lock lock(fState->mutex);
+        return fState->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fState->held; });
+    }
+    void letGo() {
+        std::lock_guard lock(fState->mutex);
+        fState->letGo = true;
+        fState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool letGo = false;
+    };
+    const std::shared_ptr<State> fState = std::make_shared<State>();
 };
 
 // The client's executable streaming a session: the simulated portal on loopback hands it an instance of its own,
@@ -633,16 +676,16 @@ protected:
             return;
         }
         ASSERT_TRUE(fCompositor.start(displayEnvironment(), kCompositorStartMs)) << fCompositor.failure().toStdString();
-        // The desktop's own programs (weston's panel and background) draw after the compositor is up.
+        parkThePointer();
+        // The desktop's background (mutter's, weston's with its panel) is drawn a while after the compositor is up.
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 const auto before = std::exchange(fEmptyDesktop, screenshot());
-                return !fEmptyDesktop.isNull() && fEmptyDesktop == before;
+                return !fEmptyDesktop.isNull() && fEmptyDesktop == before &&
+                       (!fCompositor.drawsABackground() || !isBlack(fEmptyDesktop));
             },
             kCompositorStartMs))
             << "the empty desktop did not settle";
-        // The keyboard follows the pointer on a display without a window manager.
-        pointAt(QPoint(size.width() / 2, size.height() - 1));
     }
 
     void TearDown() override {
@@ -677,16 +720,19 @@ protected:
         return now;
     }
 
+    // Where two pictures of the screen differ, but for the corner where the pointer rests.
     static QRect changedArea(const QImage& before, const QImage& now) {
         if (before.size() != now.size()) {
             return {};
         }
+        const QRect pointer(now.width() - kPointerCorner, now.height() - kPointerCorner, kPointerCorner,
+                            kPointerCorner);
         QRect changed;
         for (int y = 0; y < now.height(); ++y) {
             const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
             const auto* is = reinterpret_cast<const QRgb*>(now.constScanLine(y));
             for (int x = 0; x < now.width(); ++x) {
-                if (was[x] != is[x]) {
+                if (was[x] != is[x] && !pointer.contains(x, y)) {
                     changed |= QRect(x, y, 1, 1);
                 }
             }
@@ -694,9 +740,31 @@ protected:
         return changed;
     }
 
-    void pointAt(const QPoint& at) const {
-        tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+    static bool isBlack(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            if (std::any_of(row, row + picture.width(), [](QRgb pixel) { return qGray(pixel) != 0; })) {
+                return false;
+            }
+        }
+        return true;
     }
+
+    // Clicks there as a person does, and takes the pointer out of the way again.
+    void click(const QPoint& at) const {
+        tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        parkThePointer();
+    }
+
+    // The compositors draw the pointer into their outputs: it rests in the display's bottom right corner, where it is
+    // drawn almost wholly off screen, and where the keyboard still goes to the compositor (X gives it to the window
+    // under the pointer when no window manager runs).
+    void parkThePointer() const {
+        const auto size = fCompositor.displaySize();
+        tool("xdotool", {"mousemove", QString::number(size.width() - 1), QString::number(size.height() - 1)});
+    }
+
+    static constexpr int kPointerCorner = 32;
 
     test::NestedCompositor fCompositor;
     QImage fEmptyDesktop;

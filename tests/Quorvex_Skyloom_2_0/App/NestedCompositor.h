@@ -47,6 +47,8 @@ public:
     // What a client of this desktop runs with: the toolkit on Wayland, this compositor's socket and bus, and the
     // desktop's name as its session sets it.
     std::vector<std::pair<QString, QString>> clientVariables() const;
+    // Whether it draws a background of its own on the desktop, a while after it started; kwin's stays black.
+    bool drawsABackground() const { return fKind != Kind::kwin; }
     // The size of the display that holds every output side by side.
     QSize displaySize() const;
     // The X windows of the outputs, from the left.
