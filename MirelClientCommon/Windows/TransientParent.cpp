@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
-#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,8 +22,7 @@ namespace skyloom {
 
 namespace {
 
-// Set on a widget once its end hands the windows over it to none.
-constexpr const char* kEndWatched = "skyloomTransientParentEndWatched";
+constexpr const char* kEndWatchName = "skyloomTransientParentEndWatch";
 constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 
 // None on Wayland (and offscreen): what is asked of the X server there is left undone.
@@ -185,25 +184,41 @@ private:
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove = {});
 
-// The widget says that it goes before its native window does, while the windows over it still name it.
-void watchTheEnd(QWidget& parent) {
-    if (parent.property(kEndWatched).toBool()) {
-        return;
+// Once a window's native window is about to go (the window's end, or its widget's), the windows over it stand over
+// none: on Wayland the toolkit closes every window that still names a window whose native window it destroys.
+class EndWatch : public QObject {
+public:
+    explicit EndWatch(QWindow& window) : QObject(&window), fWindow(window) {
+        setObjectName(kEndWatchName);
+        window.installEventFilter(this);
     }
-    parent.setProperty(kEndWatched, true);
-    QObject::connect(&parent, &QObject::destroyed, [](QObject* gone) {
-        if (QWindow* handle = static_cast<QWidget*>(gone)->windowHandle()) {
-            place(standingOver(handle), nullptr);
+
+    static void of(QWindow& window) {
+        if (!window.findChild<QObject*>(kEndWatchName, Qt::FindDirectChildrenOnly)) {
+            new EndWatch(window);
         }
-    });
-}
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            place(standingOver(&fWindow), nullptr);
+        }
+        return false;
+    }
+
+private:
+    QWindow& fWindow;
+};
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove) {
     QWindow* parent = nullptr;
     if (over) {
         over->winId();
         parent = over->windowHandle();
-        watchTheEnd(*over);
+        EndWatch::of(*parent);
     }
     bool blocks = false;
     for (QWindow* window : windows) {

@@ -19,6 +19,7 @@
 #include "Settings/ISkyloomSettingsService.h"
 #include "Utilities/UserDefaults.h"
 #include "Windows/ISkyloomClientWindowManager.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -209,7 +210,7 @@ QWidget* AppDelegate::mainWindowInSight() const {
     const auto page = windowManager ? windowManager->getCurrentViewController() : nullptr;
     auto* view = page ? page->view() : nullptr;
     auto* window = view ? view->window() : nullptr;
-    return window && window->isVisible() && !window->isMinimized() ? window : nullptr;
+    return window && window->isVisible() && !WindowMinimizing::isMinimized(*window) ? window : nullptr;
 }
 
 void AppDelegate::applicationShouldTerminate(std::function<void()> terminate) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace skyloom {
@@ -28,6 +29,7 @@ constexpr int kConnectTimeoutMs = 500;
 // The pause between a start's tries while the running client is not listening (yet, or any more).
 constexpr int kRetryMs = 50;
 constexpr char kTaken = '+';
+constexpr std::string_view kActivationToken = "activation-token ";
 constexpr char kHeld = '.';
 
 // The URLs' lines, the form every version reads.
@@ -108,14 +110,28 @@ SingleInstanceChannel::~SingleInstanceChannel() {
     }
 }
 
-SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<std::string>& urls) {
+std::optional<std::string> SingleInstanceChannel::activationTokenIn(const std::string& line) {
+    if (!line.starts_with(kActivationToken)) {
+        return std::nullopt;
+    }
+    return line.substr(kActivationToken.size());
+}
+
+SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<std::string>& urls,
+                                                            const std::string& activationToken) {
     if (fServerPath.isEmpty()) {
         return Start::runsHere;
     }
-    auto message = encode(urls);
-    if (message.size() > maximumMessageSize) {
+    std::vector<std::string> lines;
+    if (!activationToken.empty()) {
+        lines.push_back(std::string(kActivationToken) + activationToken);
+    }
+    auto message = encode(lines);
+    if (message.size() + encodeLines(urls).size() > maximumMessageSize) {
         LOG_WARNING(LogManager::defaultLogger(), "The launch URLs are longer than a start may hand over: left out");
-        message = encode({});
+    } else {
+        lines.insert(lines.end(), urls.begin(), urls.end());
+        message = encode(lines);
     }
     QDeadlineTimer deadline(answerTimeoutMs);
     bool held = false;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ namespace skyloom {
 // alive (stopped, busy or still starting) and never runs as a second one. A start that takes the lock becomes the
 // running client and listens on the socket (only the user may connect).
 //
-// On the socket a start sends UTF-8 lines, one URL each, and an empty line that ends the message; a start without
-// URLs asks to see the client. The running client answers each whole message at once, before it follows any:
+// On the socket a start sends UTF-8 lines, one URL each, the activation token its launcher gave it (if any) on a line
+// of its own after "activation-token ", and an empty line that ends the message; a start without URLs asks to see the
+// client. A client of the version before takes the token's line for a line of another scheme. The running client
+// answers each whole message at once, before it follows any:
 // - "+": taken. It follows the URLs exactly once, as soon as it can (a start during start-up or while the licence
 //   window is open is kept until launching has finished). It follows them only once the "+" has reached the start.
 // - ".": held. The client is quitting, or asks whether to; it repeats "." every `holdBeatMs` while the quit waits.
@@ -82,9 +85,12 @@ public:
                                    int idleTimeoutMs = defaultIdleTimeoutMs);
     ~SingleInstanceChannel() override;
 
-    // Hands the URLs (possibly none) to the running client, or becomes the running client when none lives, listening
-    // from then on if it can. Blocks, within the bounds above: the start has no window yet.
-    Start handOff(const std::vector<std::string>& urls);
+    // Hands the URLs (possibly none) and the activation token (none when empty) to the running client, or becomes the
+    // running client when none lives, listening from then on if it can. Blocks, within the bounds above: the start has
+    // no window yet.
+    Start handOff(const std::vector<std::string>& urls, const std::string& activationToken = {});
+    // The activation token that a line of a message carries; none when it is a line of another kind.
+    static std::optional<std::string> activationTokenIn(const std::string& line);
     // Becomes the running client, unless it is already: takes the lock and listens. False when another client holds the
     // lock or an earlier version's client answers on the socket, or the socket cannot be opened.
     bool listen();

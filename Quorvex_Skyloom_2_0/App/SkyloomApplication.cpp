@@ -9,6 +9,7 @@
 #include "Threading/ApplicationLoopEnd.h"
 #include "Threading/MainThread.h"
 #include "Threading/WaitingThreadPool.h"
+#include "Windows/WindowActivation.h"
 #include "Windows/WindowMinimizing.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ bool SkyloomApplication::isLaunchUrl(const std::string& text) {
 }
 
 SingleInstanceChannel::Start SkyloomApplication::handOffToRunningClient() const {
-    const auto start = fChannel->handOff(fLaunchUrls);
+    const auto start = fChannel->handOff(fLaunchUrls, WindowActivation::launcherToken().value_or(std::string()));
     if (start == SingleInstanceChannel::Start::notAnswering) {
         LOG_WARNING(LogManager::defaultLogger(), "The running client does not answer: this start ends");
     }
@@ -109,17 +110,30 @@ void SkyloomApplication::finishLaunching() {
 }
 
 // Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message
-// with lines but none of the client's scheme is not a start of this client and does nothing.
+// with lines but none of the client's scheme nor a token is not a start of this client and does nothing. The start's
+// activation token goes with the window that the start brings forward; one that cannot be a token is left out.
 void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
     std::vector<std::string> urls;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), isLaunchUrl);
-    if (urls.size() < lines.size()) {
+    std::optional<std::string> token;
+    for (const auto& line : lines) {
+        if (auto carried = SingleInstanceChannel::activationTokenIn(line)) {
+            token = std::move(carried);
+        } else if (isLaunchUrl(line)) {
+            urls.push_back(line);
+        }
+    }
+    const auto others = lines.size() - urls.size() - (token ? 1 : 0);
+    if (others > 0) {
         LOG_WARNING(LogManager::defaultLogger(),
-                    "A later start sent {} lines that are not launch URLs; they are ignored",
-                    lines.size() - urls.size());
+                    "A later start sent {} lines that are not launch URLs; they are ignored", others);
         if (urls.empty()) {
             return;
         }
+    }
+    if (token && !WindowActivation::isToken(*token)) {
+        LOG_WARNING(LogManager::defaultLogger(), "A later start sent an activation token that cannot be one: left out");
+    } else if (token) {
+        WindowActivation::holdToken(*token);
     }
     if (!urls.empty()) {
         fDelegate->application(urls);

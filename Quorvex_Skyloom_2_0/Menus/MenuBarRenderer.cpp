@@ -4,6 +4,7 @@
 
 #include "Logging/LogManager.h"
 #include "Utilities/StringExtensions.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -179,12 +180,11 @@ void MenuBarRenderer::attachAction(QAction& action, const AppMenuItem& item, QMa
         });
         return;
     }
-    // The user's own minimise, on every platform, so that the desktop's task bar or dock offers the window back. On
-    // Wayland the client can bring such a main window back only by mapping it anew (WindowMinimizing::bringBack).
+    // The user's own minimise, on every platform, so that the desktop's task bar or dock offers the window back.
     if (item.id == MenuIds::windowMinimize) {
         QObject::connect(&action, &QAction::triggered, [target = QPointer<QMainWindow>(&window)] {
             if (target) {
-                target->showMinimized();
+                WindowMinimizing::minimize(*target);
             }
         });
         return;

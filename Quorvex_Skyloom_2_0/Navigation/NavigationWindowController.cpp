@@ -8,6 +8,7 @@
 #include "TypeKey.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
+#include "Windows/WindowActivation.h"
 #include "Windows/WindowMinimizing.h"
 
 #include <QCloseEvent>
@@ -206,8 +207,7 @@ void NavigationWindowController::goBack() {
 void NavigationWindowController::showWindow() {
     ScreenFit::keepOnScreen(fWindow.get());
     fWindow->show();
-    fWindow->raise();
-    fWindow->activateWindow();
+    WindowActivation::activate(*fWindow);
 }
 
 // Asked for in a turn that delivers an input event, the close may come from inside one of the window's widgets: it
@@ -243,7 +243,7 @@ void NavigationWindowController::minimizeWindow() {
 // A window put away, minimised or hidden, is not visible; on Wayland one the user minimised through the desktop still
 // counts as visible, as the desktop never says otherwise.
 bool NavigationWindowController::isWindowVisible() const {
-    return fWindow->isVisible() && !fWindow->isMinimized();
+    return fWindow->isVisible() && !WindowMinimizing::isMinimized(*fWindow);
 }
 
 void NavigationWindowController::updateLocalizedTexts(const std::string& language) {

@@ -17,13 +17,14 @@ XDisplayOfItsOwn::~XDisplayOfItsOwn() {
     stop();
 }
 
-std::string XDisplayOfItsOwn::start(const QString& screen, const QProcessEnvironment& environment) {
+std::string XDisplayOfItsOwn::start(const QString& screen, const QProcessEnvironment& environment,
+                                    bool withWindowManager) {
     fEnvironment = environment;
     if (auto failure = startServer(screen); !failure.empty()) {
         return failure;
     }
     fEnvironment.insert("DISPLAY", fName);
-    return startWindowManager();
+    return withWindowManager ? startWindowManager() : std::string();
 }
 
 void XDisplayOfItsOwn::stop() {

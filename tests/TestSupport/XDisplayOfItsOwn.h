@@ -8,8 +8,8 @@
 
 namespace skyloom::test {
 
-// An X display of a test's own: Xvfb with one screen, managed by openbox as a desktop's window manager manages it.
-// Both end with it. It needs no application object, so that a test program can start it before making its own.
+// An X display of a test's own: Xvfb with one screen, managed by openbox as a desktop's window manager manages it,
+// or left to whoever manages it instead (a nested compositor). Both end with it. It needs no application object, so that a test program can start it before making its own.
 class XDisplayOfItsOwn {
 public:
     XDisplayOfItsOwn() = default;
@@ -17,9 +17,9 @@ public:
     XDisplayOfItsOwn(const XDisplayOfItsOwn&) = delete;
     XDisplayOfItsOwn& operator=(const XDisplayOfItsOwn&) = delete;
 
-    // Starts the display with a screen of the size ("1280x800x24") and its window manager, both in the environment
-    // given, and waits until the window manager manages the display: empty then, else what went wrong.
-    std::string start(const QString& screen, const QProcessEnvironment& environment);
+    // Starts the display with a screen of the size ("1280x800x24") and, when asked, its window manager, both in the
+    // environment given, and waits until the window manager manages the display: empty then, else what went wrong.
+    std::string start(const QString& screen, const QProcessEnvironment& environment, bool withWindowManager = true);
     void stop();
 
     // The display's name (":n"); empty before it started.

@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
+#include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
@@ -10,7 +11,9 @@
 #include "TestSupport/XDisplayOfItsOwn.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QStringList>
 
@@ -19,6 +22,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <chrono>
+#include <memory>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -34,6 +40,9 @@ namespace skyloom {
 // What a quit a signal asked for may take at most, start-up of nothing included: the client manager's own deadline
 // for the closes under way and the application's teardown, on a slow, loaded machine.
 inline constexpr qint64 kSignalQuitBoundMs = 15000;
+
+// The reason an instance gives when it ends the session as its owner does.
+inline constexpr int kDisconnectByOwner = 11;
 
 // The client's own executable, started in a home of its own where no licence was accepted yet.
 class ClientProcessTest : public testing::Test {
@@ -109,6 +118,46 @@ protected:
 
     test::TemporaryFolder fHome;
     QProcess fClient;
+};
+
+// A route of the portal that holds its requests until it is let go, then answers as it did before.
+class HeldRoute {
+public:
+    HeldRoute(simulator::PortalSimulator& portal, const std::string& name) {
+        auto route = *portal.routes().route(name);
+        route.handler = [state = fState, answer = route.handler](
+                            const httplib::Request& request, httplib::Response& response, const std::smatch& match) {
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->letGo; });
+            lock.unlock();
+            answer(request, response, match);
+        };
+        portal.routes().add(std::move(route));
+    }
+    ~HeldRoute() { letGo(); }
+    HeldRoute(const HeldRoute&) = delete;
+    HeldRoute& operator=(const HeldRoute&) = delete;
+
+    bool waitForRequest(int timeoutMs) {
+        std::unique_lock lock(fState->mutex);
+        return fState->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fState->held; });
+    }
+    void letGo() {
+        std::lock_guard lock(fState->mutex);
+        fState->letGo = true;
+        fState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool letGo = false;
+    };
+    const std::shared_ptr<State> fState = std::make_shared<State>();
 };
 
 // The client's executable streaming a session: the simulated portal on loopback hands it an instance of its own,
@@ -277,7 +326,7 @@ protected:
     using StreamingClientProcessTest::StreamingClientProcessTest;
 
     void SetUp() override {
-        const auto failure = fDesktop.start(fScreenSize, homeEnvironment());
+        const auto failure = fDesktop.start(fScreenSize, homeEnvironment(), fWithWindowManager);
         ASSERT_TRUE(failure.empty()) << failure;
         fDisplay = fDesktop.name();
     }
@@ -354,7 +403,25 @@ protected:
         return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
     }
 
+    // What the X server shows, as RGB; a null image when the picture could not be taken.
+    QImage screenshot() const {
+        const auto folder = fHome.path() / "screenshots";
+        std::filesystem::create_directories(folder);
+        const auto file = QString::fromStdString((folder / (std::to_string(fScreenshots++) + ".png")).string());
+        tool("import", {"-window", "root", file});
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // What the client runs with on the test's desktop: the display itself here.
+    virtual std::vector<std::pair<QString, QString>> onTheDesktop() const { return onTheDisplay(); }
+
+    // Whether the desktop shows a window of the client.
+    virtual bool showsTheClient() const { return !clientWindows().empty(); }
+
     QString fScreenSize = "1280x800x24";
+    // A desktop of a Wayland compositor nested in the display manages its windows itself.
+    bool fWithWindowManager = true;
+    mutable int fScreenshots = 0;
     test::XDisplayOfItsOwn fDesktop;
     QString fDisplay;
 };
@@ -381,9 +448,8 @@ protected:
         if (licenceAccepted) {
             test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
         }
-        start({"-log", "debug"}, onTheDisplay());
-        ASSERT_TRUE(
-            test::waitUntil([&] { return logHas("when application starts") && !clientWindows().empty(); }, 60000))
+        start({"-log", "debug"}, onTheDesktop());
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("when application starts") && showsTheClient(); }, 60000))
             << clientLog();
     }
 
@@ -569,6 +635,134 @@ protected:
     }
 
     QString fStreamingWindow;
+};
+
+// The client on a Wayland desktop of its own: a compositor nested in the display (NestedCompositor), with no window
+// manager of the display's. A person's keys and clicks are the display's (xdotool), and what the desktop shows is read
+// back from the X server: the client's windows are where the screen differs from the empty desktop, as the client is
+// the only program on it that opens windows.
+class NestedWaylandProcessTest : public LaterStartProcessTest {
+protected:
+    static constexpr int kCompositorStartMs = 60000;
+
+    explicit NestedWaylandProcessTest(test::NestedCompositor::Kind kind,
+                                      std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
+        : fCompositor(kind, std::move(outputs)) {}
+
+    void SetUp() override {
+        fWithWindowManager = false;
+        const auto size = fCompositor.displaySize();
+        fScreenSize = QString("%1x%2x24").arg(size.width()).arg(size.height());
+        LaterStartProcessTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(fCompositor.start(displayEnvironment(), kCompositorStartMs)) << fCompositor.failure().toStdString();
+        parkThePointer();
+        // The desktop's background (mutter's, weston's with its panel) is drawn a while after the compositor is up.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto before = std::exchange(fEmptyDesktop, screenshot());
+                return !fEmptyDesktop.isNull() && fEmptyDesktop == before &&
+                       (!fCompositor.drawsABackground() || !isBlack(fEmptyDesktop));
+            },
+            kCompositorStartMs))
+            << "the empty desktop did not settle";
+    }
+
+    void TearDown() override {
+        for (auto* process : {&fLater, &fClient}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        fCompositor.stop();
+        LaterStartProcessTest::TearDown();
+    }
+
+    std::vector<std::pair<QString, QString>> onTheDesktop() const override { return fCompositor.clientVariables(); }
+
+    bool showsTheClient() const override { return !shownArea().isEmpty(); }
+
+    // Where the screen differs from the empty desktop: the client's windows, their frames and shadows; empty when the
+    // desktop shows none of them.
+    QRect shownArea() const { return changedArea(fEmptyDesktop, screenshot()); }
+
+    // The screen once it stays the same from one picture to the next: windows that open or close have been drawn.
+    QImage settledScreen(int timeoutMs = 30000) const {
+        QImage now = screenshot();
+        QImage before;
+        test::waitUntil(
+            [&] {
+                before = std::exchange(now, screenshot());
+                return now == before;
+            },
+            timeoutMs);
+        return now;
+    }
+
+    // Where two pictures of the screen differ, but for the corner where the pointer rests.
+    static QRect changedArea(const QImage& before, const QImage& now) {
+        if (before.size() != now.size()) {
+            return {};
+        }
+        const QRect pointer(now.width() - kPointerCorner, now.height() - kPointerCorner, kPointerCorner,
+                            kPointerCorner);
+        QRect changed;
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* is = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x) {
+                if (was[x] != is[x] && !pointer.contains(x, y)) {
+                    changed |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return changed;
+    }
+
+    static bool isBlack(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            if (std::any_of(row, row + picture.width(), [](QRgb pixel) { return qGray(pixel) != 0; })) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Clicks there as a person does, and takes the pointer out of the way again.
+    void click(const QPoint& at) const {
+        tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        parkThePointer();
+    }
+
+    // The compositors draw the pointer into their outputs: it rests in the display's bottom right corner, where it is
+    // drawn almost wholly off screen, and where the keyboard still goes to the compositor (X gives it to the window
+    // under the pointer when no window manager runs).
+    void parkThePointer() const {
+        const auto size = fCompositor.displaySize();
+        tool("xdotool", {"mousemove", QString::number(size.width() - 1), QString::number(size.height() - 1)});
+    }
+
+    static constexpr int kPointerCorner = 32;
+
+    test::NestedCompositor fCompositor;
+    QImage fEmptyDesktop;
+};
+
+// The same on each compositor, the test's parameter: instantiated with compositorName() for the tests' names.
+class NestedDesktopProcessTest : public NestedWaylandProcessTest,
+                                 public testing::WithParamInterface<test::NestedCompositor::Kind> {
+public:
+    static std::string compositorName(const testing::TestParamInfo<test::NestedCompositor::Kind>& info) {
+        return test::NestedCompositor::name(info.param);
+    }
+
+protected:
+    explicit NestedDesktopProcessTest(std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
+        : NestedWaylandProcessTest(GetParam(), std::move(outputs)) {}
 };
 
 } // namespace skyloom

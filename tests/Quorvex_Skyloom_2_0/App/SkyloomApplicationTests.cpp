@@ -530,46 +530,6 @@ TEST_F(StreamingClientProcessTest, ASecondSignalEndsAQuitThatHangsAtOnce) {
     EXPECT_TRUE(test::waitUntil([&] { return !ended().empty(); }));
 }
 
-// A route of the portal that holds its requests until it is let go, then answers as it did before.
-class HeldRoute {
-public:
-    HeldRoute(simulator::PortalSimulator& portal, const std::string& name) {
-        auto route = *portal.routes().route(name);
-        route.handler = [state = fState, answer = route.handler](
-                            const httplib::Request& request, httplib::Response& response, const std::smatch& match) {
-            std::unique_lock lock(state->mutex);
-            state->held = true;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->letGo; });
-            lock.unlock();
-            answer(request, response, match);
-        };
-        portal.routes().add(std::move(route));
-    }
-    ~HeldRoute() { letGo(); }
-    HeldRoute(const HeldRoute&) = delete;
-    HeldRoute& operator=(const HeldRoute&) = delete;
-
-    bool waitForRequest(int timeoutMs) {
-        std::unique_lock lock(fState->mutex);
-        return fState->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fState->held; });
-    }
-    void letGo() {
-        std::lock_guard lock(fState->mutex);
-        fState->letGo = true;
-        fState->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;
-        bool letGo = false;
-    };
-    const std::shared_ptr<State> fState = std::make_shared<State>();
-};
-
 // A termination signal while the catalog's launch waits for the portal (the page says "Connecting…"): the quit
 // abandons the launch's portal call instead of leaving it to run on while the client is torn down and hand its outcome
 // back to windows that are gone, and the client ends normally within its bound, its log written out to its last line.
@@ -1096,7 +1056,8 @@ TEST_F(LaterStartProcessTest, AStartWhileTheQuitQuestionIsOpenWaitsAndItsLinkIsF
 // Two real processes: this one runs the client's side of the socket, and the
 // client's own executable, started a second time, hands over its first URL or,
 // started without one, brings the running client's main window forward (it may
-// be minimised behind a streaming window that went away).
+// be minimised behind a streaming window that went away). The activation token
+// its launcher gave it goes along, and is no line of another scheme.
 TEST_F(RunningClientTest, ASecondStartHandsItsUrlOrItsWishToSeeTheClientToTheRunningClientAndEnds) {
     const struct {
         QStringList arguments;
@@ -1111,6 +1072,7 @@ TEST_F(RunningClientTest, ASecondStartHandsItsUrlOrItsWishToSeeTheClientToTheRun
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_ACTIVATION_TOKEN", "launcher-token_TIME42");
         second.setProcessEnvironment(environment);
         second.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug"} + c.arguments);
         ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
