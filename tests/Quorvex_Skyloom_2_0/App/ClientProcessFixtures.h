@@ -3,13 +3,16 @@
 #include "App/AppDelegate.h"
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
+#include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QStringList>
 
@@ -33,6 +36,9 @@ namespace skyloom {
 // What a quit a signal asked for may take at most, start-up of nothing included: the client manager's own deadline
 // for the closes under way and the application's teardown, on a slow, loaded machine.
 inline constexpr qint64 kSignalQuitBoundMs = 15000;
+
+// The reason an instance gives when it ends the session as its owner does.
+inline constexpr int kDisconnectByOwner = 11;
 
 // The client's own executable, started in a home of its own where no licence was accepted yet.
 class ClientProcessTest : public testing::Test {
@@ -275,6 +281,9 @@ protected:
             << "Xvfb did not start";
         fDisplay = ":" + fDisplay.trimmed();
         ASSERT_NE(fDisplay, ":") << fDisplayServer.readAllStandardError().toStdString();
+        if (!fWithWindowManager) {
+            return;
+        }
         fWindowManager.setProcessEnvironment(displayEnvironment());
         fWindowManager.start("openbox", {});
         // It manages the display, or it ended having said why.
@@ -368,7 +377,25 @@ protected:
         return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", fDisplay}};
     }
 
+    // What the X server shows, as RGB; a null image when the picture could not be taken.
+    QImage screenshot() const {
+        const auto folder = fHome.path() / "screenshots";
+        std::filesystem::create_directories(folder);
+        const auto file = QString::fromStdString((folder / (std::to_string(fScreenshots++) + ".png")).string());
+        tool("import", {"-window", "root", file});
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // What the client runs with on the test's desktop: the display itself here.
+    virtual std::vector<std::pair<QString, QString>> onTheDesktop() const { return onTheDisplay(); }
+
+    // Whether the desktop shows a window of the client.
+    virtual bool showsTheClient() const { return !clientWindows().empty(); }
+
     QString fScreenSize = "1280x800x24";
+    // A desktop of a Wayland compositor nested in the display manages its windows itself.
+    bool fWithWindowManager = true;
+    mutable int fScreenshots = 0;
     QProcess fDisplayServer;
     QProcess fWindowManager;
     QString fDisplay;
@@ -396,9 +423,8 @@ protected:
         if (licenceAccepted) {
             test::writeFile(configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
         }
-        start({"-log", "debug"}, onTheDisplay());
-        ASSERT_TRUE(
-            test::waitUntil([&] { return logHas("when application starts") && !clientWindows().empty(); }, 60000))
+        start({"-log", "debug"}, onTheDesktop());
+        ASSERT_TRUE(test::waitUntil([&] { return logHas("when application starts") && showsTheClient(); }, 60000))
             << clientLog();
     }
 
@@ -584,6 +610,109 @@ protected:
     }
 
     QString fStreamingWindow;
+};
+
+// The client on a Wayland desktop of its own: a compositor nested in the display (NestedCompositor), with no window
+// manager of the display's. A person's keys and clicks are the display's (xdotool), and what the desktop shows is read
+// back from the X server: the client's windows are where the screen differs from the empty desktop, as the client is
+// the only program on it that opens windows.
+class NestedWaylandProcessTest : public LaterStartProcessTest {
+protected:
+    static constexpr int kCompositorStartMs = 60000;
+
+    explicit NestedWaylandProcessTest(test::NestedCompositor::Kind kind,
+                                      std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
+        : fCompositor(kind, std::move(outputs)) {}
+
+    void SetUp() override {
+        fWithWindowManager = false;
+        const auto size = fCompositor.displaySize();
+        fScreenSize = QString("%1x%2x24").arg(size.width()).arg(size.height());
+        LaterStartProcessTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(fCompositor.start(displayEnvironment(), kCompositorStartMs)) << fCompositor.failure().toStdString();
+        // The desktop's own programs (weston's panel and background) draw after the compositor is up.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto before = std::exchange(fEmptyDesktop, screenshot());
+                return !fEmptyDesktop.isNull() && fEmptyDesktop == before;
+            },
+            kCompositorStartMs))
+            << "the empty desktop did not settle";
+        // The keyboard follows the pointer on a display without a window manager.
+        pointAt(QPoint(size.width() / 2, size.height() - 1));
+    }
+
+    void TearDown() override {
+        for (auto* process : {&fLater, &fClient}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        fCompositor.stop();
+        LaterStartProcessTest::TearDown();
+    }
+
+    std::vector<std::pair<QString, QString>> onTheDesktop() const override { return fCompositor.clientVariables(); }
+
+    bool showsTheClient() const override { return !shownArea().isEmpty(); }
+
+    // Where the screen differs from the empty desktop: the client's windows, their frames and shadows; empty when the
+    // desktop shows none of them.
+    QRect shownArea() const { return changedArea(fEmptyDesktop, screenshot()); }
+
+    // The screen once it stays the same from one picture to the next: windows that open or close have been drawn.
+    QImage settledScreen(int timeoutMs = 30000) const {
+        QImage now = screenshot();
+        QImage before;
+        test::waitUntil(
+            [&] {
+                before = std::exchange(now, screenshot());
+                return now == before;
+            },
+            timeoutMs);
+        return now;
+    }
+
+    static QRect changedArea(const QImage& before, const QImage& now) {
+        if (before.size() != now.size()) {
+            return {};
+        }
+        QRect changed;
+        for (int y = 0; y < now.height(); ++y) {
+            const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* is = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x) {
+                if (was[x] != is[x]) {
+                    changed |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return changed;
+    }
+
+    void pointAt(const QPoint& at) const {
+        tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+    }
+
+    test::NestedCompositor fCompositor;
+    QImage fEmptyDesktop;
+};
+
+// The same on each compositor, the test's parameter: instantiated with compositorName() for the tests' names.
+class NestedDesktopProcessTest : public NestedWaylandProcessTest,
+                                 public testing::WithParamInterface<test::NestedCompositor::Kind> {
+public:
+    static std::string compositorName(const testing::TestParamInfo<test::NestedCompositor::Kind>& info) {
+        return test::NestedCompositor::name(info.param);
+    }
+
+protected:
+    explicit NestedDesktopProcessTest(std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
+        : NestedWaylandProcessTest(GetParam(), std::move(outputs)) {}
 };
 
 } // namespace skyloom

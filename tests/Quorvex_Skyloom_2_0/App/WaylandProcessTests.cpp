@@ -1,6 +1,5 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 
-#include <QDir>
 #include <QImage>
 #include <QRect>
 #include <QRegularExpression>
@@ -19,8 +18,6 @@ namespace skyloom {
 namespace {
 
 constexpr int kWaitMs = 30000;
-// The instance ends the session as its owner does.
-constexpr int kDisconnectByOwner = 11;
 
 // A window of the client that the desktop shows on a screen, with its title as the desktop shows it and where on the
 // screen it is.
@@ -44,48 +41,14 @@ bool mostlyChanged(const QImage& before, const QImage& now, const QRect& frame) 
     return changed * 2 > static_cast<long long>(area.width()) * area.height();
 }
 
-// The picture a tool wrote into an empty folder, as RGB; a null image when it wrote none.
-QImage pictureIn(const std::filesystem::path& folder) {
-    const QDir dir(QString::fromStdString(folder.string()));
-    const auto taken = dir.entryList({"*.png"}, QDir::Files);
-    return taken.isEmpty() ? QImage() : QImage(dir.filePath(taken.front())).convertToFormat(QImage::Format_RGB32);
-}
-
-// The client on a Wayland desktop of its own: a headless weston, whose runtime folder is the client's own (mode
-// 0700), with no X display to fall back to. What is on screen is read from the compositor, not from the client: its
-// scene graph (weston-debug) names the windows it shows on its outputs, and its screenshooter takes their picture.
-class WaylandDesktopProcessTest : public StreamingClientProcessTest {
+// The client on a Wayland desktop of its own: weston nested in the display, with no X display for the client to fall
+// back to. Which windows weston shows on its output is read from its scene graph (weston-debug), which names them; a
+// window minimised or hidden is in none of the layers it lists. Their picture is the X server's.
+class WaylandDesktopProcessTest : public NestedWaylandProcessTest {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(runtimeFolder());
-        std::filesystem::permissions(runtimeFolder(), std::filesystem::perms::owner_all);
-        fSocket = QString("skyloom-test-%1").arg(QCoreApplication::applicationPid());
-        fCompositor.setProcessEnvironment(compositorEnvironment());
-        fCompositor.setProcessChannelMode(QProcess::MergedChannels);
-        // The pixman renderer draws the outputs, so that the screenshooter has a picture to take.
-        fCompositor.start("weston", {"--backend=headless-backend.so", "--socket=" + fSocket, "--width=1280",
-                                     "--height=800", "--debug", "--use-pixman", "--idle-time=0"});
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return sceneGraph().contains("Output 0") || fCompositor.state() == QProcess::NotRunning; }, kWaitMs))
-            << "weston did not start";
-        ASSERT_EQ(fCompositor.state(), QProcess::Running) << fCompositor.readAll().toStdString();
-    }
+    WaylandDesktopProcessTest()
+        : NestedWaylandProcessTest(test::NestedCompositor::Kind::weston, {{QSize(1280, 800), 1}}) {}
 
-    void TearDown() override {
-        if (fClient.state() != QProcess::NotRunning) {
-            fClient.kill();
-            fClient.waitForFinished();
-        }
-        fCompositor.terminate();
-        fCompositor.waitForFinished();
-    }
-
-    std::vector<std::pair<QString, QString>> onTheDesktop() const {
-        return {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", fSocket}, {"XDG_SESSION_TYPE", "wayland"}};
-    }
-
-    // The client's windows that the compositor shows on an output: a window minimised or hidden is in none of the
-    // layers it lists.
     std::vector<ShownWindow> shownWindows() const {
         std::vector<ShownWindow> shown;
         if (fClient.state() == QProcess::NotRunning) {
@@ -110,46 +73,23 @@ protected:
         return shown;
     }
 
-    // The outputs as the compositor draws them.
-    QImage screenshot() const {
-        const auto folder = fHome.path() / "screenshots" / std::to_string(fScreenshots++);
-        std::filesystem::create_directories(folder);
-        compositorTool("weston-screenshooter", {}, QString::fromStdString(folder.string()));
-        return pictureIn(folder);
-    }
-
 private:
-    std::filesystem::path runtimeFolder() const { return fHome.path() / "XDG_RUNTIME_DIR"; }
-
-    QProcessEnvironment compositorEnvironment() const {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeFolder().string()));
-        environment.insert("WAYLAND_DISPLAY", fSocket);
-        return environment;
-    }
-
-    QString compositorTool(const QString& program, const QStringList& arguments,
-                           const QString& workingFolder = {}) const {
+    QString sceneGraph() const {
+        auto environment = homeEnvironment();
+        for (const auto& [name, value] : onTheDesktop()) {
+            environment.insert(name, value);
+        }
         QProcess tool;
-        tool.setProcessEnvironment(compositorEnvironment());
-        tool.setWorkingDirectory(workingFolder);
-        tool.start(program, arguments);
+        tool.setProcessEnvironment(environment);
+        tool.start("weston-debug", {"scene-graph"});
         tool.waitForFinished(kWaitMs);
         return QString::fromLocal8Bit(tool.readAllStandardOutput());
     }
-
-    QString sceneGraph() const { return compositorTool("weston-debug", {"scene-graph"}); }
-
-    QString fSocket;
-    QProcess fCompositor;
-    mutable int fScreenshots = 0;
 };
 
 // The same client on X11: its display (Xvfb) with openbox, read with the X tools. A minimised window is unmapped.
 class X11DesktopProcessTest : public DesktopClientProcessTest {
 protected:
-    std::vector<std::pair<QString, QString>> onTheDesktop() const { return onTheDisplay(); }
-
     std::vector<ShownWindow> shownWindows() const {
         std::vector<ShownWindow> shown;
         static const QRegularExpression value(R"((X|Y|WIDTH|HEIGHT)=(-?\d+))");
@@ -163,15 +103,6 @@ protected:
         }
         return shown;
     }
-
-    QImage screenshot() const {
-        const auto folder = fHome.path() / "screenshots" / std::to_string(fScreenshots++);
-        std::filesystem::create_directories(folder);
-        tool("import", {"-window", "root", QString::fromStdString((folder / "screen.png").string())});
-        return pictureIn(folder);
-    }
-
-    mutable int fScreenshots = 0;
 };
 
 // A whole session on a desktop, as a person sees it there. `Desktop` starts the client on its desktop
