@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -60,21 +61,41 @@ QRect ScreenFit::fitted(const QRect& frame, const std::vector<QRect>& areas) {
 std::vector<QRect> ScreenFit::availableAreas() {
     std::vector<QRect> areas;
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        areas.push_back(primary->availableGeometry());
+        areas.push_back(freeArea(*primary));
     }
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen()) {
-            areas.push_back(screen->availableGeometry());
+            areas.push_back(freeArea(*screen));
         }
     }
     return areas;
+}
+
+QRect ScreenFit::freeArea(const QScreen& screen) {
+    const QRect available = screen.availableGeometry();
+    if (!windowSystemPlacesWindows() || available != screen.geometry()) {
+        return available;
+    }
+    return available.adjusted(0, kPanelRoom, 0, -kPanelRoom);
+}
+
+bool ScreenFit::windowSystemPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QScreen* ScreenFit::screenInUse() {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    return focus != nullptr && focus->screen() != nullptr ? focus->screen() : QGuiApplication::primaryScreen();
 }
 
 void ScreenFit::keepOnScreen(QWidget* window, const std::vector<QRect>& areas) {
     if (window == nullptr || window->isFullScreen() || window->isMaximized()) {
         return;
     }
-    const QRect frame = window->frameGeometry();
+    QRect frame = window->frameGeometry();
+    if (windowSystemPlacesWindows() && !areas.empty() && window->screen() != nullptr) {
+        frame.moveTopLeft(bestArea(window->screen()->geometry(), areas).topLeft());
+    }
     const QRect target = fitted(frame, areas);
     if (target == frame) {
         return;

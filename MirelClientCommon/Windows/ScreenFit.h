@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace skyloom {
@@ -22,10 +23,24 @@ public:
     // The free areas of the application's screens, the primary screen's first.
     static std::vector<QRect> availableAreas();
 
+    // The part of the screen that windows may use: its available geometry. Wayland tells an application no panel
+    // (the available geometry is the whole screen), while the compositor keeps new windows clear of its panels: there
+    // a band of kPanelRoom is left at the top and at the bottom, where the desktops put theirs.
+    static QRect freeArea(const QScreen& screen);
+    static constexpr int kPanelRoom = 48;
+
+    // Whether the window system places the windows itself and tells the application nowhere where they are (Wayland):
+    // a window's position there is the toolkit's guess, and a move does nothing.
+    static bool windowSystemPlacesWindows();
+
+    // The screen that a new window of the application opens on: the screen of the window the user works in, which
+    // is where the compositor puts new windows; the primary screen when no window of the application has the focus.
+    static QScreen* screenInUse();
+
     // Moves a top-level window, and shrinks it as far as its minimum size allows, so that its frame lies inside the
-    // free area of a screen; a full-screen or maximised window is left to the window manager. On Wayland the
-    // compositor places every window itself and ignores the move; the shrink still keeps a window no larger than the
-    // screen. Main thread only.
+    // free area of a screen; a full-screen or maximised window is left to the window manager. Where the window system
+    // places the windows itself, the window is taken to lie on the free area of the screen it is shown on (the one it
+    // will open on, while hidden), whatever its position says: it is only shrunk to that area. Main thread only.
     static void keepOnScreen(QWidget* window, const std::vector<QRect>& areas = availableAreas());
 };
 

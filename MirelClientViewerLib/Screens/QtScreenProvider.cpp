@@ -1,5 +1,7 @@
 #include "Screens/QtScreenProvider.h"
 
+#include "Windows/ScreenFit.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -28,7 +30,7 @@ ViewerRect QtScreenProvider::toViewerRect(const QRect& rect) {
 
 PlatformScreen QtScreenProvider::platformScreen(const QScreen& screen) {
     return {screen.name().toStdString(), toViewerRect(screen.geometry()), screen.devicePixelRatio(),
-            toViewerRect(screen.availableGeometry())};
+            toViewerRect(ScreenFit::freeArea(screen))};
 }
 
 } // namespace skyloom

@@ -52,6 +52,11 @@ void StreamingWindowController::loadWindow() {
     LOG_DEBUG(logger, "StreamingWindowController windowWillLoad called");
     fIsWindowClosed = false;
     auto* mainWindow = new QMainWindow;
+    // The compositor opens a new window where the user works and tells where only once it shows: the window is sized
+    // for that screen from the start.
+    if (ScreenFit::windowSystemPlacesWindows()) {
+        mainWindow->setScreen(ScreenFit::screenInUse());
+    }
     setWindow(mainWindow);
     MenuBarHosts::shared().add(mainWindow, MenuBarHostKind::streamingWindow);
     LOG_DEBUG(logger, "StreamingWindowController windowLoaded called");
@@ -581,7 +586,9 @@ void StreamingWindowController::onWindowChangeScreen() {
     if (contentView() == nullptr || !viewerManager) {
         return;
     }
-    if (viewerManager->isInMultiMonitorMode() || scaleFactor() == fCurrentScalingFactor) {
+    // The layout asks for a head named after the window's screen, at its scale.
+    const bool sameScreen = fRequestedDisplayHead == nullptr || fRequestedDisplayHead->name == getScreenName();
+    if (viewerManager->isInMultiMonitorMode() || (scaleFactor() == fCurrentScalingFactor && sameScreen)) {
         return;
     }
     fCurrentScalingFactor = scaleFactor();

@@ -14,6 +14,22 @@
 
 namespace skyloom {
 
+namespace {
+
+// Where the compositor draws no decorations, Qt draws the window's frame itself and keeps the pointer from the
+// content's edges: a press right on the content's left edge goes to the frame, and the last columns and rows as wide
+// as the frame's right and bottom borders reach no widget (Qt's Wayland plugin takes the content for its size less
+// those borders, and rounds the pointer's position to whole pixels before it asks). The content keeps clear of them,
+// by a pixel more for the rounding. A frame drawn by the window system (X11, a compositor's decorations) takes none.
+QMargins edgesTheFrameTakes(const QMargins& frame) {
+    if (!ScreenFit::windowSystemPlacesWindows() || frame.isNull()) {
+        return {};
+    }
+    return {1, 0, frame.right() + 1, frame.bottom() + 1};
+}
+
+} // namespace
+
 WindowControllerBase::WindowControllerBase(std::shared_ptr<const ScreenProvider> screenProvider)
     : fScreenProvider(screenProvider ? std::move(screenProvider) : std::make_shared<QtScreenProvider>()) {
     fLiveResizeTimer.setSingleShot(true);
@@ -164,6 +180,8 @@ void WindowControllerBase::windowDidEndLiveResize() {
 
 void WindowControllerBase::windowDidChangeScreen() {
     LOG_TRACE(logger, "WindowControllerBase windowDidChangeScreen");
+    // Sized for the screen it was on, or for the one it was expected to open on.
+    fitToScreen();
     if (!fIsTogglingFullscreen) {
         onWindowChangeScreen();
     }
@@ -384,7 +402,13 @@ void WindowControllerBase::followFullscreenEndedByGeometry() {
 // time; until then a fit took the window's inside for its frame. A user's move or resize leaves the margins as they
 // are and is left alone.
 void WindowControllerBase::fitOnceFramed() {
-    if (!fWindow->isVisible() || fWindow->isMinimized() || fWindow->isFullScreen() || fWindow->isMaximized()) {
+    if (fWindow->isFullScreen()) {
+        // Frameless: the content reaches the screen's edges, and takes the frame's edges again once windowed.
+        fWindow->setContentsMargins({});
+        fFittedFrameMargins = {};
+        return;
+    }
+    if (!fWindow->isVisible() || fWindow->isMinimized() || fWindow->isMaximized()) {
         return;
     }
     const QRect frame = fWindow->frameGeometry();
@@ -395,6 +419,24 @@ void WindowControllerBase::fitOnceFramed() {
         return;
     }
     fFittedFrameMargins = margins;
+    keepContentClearOfTheFrame(margins);
+    fitToScreen();
+}
+
+// The content keeps its size: the window grows or shrinks by what its content gives to or takes from the frame.
+void WindowControllerBase::keepContentClearOfTheFrame(const QMargins& frame) {
+    const QMargins inset = edgesTheFrameTakes(frame);
+    const QMargins before = fWindow->contentsMargins();
+    if (inset == before) {
+        return;
+    }
+    GeometryChange change(*this);
+    fWindow->setContentsMargins(inset);
+    const QMargins grown = inset - before;
+    fWindow->resize(fWindow->size() + QSize(grown.left() + grown.right(), grown.top() + grown.bottom()));
+}
+
+void WindowControllerBase::fitToScreen() {
     const QWidget* content = contentView();
     const QSize before = content != nullptr ? content->size() : QSize();
     keepOnScreen();

@@ -48,7 +48,10 @@ namespace skyloom {
 //   fitted into a screen's free area before then reaches past it by its
 //   title bar and borders. Whenever the shown window's frame margins change,
 //   it is fitted again, frame included; when that changes its content's size,
-//   onWindowResize() runs as for a live resize.
+//   onWindowResize() runs as for a live resize. So it is when the window changes screens: on Wayland the compositor
+//   picks the screen a window opens on.
+// - Where Qt draws the window's frame itself (Wayland without the compositor's decorations), that frame keeps the
+//   pointer from the content's edge pixels: the window keeps its content clear of them (its contents margins).
 // While isTogglingFullscreen is set, a screen change or the end of a live
 // resize reaches no hook. A hook may release the last reference to its
 // controller (closing does): nothing here touches the controller after a hook.
@@ -151,6 +154,10 @@ private:
     void followFullscreenEndedByGeometry();
     // Fits the shown window again, frame included, when its frame margins differ from those it was last fitted with.
     void fitOnceFramed();
+    // Keeps the content clear of the edges that a frame Qt draws itself takes from it (contents margins).
+    void keepContentClearOfTheFrame(const QMargins& frame);
+    // Fits the window into its screen's free area; when that changes its content's size, onWindowResize() runs.
+    void fitToScreen();
 
     std::shared_ptr<const ScreenProvider> fScreenProvider;
     QPointer<QMainWindow> fWindow;

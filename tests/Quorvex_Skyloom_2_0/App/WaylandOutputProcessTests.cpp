@@ -1,0 +1,197 @@
+#include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+#include "StreamingInstanceDisplay.h"
+#include "StreamingInstanceTestPicture.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace skyloom {
+namespace {
+
+constexpr int kSessionShownMs = 60000;
+// How long the picture stays where it is before a test takes it as shown for good.
+constexpr int kPictureSettlesMs = 2000;
+
+using CompositorKind = test::NestedCompositor::Kind;
+using OutputOfDisplay = test::NestedCompositor::Output;
+
+// Where the screen shows the instance's picture of its first head: the pixels of the head's colour. The picture's
+// edges are of that colour but at its corner marks.
+QRect instancePictureOn(const QImage& screen) {
+    const QRgb colour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
+    QRect picture;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        const auto* end = row + screen.width();
+        const auto* first = std::find(row, end, colour);
+        if (first == end) {
+            continue;
+        }
+        const auto last = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), colour);
+        picture |= QRect(QPoint(int(first - row), y), QPoint(int(std::prev(last.base()) - row), y));
+    }
+    return picture;
+}
+
+// The share of the area's pixels that are black.
+double blackShareOf(const QImage& screen, const QRect& area) {
+    long long black = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            black += qGray(screen.pixel(x, y)) < 16 ? 1 : 0;
+        }
+    }
+    return area.isEmpty() ? 0 : double(black) / (double(area.width()) * area.height());
+}
+
+// A session of the client on a Wayland desktop of outputs side by side, started with the pointer (and so the keyboard
+// and the user's attention) on the output `at`: the compositor opens the client's windows there.
+class WaylandOutputProcessTest : public NestedWaylandProcessTest {
+protected:
+    WaylandOutputProcessTest(CompositorKind kind, std::vector<OutputOfDisplay> outputs, int at)
+        : NestedWaylandProcessTest(kind, outputs), fOutputs(std::move(outputs)), fAt(at) {}
+
+    // The output the session is on, on the display.
+    QRect output() const {
+        int left = 0;
+        for (int index = 0; index < fAt; ++index) {
+            left += fOutputs[std::size_t(index)].size.width();
+        }
+        return {QPoint(left, 0), fOutputs[std::size_t(fAt)].size};
+    }
+
+    // Starts the session with the pointer on the output, and waits until the screen shows the picture in a window.
+    void streamOnTheOutput() {
+        pointAt(output().center());
+        startStreaming({"-log", "debug"}, onTheDesktop());
+        // The window may be fitted again, and its layout asked anew, once the compositor has shown and framed it.
+        QElapsedTimer unchanged;
+        unchanged.start();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto now = instancePictureOn(screenshot());
+                if (now != fPicture) {
+                    fPicture = now;
+                    unchanged.restart();
+                }
+                return !fPicture.isEmpty() && unchanged.elapsed() > kPictureSettlesMs;
+            },
+            kSessionShownMs))
+            << "the picture was not shown";
+    }
+
+    // Clicks the display at the point until the instance hears a press, and says where in the head it heard it.
+    std::optional<QPoint> clickHeardAt(const QPoint& at) const {
+        const auto before = pointerPressesHeard().size();
+        // Moved first: mutter may take a press that comes with the move for one at the pointer's place before it.
+        pointAt(at);
+        tool("xdotool", {"click", "1"});
+        if (!test::waitUntil([&] { return pointerPressesHeard().size() > before; }, 5000)) {
+            return std::nullopt;
+        }
+        return pointerPressesHeard().back().at;
+    }
+
+    std::vector<OutputOfDisplay> fOutputs;
+    int fAt;
+    QRect fPicture;
+};
+
+// weston with a second output smaller than the first (the primary), the session started on the second.
+class SmallerOutputProcessTest : public WaylandOutputProcessTest {
+protected:
+    SmallerOutputProcessTest()
+        : WaylandOutputProcessTest(CompositorKind::weston, {{QSize(1280, 900), 1}, {QSize(800, 600), 1}}, 1) {}
+};
+
+TEST_F(SmallerOutputProcessTest, TheStreamingWindowFitsTheSmallerOutputItOpensOn) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The whole picture, and the window's menu bar and toolbar above it, lie on the output.
+    constexpr int kMenuBarAndToolbar = 40;
+    const QRect room = output().adjusted(0, kMenuBarAndToolbar, 0, 0);
+    EXPECT_TRUE(room.contains(fPicture)) << "the picture at " << fPicture.x() << "," << fPicture.y() << " "
+                                         << fPicture.width() << "x" << fPicture.height();
+    // The picture ends where its bottom-right corner mark is: a picture cut by the output's edges ends in none.
+    const QColor bottomRightMark = simulator::StreamingInstanceTestPicture::cornerColors().at(3);
+    EXPECT_EQ(QColor(screenshot().pixel(fPicture.bottomRight() - QPoint(1, 1))), bottomRightMark)
+        << "the picture's last row and column are not on the output";
+    const auto lastRow = clickHeardAt({fPicture.center().x(), fPicture.bottom()});
+    ASSERT_TRUE(lastRow.has_value()) << "the picture's last row takes no click";
+    EXPECT_EQ(lastRow->y(), fPicture.height() - 1) << "the head is not the picture shown";
+}
+
+// One output on a compositor that draws no decorations, where Qt draws the window's frame itself.
+class QtFrameProcessTest : public WaylandOutputProcessTest, public testing::WithParamInterface<CompositorKind> {
+protected:
+    QtFrameProcessTest() : WaylandOutputProcessTest(GetParam(), {{QSize(1024, 768), 1}}, 0) {}
+};
+
+TEST_P(QtFrameProcessTest, EveryEdgeOfThePictureTakesAClickInAWindow) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+
+    const int middleX = fPicture.center().x();
+    const int middleY = fPicture.center().y();
+    const struct {
+        const char* edge;
+        QPoint at;
+        QPoint heard;
+    } cases[] = {
+        {"first column", {fPicture.left(), middleY}, {0, middleY - fPicture.top()}},
+        {"last column", {fPicture.right(), middleY}, {fPicture.width() - 1, middleY - fPicture.top()}},
+        {"first row", {middleX, fPicture.top()}, {middleX - fPicture.left(), 0}},
+        {"last row", {middleX, fPicture.bottom()}, {middleX - fPicture.left(), fPicture.height() - 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clickHeardAt(c.at), std::optional(c.heard))
+            << c.edge << " at " << c.at.x() << "," << c.at.y() << " of the picture at " << fPicture.x() << ","
+            << fPicture.y() << " " << fPicture.width() << "x" << fPicture.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoServerDecorations, QtFrameProcessTest, testing::Values(CompositorKind::weston),
+                         [](const auto& info) { return test::NestedCompositor::name(info.param); });
+
+// weston with the primary output at scale 2 and a second at scale 1, the session on the second.
+class MixedScaleProcessTest : public WaylandOutputProcessTest {
+protected:
+    MixedScaleProcessTest()
+        : WaylandOutputProcessTest(CompositorKind::weston, {{QSize(1600, 960), 2}, {QSize(1024, 768), 1}}, 1) {}
+};
+
+TEST_F(MixedScaleProcessTest, SettingsOnTheScaleOneOutputIsPaintedWhole) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto streaming = settledScreen();
+
+    // The window's first menu, over the toolbar above the picture; it opens over the picture's top left, beside the
+    // instance's lines of text. Its third item is Settings.
+    constexpr int kMenuAbovePicture = 49;
+    pointAt({fPicture.left() + 30, fPicture.top() - kMenuAbovePicture});
+    tool("xdotool", {"click", "1"});
+    const QPoint underTheMenu = fPicture.topLeft() + QPoint(230, 60);
+    const QRgb pictureColour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
+    ASSERT_TRUE(test::waitUntil([&] { return screenshot().pixel(underTheMenu) != pictureColour; }, kSessionShownMs))
+        << "the menu did not open";
+    tool("xdotool", {"key", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return logHas("User settings window shown"); }, kSessionShownMs))
+        << "Settings did not open";
+
+    const auto shown = settledScreen();
+    const QRect settings = changedArea(streaming, shown).intersected(output());
+    ASSERT_FALSE(settings.isEmpty());
+    EXPECT_LT(blackShareOf(shown, settings), 0.05) << "Settings is black in part";
+}
+
+} // namespace
+} // namespace skyloom
