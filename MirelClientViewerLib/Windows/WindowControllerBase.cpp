@@ -180,8 +180,11 @@ void WindowControllerBase::windowDidEndLiveResize() {
 
 void WindowControllerBase::windowDidChangeScreen() {
     LOG_TRACE(logger, "WindowControllerBase windowDidChangeScreen");
-    // Sized for the screen it was on, or for the one it was expected to open on.
-    fitToScreen();
+    // On Wayland the compositor picks the output a window opens on: it was sized for the one expected. On X11 the
+    // screen changes under a window the user drags across screens, which a fit would pull back.
+    if (ScreenFit::windowSystemPlacesWindows()) {
+        fitToScreen();
+    }
     if (!fIsTogglingFullscreen) {
         onWindowChangeScreen();
     }

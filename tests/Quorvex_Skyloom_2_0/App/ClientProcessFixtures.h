@@ -743,7 +743,11 @@ protected:
     // under the pointer when no window manager runs).
     void parkThePointer() const {
         const auto size = fCompositor.displaySize();
-        tool("xdotool", {"mousemove", QString::number(size.width() - 1), QString::number(size.height() - 1)});
+        pointAt(QPoint(size.width() - 1, size.height() - 1));
+    }
+
+    void pointAt(const QPoint& at) const {
+        tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
     }
 
     static constexpr int kPointerCorner = 32;
