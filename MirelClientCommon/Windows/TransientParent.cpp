@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPlatformSurfaceEvent>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -22,7 +22,8 @@ namespace skyloom {
 
 namespace {
 
-constexpr const char* kEndWatchName = "skyloomTransientParentEndWatch";
+// Set on a widget once its end hands the windows over it to none.
+constexpr const char* kEndWatched = "skyloomTransientParentEndWatched";
 constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 
 // None on Wayland (and offscreen): what is asked of the X server there is left undone.
@@ -184,41 +185,25 @@ private:
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove = {});
 
-// Once a window's native window is about to go (the window's end, or its widget's), the windows over it stand over
-// none: on Wayland the toolkit closes every window that still names a window whose native window it destroys.
-class EndWatch : public QObject {
-public:
-    explicit EndWatch(QWindow& window) : QObject(&window), fWindow(window) {
-        setObjectName(kEndWatchName);
-        window.installEventFilter(this);
+// The widget says that it goes before its native window does, while the windows over it still name it.
+void watchTheEnd(QWidget& parent) {
+    if (parent.property(kEndWatched).toBool()) {
+        return;
     }
-
-    static void of(QWindow& window) {
-        if (!window.findChild<QObject*>(kEndWatchName, Qt::FindDirectChildrenOnly)) {
-            new EndWatch(window);
+    parent.setProperty(kEndWatched, true);
+    QObject::connect(&parent, &QObject::destroyed, [](QObject* gone) {
+        if (QWindow* handle = static_cast<QWidget*>(gone)->windowHandle()) {
+            place(standingOver(handle), nullptr);
         }
-    }
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::PlatformSurface &&
-            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-            place(standingOver(&fWindow), nullptr);
-        }
-        return false;
-    }
-
-private:
-    QWindow& fWindow;
-};
+    });
+}
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove) {
     QWindow* parent = nullptr;
     if (over) {
         over->winId();
         parent = over->windowHandle();
-        EndWatch::of(*parent);
+        watchTheEnd(*over);
     }
     bool blocks = false;
     for (QWindow* window : windows) {

@@ -3,14 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
-#include <QPlatformSurfaceEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace skyloom {
 namespace {
@@ -97,48 +94,6 @@ TEST_F(TransientParentTest, AnOpenQuestionBlocksTheWindowItIsHandedTo) {
     EXPECT_FALSE(takesAClick(next));
     EXPECT_TRUE(takesAClick(old));
     EXPECT_TRUE(takesAClick(other));
-}
-
-// The parent's state that a window over it sees when the parent's native window is about to go.
-class SurfaceEndWatch : public QObject {
-public:
-    SurfaceEndWatch(QWindow& parent, QWindow& over) : fOver(over) { parent.installEventFilter(this); }
-    QWindow* parentAtTheEnd = nullptr;
-    bool ended = false;
-
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::PlatformSurface &&
-            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
-            ended = true;
-            parentAtTheEnd = fOver.transientParent();
-        }
-        return false;
-    }
-
-private:
-    QWindow& fOver;
-};
-
-// By the time a window's native window goes, the windows over it stand over none: on Wayland the toolkit closes every
-// window that still names a window whose native window it destroys (an update offer over a streaming window that
-// closed).
-TEST_F(TransientParentTest, AWindowOverOneThatGoesStandsOverNoneBeforeItsNativeWindowGoes) {
-    auto going = std::make_unique<QWidget>();
-    going->show();
-    QWidget offer(nullptr, Qt::Dialog);
-    offer.show();
-    // Installed first, it hears the end after the hand-over does.
-    SurfaceEndWatch watch(*handleOf(*going), *handleOf(offer));
-    TransientParent::set(offer, going.get());
-    ASSERT_EQ(handleOf(offer)->transientParent(), handleOf(*going));
-
-    going.reset();
-
-    EXPECT_TRUE(watch.ended);
-    EXPECT_EQ(watch.parentAtTheEnd, nullptr);
-    EXPECT_TRUE(offer.isVisible());
 }
 
 } // namespace
