@@ -340,16 +340,18 @@ public:
         return testing::AssertionSuccess();
     }
 
-    // What the instance heard, up to the move that the pointer makes last onto the view's first visible pixel: one
-    // connection keeps the order.
+    // What the instance heard, up to two marker moves that the pointer makes last near the view's first visible pixel:
+    // one connection keeps the order.
     std::string heard() {
-        // A pixel that no case moves to: a move to where the pointer is already is no move.
+        // Pixels that no case moves to: a move to where the pointer is already is no move. The two are a whole
+        // picture pixel apart, so that the second is not taken for the first when the first arrives alone.
         const auto last = shown().visibleDevicePixels(fRatio).topLeft() + QPoint(3, 3);
-        const auto lastHeard = move(last);
-        pointer().move(QPointF(last) + QPointF(1, 0));
+        const auto first = last + QPoint(static_cast<int>(std::ceil(fRatio)), 0);
+        const QStringList markers{move(first), move(last)};
+        pointer().move(first);
         pointer().move(last);
-        if (!waitUntil([&] { return fHeard.size() >= 2 && fHeard.last() == lastHeard; })) {
-            return "not the move last made: " + fHeard.join(", ").toStdString();
+        if (!waitUntil([&] { return fHeard.size() >= 2 && fHeard.mid(fHeard.size() - 2) == markers; })) {
+            return "not the moves last made: " + fHeard.join(", ").toStdString();
         }
         auto heard = fHeard.mid(0, fHeard.size() - 2).join(", ").toStdString();
         fHeard.clear();
