@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +25,7 @@ namespace {
 
 // Set on a widget once its end hands the windows over it to none.
 constexpr const char* kEndWatched = "skyloomTransientParentEndWatched";
+constexpr const char* kEndWatchName = "skyloomTransientParentEndWatch";
 constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 
 // None on Wayland (and offscreen): what is asked of the X server there is left undone.
@@ -185,6 +187,64 @@ private:
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove = {});
 
+// The windows that stood over a widget's window until its native window went, with that widget: a hand-over from the
+// widget still takes them along.
+struct FormerParent {
+    QPointer<QWindow> window;
+    QPointer<QWidget> parent;
+};
+std::vector<FormerParent> formerParents;
+
+std::vector<QWindow*> stoodOver(const QWidget& parent) {
+    std::erase_if(formerParents, [](const FormerParent& former) { return !former.window || !former.parent; });
+    std::vector<QWindow*> windows;
+    for (const auto& former : formerParents) {
+        if (former.parent == &parent && !former.window->transientParent()) {
+            windows.push_back(former.window);
+        }
+    }
+    return windows;
+}
+
+// Once a window's native window is about to go (its widget's end, or the native window's alone), the windows that
+// merely stand over it stand over none: on Wayland the toolkit closes every window that still names a window whose
+// native window it destroys, which would cancel an offer or close the settings open over it. They are remembered as
+// the widget's, for the window that takes its place. A modal window (a question, a dialog that blocks the window) is
+// about that window: whoever ends the window answers it, and it stands over none once the widget is gone.
+class EndWatch : public QObject {
+public:
+    EndWatch(QWindow& window, QWidget& widget) : QObject(&window), fWindow(window), fWidget(&widget) {
+        setObjectName(kEndWatchName);
+        window.installEventFilter(this);
+    }
+
+    static void of(QWindow& window, QWidget& widget) {
+        if (!window.findChild<QObject*>(kEndWatchName, Qt::FindDirectChildrenOnly)) {
+            new EndWatch(window, widget);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::PlatformSurface ||
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() !=
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            return false;
+        }
+        auto windows = standingOver(&fWindow);
+        std::erase_if(windows, [](const QWindow* window) { return window->modality() != Qt::NonModal; });
+        place(windows, nullptr);
+        for (QWindow* window : windows) {
+            formerParents.push_back({window, fWidget});
+        }
+        return false;
+    }
+
+private:
+    QWindow& fWindow;
+    QPointer<QWidget> fWidget;
+};
+
 // The widget says that it goes before its native window does, while the windows over it still name it.
 void watchTheEnd(QWidget& parent) {
     if (parent.property(kEndWatched).toBool()) {
@@ -203,6 +263,7 @@ void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPoi
     if (over) {
         over->winId();
         parent = over->windowHandle();
+        EndWatch::of(*parent, *over);
         watchTheEnd(*over);
     }
     bool blocks = false;
@@ -210,6 +271,7 @@ void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPoi
         if (window == parent) {
             continue;
         }
+        std::erase_if(formerParents, [window](const FormerParent& former) { return former.window == window; });
         window->setTransientParent(parent);
         nameOnTheDisplay(*window);
         blocks = blocks || (window->isVisible() && window->modality() == Qt::WindowModal);
@@ -232,8 +294,15 @@ void TransientParent::set(QWidget& window, QWidget* over) {
 }
 
 void TransientParent::handOver(QWidget* from, QWidget* to, std::vector<QPointer<QWidget>> keptAbove) {
-    const QWindow* handle = from ? from->window()->windowHandle() : nullptr;
-    place(handle ? standingOver(handle) : std::vector<QWindow*>{}, to ? to->window() : nullptr, std::move(keptAbove));
+    std::vector<QWindow*> windows;
+    if (from) {
+        if (const QWindow* handle = from->window()->windowHandle()) {
+            windows = standingOver(handle);
+        }
+        const auto former = stoodOver(*from->window());
+        windows.insert(windows.end(), former.begin(), former.end());
+    }
+    place(windows, to ? to->window() : nullptr, std::move(keptAbove));
 }
 
 std::vector<QPointer<QWidget>> TransientParent::sideWindowsAbove(const QWidget& window) {

@@ -14,7 +14,9 @@ namespace skyloom {
 // window manager places new windows, and move it up or down among the others.
 // - A parent that the window manager does not hold yet (it has not been mapped so far) is named again once it is
 //   mapped, and raised then, so that the windows over it come above it.
-// - Once a window that others stand over is destroyed, they stand over none: no window names a window that is gone.
+// - Once the native window of a window that others stand over goes, they stand over none: no window names a window
+//   that is gone, and on Wayland the toolkit would close them with it. A hand-over from that window's widget still
+//   takes them along.
 // On Wayland only the toolkit hears of a change (QWindow::setTransientParent): Qt names the parent to the compositor
 // (xdg_toplevel.set_parent) when it maps the window, the stacking order cannot be read (no side window is found
 // above another) and a raise does nothing, as the compositor alone stacks windows.
@@ -25,8 +27,8 @@ public:
 
     // `window` stands over `over`'s window from now on; none: over no window.
     static void set(QWidget& window, QWidget* over);
-    // Every window that stands over `from`'s window (none: a window that has gone) stands over `to`'s instead (none:
-    // over no window); the windows kept above come above `to`'s window once it shows, in their order.
+    // Every window that stands over `from`'s window, or did until its native window went, stands over `to`'s instead
+    // (none: over no window); the windows kept above come above `to`'s window once it shows, in their order.
     static void handOver(QWidget* from, QWidget* to, std::vector<QPointer<QWidget>> keptAbove = {});
     // The side windows (SideWindow) shown above the window in the window manager's order, lowest first: a window that
     // takes its place keeps them above it.

@@ -96,5 +96,40 @@ TEST_F(TransientParentTest, AnOpenQuestionBlocksTheWindowItIsHandedTo) {
     EXPECT_TRUE(takesAClick(other));
 }
 
+// A window whose native window goes (as the streaming window's does when it closes) takes no window that merely stands
+// over it along: on Wayland the toolkit would close each one still naming it. They stand over none meanwhile, and a
+// hand-over from the old window still takes them to its successor. A modal question stays with the window it is about.
+TEST_F(TransientParentTest, WindowsOverAWindowWhoseNativeWindowGoesStayAndAreStillHandedOver) {
+    // The toolkit lets a widget's own code end its native window alone.
+    class Replaced : public QWidget {
+    public:
+        using QWidget::destroy;
+    };
+    Replaced replaced;
+    replaced.resize(300, 200);
+    replaced.show();
+    QWidget offer(nullptr, Qt::Dialog);
+    QMessageBox question;
+    question.setWindowModality(Qt::WindowModal);
+    TransientParent::set(offer, &replaced);
+    TransientParent::set(question, &replaced);
+    offer.show();
+    question.show();
+
+    replaced.destroy();
+
+    EXPECT_EQ(handleOf(offer)->transientParent(), nullptr);
+    EXPECT_TRUE(offer.isVisible());
+
+    TransientParent::handOver(&replaced, &next);
+
+    EXPECT_EQ(handleOf(offer)->transientParent(), handleOf(next));
+    EXPECT_NE(handleOf(question)->transientParent(), handleOf(next));
+    EXPECT_TRUE(offer.isVisible());
+    // Handed over once, it is not taken along again from the window it stood over first.
+    TransientParent::handOver(&replaced, &other);
+    EXPECT_EQ(handleOf(offer)->transientParent(), handleOf(next));
+}
+
 } // namespace
 } // namespace skyloom

@@ -646,8 +646,9 @@ protected:
     static constexpr int kCompositorStartMs = 60000;
 
     explicit NestedWaylandProcessTest(test::NestedCompositor::Kind kind,
-                                      std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
-        : fCompositor(kind, std::move(outputs)) {}
+                                      std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}},
+                                      simulator::PortalSimulatorOptions options = portalOptions())
+        : LaterStartProcessTest(std::move(options)), fCompositor(kind, std::move(outputs)) {}
 
     void SetUp() override {
         fWithWindowManager = false;
@@ -765,8 +766,9 @@ public:
     }
 
 protected:
-    explicit NestedDesktopProcessTest(std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}})
-        : NestedWaylandProcessTest(GetParam(), std::move(outputs)) {}
+    explicit NestedDesktopProcessTest(std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}},
+                                      simulator::PortalSimulatorOptions options = portalOptions())
+        : NestedWaylandProcessTest(GetParam(), std::move(outputs), std::move(options)) {}
 };
 
 } // namespace skyloom

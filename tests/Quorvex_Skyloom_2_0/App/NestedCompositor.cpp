@@ -58,12 +58,13 @@ bool NestedCompositor::start(const QProcessEnvironment& environment, int timeout
         return false;
     }
     fCompositor.setProcessEnvironment(compositorEnvironment());
+    // Into a file, which it never waits for as for a pipe that the test reads only now and then.
+    fCompositor.setStandardOutputFile(QString::fromStdString(printedFile().string()));
     fCompositor.start(command, arguments());
     const bool up =
         waitUntil([&] { return fCompositor.state() == QProcess::NotRunning || showsItsOutputs(); }, timeoutMs);
     if (!up || fCompositor.state() != QProcess::Running) {
-        fFailure =
-            QString::fromStdString(name(fKind)) + " did not start: " + QString::fromLocal8Bit(fCompositor.readAll());
+        fFailure = QString::fromStdString(name(fKind)) + " did not start: " + printed();
         return false;
     }
     layOutOutputs();
@@ -155,6 +156,9 @@ QProcessEnvironment NestedCompositor::compositorEnvironment() const {
         environment.remove(variable);
     }
     environment.insert("DBUS_SESSION_BUS_ADDRESS", fBusAddress);
+    if (fRecordsProtocol) {
+        environment.insert("WAYLAND_DEBUG", "server");
+    }
     const auto& first = fOutputs.front();
     switch (fKind) {
     case Kind::mutter: {
@@ -246,6 +250,14 @@ void NestedCompositor::layOutOutputs() const {
 
 QString NestedCompositor::failure() const {
     return fFailure;
+}
+
+std::filesystem::path NestedCompositor::printedFile() const {
+    return fFolder.path() / "printed";
+}
+
+QString NestedCompositor::printed() const {
+    return QString::fromStdString(readFile(printedFile()));
 }
 
 void NestedCompositor::stop() {

@@ -53,8 +53,13 @@ public:
     QSize displaySize() const;
     // The X windows of the outputs, from the left.
     QStringList outputWindows() const;
-    // What the compositor printed, and why it did not start.
+    // Why it did not start.
     QString failure() const;
+    // Has the compositor write down each message that it and its clients exchange from its start (the protocol
+    // library's own record), among what it prints: asked before start().
+    void recordProtocol() { fRecordsProtocol = true; }
+    // What the compositor printed so far.
+    QString printed() const;
 
 private:
     bool startBus(int timeoutMs);
@@ -62,6 +67,7 @@ private:
     QStringList arguments() const;
     QProcessEnvironment compositorEnvironment() const;
     std::filesystem::path socketPath() const;
+    std::filesystem::path printedFile() const;
     QString tool(const QString& program, const QStringList& arguments) const;
     bool showsItsOutputs() const;
     void layOutOutputs() const;
@@ -71,6 +77,7 @@ private:
     QProcessEnvironment fEnvironment;
     QString fBusAddress;
     QString fFailure;
+    bool fRecordsProtocol = false;
     // kwin's own binary holds a file capability that a container refuses to run: a copy of it without runs.
     TemporaryFolder fFolder;
     QProcess fBus;
