@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace skyloom {
@@ -72,11 +73,25 @@ std::vector<QRect> ScreenFit::availableAreas() {
 }
 
 QRect ScreenFit::freeArea(const QScreen& screen) {
-    const QRect available = screen.availableGeometry();
-    if (!windowSystemPlacesWindows() || available != screen.geometry()) {
+    const QRect available = inWholeDevicePixels(screen.availableGeometry(), screen.devicePixelRatio());
+    if (!windowSystemPlacesWindows() || screen.availableGeometry() != screen.geometry()) {
         return available;
     }
     return available.adjusted(0, kPanelRoom, 0, -kPanelRoom);
+}
+
+// The toolkit gives a scaled screen's extent in logical pixels rounded to the nearest: 2600 device pixels at 3 come as
+// 867, which is 2601 device pixels, one more than the screen has. Of all the device extents that round to the logical
+// one, the smallest is taken, and the logical pixels it holds whole.
+QRect ScreenFit::inWholeDevicePixels(const QRect& logical, qreal ratio) {
+    if (ratio <= 1) {
+        return logical;
+    }
+    const auto whole = [ratio](int extent) {
+        const auto fewestDevicePixels = std::ceil((extent - 0.5) * ratio - 1e-9);
+        return static_cast<int>(std::floor(fewestDevicePixels / ratio + 1e-9));
+    };
+    return {logical.topLeft(), QSize(whole(logical.width()), whole(logical.height()))};
 }
 
 bool ScreenFit::windowSystemPlacesWindows() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // a band of kPanelRoom is left at the top and at the bottom, where the desktops put theirs.
     static QRect freeArea(const QScreen& screen);
     static constexpr int kPanelRoom = 48;
+    // A scaled screen's area in the logical pixels that lie wholly on its device pixels (`ratio` of them to a logical
+    // pixel), from the area's logical size as the toolkit rounds it.
+    static QRect inWholeDevicePixels(const QRect& logical, qreal ratio);
 
     // Whether the window system places the windows itself and tells the application nowhere where they are (Wayland):
     // a window's position there is the toolkit's guess, and a move does nothing.

@@ -1,8 +1,12 @@
 #include "Windows/ScreenFit.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace skyloom {
 namespace {
@@ -45,6 +49,29 @@ TEST(ScreenFitTests, AWindowIsMovedAndShrunkNoFurtherThanItsMinimumSize) {
 
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(500, 0));
     EXPECT_EQ(window.size(), QSize(400, 700));
+}
+
+
+// A scaled screen's logical extent, rounded by the toolkit to the nearest logical pixel, is taken at the fewest device
+// pixels that round to it: a window sized to it never reaches past the screen's last device pixel.
+TEST(ScreenFitTests, AScaledAreaHoldsOnlyLogicalPixelsThatLieWhollyOnTheScreen) {
+    struct Case {
+        int logical;
+        qreal ratio;
+        int whole;
+    };
+    for (const auto& [logical, ratio, whole] : std::vector<Case>{
+             {800, 1, 800},     // unscaled: as it is
+             {1200, 1.5, 1200}, // 1800 device pixels
+             {867, 3, 866},     // 2600 device pixels: 867 would take 2601
+             {1300, 2, 1299},   // 2599 device pixels round to 1300 too
+             {1486, 1.75, 1485} // 2600 device pixels
+         }) {
+        SCOPED_TRACE(QString("%1 at %2").arg(logical).arg(ratio).toStdString());
+        const auto area = ScreenFit::inWholeDevicePixels(QRect(10, 20, logical, logical), ratio);
+        EXPECT_EQ(area, QRect(10, 20, whole, whole));
+        EXPECT_LE(std::lround(area.width() * ratio), std::lround(std::ceil((logical - 0.5) * ratio)));
+    }
 }
 
 } // namespace

@@ -344,8 +344,13 @@ protected:
     }
 
     // A point of the toolbar, given in logical pixels of the window, in device pixels.
+    // The point of the toolbar given for a window of the default width: the toolbar centres its items, so in a window
+    // that the screen made narrower they lie half the difference further left.
     static QPoint onTheToolbar(const ShownHead& shown, int x, int y) {
-        return QPoint(static_cast<int>(std::lround(x * shown.ratio)), static_cast<int>(std::lround(y * shown.ratio)));
+        constexpr double kDefaultWidth = 1024;
+        const auto shift = (shown.view.width() / shown.ratio - kDefaultWidth) / 2;
+        return QPoint(static_cast<int>(std::lround((x + shift) * shown.ratio)),
+                      static_cast<int>(std::lround(y * shown.ratio)));
     }
 
     // A press on a toolbar button, dragged over the picture and released there, and a click on the toolbar's last
@@ -433,6 +438,7 @@ const std::vector<ScaledScreenCase> kScaledScreens{
     // The desktop's font resolution, which the toolkit takes for the screen's ratio.
     {"XftDpi144", {}, "Xft.dpi: 144\n", 1.5},
     {"ScaleFactor200", {{"QT_SCALE_FACTOR", "2"}}, "", 2.0},
+    {"ScaleFactor300", {{"QT_SCALE_FACTOR", "3"}}, "", 3.0},
 };
 
 class ScaledScreenStreamingTest : public ScaledScreenProcessTest,
