@@ -1,5 +1,6 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QRect>
@@ -8,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace skyloom {
 namespace {
@@ -124,6 +129,101 @@ TEST_P(UpdateOfferProcessTest, TheOfferOutlivesTheEndOfTheSessionItStoodOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, UpdateOfferProcessTest, testing::Values(Kind::mutter, Kind::kwin, Kind::weston),
+                         NestedDesktopProcessTest::compositorName);
+
+// One output at scale 2: the compositor gives the client the pointer in logical pixels of its fixed point, half a
+// device pixel apart.
+class OutputAtScaleTwoProcessTest : public NestedDesktopProcessTest {
+protected:
+    static constexpr int kRatio = 2;
+
+    OutputAtScaleTwoProcessTest() : NestedDesktopProcessTest({{QSize(2048, 1536), kRatio}}) {}
+
+    // The view's device pixels on the screen, from the picture's corner marks: the top left of the top left mark and
+    // the bottom right of the bottom right one.
+    static std::optional<QRect> viewOnScreen(const QImage& screen) {
+        const auto& colors = simulator::StreamingInstanceTestPicture::cornerColors();
+        std::optional<QPoint> first;
+        std::optional<QPoint> last;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor color = screen.pixelColor(x, y);
+                if (!first && color == colors.front()) {
+                    first = QPoint(x, y);
+                }
+                if (color == colors.back()) {
+                    last = QPoint(std::max(x, last ? last->x() : x), y);
+                }
+            }
+        }
+        if (!first || !last || last->x() <= first->x() || last->y() <= first->y()) {
+            return std::nullopt;
+        }
+        return QRect(*first, *last);
+    }
+
+    // Where the session heard presses from the given count on, for a failure's message.
+    std::string heardAt(std::size_t from) const {
+        QStringList at;
+        const auto heard = pointerPressesHeard();
+        for (auto index = from; index < heard.size(); ++index) {
+            at << QString("%1,%2").arg(heard[index].at.x()).arg(heard[index].at.y());
+        }
+        return at.isEmpty() ? "no press" : "presses at " + at.join(' ').toStdString();
+    }
+};
+
+// Each of 16 consecutive device columns and rows in the middle of the view, clicked, reaches the session as the picture
+// pixel drawn under it, two device pixels a picture pixel, and so do the view's corners.
+TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelUnderIt) {
+    startStreaming({"-log", "debug"}, onTheDesktop());
+    std::optional<QRect> view;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            view = viewOnScreen(settledScreen());
+            return view && test::marksAtTheCorners(screenshot(), *view);
+        },
+        kScreenWaitMs))
+        << "the picture's corners are not on screen";
+    // The head is the view's size in logical pixels, drawn from the view's top left.
+    const auto pictureUnder = [&](const QPoint& device) {
+        const auto coordinate = [](int pixel, int origin) {
+            return static_cast<int>(std::floor((pixel - origin + 0.5) / kRatio));
+        };
+        return QPoint(coordinate(device.x(), view->left()), coordinate(device.y(), view->top()));
+    };
+    std::vector<QPoint> clicks;
+    const auto middle = view->center();
+    for (int step = 0; step < 16; ++step) {
+        clicks.push_back(middle + QPoint(step, 0));
+        clicks.push_back(middle + QPoint(0, step));
+    }
+    // kwin, nested, reports a pointer that enters a window on its last device column or row a moment later on the
+    // next whole logical pixel, the window's edge: past the picture, where the client rightly sends nothing.
+    if (GetParam() != Kind::kwin) {
+        for (const auto& corner : test::cornersOf(*view)) {
+            clicks.push_back(corner);
+        }
+    }
+    const auto before = pointerPressesHeard().size();
+    QStringList arguments;
+    for (const auto& at : clicks) {
+        arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click" << "1";
+    }
+    tool("xdotool", arguments);
+    parkThePointer();
+    ASSERT_TRUE(test::waitUntil([&] { return pointerPressesHeard().size() >= before + clicks.size(); }, kScreenWaitMs))
+        << "the session heard " << heardAt(before) << " for " << clicks.size() << " clicks on the view "
+        << test::describeRect(*view);
+    const auto heard = pointerPressesHeard();
+    for (std::size_t index = 0; index < clicks.size(); ++index) {
+        EXPECT_EQ(heard[before + index].at, pictureUnder(clicks[index]))
+            << "a click on device pixel " << clicks[index].x() << "," << clicks[index].y() << " of the view "
+            << test::describeRect(*view);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OutputAtScaleTwoProcessTest, testing::Values(Kind::kwin, Kind::weston),
                          NestedDesktopProcessTest::compositorName);
 
 } // namespace
