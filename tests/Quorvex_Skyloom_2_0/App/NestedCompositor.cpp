@@ -68,6 +68,7 @@ bool NestedCompositor::start(const QProcessEnvironment& environment, int timeout
         return false;
     }
     layOutOutputs();
+    passPointerMotionOn();
     return true;
 }
 
@@ -245,6 +246,15 @@ void NestedCompositor::layOutOutputs() const {
     for (qsizetype index = 0; index < windows.size() && fKind != Kind::mutter; ++index) {
         tool("xdotool", {"windowmove", windows[index], QString::number(left), "0"});
         left += fOutputs[static_cast<std::size_t>(index)].size.width();
+    }
+}
+
+// Nested, mutter hands its clients no pointer motion until it has handled a button press: a client hears the pointer
+// enter its window, and then nothing however the pointer moves, so that a click lands where the pointer entered. A
+// click on the empty desktop, before any client opens a window, lets every later move through.
+void NestedCompositor::passPointerMotionOn() const {
+    if (fKind == Kind::mutter) {
+        tool("xdotool", {"click", "1"});
     }
 }
 

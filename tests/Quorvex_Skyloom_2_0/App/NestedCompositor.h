@@ -38,8 +38,9 @@ public:
     static std::string name(Kind kind);
 
     // Starts the bus and the compositor in `environment`, which holds the X display (DISPLAY) and a runtime folder of
-    // mode 0700 (XDG_RUNTIME_DIR), and waits until the compositor listens and shows its outputs on the display. False
-    // when it did not within `timeoutMs`; failure() then says why.
+    // mode 0700 (XDG_RUNTIME_DIR), and waits until the compositor listens and shows its outputs on the display, ready
+    // to pass the pointer's moves on to its clients. False when it did not within `timeoutMs`; failure() then says
+    // why.
     bool start(const QProcessEnvironment& environment, int timeoutMs);
     // Ends the compositor and its bus, and waits for them.
     void stop();
@@ -71,6 +72,7 @@ private:
     QString tool(const QString& program, const QStringList& arguments) const;
     bool showsItsOutputs() const;
     void layOutOutputs() const;
+    void passPointerMotionOn() const;
 
     Kind fKind;
     std::vector<Output> fOutputs;

@@ -88,12 +88,11 @@ protected:
             << "the picture was not shown";
     }
 
-    // Clicks the display at the point until the instance hears a press, and says where in the head it heard it.
+    // Clicks the display at the point, and says where in the head the instance heard the press; none when it heard
+    // none.
     std::optional<QPoint> clickHeardAt(const QPoint& at) const {
         const auto before = pointerPressesHeard().size();
-        // Moved first: mutter may take a press that comes with the move for one at the pointer's place before it.
-        pointAt(at);
-        tool("xdotool", {"click", "1"});
+        click(at);
         if (!test::waitUntil([&] { return pointerPressesHeard().size() > before; }, 5000)) {
             return std::nullopt;
         }
@@ -130,13 +129,14 @@ TEST_F(SmallerOutputProcessTest, TheStreamingWindowFitsTheSmallerOutputItOpensOn
     EXPECT_EQ(lastRow->y(), fPicture.height() - 1) << "the head is not the picture shown";
 }
 
-// One output on a compositor that draws no decorations, where Qt draws the window's frame itself.
-class QtFrameProcessTest : public WaylandOutputProcessTest, public testing::WithParamInterface<CompositorKind> {
+// One output, the session in a window: framed by Qt itself where the compositor draws no decorations (mutter,
+// weston), by the compositor where it does (kwin).
+class InAWindowProcessTest : public WaylandOutputProcessTest, public testing::WithParamInterface<CompositorKind> {
 protected:
-    QtFrameProcessTest() : WaylandOutputProcessTest(GetParam(), {{QSize(1024, 768), 1}}, 0) {}
+    InAWindowProcessTest() : WaylandOutputProcessTest(GetParam(), {{QSize(1024, 768), 1}}, 0) {}
 };
 
-TEST_P(QtFrameProcessTest, EveryEdgeOfThePictureTakesAClickInAWindow) {
+TEST_P(InAWindowProcessTest, EveryEdgeOfThePictureTakesAClickInAWindow) {
     streamOnTheOutput();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -159,7 +159,8 @@ TEST_P(QtFrameProcessTest, EveryEdgeOfThePictureTakesAClickInAWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoServerDecorations, QtFrameProcessTest, testing::Values(CompositorKind::weston),
+INSTANTIATE_TEST_SUITE_P(Compositors, InAWindowProcessTest,
+                         testing::Values(CompositorKind::mutter, CompositorKind::kwin, CompositorKind::weston),
                          [](const auto& info) { return test::NestedCompositor::name(info.param); });
 
 // weston with the primary output at scale 2 and a second at scale 1, the session on the second.
