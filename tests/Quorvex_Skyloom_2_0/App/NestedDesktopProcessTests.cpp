@@ -198,12 +198,8 @@ TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelU
         clicks.push_back(middle + QPoint(step, 0));
         clicks.push_back(middle + QPoint(0, step));
     }
-    // kwin, nested, reports a pointer that enters a window on its last device column or row a moment later on the
-    // next whole logical pixel, the window's edge: past the picture, where the client rightly sends nothing.
-    if (GetParam() != Kind::kwin) {
-        for (const auto& corner : test::cornersOf(*view)) {
-            clicks.push_back(corner);
-        }
+    for (const auto& corner : test::cornersOf(*view)) {
+        clicks.push_back(corner);
     }
     const auto before = pointerPressesHeard().size();
     QStringList arguments;
@@ -223,7 +219,9 @@ TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelU
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, OutputAtScaleTwoProcessTest, testing::Values(Kind::kwin, Kind::weston),
+// kwin nested in an X display moves the pointer it reports to whole logical pixels (a window entered at 1022.5 hears
+// it at 1023 a moment later): no client there can tell two device pixels of a logical one apart.
+INSTANTIATE_TEST_SUITE_P(Compositors, OutputAtScaleTwoProcessTest, testing::Values(Kind::weston),
                          NestedDesktopProcessTest::compositorName);
 
 } // namespace
