@@ -1,9 +1,12 @@
 #include "Windows/ScreenFit.h"
 
+#include "Windows/OutputLayout.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <limits>
@@ -46,6 +49,17 @@ int placedWithin(int start, int length, int low, int room) {
     return std::max(low, std::min(start, low + room - length));
 }
 
+// The part of a screen that a rectangle in the compositor's device pixels covers, in the logical pixels of the windows
+// shown there: its place on the screen is kept from the screen's corner, whose place the compositor's space gives.
+QRect inLogicalPixels(const QRect& rect, const QPoint& screenCorner, qreal ratio) {
+    const auto scaled = [ratio](int length) {
+        return qFloor(length / ratio);
+    };
+    const QPoint offset = rect.topLeft() - screenCorner;
+    return {screenCorner + QPoint(scaled(offset.x()), scaled(offset.y())),
+            QSize(scaled(rect.width()), scaled(rect.height()))};
+}
+
 } // namespace
 
 QRect ScreenFit::fitted(const QRect& frame, const std::vector<QRect>& areas) {
@@ -72,8 +86,13 @@ std::vector<QRect> ScreenFit::availableAreas() {
 }
 
 QRect ScreenFit::freeArea(const QScreen& screen) {
-    const QRect available = screen.availableGeometry();
-    if (!windowSystemPlacesWindows() || available != screen.geometry()) {
+    QRect geometry = screen.geometry();
+    QRect available = screen.availableGeometry();
+    if (windowSystemPlacesWindows() && OutputLayout::shared().inDevicePixels()) {
+        geometry = inLogicalPixels(geometry, geometry.topLeft(), screen.devicePixelRatio());
+        available = inLogicalPixels(available, screen.geometry().topLeft(), screen.devicePixelRatio());
+    }
+    if (!windowSystemPlacesWindows() || available != geometry) {
         return available;
     }
     return available.adjusted(0, kPanelRoom, 0, -kPanelRoom);
