@@ -44,9 +44,10 @@ OutputLayout::OutputLayout() {
 
 // The state's last part holds its properties; the parts before (the monitors and their modes) are not read.
 void OutputLayout::ask() {
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
-                                                    kService, kPath, kService, QStringLiteral("GetCurrentState"))),
-                                                this);
+    auto question = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCurrentState"));
+    // Another desktop's bus has no such service, and must not try to start one.
+    question.setAutoStartService(false);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(question), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusMessage reply = call->reply();
