@@ -1,9 +1,12 @@
 #include "Windows/ScreenFit.h"
 
+#include "Windows/OutputLayout.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,17 @@ int placedWithin(int start, int length, int low, int room) {
     return std::max(low, std::min(start, low + room - length));
 }
 
+// The part of a screen that a rectangle in the compositor's device pixels covers, in the logical pixels of the windows
+// shown there: its place on the screen is kept from the screen's corner, whose place the compositor's space gives.
+QRect inLogicalPixels(const QRect& rect, const QPoint& screenCorner, qreal ratio) {
+    const auto scaled = [ratio](int length) {
+        return qFloor(length / ratio);
+    };
+    const QPoint offset = rect.topLeft() - screenCorner;
+    return {screenCorner + QPoint(scaled(offset.x()), scaled(offset.y())),
+            QSize(scaled(rect.width()), scaled(rect.height()))};
+}
+
 } // namespace
 
 QRect ScreenFit::fitted(const QRect& frame, const std::vector<QRect>& areas) {
@@ -73,8 +87,18 @@ std::vector<QRect> ScreenFit::availableAreas() {
 }
 
 QRect ScreenFit::freeArea(const QScreen& screen) {
-    const QRect available = inWholeDevicePixels(screen.availableGeometry(), screen.devicePixelRatio());
-    if (!windowSystemPlacesWindows() || screen.availableGeometry() != screen.geometry()) {
+    QRect geometry = screen.geometry();
+    QRect available = screen.availableGeometry();
+    const bool inDevicePixels = windowSystemPlacesWindows() && OutputLayout::shared().inDevicePixels();
+    if (inDevicePixels) {
+        geometry = inLogicalPixels(geometry, geometry.topLeft(), screen.devicePixelRatio());
+        available = inLogicalPixels(available, screen.geometry().topLeft(), screen.devicePixelRatio());
+    }
+    const bool panelsKnown = !windowSystemPlacesWindows() || available != geometry;
+    if (!inDevicePixels) {
+        available = inWholeDevicePixels(available, screen.devicePixelRatio());
+    }
+    if (panelsKnown) {
         return available;
     }
     return available.adjusted(0, kPanelRoom, 0, -kPanelRoom);

@@ -1,6 +1,7 @@
 #include "Windows/WindowControllerBase.h"
 
 #include "Screens/QtScreenProvider.h"
+#include "Windows/OutputLayout.h"
 #include "Windows/ScreenFit.h"
 
 #include <QCloseEvent>
@@ -249,6 +250,12 @@ void WindowControllerBase::watchWindow() {
     if (QWidget* content = contentView()) {
         content->installEventFilter(this);
     }
+    // The compositor's word on how it lays its outputs out changes the room a screen has for the window.
+    connect(&OutputLayout::shared(), &OutputLayout::changed, this, [this] {
+        if (fWindow && fWindow->isVisible()) {
+            fitToScreen();
+        }
+    });
 }
 
 QWidget* WindowControllerBase::contentView() const {

@@ -7,6 +7,7 @@
 
 #include "TypeKey.h"
 #include "Windows/MenuBarHosts.h"
+#include "Windows/OutputLayout.h"
 #include "Windows/ScreenFit.h"
 #include "Windows/WindowActivation.h"
 #include "Windows/WindowMinimizing.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 #include <cassert>
@@ -45,9 +48,29 @@ protected:
         if (event->type() == QEvent::WindowStateChange) {
             onStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
         }
-        if (event->type() == QEvent::LayoutRequest) {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
             // The menu bar filled or changed height: the page keeps its size, the window follows.
             fController.fitWindowToPage();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window system frames a window in its own time once it is shown; until then the room for the page
+            // was taken without the frame. A user's move leaves the frame as it is.
+            if (fController.frameMargins() != fController.fFittedFrameMargins) {
+                fController.fitWindowToPage();
+            }
+            break;
+        case QEvent::ScreenChangeInternal:
+            // On Wayland the compositor picks the output the window opens on. On X11 the screen changes under a window
+            // the user drags across screens, which a fit would pull back.
+            if (ScreenFit::windowSystemPlacesWindows()) {
+                fController.fitWindowToPage();
+            }
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -95,12 +118,22 @@ NavigationWindowController::NavigationWindowController(std::function<void()> ter
     fWindow = std::make_unique<QMainWindow>();
     // Quitting is this controller's decision, taken by route.
     fWindow->setAttribute(Qt::WA_QuitOnClose, false);
-    fPageStack = new QStackedWidget(fWindow.get());
-    fWindow->setCentralWidget(fPageStack);
+    // The page keeps its size in a window that a small screen makes smaller: it scrolls there.
+    fPageArea = new QScrollArea(fWindow.get());
+    fPageArea->setFrameShape(QFrame::NoFrame);
+    fPageArea->setWidgetResizable(true);
+    // The page's own controls take the keyboard; a focused one is scrolled into view.
+    fPageArea->setFocusPolicy(Qt::NoFocus);
+    fPageStack = new QStackedWidget(fPageArea);
+    fPageArea->setWidget(fPageStack);
+    fWindow->setCentralWidget(fPageArea);
     MenuBarHosts::shared().add(fWindow.get(), MenuBarHostKind::mainWindow);
     fEventRouter = std::make_unique<EventRouter>(*this);
     InputEventTurns::watch();
     fWindow->installEventFilter(fEventRouter.get());
+    // Until the compositor has said how it lays its outputs out, their size may be taken for twice what it is.
+    QObject::connect(&OutputLayout::shared(), &OutputLayout::changed, fEventRouter.get(),
+                     [this] { fitWindowToPage(); });
     windowDidLoad();
 }
 
@@ -170,14 +203,22 @@ void NavigationWindowController::setCurrentViewController(const std::shared_ptr<
              describeFrame(fPageStack->geometry()));
 }
 
-// The window is the page plus whatever the window adds around it (its menu bar).
+// The window is the page plus whatever the window adds around it (its menu bar), where the free area of its screen
+// has room for that. Where it has not, the window gives way to the screen, its minimum too, and the page keeps its
+// size and scrolls in it: a window larger than the screen would have its edges, and what is there, out of reach.
 void NavigationWindowController::fitWindowToPage() {
     if (!fHasPage) {
         return;
     }
-    const auto chrome = fWindow->layout()->totalMinimumSize() - fPageStack->minimumSize();
-    const auto minimum = fPageStack->minimumSize() + chrome;
-    const auto maximum = fPageStack->maximumSize() + chrome;
+    fFittedFrameMargins = frameMargins();
+    // The menu bar's height, which does not depend on the window's width: it takes no second row.
+    const auto chrome = fWindow->layout()->totalMinimumSize() - fWindow->layout()->minimumSize();
+    const auto room = roomForThePage(chrome);
+    const auto shownMinimum = shownOfThePage(fPageStack->minimumSize(), room);
+    fPageArea->setMinimumSize(shownMinimum);
+    fPageArea->setMaximumSize(fPageStack->maximumSize().boundedTo(room).expandedTo(shownMinimum));
+    const auto minimum = fPageArea->minimumSize() + chrome;
+    const auto maximum = fPageArea->maximumSize() + chrome;
     if (fWindow->minimumSize() == minimum && fWindow->maximumSize() == maximum) {
         return;
     }
@@ -194,6 +235,38 @@ void NavigationWindowController::fitWindowToPage() {
     ScreenFit::keepOnScreen(fWindow.get());
 }
 
+// What the window's frame adds to its size; nothing until the window system has framed it.
+QSize NavigationWindowController::frameMargins() const {
+    return fWindow->frameGeometry().size() - fWindow->size();
+}
+
+// The free area of the window's screen less the window's frame and the chrome around its page.
+QSize NavigationWindowController::roomForThePage(const QSize& chrome) const {
+    const QScreen* screen = fWindow->screen();
+    if (screen == nullptr) {
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    }
+    return (ScreenFit::freeArea(*screen).size() - frameMargins() - chrome).expandedTo({0, 0});
+}
+
+// How much of a page of that size the window shows in that room: the whole page where it fits, else the room, a
+// scroll bar along each side the page reaches past, which takes room from the other side.
+QSize NavigationWindowController::shownOfThePage(const QSize& page, const QSize& room) const {
+    const int bar = fPageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fPageArea);
+    QSize shown = page;
+    const bool scrollsDown = page.height() > room.height();
+    if (scrollsDown) {
+        shown.rwidth() += bar;
+    }
+    if (shown.width() > room.width()) {
+        shown.rheight() += bar;
+        if (!scrollsDown && shown.height() > room.height()) {
+            shown.rwidth() += bar;
+        }
+    }
+    return shown.boundedTo(room);
+}
+
 void NavigationWindowController::centerWindow() {
     centerOnScreen(fWindow.get());
 }
@@ -205,6 +278,7 @@ void NavigationWindowController::goBack() {
 // Whatever happened to the window while it was hidden (pages of other sizes, screens that went), it comes back
 // inside a screen's free area.
 void NavigationWindowController::showWindow() {
+    fitWindowToPage();
     ScreenFit::keepOnScreen(fWindow.get());
     fWindow->show();
     WindowActivation::activate(*fWindow);

@@ -5,6 +5,7 @@
 #include "Logging/LogManager.h"
 
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QStackedWidget>
 
 #include <functional>
@@ -14,9 +15,10 @@
 namespace skyloom {
 
 // The main window: a fixed-size window whose central widget shows the current
-// page. Once the navigator shows a page, the user's close asks the application
-// to quit and the window itself stays: the application may first ask about a
-// running session, and a quit the user cancels leaves everything as it was.
+// page, which scrolls where the screen is too small for it. Once the navigator
+// shows a page, the user's close asks the application to quit and the window
+// itself stays: the application may first ask about a running session, and a
+// quit the user cancels leaves everything as it was.
 // closeWindow() closes it without asking; the application keeps running.
 // Asked for in a turn that delivers an input event, the close waits for the
 // next turn.
@@ -61,6 +63,9 @@ private:
     void windowDidLoad();
     Qt::WindowFlags windowFlags() const;
     void fitWindowToPage();
+    QSize frameMargins() const;
+    QSize roomForThePage(const QSize& chrome) const;
+    QSize shownOfThePage(const QSize& page, const QSize& room) const;
 
     LoggerPtr logger;
     std::shared_ptr<INavigationController> _navigator;
@@ -70,7 +75,10 @@ private:
     bool fClosingWithoutAsking = false;
     std::function<void()> fTerminateApplication;
     std::unique_ptr<QMainWindow> fWindow;
+    QScrollArea* fPageArea = nullptr;
     QStackedWidget* fPageStack = nullptr;
+    // What the frame added to the window's size when the window was last fitted.
+    QSize fFittedFrameMargins;
     std::unique_ptr<EventRouter> fEventRouter;
 };
 

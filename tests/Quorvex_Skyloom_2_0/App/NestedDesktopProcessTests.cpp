@@ -221,7 +221,7 @@ TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelU
 
 // kwin nested in an X display moves the pointer it reports to whole logical pixels (a window entered at 1022.5 hears
 // it at 1023 a moment later): no client there can tell two device pixels of a logical one apart.
-INSTANTIATE_TEST_SUITE_P(Compositors, OutputAtScaleTwoProcessTest, testing::Values(Kind::weston),
+INSTANTIATE_TEST_SUITE_P(Compositors, OutputAtScaleTwoProcessTest, testing::Values(Kind::mutter, Kind::weston),
                          NestedDesktopProcessTest::compositorName);
 
 } // namespace

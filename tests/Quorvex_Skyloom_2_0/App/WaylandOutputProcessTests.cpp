@@ -73,6 +73,11 @@ protected:
         pointAt(output().center());
         startStreaming({"-log", "debug"}, onTheDesktop());
         // The window may be fitted again, and its layout asked anew, once the compositor has shown and framed it.
+        waitForThePicture();
+    }
+
+    // Waits until the screen shows the picture in a window, in the same place for a while.
+    void waitForThePicture() {
         QElapsedTimer unchanged;
         unchanged.start();
         ASSERT_TRUE(test::waitUntil(
@@ -86,6 +91,25 @@ protected:
             },
             kSessionShownMs))
             << "the picture was not shown";
+    }
+
+    // The whole picture, and the window's menu bar and toolbar above it, lie on the output, and the picture's last row
+    // takes a click: its last row of the head's pixels, of which each takes as many of the output's as its scale.
+    void expectThePictureWholeOnTheOutput() {
+        const int scale = fOutputs[std::size_t(fAt)].scale;
+        constexpr int kMenuBarAndToolbar = 40;
+        const QRect room = output().adjusted(0, kMenuBarAndToolbar * scale, 0, 0);
+        EXPECT_TRUE(room.contains(fPicture))
+            << "the picture at " << fPicture.x() << "," << fPicture.y() << " " << fPicture.width() << "x"
+            << fPicture.height() << " on the output at " << output().x() << "," << output().y() << " "
+            << output().width() << "x" << output().height();
+        // The picture ends where its bottom-right corner mark is: a picture cut by the output's edges ends in none.
+        const QColor bottomRightMark = simulator::StreamingInstanceTestPicture::cornerColors().at(3);
+        EXPECT_EQ(QColor(screenshot().pixel(fPicture.bottomRight() - QPoint(1, 1))), bottomRightMark)
+            << "the picture's last row and column are not on the output";
+        const auto lastRow = clickHeardAt({fPicture.center().x(), fPicture.bottom()});
+        ASSERT_TRUE(lastRow.has_value()) << "the picture's last row takes no click";
+        EXPECT_EQ(lastRow->y(), fPicture.height() / scale - 1) << "the head is not the picture shown";
     }
 
     // Clicks the display at the point, and says where in the head the instance heard the press; none when it heard
@@ -114,19 +138,26 @@ protected:
 TEST_F(SmallerOutputProcessTest, TheStreamingWindowFitsTheSmallerOutputItOpensOn) {
     streamOnTheOutput();
     ASSERT_FALSE(HasFatalFailure());
+    expectThePictureWholeOnTheOutput();
+}
 
-    // The whole picture, and the window's menu bar and toolbar above it, lie on the output.
-    constexpr int kMenuBarAndToolbar = 40;
-    const QRect room = output().adjusted(0, kMenuBarAndToolbar, 0, 0);
-    EXPECT_TRUE(room.contains(fPicture)) << "the picture at " << fPicture.x() << "," << fPicture.y() << " "
-                                         << fPicture.width() << "x" << fPicture.height();
-    // The picture ends where its bottom-right corner mark is: a picture cut by the output's edges ends in none.
-    const QColor bottomRightMark = simulator::StreamingInstanceTestPicture::cornerColors().at(3);
-    EXPECT_EQ(QColor(screenshot().pixel(fPicture.bottomRight() - QPoint(1, 1))), bottomRightMark)
-        << "the picture's last row and column are not on the output";
-    const auto lastRow = clickHeardAt({fPicture.center().x(), fPicture.bottom()});
-    ASSERT_TRUE(lastRow.has_value()) << "the picture's last row takes no click";
-    EXPECT_EQ(lastRow->y(), fPicture.height() - 1) << "the head is not the picture shown";
+// mutter with one output of 1400x950 pixels at scale 2. Unless fractional scaling is turned on, GNOME's compositor lays
+// its outputs out in device pixels: this one holds a window of 700x475 logical pixels. A new window too large for its
+// output it maximises (or cuts to the output's height), which hides the window's own size until the user restores it.
+class ScaleTwoOutputOnGnomeProcessTest : public WaylandOutputProcessTest {
+protected:
+    ScaleTwoOutputOnGnomeProcessTest() : WaylandOutputProcessTest(CompositorKind::mutter, {{QSize(1400, 950), 2}}, 0) {}
+};
+
+TEST_F(ScaleTwoOutputOnGnomeProcessTest, TheStreamingWindowAtItsOwnSizeFitsTheOutput) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // GNOME's key that restores a maximised window to its own size; it leaves any other window as it is.
+    tool("xdotool", {"key", "super+Down"});
+    waitForThePicture();
+    ASSERT_FALSE(HasFatalFailure());
+    expectThePictureWholeOnTheOutput();
 }
 
 // One output, the session in a window: framed by Qt itself where the compositor draws no decorations (mutter,

@@ -1,8 +1,10 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -46,8 +48,8 @@ bool mostlyChanged(const QImage& before, const QImage& now, const QRect& frame) 
 // window minimised or hidden is in none of the layers it lists. Their picture is the X server's.
 class WaylandDesktopProcessTest : public NestedWaylandProcessTest {
 protected:
-    WaylandDesktopProcessTest()
-        : NestedWaylandProcessTest(test::NestedCompositor::Kind::weston, {{QSize(1280, 800), 1}}) {}
+    explicit WaylandDesktopProcessTest(QSize screen)
+        : NestedWaylandProcessTest(test::NestedCompositor::Kind::weston, {{screen, 1}}) {}
 
     std::vector<ShownWindow> shownWindows() const {
         std::vector<ShownWindow> shown;
@@ -87,21 +89,40 @@ private:
     }
 };
 
-// The same client on X11: its display (Xvfb) with openbox, read with the X tools. A minimised window is unmapped.
+// The same client on X11: its display (Xvfb) with openbox, read with the X tools. A minimised window is unmapped; a
+// window's frame takes in the title bar and borders that the window manager draws around it.
 class X11DesktopProcessTest : public DesktopClientProcessTest {
 protected:
+    explicit X11DesktopProcessTest(QSize screen) {
+        fScreenSize = QString("%1x%2x24").arg(screen.width()).arg(screen.height());
+    }
+
     std::vector<ShownWindow> shownWindows() const {
         std::vector<ShownWindow> shown;
-        static const QRegularExpression value(R"((X|Y|WIDTH|HEIGHT)=(-?\d+))");
+        // xdotool counts the frame's offset twice in the place of a window that the window manager framed.
+        static const QRegularExpression value(
+            R"((Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+))");
         for (const auto& window : clientWindows()) {
             std::map<QString, int> geometry;
-            for (const auto& match : value.globalMatch(tool("xdotool", {"getwindowgeometry", "--shell", window}))) {
+            for (const auto& match : value.globalMatch(tool("xwininfo", {"-id", window}))) {
                 geometry[match.captured(1)] = match.captured(2).toInt();
             }
             shown.push_back({tool("xdotool", {"getwindowname", window}).trimmed(),
-                             QRect(geometry["X"], geometry["Y"], geometry["WIDTH"], geometry["HEIGHT"])});
+                             QRect(geometry["Absolute upper-left X"], geometry["Absolute upper-left Y"],
+                                   geometry["Width"], geometry["Height"]) +
+                                 frameExtents(window)});
         }
         return shown;
+    }
+
+private:
+    // What the window manager's frame adds on each side of the window.
+    QMargins frameExtents(const QString& window) const {
+        static const QRegularExpression extents(R"(= (\d+), (\d+), (\d+), (\d+))");
+        const auto match = extents.match(tool("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}));
+        return match.hasMatch() ? QMargins(match.captured(1).toInt(), match.captured(3).toInt(),
+                                           match.captured(2).toInt(), match.captured(4).toInt())
+                                : QMargins();
     }
 };
 
@@ -110,6 +131,8 @@ protected:
 // screens (screenshot()).
 template <typename Desktop> class WholeSessionProcessTest : public Desktop {
 protected:
+    explicit WholeSessionProcessTest(QSize screen = QSize(1280, 800)) : Desktop(screen) {}
+
     void SetUp() override {
         Desktop::SetUp();
         if (this->HasFatalFailure()) {
@@ -191,6 +214,29 @@ TYPED_TEST(WholeSessionProcessTest, WhenTheSessionEndsTheMainWindowIsBackOnScree
     ASSERT_TRUE(this->terminateAndTime(kSignalQuitBoundMs)) << this->lastLine();
     EXPECT_EQ(this->fClient.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(this->fClient.exitCode(), 0) << this->fClient.readAllStandardError().toStdString();
+}
+
+// A screen smaller than the main window's pages, as an old projector's or a small virtual machine's.
+template <typename Desktop> class TinyScreenProcessTest : public WholeSessionProcessTest<Desktop> {
+protected:
+    static constexpr QSize kScreen{640, 480};
+
+    TinyScreenProcessTest() : WholeSessionProcessTest<Desktop>(kScreen) {}
+};
+
+TYPED_TEST_SUITE(TinyScreenProcessTest, Desktops, DesktopNames);
+
+// The main window gives way to a screen smaller than its page: it lies wholly on the screen, and its page scrolls.
+TYPED_TEST(TinyScreenProcessTest, TheMainWindowLiesOnTheScreen) {
+    test::writeFile(this->configFolder() / "UserDefaults.ini", "[General]\nEndUserAgreementAccepted=true\n");
+    this->start({"-log", "debug"}, this->onTheDesktop());
+    ASSERT_TRUE(test::waitUntil([&] { return this->seen(kMainWindow); }, kWaitMs))
+        << "the main window is not on screen: " << this->shownTitles();
+
+    const auto frame = this->shownWindow(kMainWindow)->frame;
+    EXPECT_TRUE(QRect(QPoint(), this->kScreen).contains(frame))
+        << "the main window at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+        << " on a screen of " << this->kScreen.width() << "x" << this->kScreen.height();
 }
 
 } // namespace

@@ -31,15 +31,14 @@ TEST(MainWindowPlacementTests, TheMainWindowComesBackInsideTheScreenAfterAPageCh
         window->window()->move(place);
         navigator->navigate("/error-page", {});
         window->showWindow();
-        // As much of the window as the screen can hold, its title bar and menu bar first: the test screen is a
-        // little narrower than the fixed-size window with its frame.
+        // The whole window: the test screen is a little narrower than the page with the window's frame, and the
+        // window gives way to it while the page keeps its size.
         const QRect frame = window->window()->frameGeometry();
         SCOPED_TRACE(std::to_string(place.x()) + ", " + std::to_string(place.y()) + " came back at " +
-                     std::to_string(frame.x()) + ", " + std::to_string(frame.y()));
-        EXPECT_GE(frame.top(), area.top());
-        EXPECT_LE(frame.bottom(), area.bottom());
-        EXPECT_GE(frame.left(), area.left());
-        EXPECT_TRUE(frame.right() <= area.right() || frame.left() == area.left());
+                     std::to_string(frame.x()) + ", " + std::to_string(frame.y()) + ", " +
+                     std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
+        EXPECT_TRUE(area.contains(frame));
+        EXPECT_EQ(window->pageStack()->size(), QSize(800, 600));
         navigator->navigate("/application-url", {});
     }
 }
