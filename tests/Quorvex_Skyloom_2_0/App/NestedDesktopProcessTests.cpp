@@ -3,6 +3,7 @@
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStringList>
@@ -177,11 +178,27 @@ protected:
 // pixel drawn under it, two device pixels a picture pixel, and so do the view's corners.
 TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelUnderIt) {
     startStreaming({"-log", "debug"}, onTheDesktop());
+    // Out of the way of a window that fills the output, whose bottom right corner mark a pointer resting in the
+    // display's corner would cover.
+    pointAt(QPoint(fCompositor.displaySize().width() / 2, 0));
+    // The picture's clock keeps the screen changing: the view is taken once its corners stay where they are for a
+    // while, the window fitted to its output and its head asked for that size.
+    constexpr qint64 kViewSettlesMs = 2000;
     std::optional<QRect> view;
+    QElapsedTimer unchanged;
+    unchanged.start();
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            view = viewOnScreen(settledScreen());
-            return view && test::marksAtTheCorners(screenshot(), *view);
+            const auto screen = screenshot();
+            auto now = viewOnScreen(screen);
+            if (now && !test::marksAtTheCorners(screen, *now)) {
+                now.reset();
+            }
+            if (now != view) {
+                view = now;
+                unchanged.restart();
+            }
+            return view && unchanged.elapsed() > kViewSettlesMs;
         },
         kScreenWaitMs))
         << "the picture's corners are not on screen";
@@ -207,7 +224,6 @@ TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelU
         arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click" << "1";
     }
     tool("xdotool", arguments);
-    parkThePointer();
     ASSERT_TRUE(test::waitUntil([&] { return pointerPressesHeard().size() >= before + clicks.size(); }, kScreenWaitMs))
         << "the session heard " << heardAt(before) << " for " << clicks.size() << " clicks on the view "
         << test::describeRect(*view);
