@@ -77,6 +77,7 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
     fDelegate = std::make_unique<AppDelegate>(std::move(environment));
     QCoreApplication::instance()->installEventFilter(this);
     fModalKeyboard = std::make_unique<ModalKeyboardRelay>();
+    fScaleChangeRepaint = std::make_unique<ScaleChangeRepaint>();
     fTerminationSignals = std::make_unique<TerminationSignalWatcher>();
     if (!fTerminationSignals->isWatching()) {
         LOG_WARNING(LogManager::defaultLogger(), "Termination signals end the client without a quit: {}",

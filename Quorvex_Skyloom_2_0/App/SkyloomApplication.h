@@ -5,6 +5,7 @@
 #include "App/SingleInstanceChannel.h"
 #include "App/TerminationSignalWatcher.h"
 #include "Windows/ModalKeyboardRelay.h"
+#include "Windows/ScaleChangeRepaint.h"
 
 #include <QObject>
 
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<AppDelegate> fDelegate;
     std::unique_ptr<TerminationSignalWatcher> fTerminationSignals;
     std::unique_ptr<ModalKeyboardRelay> fModalKeyboard;
+    std::unique_ptr<ScaleChangeRepaint> fScaleChangeRepaint;
     PrintJobsQuitQuestion fPrintJobsQuestion;
     // Set once the delegate let the application end; the quit then goes through.
     bool fTerminating = false;

@@ -199,6 +199,15 @@ class MixedScaleProcessTest : public WaylandOutputProcessTest {
 protected:
     MixedScaleProcessTest()
         : WaylandOutputProcessTest(CompositorKind::weston, {{QSize(1600, 960), 2}, {QSize(1024, 768), 1}}, 1) {}
+
+    // Once the screen settles, what changed on the output since `before` (the window just opened) is painted: no more
+    // than a sliver of it is black.
+    void expectPaintedWholeOver(const QImage& before, const char* window) {
+        const auto shown = settledScreen();
+        const QRect opened = changedArea(before, shown).intersected(output());
+        ASSERT_FALSE(opened.isEmpty()) << window << " is not on the output";
+        EXPECT_LT(blackShareOf(shown, opened), 0.05) << window << " is black in part";
+    }
 };
 
 TEST_F(MixedScaleProcessTest, SettingsOnTheScaleOneOutputIsPaintedWhole) {
@@ -219,10 +228,20 @@ TEST_F(MixedScaleProcessTest, SettingsOnTheScaleOneOutputIsPaintedWhole) {
     ASSERT_TRUE(test::waitUntil([&] { return logHas("User settings window shown"); }, kSessionShownMs))
         << "Settings did not open";
 
-    const auto shown = settledScreen();
-    const QRect settings = changedArea(streaming, shown).intersected(output());
-    ASSERT_FALSE(settings.isEmpty());
-    EXPECT_LT(blackShareOf(shown, settings), 0.05) << "Settings is black in part";
+    expectPaintedWholeOver(streaming, "Settings");
+}
+
+TEST_F(MixedScaleProcessTest, TheQuitQuestionOnTheScaleOneOutputIsPaintedWhole) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto streaming = settledScreen();
+
+    // Ctrl+Q belongs to the session's applications; the client quits with Shift added, and asks first.
+    pointAt(fPicture.center());
+    tool("xdotool", {"key", "ctrl+shift+q"});
+    ASSERT_TRUE(test::waitUntil([&] { return !changedArea(streaming, screenshot()).isEmpty(); }, kSessionShownMs))
+        << "the quit question did not open";
+    expectPaintedWholeOver(streaming, "the quit question");
 }
 
 } // namespace
