@@ -17,7 +17,9 @@ std::string describeFrame(const QRect& frame) {
 }
 
 void centerOnScreen(QWidget* window) {
-    const auto* screen = QGuiApplication::primaryScreen();
+    const auto* screen = !ScreenFit::windowSystemPlacesWindows() ? QGuiApplication::primaryScreen()
+                         : window->isVisible()                    ? window->screen()
+                                                                  : ScreenFit::screenInUse();
     if (!screen) {
         return;
     }

@@ -224,14 +224,18 @@ void NavigationWindowController::fitWindowToPage() {
     }
     // The window keeps its centre when a page changes its size, so the window
     // centred before its first page stays centred instead of growing off the
-    // bottom of the screen.
+    // bottom of the screen. Where the window system places the windows, a move
+    // shows nothing, and the toolkit would take the screen under the position,
+    // which it has not moved yet when it tells of a new screen, for the window's.
     const auto centre = fWindow->frameGeometry().center();
     fWindow->setMinimumSize(minimum);
     fWindow->setMaximumSize(maximum);
     fWindow->adjustSize();
-    auto frame = fWindow->frameGeometry();
-    frame.moveCenter(centre);
-    fWindow->move(frame.topLeft());
+    if (!ScreenFit::windowSystemPlacesWindows()) {
+        auto frame = fWindow->frameGeometry();
+        frame.moveCenter(centre);
+        fWindow->move(frame.topLeft());
+    }
     ScreenFit::keepOnScreen(fWindow.get());
 }
 

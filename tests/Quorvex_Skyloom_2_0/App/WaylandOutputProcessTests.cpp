@@ -1,6 +1,7 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceTestPicture.h"
+#include "Windows/ScreenFit.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -209,6 +210,18 @@ protected:
         EXPECT_LT(blackShareOf(shown, opened), 0.05) << window << " is black in part";
     }
 };
+
+// The main window opened on the second output, and the streaming window is sized for the output the main window is
+// on: the primary one's free area (800x480 logical pixels, less the bands left for panels) could not hold a picture as
+// tall as the one shown.
+TEST_F(MixedScaleProcessTest, TheStreamingWindowIsSizedForTheOutputItOpensOn) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+    expectThePictureWholeOnTheOutput();
+    const int primaryFreeHeight = fOutputs.front().size.height() / fOutputs.front().scale - 2 * ScreenFit::kPanelRoom;
+    EXPECT_GT(fPicture.height(), primaryFreeHeight)
+        << "the picture, " << fPicture.width() << "x" << fPicture.height() << ", was sized for the primary output";
+}
 
 TEST_F(MixedScaleProcessTest, SettingsOnTheScaleOneOutputIsPaintedWhole) {
     streamOnTheOutput();
