@@ -1,12 +1,14 @@
 #include "Windows/TransientParent.h"
 
 #include "Windows/SideWindow.h"
+#include "Windows/WindowMinimizing.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +34,10 @@ constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 xcb_connection_t* displayConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 // The kinds of windows for which Qt names a transient parent on the window system; of the others it names none.
@@ -140,10 +146,43 @@ void raise(const std::vector<QPointer<QWidget>>& windows) {
     }
 }
 
+// The widget of a top-level window of the client.
+QWidget* widgetOf(const QWindow& window) {
+    const auto widgets = QApplication::topLevelWidgets();
+    const auto found = std::find_if(widgets.begin(), widgets.end(),
+                                    [&window](const QWidget* widget) { return widget->windowHandle() == &window; });
+    return found == widgets.end() ? nullptr : *found;
+}
+
+// Maps the open windows that merely stand over the parent anew, each where and as it was: Qt names their parent to the
+// compositor then, which stacks them above it. A modal window is left alone (a dialog that runs a loop would end it),
+// and so is one the user put away.
+void mapAnewOver(const QWindow& parent) {
+    std::vector<QPointer<QWidget>> windows;
+    for (QWindow* window : standingOver(&parent)) {
+        QWidget* widget = widgetOf(*window);
+        if (widget && widget->isVisible() && window->modality() == Qt::NonModal &&
+            !WindowMinimizing::isMinimized(*widget)) {
+            windows.emplace_back(widget);
+        }
+    }
+    for (const auto& window : windows) {
+        if (window && window->isVisible()) {
+            window->hide();
+            window->show();
+        }
+    }
+}
+
 // The window manager finds the parent that a window names only among the windows it holds, and looks only when the
 // name changes. Once the parent is mapped, the windows over it name it again, and it is raised: the window manager
 // brings the windows over it along, above it. The side windows that stood above the window it replaces come above it
 // then, in their order.
+// On Wayland the compositor forgets whom a window stands over once that window is unmapped, hears it only as Qt maps
+// the window, and a raise does nothing. So a parent that comes back (hidden, then shown: the main window at the end of
+// a session) has the windows over it mapped anew once it is mapped: those it had, and those handed to it as it showed,
+// on the turn that follows. A parent mapped for the first time (a session's window) leaves them where they are: mapped
+// anew there, they would take the keys typed for the session.
 class MappedWatch : public QObject {
 public:
     explicit MappedWatch(QWindow& parent) : QObject(&parent), fParent(parent) {
@@ -161,12 +200,24 @@ public:
         fSideWindowsAbove.insert(fSideWindowsAbove.end(), windows.begin(), windows.end());
     }
 
+    // The parent was unmapped, on Wayland.
+    void mapAnewOnceMapped() { fMapsAnew = true; }
+
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() != QEvent::Expose || !fParent.isExposed()) {
             return false;
         }
         fParent.removeEventFilter(this);
+        // A window that goes away again before this watch ends has a new one.
+        setObjectName({});
+        if (fMapsAnew) {
+            QTimer::singleShot(0, this, [this] {
+                mapAnewOver(fParent);
+                deleteLater();
+            });
+            return false;
+        }
         bool shownOver = false;
         for (QWindow* window : standingOver(&fParent)) {
             nameOnTheDisplay(*window);
@@ -183,6 +234,7 @@ protected:
 private:
     QWindow& fParent;
     std::vector<QPointer<QWidget>> fSideWindowsAbove;
+    bool fMapsAnew = false;
 };
 
 void place(const std::vector<QWindow*>& windows, QWidget* over, std::vector<QPointer<QWidget>> sideWindowsAbove = {});
@@ -211,6 +263,7 @@ std::vector<QWindow*> stoodOver(const QWidget& parent) {
 // native window it destroys, which would cancel an offer or close the settings open over it. They are remembered as
 // the widget's, for the window that takes its place. A modal window (a question, a dialog that blocks the window) is
 // about that window: whoever ends the window answers it, and it stands over none once the widget is gone.
+// On Wayland the end of its mapping (a hide) counts too: the windows over it are mapped anew once it comes back.
 class EndWatch : public QObject {
 public:
     EndWatch(QWindow& window, QWidget& widget) : QObject(&window), fWindow(window), fWidget(&widget) {
@@ -226,6 +279,10 @@ public:
 
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Hide && onWayland()) {
+            MappedWatch::of(fWindow).mapAnewOnceMapped();
+            return false;
+        }
         if (event->type() != QEvent::PlatformSurface ||
             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() !=
                 QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {

@@ -19,7 +19,9 @@ namespace skyloom {
 //   takes them along.
 // On Wayland only the toolkit hears of a change (QWindow::setTransientParent): Qt names the parent to the compositor
 // (xdg_toplevel.set_parent) when it maps the window, the stacking order cannot be read (no side window is found
-// above another) and a raise does nothing, as the compositor alone stacks windows.
+// above another) and a raise does nothing, as the compositor alone stacks windows. There a parent that comes back
+// (hidden, then shown) has the open windows over it, modal ones aside, mapped anew once it is mapped, so that they
+// come above it again; a parent mapped for the first time does not.
 // Main thread only.
 class TransientParent {
 public:

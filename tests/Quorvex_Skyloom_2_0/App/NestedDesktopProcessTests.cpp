@@ -79,7 +79,8 @@ protected:
                         "<item><title>Skyloom 99.0</title><up:version>99.0</up:version><up:releaseNotesLink>" +
                             base + "/notes.txt</up:releaseNotesLink><link>" + base +
                             "/release.html</link></item></channel></rss>\n");
-        test::writeFile(feed / "notes.txt", "Skyloom 99.0\n");
+        // A bar of full blocks under the version, which shows where the offer's notes are on screen.
+        test::writeFile(feed / "notes.txt", "Skyloom 99.0\n\n" + std::string(kNotesBar) + "\n");
         fMoreDeployment = "[Update]\nHost=127.0.0.1:" + std::to_string(fPortal.port()) + "\n";
     }
 
@@ -97,7 +98,46 @@ protected:
         return at >= 0 && !record.mid(at).contains(QString("xdg_toplevel@%1.destroy(").arg(offer));
     }
 
+    // Whether the screen shows the offer's notes, by their bar: a band of black, a line high and wider than anything
+    // else of the desktop's in that colour, on the notes' white. Its edges may be drawn in grey, and so may the seams
+    // between its blocks.
+    static bool showsTheNotesBar(const QImage& screen) {
+        constexpr int kWidth = 120;
+        constexpr int kLeast = 8;
+        constexpr int kMost = 30;
+        const auto spanIs = [&screen](int x, int y, auto&& test) {
+            if (y < 0 || y >= screen.height()) {
+                return false;
+            }
+            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            return std::all_of(row + x, row + x + kWidth, [&test](QRgb pixel) { return test(qGray(pixel)); });
+        };
+        const auto dark = [](int gray) { return gray < 80; };
+        const auto white = [](int gray) { return gray > 248; };
+        // White on the row, or on the next one away from the bar.
+        const auto whiteAt = [&](int x, int y, int away) {
+            return spanIs(x, y, white) || spanIs(x, y + away, white);
+        };
+        for (int y = 1; y < screen.height(); ++y) {
+            for (int x = 0; x + kWidth <= screen.width(); x += kWidth / 4) {
+                if (!spanIs(x, y, dark) || spanIs(x, y - 1, dark) || !whiteAt(x, y - 1, -1)) {
+                    continue;
+                }
+                int height = 1;
+                while (height <= kMost && spanIs(x, y + height, dark)) {
+                    ++height;
+                }
+                if (height >= kLeast && height <= kMost && whiteAt(x, y + height, 1)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
 private:
+    static constexpr const char* kNotesBar = "████████████████████████";
+
     static simulator::PortalSimulatorOptions offeringAnUpdate() {
         auto options = portalOptions();
         options.updateFolder = feedFolder().path();
@@ -110,19 +150,30 @@ private:
     }
 };
 
-// The user leaves the update offer open while a session starts; the instance ends the session. The main window comes
-// back, and the offer is still there: the end of the session's window, which it stood over, cancels nothing.
+// The user leaves the update offer open while a session starts, and goes on typing at the session; the instance ends
+// the session. The main window comes back, and the offer is still there, above it: the end of the session's window,
+// which it stood over, cancels nothing.
 TEST_P(UpdateOfferProcessTest, TheOfferOutlivesTheEndOfTheSessionItStoodOver) {
     startOnPortalPage({"-log", "debug"}, onTheDesktop());
     ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming) && holdsTheOffer(); }, 90000))
         << "no session with the offer over it: " << clientLog();
     // The offer stands over the session's window from the turn after that window showed.
     settledScreen();
+    // It does not come up as the session starts: what the user types goes on to the session.
+    EXPECT_TRUE(typedAtTheActiveWindow("a", "A")) << "keys typed at the session's start did not reach it";
 
     ASSERT_TRUE(fPortal.instances()->command("disconnect " + std::to_string(kDisconnectByOwner)));
     ASSERT_TRUE(test::waitUntil([&] { return logHas("Returning to the page the session was started from"); },
                                 kScreenWaitMs));
-    const auto screen = settledScreen();
+    // The offer comes above the main window that came back, once that window is drawn.
+    QImage screen;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            screen = settledScreen();
+            return showsTheNotesBar(screen);
+        },
+        kScreenWaitMs))
+        << "the offer does not show above the main window";
 
     EXPECT_TRUE(holdsTheOffer()) << "the desktop no longer holds the offer";
     EXPECT_FALSE(logHas("Update installation was canceled")) << "the offer was cancelled";
