@@ -1,6 +1,7 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
+#include "TokenLauncher/TokenLauncher.h"
 #include "TestSupport/WaitUntil.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ std::string described(const QRect& area) {
 // How the main window is out of the user's way when the client is started again.
 enum class OutOfTheWay {
     minimised,          // Window ▸ Minimize (Ctrl+M)
-    behindAnotherWindow // another program's window, maximised, which the user clicked last
+    behindAnotherWindow // another program's window, maximised, which opened over it and took the keyboard
 };
 
 struct LaterStartCase {
@@ -76,27 +77,41 @@ protected:
     }
 
     void TearDown() override {
+        endTheOtherProgram();
+        NestedWaylandProcessTest::TearDown();
+    }
+
+    void endTheOtherProgram() {
         if (fOther.state() != QProcess::NotRunning) {
             fOther.kill();
             fOther.waitForFinished();
         }
-        NestedWaylandProcessTest::TearDown();
+    }
+
+    // The running client, and the area of the desktop that its main window takes.
+    void startShowingTheMainWindow(QRect& mainWindow) {
+        ASSERT_NO_FATAL_FAILURE(startClient(true));
+        mainWindow = changedArea(fEmptyDesktop, settledScreen());
+        ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
+    }
+
+    // The user clicks the main window's title bar, so that it takes the keyboard, and presses Ctrl+M (Window ▸
+    // Minimize); the window leaves the screen.
+    void minimise(const QRect& mainWindow) {
+        click(QPoint(mainWindow.center().x(), mainWindow.top() + 12));
+        tool("xdotool", {"key", "--clearmodifiers", "ctrl+m"});
+        ASSERT_TRUE(test::waitUntil([&] { return shownArea().isEmpty(); }, kScreenWaitMs))
+            << "Ctrl+M did not put the main window away: the screen shows " << described(shownArea());
     }
 
     // Another program's window over the whole desktop, which takes the keyboard as it opens; in place of one opened
     // before.
-    void openAnotherWindowOver(const QRect& mainWindow) {
-        if (fOther.state() != QProcess::NotRunning) {
-            fOther.kill();
-            fOther.waitForFinished();
-        }
-        auto environment = homeEnvironment();
-        for (const auto& [name, value] : onTheDesktop()) {
-            environment.insert(name, value);
-        }
+    void openAnotherWindowOver(const QRect& mainWindow, const QString& program = "weston-terminal",
+                               const QStringList& arguments = {"--maximized"}) {
+        endTheOtherProgram();
         const auto before = settledScreen();
-        fOther.setProcessEnvironment(environment);
-        fOther.start("weston-terminal", {"--maximized"});
+        fOther.setProcessEnvironment(fClient.processEnvironment());
+        fOther.start(program, arguments);
         ASSERT_TRUE(fOther.waitForStarted());
         const auto inside = mainWindow.adjusted(8, 8, -8, -8);
         ASSERT_TRUE(test::waitUntil([&] { return changedArea(before, screenshot()).contains(inside); }, kScreenWaitMs))
@@ -167,18 +182,12 @@ protected:
 TEST_P(LaterStartActivationProcessTest, TheMainWindowComesForwardWithTheLaterStartsToken) {
     // The main window's title, as the record shows it.
     const std::string mainTitle = "\"Skyloom\"";
-    startClient(true);
-    const auto mainWindow = changedArea(fEmptyDesktop, settledScreen());
-    ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
+    QRect mainWindow;
+    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
     for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
-        const auto start = arguments.isEmpty() ? std::string("a later start without a link") : "one with a link";
-        SCOPED_TRACE(start);
+        SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
         if (GetParam().mainWindow == OutOfTheWay::minimised) {
-            // The user clicks the window's title bar, and it takes the keyboard.
-            click(QPoint(mainWindow.center().x(), mainWindow.top() + 12));
-            tool("xdotool", {"key", "--clearmodifiers", "ctrl+m"});
-            ASSERT_TRUE(test::waitUntil([&] { return shownArea().isEmpty(); }, kScreenWaitMs))
-                << "Ctrl+M did not put the main window away: the screen shows " << described(shownArea());
+            ASSERT_NO_FATAL_FAILURE(minimise(mainWindow));
         } else {
             openAnotherWindowOver(mainWindow);
         }
@@ -213,6 +222,56 @@ INSTANTIATE_TEST_SUITE_P(Compositors, LaterStartActivationProcessTest,
                          testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::minimised, true},
                                          LaterStartCase{Kind::kwin, OutOfTheWay::minimised, true},
                                          LaterStartCase{Kind::weston, OutOfTheWay::minimised, false},
+                                         LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
+
+// How much of the area shows the launcher's colour, from 0 to 1.
+double launcherShare(const QImage& screen, const QRect& area) {
+    int launcher = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            launcher += (screen.pixel(x, y) & 0xffffff) == test::TokenLauncher::kColor ? 1 : 0;
+        }
+    }
+    return area.isEmpty() ? 0 : static_cast<double>(launcher) / (area.width() * area.height());
+}
+
+// A later start from a launcher of the desktop's, with a token that the compositor handed out.
+class LauncherStartProcessTest : public LaterStartActivationProcessTest {};
+
+// The user clicks a launcher of the desktop, which starts the client again with a token that the compositor handed it
+// for that click: the main window comes forward over the launcher's window. Behind it, the main window comes forward
+// for the token alone; minimised, it is mapped anew, and comes over the launcher as a window that opens does.
+TEST_P(LauncherStartProcessTest, TheMainWindowComesForwardOverTheLauncherThatStartedTheClientAgain) {
+    QRect mainWindow;
+    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
+    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
+        SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
+        endTheOtherProgram();
+        if (GetParam().mainWindow == OutOfTheWay::minimised) {
+            ASSERT_NO_FATAL_FAILURE(minimise(mainWindow));
+        }
+        openAnotherWindowOver(mainWindow, SKYLOOM_TOKEN_LAUNCHER,
+                              QStringList{SKYLOOM_EXECUTABLE, "-log", "debug"} + arguments);
+        click(QPoint(mainWindow.center()));
+        QByteArray said;
+        ASSERT_TRUE(
+            test::waitUntil([&] { return (said += fOther.readAllStandardOutput()).contains("ended"); }, kScreenWaitMs))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("ended 0")) << said.toStdString();
+        // The main window takes more than a quarter of the desktop.
+        const QRect desktop(QPoint(), fCompositor.displaySize());
+        double share = 1;
+        EXPECT_TRUE(
+            test::waitUntil([&] { return (share = launcherShare(screenshot(), desktop)) < 0.75; }, kScreenWaitMs))
+            << "the launcher's window still covers " << share * 100 << " % of the desktop";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, LauncherStartProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::minimised, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::minimised, true},
                                          LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
                                          LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
                          LaterStartActivationProcessTest::caseName);
