@@ -453,8 +453,13 @@ protected:
             << clientLog();
     }
 
-    void startLater(const QStringList& arguments) {
-        fLater.setProcessEnvironment(fClient.processEnvironment());
+    // In the running client's environment, with the variables of the start's own launcher.
+    void startLater(const QStringList& arguments, const std::vector<std::pair<QString, QString>>& variables = {}) {
+        auto environment = fClient.processEnvironment();
+        for (const auto& [name, value] : variables) {
+            environment.insert(name, value);
+        }
+        fLater.setProcessEnvironment(environment);
         fLater.start(SKYLOOM_EXECUTABLE, QStringList{"-log", "debug"} + arguments);
         ASSERT_TRUE(fLater.waitForStarted());
     }

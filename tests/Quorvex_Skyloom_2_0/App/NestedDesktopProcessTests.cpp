@@ -1,9 +1,12 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
+#include "TokenLauncher/TokenLauncher.h"
 #include "TestSupport/WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStringList>
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,35 +38,243 @@ std::string described(const QRect& area) {
                                 .toStdString();
 }
 
-// Window ▸ Minimize (Ctrl+M) puts the main window away on every desktop; a later start, without a link and with one,
-// brings it back on screen. On Wayland the compositor alone can end its minimised state: the client maps it anew.
-TEST_P(NestedDesktopProcessTest, TheMainWindowMinimisedComesBackAtALaterStartWithoutALinkAndWithOne) {
-    startClient(true);
-    const auto mainWindow = changedArea(fEmptyDesktop, settledScreen());
-    ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
-    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
-        // The user clicks the window's title bar, and it takes the keyboard.
+// How the main window is out of the user's way when the client is started again.
+enum class OutOfTheWay {
+    minimised,          // Window ▸ Minimize (Ctrl+M)
+    behindAnotherWindow // another program's window, maximised, which opened over it and took the keyboard
+};
+
+struct LaterStartCase {
+    Kind compositor;
+    OutOfTheWay mainWindow;
+    // Whether the compositor offers activation tokens (xdg_activation_v1); weston does not.
+    bool takesTokens;
+};
+
+std::string nameOf(const LaterStartCase& laterStart) {
+    return test::NestedCompositor::name(laterStart.compositor) +
+           (laterStart.mainWindow == OutOfTheWay::minimised ? "_minimised" : "_behindAnotherWindow");
+}
+
+// Named, in place of the bytes that the test's description would show.
+void PrintTo(const LaterStartCase& laterStart, std::ostream* out) {
+    *out << nameOf(laterStart);
+}
+
+// A later start, as a launcher runs it with an activation token of its own, on a desktop that writes down what its
+// clients ask of it.
+class LaterStartActivationProcessTest : public NestedWaylandProcessTest,
+                                        public testing::WithParamInterface<LaterStartCase> {
+public:
+    static std::string caseName(const testing::TestParamInfo<LaterStartCase>& info) { return nameOf(info.param); }
+
+protected:
+    LaterStartActivationProcessTest() : NestedWaylandProcessTest(GetParam().compositor) {}
+
+    void SetUp() override {
+        fCompositor.recordProtocol();
+        NestedWaylandProcessTest::SetUp();
+    }
+
+    void TearDown() override {
+        endTheOtherProgram();
+        NestedWaylandProcessTest::TearDown();
+    }
+
+    void endTheOtherProgram() {
+        if (fOther.state() != QProcess::NotRunning) {
+            fOther.kill();
+            fOther.waitForFinished();
+        }
+    }
+
+    // The running client, and the area of the desktop that its main window takes.
+    void startShowingTheMainWindow(QRect& mainWindow) {
+        ASSERT_NO_FATAL_FAILURE(startClient(true));
+        mainWindow = changedArea(fEmptyDesktop, settledScreen());
+        ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
+    }
+
+    // The user clicks the main window's title bar, so that it takes the keyboard, and presses Ctrl+M (Window ▸
+    // Minimize); the window leaves the screen.
+    void minimise(const QRect& mainWindow) {
         click(QPoint(mainWindow.center().x(), mainWindow.top() + 12));
         tool("xdotool", {"key", "--clearmodifiers", "ctrl+m"});
         ASSERT_TRUE(test::waitUntil([&] { return shownArea().isEmpty(); }, kScreenWaitMs))
             << "Ctrl+M did not put the main window away: the screen shows " << described(shownArea());
+    }
 
-        startLater(arguments);
+    // Another program's window over the whole desktop, which takes the keyboard as it opens; in place of one opened
+    // before.
+    void openAnotherWindowOver(const QRect& mainWindow, const QString& program = "weston-terminal",
+                               const QStringList& arguments = {"--maximized"}) {
+        endTheOtherProgram();
+        const auto before = settledScreen();
+        fOther.setProcessEnvironment(fClient.processEnvironment());
+        fOther.start(program, arguments);
+        ASSERT_TRUE(fOther.waitForStarted());
+        const auto inside = mainWindow.adjusted(8, 8, -8, -8);
+        ASSERT_TRUE(test::waitUntil([&] { return changedArea(before, screenshot()).contains(inside); }, kScreenWaitMs))
+            << "no other window came over the main window";
+    }
+
+    // The title of each window the surface of each activation with the token belonged to, by the compositor's record:
+    // a surface is named by its toplevel role's last title. The client and the later start are the record's only
+    // clients but for the other program's window, whose title is its own.
+    QStringList activatedWithToken(const QString& token) const {
+        static const QRegularExpression line(
+            R"re(xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)|)re"
+            R"re(xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)|)re"
+            R"re(xdg_toplevel@(\d+)\.set_title\("([^"]*)"\)|)re"
+            R"re(xdg_activation_v1@\d+\.activate\("([^"]*)", wl_surface@(\d+)\))re");
+        std::map<QString, QString> surfaceOfXdgSurface;
+        std::map<QString, QString> surfaceOfToplevel;
+        std::map<QString, QString> titleOfSurface;
+        QStringList activated;
+        for (const auto& match : line.globalMatch(fCompositor.printed())) {
+            if (match.hasCaptured(1)) {
+                surfaceOfXdgSurface[match.captured(1)] = match.captured(2);
+            } else if (match.hasCaptured(3)) {
+                const auto surface = surfaceOfXdgSurface[match.captured(3)];
+                surfaceOfToplevel[match.captured(4)] = surface;
+                titleOfSurface[surface] = QString();
+            } else if (match.hasCaptured(5)) {
+                titleOfSurface[surfaceOfToplevel[match.captured(5)]] = match.captured(6);
+            } else if (match.captured(7) == token) {
+                const auto title = titleOfSurface.find(match.captured(8));
+                activated << (title == titleOfSurface.end() ? "a surface of no window" : "\"" + title->second + "\"");
+            }
+        }
+        return activated;
+    }
+
+    // The client's processes, its own and those it started, whose environment holds the text.
+    QStringList processesHolding(const QByteArray& text) const {
+        QStringList holding;
+        std::vector<QString> pids{QString::number(fClient.processId())};
+        while (!pids.empty()) {
+            const auto pid = pids.back();
+            pids.pop_back();
+            if (QFile environment("/proc/" + pid + "/environ");
+                environment.open(QIODevice::ReadOnly) && environment.readAll().contains(text)) {
+                holding << pid;
+            }
+            for (const auto& task : QDir("/proc/" + pid + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile children("/proc/" + pid + "/task/" + task + "/children");
+                if (children.open(QIODevice::ReadOnly)) {
+                    for (const auto& child : QString::fromLatin1(children.readAll()).split(' ', Qt::SkipEmptyParts)) {
+                        pids.push_back(child);
+                    }
+                }
+            }
+        }
+        return holding;
+    }
+
+    QProcess fOther;
+};
+
+// The main window is out of the way; a later start, without a link and with one, brings it back on screen. A start
+// from a launcher carries the launcher's activation token, which the client hands to the compositor with its main
+// window's surface, once, when it brings that window forward, and which nothing else of the client keeps: the
+// compositor gives a window the keyboard only for a token. On Wayland the compositor alone can end a window's
+// minimised state: the client maps it anew, and the window mapped anew takes the token.
+TEST_P(LaterStartActivationProcessTest, TheMainWindowComesForwardWithTheLaterStartsToken) {
+    // The main window's title, as the record shows it.
+    const std::string mainTitle = "\"Skyloom\"";
+    QRect mainWindow;
+    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
+    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
+        SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
+        if (GetParam().mainWindow == OutOfTheWay::minimised) {
+            ASSERT_NO_FATAL_FAILURE(minimise(mainWindow));
+        } else {
+            openAnotherWindowOver(mainWindow);
+        }
+
+        const auto token = QString("skyloom-test-token-%1").arg(arguments.isEmpty() ? "plain" : "link");
+        startLater(arguments, {{"XDG_ACTIVATION_TOKEN", token}});
         expectLaterEnds(kScreenWaitMs, 0);
+        // A window behind another comes forward only for a token that the compositor handed out, which this one
+        // is not: its way there is the compositor's record.
         QRect shown;
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                shown = shownArea();
-                return shown.width() >= mainWindow.width() / 2 && shown.height() >= mainWindow.height() / 2;
-            },
-            kScreenWaitMs))
-            << "after a later start " << (arguments.isEmpty() ? "without a link" : "with a link")
-            << " the screen shows " << described(shown);
+        EXPECT_TRUE(GetParam().mainWindow != OutOfTheWay::minimised ||
+                    test::waitUntil(
+                        [&] {
+                            shown = shownArea();
+                            return shown.width() >= mainWindow.width() / 2 && shown.height() >= mainWindow.height() / 2;
+                        },
+                        kScreenWaitMs))
+            << "the screen shows " << described(shown);
+        if (!GetParam().takesTokens) {
+            continue;
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !activatedWithToken(token).isEmpty(); }, kScreenWaitMs))
+            << "the compositor was given no window with the token";
+        EXPECT_EQ(activatedWithToken(token).join(", ").toStdString(), mainTitle) << "windows given the token";
+        EXPECT_FALSE(logHas(token.toStdString())) << "the log holds the token";
+        EXPECT_EQ(processesHolding(token.toUtf8()).join(' ').toStdString(), "")
+            << "processes of the client hold the token";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, NestedDesktopProcessTest, testing::Values(Kind::mutter, Kind::kwin, Kind::weston),
-                         NestedDesktopProcessTest::compositorName);
+INSTANTIATE_TEST_SUITE_P(Compositors, LaterStartActivationProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::minimised, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::minimised, true},
+                                         LaterStartCase{Kind::weston, OutOfTheWay::minimised, false},
+                                         LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
+
+// How much of the area shows the launcher's colour, from 0 to 1.
+double launcherShare(const QImage& screen, const QRect& area) {
+    int launcher = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            launcher += (screen.pixel(x, y) & 0xffffff) == test::TokenLauncher::kColor ? 1 : 0;
+        }
+    }
+    return area.isEmpty() ? 0 : static_cast<double>(launcher) / (area.width() * area.height());
+}
+
+// A later start from a launcher of the desktop's, with a token that the compositor handed out.
+class LauncherStartProcessTest : public LaterStartActivationProcessTest {};
+
+// The user clicks a launcher of the desktop, which starts the client again with a token that the compositor handed it
+// for that click: the main window comes forward over the launcher's window. Behind it, the main window comes forward
+// for the token alone; minimised, it is mapped anew, and comes over the launcher as a window that opens does.
+TEST_P(LauncherStartProcessTest, TheMainWindowComesForwardOverTheLauncherThatStartedTheClientAgain) {
+    QRect mainWindow;
+    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
+    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
+        SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
+        endTheOtherProgram();
+        if (GetParam().mainWindow == OutOfTheWay::minimised) {
+            ASSERT_NO_FATAL_FAILURE(minimise(mainWindow));
+        }
+        openAnotherWindowOver(mainWindow, SKYLOOM_TOKEN_LAUNCHER,
+                              QStringList{SKYLOOM_EXECUTABLE, "-log", "debug"} + arguments);
+        click(QPoint(mainWindow.center()));
+        QByteArray said;
+        ASSERT_TRUE(
+            test::waitUntil([&] { return (said += fOther.readAllStandardOutput()).contains("ended"); }, kScreenWaitMs))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("ended 0")) << said.toStdString();
+        // The main window takes more than a quarter of the desktop.
+        const QRect desktop(QPoint(), fCompositor.displaySize());
+        double share = 1;
+        EXPECT_TRUE(
+            test::waitUntil([&] { return (share = launcherShare(screenshot(), desktop)) < 0.75; }, kScreenWaitMs))
+            << "the launcher's window still covers " << share * 100 << " % of the desktop";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, LauncherStartProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::minimised, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::minimised, true},
+                                         LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
 
 // A portal that offers a newer version of the client, on a desktop that writes down what the client asks of it.
 class UpdateOfferProcessTest : public NestedDesktopProcessTest {
@@ -272,7 +485,8 @@ TEST_P(OutputAtScaleTwoProcessTest, EachClickReachesTheSessionAtThePicturePixelU
     const auto before = pointerPressesHeard().size();
     QStringList arguments;
     for (const auto& at : clicks) {
-        arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click" << "1";
+        arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click"
+                  << "1";
     }
     tool("xdotool", arguments);
     ASSERT_TRUE(test::waitUntil([&] { return pointerPressesHeard().size() >= before + clicks.size(); }, kScreenWaitMs))
