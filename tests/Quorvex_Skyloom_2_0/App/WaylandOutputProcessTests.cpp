@@ -129,7 +129,12 @@ protected:
             const QPoint underTheMenu = fPicture.topLeft() + QPoint(30, 40) * scale;
             tool("xdotool",
                  {"mousemove", QString::number(firstMenu.x()), QString::number(firstMenu.y()), "click", "1"});
-            if (test::waitUntil([&] { return screenshot().pixel(underTheMenu) != pictureColour; }, 5000)) {
+            // The menu covers the picture there; a picture gone as a whole is a layout under way, not the menu.
+            const auto menuOpen = [&] {
+                const auto screen = screenshot();
+                return screen.pixel(underTheMenu) != pictureColour && !instancePictureOn(screen).isEmpty();
+            };
+            if (test::waitUntil(menuOpen, 5000)) {
                 tool("xdotool", {"key", "Right", "Right", "Up", "Return"});
             }
             // Off the picture's corner marks, which a pointer resting in the display's corner would cover.
