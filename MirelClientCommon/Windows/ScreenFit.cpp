@@ -61,6 +61,11 @@ QRect inLogicalPixels(const QRect& rect, const QPoint& screenCorner, qreal ratio
             QSize(scaled(rect.width()), scaled(rect.height()))};
 }
 
+// Whether the compositor lays its outputs out in device pixels (OutputLayout), which only a Wayland compositor does.
+bool laidOutInDevicePixels() {
+    return ScreenFit::windowSystemPlacesWindows() && OutputLayout::shared().inDevicePixels();
+}
+
 } // namespace
 
 QRect ScreenFit::fitted(const QRect& frame, const std::vector<QRect>& areas) {
@@ -86,16 +91,24 @@ std::vector<QRect> ScreenFit::availableAreas() {
     return areas;
 }
 
-QRect ScreenFit::freeArea(const QScreen& screen) {
-    QRect geometry = screen.geometry();
-    QRect available = screen.availableGeometry();
-    const bool inDevicePixels = windowSystemPlacesWindows() && OutputLayout::shared().inDevicePixels();
-    if (inDevicePixels) {
-        geometry = inLogicalPixels(geometry, geometry.topLeft(), screen.devicePixelRatio());
-        available = inLogicalPixels(available, screen.geometry().topLeft(), screen.devicePixelRatio());
+QRect ScreenFit::geometry(const QScreen& screen) {
+    if (!laidOutInDevicePixels()) {
+        return screen.geometry();
     }
-    const bool panelsKnown = !windowSystemPlacesWindows() || available != geometry;
-    if (!inDevicePixels) {
+    return inLogicalPixels(screen.geometry(), screen.geometry().topLeft(), screen.devicePixelRatio());
+}
+
+QRect ScreenFit::availableGeometry(const QScreen& screen) {
+    if (!laidOutInDevicePixels()) {
+        return screen.availableGeometry();
+    }
+    return inLogicalPixels(screen.availableGeometry(), screen.geometry().topLeft(), screen.devicePixelRatio());
+}
+
+QRect ScreenFit::freeArea(const QScreen& screen) {
+    QRect available = availableGeometry(screen);
+    const bool panelsKnown = !windowSystemPlacesWindows() || available != geometry(screen);
+    if (!laidOutInDevicePixels()) {
         available = inWholeDevicePixels(available, screen.devicePixelRatio());
     }
     if (panelsKnown) {

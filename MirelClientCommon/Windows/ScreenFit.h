@@ -24,12 +24,17 @@ public:
     // The free areas of the application's screens, the primary screen's first.
     static std::vector<QRect> availableAreas();
 
+    // The screen's geometry and its available geometry in the logical pixels of the windows shown on it. Where the
+    // compositor lays its outputs out in device pixels (OutputLayout), the toolkit's geometry counts device pixels
+    // while a window takes the screen's ratio of them for each of its logical pixels: each keeps its place from the
+    // screen's corner, and its size is the logical pixels that fit in it. Elsewhere they are the toolkit's.
+    static QRect geometry(const QScreen& screen);
+    static QRect availableGeometry(const QScreen& screen);
+
     // The part of the screen that windows may use: its available geometry. Wayland tells an application no panel
     // (the available geometry is the whole screen), while the compositor keeps new windows clear of its panels: there
-    // a band of kPanelRoom is left at the top and at the bottom, where the desktops put theirs. Where the compositor
-    // lays its outputs out in device pixels (OutputLayout), the screen's geometry counts device pixels while a window
-    // takes the screen's ratio of them for each of its logical pixels: the area keeps its corner, and its size is the
-    // logical pixels that fit in it.
+    // a band of kPanelRoom is left at the top and at the bottom, where the desktops put theirs. In logical pixels, as
+    // availableGeometry().
     static QRect freeArea(const QScreen& screen);
     static constexpr int kPanelRoom = 48;
     // A scaled screen's area in the logical pixels that lie wholly on its device pixels (`ratio` of them to a logical

@@ -29,7 +29,7 @@ ViewerRect QtScreenProvider::toViewerRect(const QRect& rect) {
 }
 
 PlatformScreen QtScreenProvider::platformScreen(const QScreen& screen) {
-    return {screen.name().toStdString(), toViewerRect(screen.geometry()), screen.devicePixelRatio(),
+    return {screen.name().toStdString(), toViewerRect(ScreenFit::geometry(screen)), screen.devicePixelRatio(),
             toViewerRect(ScreenFit::freeArea(screen))};
 }
 

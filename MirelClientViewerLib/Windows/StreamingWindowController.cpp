@@ -219,7 +219,7 @@ void StreamingWindowController::exitFullscreen() {
     if (mainWindow->screen() != nullptr && content != nullptr) {
         LOG_INFO(logger, "Exiting full screen mode for window with frame: {}", describe(frameInScreenSpace()));
         mainWindow->showNormal();
-        mainWindow->setMaximumSize(mainWindow->screen()->availableGeometry().size());
+        mainWindow->setMaximumSize(ScreenFit::availableGeometry(*mainWindow->screen()).size());
         LOG_INFO(logger, "Window restored with frame: {} and contentView frame: {}", describe(frameInScreenSpace()),
                  getContentSize().description());
     }

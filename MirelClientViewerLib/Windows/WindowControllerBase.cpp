@@ -408,28 +408,18 @@ void WindowControllerBase::followFullscreenEndedByGeometry() {
     onWindowStateChanged();
 }
 
-// The frame's margins are known only once the window system has framed the shown window, which it does in its own
-// time; until then a fit took the window's inside for its frame. A user's move or resize leaves the margins as they
-// are and is left alone.
+// A window hidden, minimised or maximised is left as it is until the user brings it back.
 void WindowControllerBase::fitOnceFramed() {
     if (fWindow->isFullScreen()) {
         // Frameless: the content reaches the screen's edges, and takes the frame's edges again once windowed.
         fWindow->setContentsMargins({});
-        fFittedFrameMargins = {};
+        fFramedFit.forget();
         return;
     }
-    if (!fWindow->isVisible() || fWindow->isMinimized() || fWindow->isMaximized()) {
+    if (!fWindow->isVisible() || fWindow->isMinimized() || fWindow->isMaximized() || !fFramedFit.isDue(*fWindow)) {
         return;
     }
-    const QRect frame = fWindow->frameGeometry();
-    const QRect inside = fWindow->geometry();
-    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-                           frame.bottom() - inside.bottom());
-    if (margins == fFittedFrameMargins) {
-        return;
-    }
-    fFittedFrameMargins = margins;
-    keepContentClearOfTheFrame(margins);
+    keepContentClearOfTheFrame(fFramedFit.fitting(*fWindow));
     fitToScreen();
 }
 

@@ -5,6 +5,7 @@
 #include "Screens/ScreenEntity.h"
 #include "Screens/ScreenProvider.h"
 #include "Screens/ScreenRotation.h"
+#include "Windows/FramedFit.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -152,7 +153,7 @@ private:
     void followResize(const QResizeEvent& resize);
     // A move or resize that ended full screen behind the window's back counts as the end of full screen.
     void followFullscreenEndedByGeometry();
-    // Fits the shown window again, frame included, when its frame margins differ from those it was last fitted with.
+    // Fits the shown window again, frame included, once the window system has framed it (FramedFit).
     void fitOnceFramed();
     // Keeps the content clear of the edges that a frame Qt draws itself takes from it (contents margins).
     void keepContentClearOfTheFrame(const QMargins& frame);
@@ -167,7 +168,7 @@ private:
     bool fClosingByCall = false;
     bool fScreenWatched = false;
     int fGeometryChanges = 0;
-    QMargins fFittedFrameMargins;
+    FramedFit fFramedFit;
     QTimer fLiveResizeTimer;
     QTimer fFullscreenTimer;
 };

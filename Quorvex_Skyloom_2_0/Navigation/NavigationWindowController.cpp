@@ -56,9 +56,8 @@ protected:
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-            // The window system frames a window in its own time once it is shown; until then the room for the page
-            // was taken without the frame. A user's move leaves the frame as it is.
-            if (fController.frameMargins() != fController.fFittedFrameMargins) {
+            // Once the window system has framed the shown window, the room for the page counts the frame.
+            if (fController.fFramedFit.isDue(*fController.fWindow)) {
                 fController.fitWindowToPage();
             }
             break;
@@ -210,10 +209,11 @@ void NavigationWindowController::fitWindowToPage() {
     if (!fHasPage) {
         return;
     }
-    fFittedFrameMargins = frameMargins();
+    const QMargins margins = fFramedFit.fitting(*fWindow);
     // The menu bar's height, which does not depend on the window's width: it takes no second row.
     const auto chrome = fWindow->layout()->totalMinimumSize() - fWindow->layout()->minimumSize();
-    const auto room = roomForThePage(chrome);
+    const QSize frameAdds(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const auto room = roomForThePage(frameAdds + chrome);
     const auto shownMinimum = shownOfThePage(fPageStack->minimumSize(), room);
     fPageArea->setMinimumSize(shownMinimum);
     fPageArea->setMaximumSize(fPageStack->maximumSize().boundedTo(room).expandedTo(shownMinimum));
@@ -239,18 +239,13 @@ void NavigationWindowController::fitWindowToPage() {
     ScreenFit::keepOnScreen(fWindow.get());
 }
 
-// What the window's frame adds to its size; nothing until the window system has framed it.
-QSize NavigationWindowController::frameMargins() const {
-    return fWindow->frameGeometry().size() - fWindow->size();
-}
-
-// The free area of the window's screen less the window's frame and the chrome around its page.
-QSize NavigationWindowController::roomForThePage(const QSize& chrome) const {
+// The free area of the window's screen less what the window and its frame add around the page.
+QSize NavigationWindowController::roomForThePage(const QSize& around) const {
     const QScreen* screen = fWindow->screen();
     if (screen == nullptr) {
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     }
-    return (ScreenFit::freeArea(*screen).size() - frameMargins() - chrome).expandedTo({0, 0});
+    return (ScreenFit::freeArea(*screen).size() - around).expandedTo({0, 0});
 }
 
 // How much of a page of that size the window shows in that room: the whole page where it fits, else the room, a

@@ -3,6 +3,7 @@
 #include "Navigation/INavigationWindowController.h"
 
 #include "Logging/LogManager.h"
+#include "Windows/FramedFit.h"
 
 #include <QMainWindow>
 #include <QScrollArea>
@@ -63,8 +64,7 @@ private:
     void windowDidLoad();
     Qt::WindowFlags windowFlags() const;
     void fitWindowToPage();
-    QSize frameMargins() const;
-    QSize roomForThePage(const QSize& chrome) const;
+    QSize roomForThePage(const QSize& around) const;
     QSize shownOfThePage(const QSize& page, const QSize& room) const;
 
     LoggerPtr logger;
@@ -77,8 +77,7 @@ private:
     std::unique_ptr<QMainWindow> fWindow;
     QScrollArea* fPageArea = nullptr;
     QStackedWidget* fPageStack = nullptr;
-    // What the frame added to the window's size when the window was last fitted.
-    QSize fFittedFrameMargins;
+    FramedFit fFramedFit;
     std::unique_ptr<EventRouter> fEventRouter;
 };
 

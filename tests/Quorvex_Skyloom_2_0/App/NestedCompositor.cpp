@@ -196,7 +196,7 @@ std::vector<std::pair<QString, QString>> NestedCompositor::clientVariables() con
 }
 
 QSize NestedCompositor::displaySize() const {
-    QSize size;
+    QSize size(0, 0);
     for (const auto& output : fOutputs) {
         size = QSize(size.width() + output.size.width(), std::max(size.height(), output.size.height()));
     }

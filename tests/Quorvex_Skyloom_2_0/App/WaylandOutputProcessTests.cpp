@@ -1,4 +1,5 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceTestPicture.h"
 #include "Windows/ScreenFit.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int kSessionShownMs = 60000;
 // How long the picture stays where it is before a test takes it as shown for good.
 constexpr int kPictureSettlesMs = 2000;
+// How far above the picture the window's first menu is, in logical pixels: the menu bar over the toolbar.
+constexpr int kMenuAbovePicture = 49;
 
 using CompositorKind = test::NestedCompositor::Kind;
 using OutputOfDisplay = test::NestedCompositor::Output;
@@ -113,6 +116,38 @@ protected:
         EXPECT_EQ(lastRow->y(), fPicture.height() / scale - 1) << "the head is not the picture shown";
     }
 
+    // Enters or leaves full screen as a person does, from the View menu of the window's menu bar: its first menu
+    // opened, two menus on, its last item, which is the full screen to enter or to leave. A request while a layout
+    // still settles is dropped: the person tries again until the picture settles elsewhere.
+    void toggleFullScreen() {
+        const QRect before = fPicture;
+        const int scale = fOutputs[std::size_t(fAt)].scale;
+        const QRgb pictureColour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kSessionShownMs) {
+            const QPoint firstMenu = fPicture.topLeft() + QPoint(30, -kMenuAbovePicture) * scale;
+            const QPoint underTheMenu = fPicture.topLeft() + QPoint(30, 40) * scale;
+            tool("xdotool",
+                 {"mousemove", QString::number(firstMenu.x()), QString::number(firstMenu.y()), "click", "1"});
+            // The menu covers the picture there; a picture gone as a whole is a layout under way, not the menu.
+            const auto menuOpen = [&] {
+                const auto screen = screenshot();
+                return screen.pixel(underTheMenu) != pictureColour && !instancePictureOn(screen).isEmpty();
+            };
+            if (test::waitUntil(menuOpen, 5000)) {
+                tool("xdotool", {"key", "Right", "Right", "Up", "Return"});
+            }
+            // Off the picture's corner marks, which a pointer resting in the display's corner would cover.
+            pointAt({output().center().x(), 0});
+            waitForThePicture();
+            if (HasFatalFailure() || fPicture != before) {
+                return;
+            }
+        }
+        FAIL() << "full screen did not change; the picture stayed at " << test::describeRect(fPicture);
+    }
+
     // Clicks the display at the point, and says where in the head the instance heard the press; none when it heard
     // none.
     std::optional<QPoint> clickHeardAt(const QPoint& at) const {
@@ -157,6 +192,40 @@ TEST_F(ScaleTwoOutputOnGnomeProcessTest, TheStreamingWindowAtItsOwnSizeFitsTheOu
     // GNOME's key that restores a maximised window to its own size; it leaves any other window as it is.
     tool("xdotool", {"key", "super+Down"});
     waitForThePicture();
+    ASSERT_FALSE(HasFatalFailure());
+    expectThePictureWholeOnTheOutput();
+}
+
+// Full screen from the View menu covers the output with the picture, whose corners take clicks at the picture pixels
+// under them, its head half the output's pixels each way; full screen left, the window at its own size again lies
+// wholly on the output.
+TEST_F(ScaleTwoOutputOnGnomeProcessTest, FullScreenCoversTheOutputAndTheWindowLeftFitsIt) {
+    streamOnTheOutput();
+    ASSERT_FALSE(HasFatalFailure());
+    tool("xdotool", {"key", "super+Down"});
+    waitForThePicture();
+    ASSERT_FALSE(HasFatalFailure());
+
+    toggleFullScreen();
+    ASSERT_FALSE(HasFatalFailure());
+    const QRect screen = output();
+    // Below the menu bar and the toolbar, which full screen keeps over the picture.
+    EXPECT_GT(fPicture.top(), 0);
+    EXPECT_EQ(fPicture.bottomRight(), screen.bottomRight())
+        << "the picture at " << test::describeRect(fPicture) << " on the output " << test::describeRect(screen);
+    // The picture's own corners, not those of a picture the output cuts.
+    EXPECT_TRUE(test::marksAtTheCorners(screenshot(), fPicture)) << test::cornersShown(screenshot(), fPicture);
+    constexpr int kScale = 2;
+    const QPoint last((fPicture.width() - 1) / kScale, (fPicture.height() - 1) / kScale);
+    const auto corners = test::cornersOf(fPicture);
+    const std::vector<QPoint> heard{{0, 0}, {last.x(), 0}, {0, last.y()}, last};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        EXPECT_EQ(clickHeardAt(corners[corner]), std::optional(heard[corner]))
+            << "a click at " << corners[corner].x() << "," << corners[corner].y() << " of the picture at "
+            << test::describeRect(fPicture);
+    }
+
+    toggleFullScreen();
     ASSERT_FALSE(HasFatalFailure());
     expectThePictureWholeOnTheOutput();
 }
@@ -230,7 +299,6 @@ TEST_F(MixedScaleProcessTest, SettingsOnTheScaleOneOutputIsPaintedWhole) {
 
     // The window's first menu, over the toolbar above the picture; it opens over the picture's top left, beside the
     // instance's lines of text. Its third item is Settings.
-    constexpr int kMenuAbovePicture = 49;
     pointAt({fPicture.left() + 30, fPicture.top() - kMenuAbovePicture});
     tool("xdotool", {"click", "1"});
     const QPoint underTheMenu = fPicture.topLeft() + QPoint(230, 60);
