@@ -1,5 +1,6 @@
 #include "Windows/TransientParent.h"
 
+#include "Windows/ScreenFit.h"
 #include "Windows/SideWindow.h"
 #include "Windows/WindowMinimizing.h"
 
@@ -34,10 +35,6 @@ constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
 xcb_connection_t* displayConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
-}
-
-bool onWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 // The kinds of windows for which Qt names a transient parent on the window system; of the others it names none.
@@ -146,21 +143,13 @@ void raise(const std::vector<QPointer<QWidget>>& windows) {
     }
 }
 
-// The widget of a top-level window of the client.
-QWidget* widgetOf(const QWindow& window) {
-    const auto widgets = QApplication::topLevelWidgets();
-    const auto found = std::find_if(widgets.begin(), widgets.end(),
-                                    [&window](const QWidget* widget) { return widget->windowHandle() == &window; });
-    return found == widgets.end() ? nullptr : *found;
-}
-
 // Maps the open windows that merely stand over the parent anew, each where and as it was: Qt names their parent to the
 // compositor then, which stacks them above it. A modal window is left alone (a dialog that runs a loop would end it),
 // and so is one the user put away.
 void mapAnewOver(const QWindow& parent) {
     std::vector<QPointer<QWidget>> windows;
     for (QWindow* window : standingOver(&parent)) {
-        QWidget* widget = widgetOf(*window);
+        QWidget* widget = QWidget::find(window->winId());
         if (widget && widget->isVisible() && window->modality() == Qt::NonModal &&
             !WindowMinimizing::isMinimized(*widget)) {
             windows.emplace_back(widget);
@@ -279,7 +268,8 @@ public:
 
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::Hide && onWayland()) {
+        // Where the compositor places and stacks the windows (Wayland).
+        if (event->type() == QEvent::Hide && ScreenFit::windowSystemPlacesWindows()) {
             MappedWatch::of(fWindow).mapAnewOnceMapped();
             return false;
         }
