@@ -696,7 +696,8 @@ protected:
 
 // The streaming window in full screen on one monitor, moved by the window manager to the monitor of the other scale
 // and back: each time the client asks for a head of the view on the new monitor at its scale, whose picture covers the
-// monitor below the window's bars, and each click there reaches the instance at the picture pixel under it.
+// monitor below the window's bars, each click there reaches the instance at the picture pixel under it, and so do the
+// keys the person types.
 TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversItAndClicksLandWhereTheyAreSeen) {
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
     ASSERT_TRUE(fullScreenOn(kMonitors.front())) << "no full screen; shown: " << titlesShown();
@@ -712,6 +713,7 @@ TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversI
         EXPECT_EQ(shown->headSize.width(), std::lround(monitor.geometry.width() / monitor.ratio));
         expectThePictureCoversTheView(*shown);
         expectEachClickLandsOnThePixelUnderIt(*shown);
+        EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
 }
 
