@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#include <QtMath>
+#include <qpa/qplatformscreen.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,15 +50,11 @@ int placedWithin(int start, int length, int low, int room) {
     return std::max(low, std::min(start, low + room - length));
 }
 
-// The part of a screen that a rectangle in the compositor's device pixels covers, in the logical pixels of the windows
-// shown there: its place on the screen is kept from the screen's corner, whose place the compositor's space gives.
-QRect inLogicalPixels(const QRect& rect, const QPoint& screenCorner, qreal ratio) {
-    const auto scaled = [ratio](int length) {
-        return qFloor(length / ratio);
-    };
-    const QPoint offset = rect.topLeft() - screenCorner;
-    return {screenCorner + QPoint(scaled(offset.x()), scaled(offset.y())),
-            QSize(scaled(rect.width()), scaled(rect.height()))};
+// The toolkit's scale from a platform screen's pixels to logical ones: the screen's device pixel ratio, less the part
+// that the platform applies itself (a Wayland output's scale, whose screen the platform gives in logical pixels).
+qreal toolkitScale(const QScreen& screen) {
+    const QPlatformScreen* platform = screen.handle();
+    return platform != nullptr ? screen.devicePixelRatio() / platform->devicePixelRatio() : screen.devicePixelRatio();
 }
 
 // Whether the compositor lays its outputs out in device pixels (OutputLayout), which only a Wayland compositor does.
@@ -95,21 +91,26 @@ QRect ScreenFit::geometry(const QScreen& screen) {
     if (!laidOutInDevicePixels()) {
         return screen.geometry();
     }
-    return inLogicalPixels(screen.geometry(), screen.geometry().topLeft(), screen.devicePixelRatio());
+    const QRect& device = screen.geometry();
+    return inWholeDevicePixels(device, device.topLeft(), device.topLeft(), screen.devicePixelRatio());
 }
 
 QRect ScreenFit::availableGeometry(const QScreen& screen) {
     if (!laidOutInDevicePixels()) {
         return screen.availableGeometry();
     }
-    return inLogicalPixels(screen.availableGeometry(), screen.geometry().topLeft(), screen.devicePixelRatio());
+    const QPoint corner = screen.geometry().topLeft();
+    return inWholeDevicePixels(screen.availableGeometry(), corner, corner, screen.devicePixelRatio());
 }
 
+// The toolkit rounds a scaled screen's extent to the nearest logical pixel (2600 device pixels at 3 come as 867, one
+// device pixel more than the screen has), so the free area is taken from the platform's own, exact extent.
 QRect ScreenFit::freeArea(const QScreen& screen) {
     QRect available = availableGeometry(screen);
     const bool panelsKnown = !windowSystemPlacesWindows() || available != geometry(screen);
-    if (!laidOutInDevicePixels()) {
-        available = inWholeDevicePixels(available, screen.devicePixelRatio());
+    if (const QPlatformScreen* platform = screen.handle(); platform != nullptr && !laidOutInDevicePixels()) {
+        available = inWholeDevicePixels(platform->availableGeometry(), platform->geometry().topLeft(),
+                                        screen.geometry().topLeft(), toolkitScale(screen));
     }
     if (panelsKnown) {
         return available;
@@ -117,18 +118,22 @@ QRect ScreenFit::freeArea(const QScreen& screen) {
     return available.adjusted(0, kPanelRoom, 0, -kPanelRoom);
 }
 
-// The toolkit gives a scaled screen's extent in logical pixels rounded to the nearest: 2600 device pixels at 3 come as
-// 867, which is 2601 device pixels, one more than the screen has. Of all the device extents that round to the logical
-// one, the smallest is taken, and the logical pixels it holds whole.
-QRect ScreenFit::inWholeDevicePixels(const QRect& logical, qreal ratio) {
-    if (ratio <= 1) {
-        return logical;
-    }
-    const auto whole = [ratio](int extent) {
-        const auto fewestDevicePixels = std::ceil((extent - 0.5) * ratio - 1e-9);
-        return static_cast<int>(std::floor(fewestDevicePixels / ratio + 1e-9));
+// Logical pixel k from the screen's corner covers its device pixels from k × ratio up to (k + 1) × ratio: those that
+// begin at or after the area's first device pixel and end at or before its end lie wholly on it. What the division
+// leaves of floating-point error is no part of a pixel.
+QRect ScreenFit::inWholeDevicePixels(const QRect& device, const QPoint& deviceCorner, const QPoint& logicalCorner,
+                                     qreal ratio) {
+    constexpr double kRoundingError = 1e-6;
+    const auto firstWhole = [ratio](int offset) {
+        return static_cast<int>(std::ceil(offset / ratio - kRoundingError));
     };
-    return {logical.topLeft(), QSize(whole(logical.width()), whole(logical.height()))};
+    const auto endOfWhole = [ratio](int offset) {
+        return static_cast<int>(std::floor(offset / ratio + kRoundingError));
+    };
+    const QPoint from = device.topLeft() - deviceCorner;
+    const QPoint first(firstWhole(from.x()), firstWhole(from.y()));
+    const QPoint end(endOfWhole(from.x() + device.width()), endOfWhole(from.y() + device.height()));
+    return {logicalCorner + first, QSize(end.x() - first.x(), end.y() - first.y())};
 }
 
 bool ScreenFit::windowSystemPlacesWindows() {

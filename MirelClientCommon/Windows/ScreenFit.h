@@ -37,9 +37,11 @@ public:
     // availableGeometry().
     static QRect freeArea(const QScreen& screen);
     static constexpr int kPanelRoom = 48;
-    // A scaled screen's area in the logical pixels that lie wholly on its device pixels (`ratio` of them to a logical
-    // pixel), from the area's logical size as the toolkit rounds it.
-    static QRect inWholeDevicePixels(const QRect& logical, qreal ratio);
+    // An area of a scaled screen, given in its device pixels, as the logical pixels that lie wholly on it: `ratio`
+    // device pixels to a logical pixel, counted from the screen's corner, which is at deviceCorner in device pixels and
+    // at logicalCorner in logical ones. The free area takes the screen's exact device extent from the platform.
+    static QRect inWholeDevicePixels(const QRect& device, const QPoint& deviceCorner, const QPoint& logicalCorner,
+                                     qreal ratio);
 
     // Whether the window system places the windows itself and tells the application nowhere where they are (Wayland):
     // a window's position there is the toolkit's guess, and a move does nothing.

@@ -582,6 +582,11 @@ void StreamingWindowController::onWindowChangeScreen() {
         return;
     }
     WindowControllerBase::onWindowChangeScreen();
+    // The window manager moved the full-screen window (a desktop's shortcut, its screen gone): it now belongs to the
+    // screen it covers, whose head it asks for as a window moved to another screen does.
+    if (WindowControllerBase::isFullscreen() && !fSavedScreenName.empty()) {
+        fSavedScreenName = WindowControllerBase::currentScreen()->screenName;
+    }
     const auto viewerManager = viewer();
     if (contentView() == nullptr || !viewerManager) {
         return;

@@ -60,7 +60,8 @@ public:
     bool isFullscreen() const override { return WindowControllerBase::isFullscreen(); }
     double scaleFactor() const override { return WindowControllerBase::scaleFactor(); }
     ScreenRotation rotation() const override { return WindowControllerBase::rotation(); }
-    // A window put full screen on a screen belongs to that screen, wherever the windowing system reports it.
+    // A window put full screen on a screen belongs to that screen, wherever the windowing system reports it while it
+    // goes full screen there; once it is, a move of the window manager's takes it to the screen it moved to.
     std::shared_ptr<const ScreenEntity> currentScreen() const override;
     ViewerRect displayFrame() const override { return WindowControllerBase::displayFrame(); }
     // Shows the window, placing it again at its initial origin until it was first activated:

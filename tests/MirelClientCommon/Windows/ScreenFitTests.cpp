@@ -1,11 +1,15 @@
 #include "Windows/ScreenFit.h"
 
+#include "TestSupport/ScaledScreens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <qpa/qplatformscreen.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace skyloom {
@@ -51,26 +55,75 @@ TEST(ScreenFitTests, AWindowIsMovedAndShrunkNoFurtherThanItsMinimumSize) {
     EXPECT_EQ(window.size(), QSize(400, 700));
 }
 
+// Whether the logical span [first, end), `ratio` device pixels to a logical pixel, holds every logical pixel that lies
+// wholly on the device span [from, to) and no other; both spans count from the screen's corner.
+testing::AssertionResult wholeLogicalPixelsOf(int from, int to, int first, int end, qreal ratio) {
+    constexpr double kRoundingError = 1e-6;
+    const bool startsOnIt = first * ratio >= from - kRoundingError;
+    const bool noneBeforeOnIt = (first - 1) * ratio < from - kRoundingError;
+    const bool endsOnIt = end * ratio <= to + kRoundingError;
+    const bool noneAfterOnIt = (end + 1) * ratio > to + kRoundingError;
+    if (startsOnIt && noneBeforeOnIt && endsOnIt && noneAfterOnIt) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "logical pixels " << first << " to " << end << " for device pixels " << from
+                                       << " to " << to << " at " << ratio;
+}
 
-// A scaled screen's logical extent, rounded by the toolkit to the nearest logical pixel, is taken at the fewest device
-// pixels that round to it: a window sized to it never reaches past the screen's last device pixel.
-TEST(ScreenFitTests, AScaledAreaHoldsOnlyLogicalPixelsThatLieWhollyOnTheScreen) {
-    struct Case {
-        int logical;
-        qreal ratio;
-        int whole;
-    };
-    for (const auto& [logical, ratio, whole] : std::vector<Case>{
-             {800, 1, 800},     // unscaled: as it is
-             {1200, 1.5, 1200}, // 1800 device pixels
-             {867, 3, 866},     // 2600 device pixels: 867 would take 2601
-             {1300, 2, 1299},   // 2599 device pixels round to 1300 too
-             {1486, 1.75, 1485} // 2600 device pixels
-         }) {
-        SCOPED_TRACE(QString("%1 at %2").arg(logical).arg(ratio).toStdString());
-        const auto area = ScreenFit::inWholeDevicePixels(QRect(10, 20, logical, logical), ratio);
-        EXPECT_EQ(area, QRect(10, 20, whole, whole));
-        EXPECT_LE(std::lround(area.width() * ratio), std::lround(std::ceil((logical - 0.5) * ratio)));
+testing::AssertionResult wholeLogicalPixelsOf(const QRect& device, const QPoint& deviceCorner, const QRect& logical,
+                                              const QPoint& logicalCorner, qreal ratio) {
+    const QPoint from = device.topLeft() - deviceCorner;
+    const QPoint first = logical.topLeft() - logicalCorner;
+    if (auto across =
+            wholeLogicalPixelsOf(from.x(), from.x() + device.width(), first.x(), first.x() + logical.width(), ratio);
+        !across) {
+        return across << " across";
+    }
+    if (auto down =
+            wholeLogicalPixelsOf(from.y(), from.y() + device.height(), first.y(), first.y() + logical.height(), ratio);
+        !down) {
+        return down << " down";
+    }
+    return testing::AssertionSuccess();
+}
+
+// A scaled screen's area, from its exact size in device pixels, is every logical pixel that lies wholly on it: all of
+// the screen where its size divides by the ratio (1920 at 200 % is 960), and no logical pixel that would reach past the
+// screen's last device pixel where it does not (2600 at 300 % is 866). An area that starts inside the screen (below a
+// panel) starts at its first whole logical pixel.
+TEST(ScreenFitTests, AScaledAreaIsEveryLogicalPixelThatLiesWhollyOnItsDevicePixels) {
+    const QPoint deviceCorner(1920, 0);
+    const QPoint logicalCorner(1920, 0);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
+        for (const QSize size : {QSize(3840, 2160), QSize(1920, 1080), QSize(2600, 1733), QSize(1366, 768),
+                                 QSize(2560, 1601), QSize(1280, 1024)}) {
+            for (const int panel : {0, 33}) {
+                SCOPED_TRACE(QString("%1x%2 at %3 below a panel of %4")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(ratio)
+                                 .arg(panel)
+                                 .toStdString());
+                const QRect device(deviceCorner + QPoint(0, panel), size - QSize(0, panel));
+                const auto area = ScreenFit::inWholeDevicePixels(device, deviceCorner, logicalCorner, ratio);
+                EXPECT_TRUE(wholeLogicalPixelsOf(device, deviceCorner, area, logicalCorner, ratio));
+            }
+        }
+    }
+    EXPECT_EQ(ScreenFit::inWholeDevicePixels({0, 0, 1920, 1080}, {}, {}, 2), QRect(0, 0, 960, 540));
+    EXPECT_EQ(ScreenFit::inWholeDevicePixels({0, 0, 2600, 2000}, {}, {}, 1.5), QRect(0, 0, 1733, 1333));
+}
+
+// On screens that the desktop scales, a screen's free area is every logical pixel that lies wholly on the device pixels
+// the platform gives for its available area.
+TEST(ScreenFitOnScaledScreens, TheFreeAreaIsEveryLogicalPixelOnTheScreensDevicePixels) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        SCOPED_TRACE(screen->name().toStdString());
+        const QPlatformScreen& platform = *screen->handle();
+        EXPECT_TRUE(wholeLogicalPixelsOf(platform.availableGeometry(), platform.geometry().topLeft(),
+                                         ScreenFit::freeArea(*screen), screen->geometry().topLeft(),
+                                         screen->devicePixelRatio()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -155,8 +156,9 @@ protected:
     }
 
     // Opens the streaming window's first menu with a click at the left of its menu bar, goes over to the View menu
-    // and picks its last item, as a person does with the keyboard once a menu is open; false when no menu opened.
-    bool pickTheLastViewItem(double ratio) {
+    // and picks its last item, or the one that many items before its end, as a person does with the keyboard once a
+    // menu is open; false when no menu opened.
+    bool pickTheLastViewItem(double ratio, int fromTheEnd = 1) {
         test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
         const auto before = clientWindows().size();
         tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(std::lround(10 * ratio)),
@@ -164,7 +166,11 @@ protected:
         if (!test::waitUntil([&] { return clientWindows().size() > before; }, 5000)) {
             return false;
         }
-        press({"Right", "Right", "Up", "Return"});
+        QStringList keys{"Right", "Right"};
+        for (int up = 0; up < fromTheEnd; ++up) {
+            keys << "Up";
+        }
+        press(keys << "Return");
         return true;
     }
 
@@ -504,10 +510,14 @@ protected:
         QRect geometry; // device pixels on the screen
         double ratio;
     };
-    const std::vector<Monitor> kMonitors{{"Left", QRect(0, 0, 1600, 1000), 1.0},
-                                         {"Right", QRect(1600, 0, 1600, 1000), 1.5}};
+    const std::vector<Monitor> kMonitors;
 
-    TwoScaledMonitorsProcessTest() { fScreenSize = "3200x1000x24"; }
+    explicit TwoScaledMonitorsProcessTest(std::vector<Monitor> monitors = {{"Left", QRect(0, 0, 1600, 1000), 1.0},
+                                                                           {"Right", QRect(1600, 0, 1600, 1000), 1.5}})
+        : kMonitors(std::move(monitors)) {
+        const QRect screen = kMonitors.front().geometry | kMonitors.back().geometry;
+        fScreenSize = QString("%1x%2x24").arg(screen.width()).arg(screen.height());
+    }
 
     // The window manager holds the display by then: a display that its last client leaves starts over, without the
     // monitors.
@@ -605,6 +615,105 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
             << " logical pixels";
         expectThePictureCoversTheView(shown);
         expectEachClickLandsOnThePixelUnderIt(shown);
+    }
+}
+
+// Two monitors side by side, the left at 100 % and the right at 200 %, and the desktop's shortcut that moves the active
+// window to the next monitor (Super+Shift+Right, openbox's MoveResizeTo of the next monitor), which moves a
+// full-screen window there and keeps it full screen, as the desktops' own shortcuts do.
+class FullScreenMovedToAnotherMonitorProcessTest : public TwoScaledMonitorsProcessTest {
+protected:
+    FullScreenMovedToAnotherMonitorProcessTest()
+        : TwoScaledMonitorsProcessTest(
+              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 2.0}}) {}
+
+    // The window manager reads its shortcuts as it starts: the desktop's own, and the one to the next monitor.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(addTheShortcutToTheNextMonitor());
+        ASSERT_NO_FATAL_FAILURE(TwoScaledMonitorsProcessTest::SetUp());
+    }
+
+    void addTheShortcutToTheNextMonitor() {
+        auto configuration = QString::fromStdString(test::readFile("/etc/xdg/openbox/rc.xml"));
+        ASSERT_TRUE(configuration.contains("<keyboard>")) << "no keyboard section in openbox's configuration";
+        configuration.replace("<keyboard>", "<keyboard><keybind key=\"W-S-Right\"><action name=\"MoveResizeTo\">"
+                                            "<monitor>next</monitor></action></keybind>");
+        const auto folder = fHome.path() / "XDG_CONFIG_HOME" / "openbox";
+        std::filesystem::create_directories(folder);
+        test::writeFile(folder / "rc.xml", configuration.toStdString());
+    }
+
+    bool covers(const QString& window, const Monitor& monitor) const {
+        return QRect(windowPosition(window), windowSize(window)) == monitor.geometry;
+    }
+
+    // Full screen from the View menu, whose item stands before the two of several monitors, until the streaming
+    // window covers the monitor. A request while a layout still settles is dropped: the person tries again.
+    bool fullScreenOn(const Monitor& monitor) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            if (pickTheLastViewItem(monitor.ratio, 3) &&
+                test::waitUntil([&] { return covers(fStreamingWindow, monitor); }, 5000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The streaming window showing the head of the monitor, once the last layout received is that head and the view,
+    // as wide as the monitor, is scaled as the head: the head asked for the monitor at its ratio.
+    std::optional<ShownHead> headOf(const Monitor& monitor) const {
+        std::optional<ShownHead> shown;
+        test::waitUntil(
+            [&] {
+                const auto heads = lastLayoutReceived(clientLog());
+                if (heads.size() != 1 || heads.front().name != monitor.name) {
+                    return false;
+                }
+                shown = shownHead(fStreamingWindow, 0, heads.front(), monitor.ratio);
+                return covers(fStreamingWindow, monitor) && scaledAsTheHead(*shown, monitor.ratio);
+            },
+            kWaitMs);
+        if (shown && scaledAsTheHead(*shown, monitor.ratio)) {
+            return shown;
+        }
+        return std::nullopt;
+    }
+
+    // What the client received last, for a failure's message.
+    std::string lastHeadReceived() const {
+        const auto heads = lastLayoutReceived(clientLog());
+        if (heads.size() != 1) {
+            return std::to_string(heads.size()) + " heads received last";
+        }
+        return "the last head received is " + heads.front().name.toStdString() + " of " +
+               std::to_string(heads.front().size.width()) + "x" + std::to_string(heads.front().size.height()) +
+               "; the window stands at " +
+               describeRect(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)));
+    }
+};
+
+// The streaming window in full screen on one monitor, moved by the window manager to the monitor of the other scale
+// and back: each time the client asks for a head of the view on the new monitor at its scale, whose picture covers the
+// monitor below the window's bars, each click there reaches the instance at the picture pixel under it, and so do the
+// keys the person types.
+TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversItAndClicksLandWhereTheyAreSeen) {
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
+    ASSERT_TRUE(fullScreenOn(kMonitors.front())) << "no full screen; shown: " << titlesShown();
+    ASSERT_TRUE(headOf(kMonitors.front())) << lastHeadReceived();
+
+    for (const auto& monitor : {kMonitors.back(), kMonitors.front()}) {
+        SCOPED_TRACE("moved to the monitor " + monitor.name.toStdString());
+        press({"super+shift+Right"});
+        ASSERT_TRUE(test::waitUntil([&] { return covers(fStreamingWindow, monitor); }, kWaitMs))
+            << "the window manager did not move the window: " << lastHeadReceived();
+        const auto shown = headOf(monitor);
+        ASSERT_TRUE(shown) << "no head of the monitor's view: " << lastHeadReceived();
+        EXPECT_EQ(shown->headSize.width(), std::lround(monitor.geometry.width() / monitor.ratio));
+        expectThePictureCoversTheView(*shown);
+        expectEachClickLandsOnThePixelUnderIt(*shown);
+        EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
 }
 
