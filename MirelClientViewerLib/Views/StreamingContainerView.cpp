@@ -32,23 +32,24 @@ StreamingContainerView::StreamingContainerView(QWidget* parent)
     fScrollView->setWidget(fOuterView);
     paintBlack(fScrollView->viewport());
     paintBlack(fOuterView);
-    fInnerView->move(0, 0);
     fScrollView->viewport()->installEventFilter(this);
 }
 
-void StreamingContainerView::setDisplaySize(const QSize& size, bool resizeInnerView) {
+void StreamingContainerView::setDisplaySize(const QSize& size) {
     fHasDisplaySize = true;
+    sizeDocument(size);
+}
+
+// Set together, rather than the inner view following the outer view's resize event, which a hidden window gets only
+// once it shows: the surface's size is read right after it is given.
+void StreamingContainerView::sizeDocument(const QSize& size) {
     fOuterView->resize(size);
-    if (resizeInnerView) {
-        fInnerView->resize(size);
-    }
+    fInnerView->setGeometry(QRect(QPoint(0, 0), size));
 }
 
 bool StreamingContainerView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fScrollView->viewport() && event->type() == QEvent::Resize && !fHasDisplaySize) {
-        const QSize visible = fScrollView->viewport()->size();
-        fOuterView->resize(visible);
-        fInnerView->resize(visible);
+        sizeDocument(fScrollView->viewport()->size());
     }
     return false;
 }

@@ -8,9 +8,11 @@ namespace skyloom {
 
 // Holds the remote-display surface: a scroll area that centres its document
 // while the document is smaller than the visible area and scrolls it when it
-// is larger. The document is the outer view, which takes the remote display's
-// size; the inner view inside it, at its top left, is the surface the protocol
-// adapter draws into and takes input from. Until a size is given, both follow
+// is larger, its scroll bars beside the visible area. The document is the outer
+// view, which takes the remote display's size; the inner view, the surface the
+// protocol adapter draws into and takes input from, always covers the whole
+// outer view, so that every part of the remote display that the user can scroll
+// to is drawn there and hears the pointer. Until a size is given, both follow
 // the visible area. Main thread only.
 class StreamingContainerView : public QWidget {
     Q_OBJECT
@@ -22,14 +24,16 @@ public:
     QWidget* outerView() const { return fOuterView; }
     QWidget* innerView() const { return fInnerView; }
 
-    // The outer view takes the size and stops following the visible area; the
-    // inner view takes it too when asked.
-    void setDisplaySize(const QSize& size, bool resizeInnerView);
+    // The outer view, and with it the inner view, takes the size and stops
+    // following the visible area.
+    void setDisplaySize(const QSize& size);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void sizeDocument(const QSize& size);
+
     QScrollArea* fScrollView;
     QWidget* fOuterView;
     QWidget* fInnerView;

@@ -30,8 +30,8 @@ bool StreamingViewImpl::isTransitionViewHidden() const {
     return fTransition->isHidden();
 }
 
-bool StreamingViewImpl::updateStreamingViewSize(bool isAdaptive, const ViewerSize& size) {
-    fContainer->setDisplaySize(QSizeF(size.width, size.height).toSize(), isAdaptive);
+bool StreamingViewImpl::updateStreamingViewSize(bool, const ViewerSize& size) {
+    fContainer->setDisplaySize(QSizeF(size.width, size.height).toSize());
     return true;
 }
 

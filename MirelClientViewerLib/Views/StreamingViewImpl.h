@@ -28,7 +28,10 @@ public:
     // The surface the remote display is drawn into.
     QWidget* getStreamingView() const;
     bool isTransitionViewHidden() const;
-    // The outer view takes the size; in adaptive mode the surface takes it too. Always true.
+    // The outer view takes the size, and the surface, which covers the outer
+    // view, with it: adaptive or not, the surface is wherever the user can
+    // scroll (a fixed resolution larger than the view is scrolled over, every
+    // part of it shown and heard). Always true.
     bool updateStreamingViewSize(bool isAdaptive, const ViewerSize& size);
     // Shows the surface and hides the transition view (true), or the reverse,
     // starting the progress animation while the transition view shows.

@@ -8,6 +8,8 @@
 #include "Pages/Catalog/IAppLaunchViewController.h"
 #include "Threading/MainThread.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdlib>
 
