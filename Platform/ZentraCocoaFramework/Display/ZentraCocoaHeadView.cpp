@@ -161,13 +161,17 @@ bool ZentraCocoaHeadView::onWindowEvent(QEvent* event) {
     }
 }
 
-// The windowing system gives the pointer's position as the corner of its device pixel divided by the ratio (Wayland's
-// also rounded to its fixed point): the nearest device corner is the pixel meant, which the position's own truncation
-// misses by one whenever the division rounded down (512 at 1.5 coming back as 511.99...).
+// The windowing system gives the pointer's position divided by the ratio: the device pixel meant is the one that
+// contains the position, which lies anywhere in it on Wayland (a fraction of a logical pixel) and from tablets and
+// touch screens. A position at a device pixel's corner (a mouse on X11) may come back from the division a hair short
+// of it (512 at 1.5 as 511.99...): a tolerance far below any fraction a device gives takes it back to its own pixel.
 QPoint ZentraCocoaHeadView::devicePixel(const QPointF& windowPosition) const {
+    constexpr qreal kDivisionError = 1e-6;
     const auto ratio = fPointerWindow->devicePixelRatio();
-    return QPoint(static_cast<int>(std::floor(windowPosition.x() * ratio + 0.5)),
-                  static_cast<int>(std::floor(windowPosition.y() * ratio + 0.5)));
+    const auto pixel = [ratio](qreal logical) {
+        return static_cast<int>(std::floor(logical * ratio + kDivisionError));
+    };
+    return QPoint(pixel(windowPosition.x()), pixel(windowPosition.y()));
 }
 
 // A widget paints the device pixels of its logical rectangle scaled by the ratio with its edges rounded to the nearest

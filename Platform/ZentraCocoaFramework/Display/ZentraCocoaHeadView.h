@@ -35,7 +35,7 @@ namespace zentra {
 // so that typing reaches the session whenever its window is active. A changed region is painted at once, in the same
 // turn of the main loop that learnt of it, rather than in a turn of its own.
 //
-// The pointer is read from the events of the widget's top-level window, where its position is still the device pixel
+// The pointer is read from the events of the widget's top-level window, where its position is still exactly the one
 // the windowing system gave: the widget's own events have it rounded to whole logical pixels, and the toolkit picks the
 // widget that gets them by that rounded position. The device pixels of the widget's visible part (clipped by its
 // parents, without what its children and the widgets stacked over it cover) are the session's, each as the picture
@@ -44,7 +44,7 @@ namespace zentra {
 // began elsewhere, and its moves and release, never does. Moves with no button held reach the session over the visible
 // part, and the window's widgets see them too, for their hovering. When the widget loses the pointer with buttons held
 // (a modal window, its window deactivated, hidden or switched to or from full screen, a popup taking the keyboard, the
-// widget hidden or released), the session gets their releases.
+// widget hidden or released), the session gets their releases. The pointer is on the device pixel that contains it.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {

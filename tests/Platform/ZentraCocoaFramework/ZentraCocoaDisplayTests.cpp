@@ -529,6 +529,58 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReach
     }
 }
 
+// A tablet, a touch screen or Wayland's pointer gives positions between device pixels, which the platform hands the
+// window as they are: each is the device pixel that contains it, on the view's first and last columns and first row
+// however near their edges, and one on the toolbar's last device row, right above the view, never reaches the session
+// however near the view it is.
+TEST_F(ZentraCocoaDisplayOnScaledScreens, APositionBetweenDevicePixelsIsTheDevicePixelThatContainsIt) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (const auto ratio : kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        // Taller than the window: the view begins right below the toolbar, and its columns end in the scroll area.
+        StreamedLikeTheStreamingWindow streamed(
+            display, instance.server(), [this] { return layoutCount(); }, ratio, QSize(161, 400));
+        ASSERT_TRUE(streamed.start());
+        auto& shown = streamed.shown();
+        const auto visible = shown.visibleDevicePixels(ratio);
+        const auto toolbar = shown.toolbarDevicePixels(ratio);
+        ASSERT_EQ(toolbar.bottom() + 1, visible.top());
+        const auto containing = [](QPointF at) {
+            return QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+        };
+        auto& pointer = streamed.pointer();
+        QStringList expected;
+        for (const qreal fraction : {0.001, 0.25, 0.5, 0.75, 0.999}) {
+            const auto x = visible.center().x() + fraction;
+            const auto y = visible.center().y() + fraction;
+            for (const auto& at : {QPointF(visible.left() - 1 + fraction, y), QPointF(visible.left() + fraction, y),
+                                   QPointF(visible.right() + fraction, y), QPointF(visible.right() + 1 + fraction, y),
+                                   QPointF(x, toolbar.bottom() + fraction), QPointF(x, visible.top() + fraction)}) {
+                pointer.move(at);
+                if (visible.contains(containing(at))) {
+                    expected << streamed.move(containing(at));
+                }
+            }
+        }
+        EXPECT_EQ(streamed.heard(), expected.join(", ").toStdString()) << "of moves across the edges";
+
+        // Apart by more than a double click's distance.
+        const QPointF onToolbar(visible.center().x() - 20 + 0.5, toolbar.bottom() + 0.999);
+        const QPointF firstRow(visible.center().x() + 20 + 0.5, visible.top() + 0.001);
+        const QPointF lastColumn(visible.right() + 0.7, visible.center().y() + 0.7);
+        pointer.click(onToolbar);
+        pointer.click(firstRow);
+        pointer.click(lastColumn);
+        EXPECT_EQ(streamed.heard(),
+                  QStringList({streamed.move(containing(firstRow)), streamed.press(containing(firstRow)),
+                               streamed.release(containing(firstRow)), streamed.move(containing(lastColumn)),
+                               streamed.press(containing(lastColumn)), streamed.release(containing(lastColumn))})
+                      .join(", ")
+                      .toStdString())
+            << "of clicks on the toolbar's last device row, the view's first row and its last column";
+    }
+}
+
 // An Escape that closed a local dialog over the session comes up in the session's window: its release, without a
 // press the session saw, stays local.
 TEST_F(ZentraCocoaDisplaySession, AReleaseWhosePressWentElsewhereStaysLocal) {
