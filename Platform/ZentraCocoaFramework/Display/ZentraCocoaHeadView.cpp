@@ -416,10 +416,11 @@ void ZentraCocoaHeadView::releaseKeys() {
 }
 
 // A press reaches the session on the widget's visible part unless another button is already held since a press
-// elsewhere, and wherever it is while the session holds a button.
+// elsewhere, and wherever it is while the session holds a button. A button the wire has no name for stays local.
 bool ZentraCocoaHeadView::onPress(QMouseEvent* event) {
     const auto device = devicePixel(event->position());
-    if (!fSessionButtons && (event->buttons() != event->button() || !visibleDevicePixels().contains(device))) {
+    if (!ZentraCocoaInputNames::isNamedButton(event->button()) ||
+        (!fSessionButtons && (event->buttons() != event->button() || !visibleDevicePixels().contains(device)))) {
         return false;
     }
     // The toolkit never sees the click that would have given the widget the keyboard.
@@ -490,7 +491,7 @@ bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
 
 void ZentraCocoaHeadView::releaseButtons() {
     fRightFromControl = false;
-    for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
+    for (const auto button : ZentraCocoaInputNames::kNamedButtons) {
         if (fSessionButtons.testFlag(button)) {
             sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseButtonRelease), button,
                         fLastHeadPosition);

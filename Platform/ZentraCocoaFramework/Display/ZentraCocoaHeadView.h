@@ -45,6 +45,7 @@ namespace zentra {
 // part, and the window's widgets see them too, for their hovering. When the widget loses the pointer with buttons held
 // (a modal window, its window deactivated, hidden or switched to or from full screen, a popup taking the keyboard, the
 // widget hidden or released), the session gets their releases. The pointer is on the device pixel that contains it.
+// Buttons the wire has no name for (back, forward) stay local.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -101,7 +102,7 @@ private:
     // The top-level window whose events carry the pointer.
     QPointer<QWindow> fPointerWindow;
     // The buttons whose press went to the session (as sent: a Control-click's left button as the right one) and whose
-    // release has not, and where the session last heard the pointer.
+    // release has not, and where the session last heard the pointer. Buttons the wire has no name for stay local.
     Qt::MouseButtons fSessionButtons;
     QPoint fLastHeadPosition;
     // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:

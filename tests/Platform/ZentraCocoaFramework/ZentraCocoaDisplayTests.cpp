@@ -424,6 +424,7 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelOfTheVisibleViewIsThePi
 
 // Only a press on the view's visible part reaches the session, and then whole, wherever the pointer goes until the
 // release; the session gets the release too when a modal question or another window takes the pointer meanwhile.
+// Buttons the wire has no name for stay local.
 TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReachesTheSession) {
     SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
     for (const auto ratio : kScaledScreenRatios) {
@@ -515,6 +516,16 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReach
                  pointer.release(middle, Qt::RightButton);
              },
              {streamed.move(middle), streamed.press(middle, "right"), streamed.release(middle, "right")}},
+            {"the back button held over the picture, then forward clicked there",
+             [&] {
+                 pointer.move(middle);
+                 pointer.press(middle, Qt::BackButton);
+                 pointer.move(visible.bottomRight());
+                 pointer.release(visible.bottomRight(), Qt::BackButton);
+                 pointer.press(visible.bottomRight(), Qt::ForwardButton);
+                 pointer.release(visible.bottomRight(), Qt::ForwardButton);
+             },
+             {streamed.move(middle)}},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
