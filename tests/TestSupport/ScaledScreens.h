@@ -15,10 +15,10 @@
 #include <cmath>
 #include <vector>
 
-// Screens scaled as a desktop's scaling sets them (a logical resolution of 96, 120, 144 and 192 dots per inch, the
-// way X11's Xft.dpi and QT_SCALE_FACTOR scale a screen), side by side, the plain one first and primary. CTest runs the
-// tests of suites named "…OnScaledScreens" once more under the offscreen platform configured with ScaledScreens.json
-// (the tests named "ScaledScreens.…"); on the single unscaled screen of the other runs they skip.
+// Screens scaled as a desktop's scaling sets them (a logical resolution of 96, 120, 144, 192, 168, 240 and 288 dots
+// per inch, the way X11's Xft.dpi and QT_SCALE_FACTOR scale a screen), side by side, the plain one first and primary.
+// CTest runs the tests of suites named "…OnScaledScreens" once more under the offscreen platform configured with
+// ScaledScreens.json (the tests named "ScaledScreens.…"); on the single unscaled screen of the other runs they skip.
 #define SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS()                                                                          \
     if (skyloom::test::scaledScreens().empty()) {                                                                      \
         GTEST_SKIP() << "needs the screens of ScaledScreens.json";                                                     \
@@ -27,7 +27,7 @@
 namespace skyloom::test {
 
 // The ratios of the scaled desktop's screens, in their order.
-inline constexpr std::array<qreal, 4> kScaledScreenRatios{1, 1.25, 1.5, 2};
+inline constexpr std::array<qreal, 7> kScaledScreenRatios{1, 1.25, 1.5, 2, 1.75, 2.5, 3};
 
 // The screen of the ratio; null on a desktop that has none.
 inline QScreen* screenAtRatio(qreal ratio) {

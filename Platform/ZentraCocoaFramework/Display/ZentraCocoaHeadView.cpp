@@ -161,13 +161,17 @@ bool ZentraCocoaHeadView::onWindowEvent(QEvent* event) {
     }
 }
 
-// The windowing system gives the pointer's position as the corner of its device pixel divided by the ratio (Wayland's
-// also rounded to its fixed point): the nearest device corner is the pixel meant, which the position's own truncation
-// misses by one whenever the division rounded down (512 at 1.5 coming back as 511.99...).
+// The windowing system gives the pointer's position divided by the ratio: the device pixel meant is the one that
+// contains the position, which lies anywhere in it on Wayland (a fraction of a logical pixel) and from tablets and
+// touch screens. A position at a device pixel's corner (a mouse on X11) may come back from the division a hair short
+// of it (512 at 1.5 as 511.99...): a tolerance far below any fraction a device gives takes it back to its own pixel.
 QPoint ZentraCocoaHeadView::devicePixel(const QPointF& windowPosition) const {
+    constexpr qreal kDivisionError = 1e-6;
     const auto ratio = fPointerWindow->devicePixelRatio();
-    return QPoint(static_cast<int>(std::floor(windowPosition.x() * ratio + 0.5)),
-                  static_cast<int>(std::floor(windowPosition.y() * ratio + 0.5)));
+    const auto pixel = [ratio](qreal logical) {
+        return static_cast<int>(std::floor(logical * ratio + kDivisionError));
+    };
+    return QPoint(pixel(windowPosition.x()), pixel(windowPosition.y()));
 }
 
 // A widget paints the device pixels of its logical rectangle scaled by the ratio with its edges rounded to the nearest
@@ -342,19 +346,26 @@ bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
         }
         return true;
     }
-    // A release whose press the session never got (an Escape that closed a
-    // local dialog over this window, then came up here) stays local.
     if (pressed) {
         sendHeldModifiers();
-        if (!fSentKeys.contains(key)) {
+        // Only a press the session heard holds the key there.
+        if (send(keyEvent(key, event->text(), true, event->modifiers())) && !fSentKeys.contains(key)) {
             fSentKeys.append(key);
         }
-    } else if (!fSentKeys.contains(key)) {
         return true;
-    } else if (!event->isAutoRepeat()) {
-        fSentKeys.removeOne(key);
     }
-    sendKey(key, event->text(), pressed, event->modifiers());
+    // A release whose press the session never got (an Escape that closed a local dialog over this window, then came
+    // up here) stays local.
+    if (!fSentKeys.contains(key)) {
+        return true;
+    }
+    // The key is still held while it repeats: its release is owed only once it comes up.
+    if (event->isAutoRepeat()) {
+        send(keyEvent(key, event->text(), false, event->modifiers()));
+        return true;
+    }
+    fSentKeys.removeOne(key);
+    sendRelease(keyEvent(key, event->text(), false, event->modifiers()));
     return true;
 }
 
@@ -376,9 +387,8 @@ bool ZentraCocoaHeadView::onModifierKey(QKeyEvent* event, bool pressed) {
     }
     const auto modifiers = held->modifiers;
     fHeldModifiers.erase(held);
-    if (!fHeldModifiersKept) {
-        sendKey(key, QString(), true, modifiers);
-        sendKey(key, QString(), false, event->modifiers());
+    if (!fHeldModifiersKept && send(keyEvent(key, QString(), true, modifiers))) {
+        sendRelease(keyEvent(key, QString(), false, event->modifiers()));
     }
     if (fHeldModifiers.isEmpty()) {
         fHeldModifiersKept = false;
@@ -386,18 +396,19 @@ bool ZentraCocoaHeadView::onModifierKey(QKeyEvent* event, bool pressed) {
     return true;
 }
 
-void ZentraCocoaHeadView::sendKey(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers) {
-    send(QJsonObject{{wire::kType, wire::kKeyEvent},
-                     {wire::kKey, ZentraCocoaInputNames::keyName(key)},
-                     {wire::kText, text},
-                     {wire::kPressed, pressed},
-                     {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(modifiers))}});
+QJsonObject ZentraCocoaHeadView::keyEvent(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers) {
+    return QJsonObject{{wire::kType, wire::kKeyEvent},
+                       {wire::kKey, ZentraCocoaInputNames::keyName(key)},
+                       {wire::kText, text},
+                       {wire::kPressed, pressed},
+                       {wire::kModifiers, QJsonArray::fromStringList(ZentraCocoaInputNames::modifierNames(modifiers))}};
 }
 
 void ZentraCocoaHeadView::sendHeldModifiers() {
     for (const auto& modifier : std::exchange(fHeldModifiers, {})) {
-        fSentKeys.append(modifier.key);
-        sendKey(modifier.key, QString(), true, modifier.modifiers);
+        if (send(keyEvent(modifier.key, QString(), true, modifier.modifiers))) {
+            fSentKeys.append(modifier.key);
+        }
     }
     fHeldModifiersKept = false;
 }
@@ -407,15 +418,16 @@ void ZentraCocoaHeadView::releaseKeys() {
     fHeldModifiersKept = false;
     fLocalKeys.clear();
     while (!fSentKeys.isEmpty()) {
-        sendKey(fSentKeys.takeLast(), QString(), false, {});
+        sendRelease(keyEvent(fSentKeys.takeLast(), QString(), false, {}));
     }
 }
 
 // A press reaches the session on the widget's visible part unless another button is already held since a press
-// elsewhere, and wherever it is while the session holds a button.
+// elsewhere, and wherever it is while the session holds a button. A button the wire has no name for stays local.
 bool ZentraCocoaHeadView::onPress(QMouseEvent* event) {
     const auto device = devicePixel(event->position());
-    if (!fSessionButtons && (event->buttons() != event->button() || !visibleDevicePixels().contains(device))) {
+    if (!ZentraCocoaInputNames::isNamedButton(event->button()) ||
+        (!fSessionButtons && (event->buttons() != event->button() || !visibleDevicePixels().contains(device)))) {
         return false;
     }
     // The toolkit never sees the click that would have given the widget the keyboard.
@@ -428,11 +440,12 @@ bool ZentraCocoaHeadView::onPress(QMouseEvent* event) {
             button = Qt::RightButton;
         }
     }
-    fSessionButtons |= button;
     const bool doubleClick = event->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
-    sendPointer(
-        ZentraCocoaInputNames::pointerActionName(doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress),
-        button, headPosition(device));
+    // Only a press the session heard holds the button there.
+    if (sendPointer(doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, button,
+                    headPosition(device))) {
+        fSessionButtons |= button;
+    }
     return true;
 }
 
@@ -448,8 +461,7 @@ bool ZentraCocoaHeadView::onRelease(QMouseEvent* event) {
         fRightFromControl = false;
     }
     fSessionButtons &= ~Qt::MouseButtons(button);
-    sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseButtonRelease), button,
-                headPosition(devicePixel(event->position())));
+    sendPointer(QEvent::MouseButtonRelease, button, headPosition(devicePixel(event->position())));
     return true;
 }
 
@@ -463,7 +475,7 @@ bool ZentraCocoaHeadView::onMove(QMouseEvent* event) {
     if (!held && (event->buttons() != Qt::NoButton || !visibleDevicePixels().contains(device))) {
         return false;
     }
-    sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseMove), Qt::NoButton, headPosition(device));
+    sendPointer(QEvent::MouseMove, Qt::NoButton, headPosition(device));
     return held;
 }
 
@@ -486,27 +498,32 @@ bool ZentraCocoaHeadView::onWheel(QWheelEvent* event) {
 
 void ZentraCocoaHeadView::releaseButtons() {
     fRightFromControl = false;
-    for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
+    for (const auto button : ZentraCocoaInputNames::kNamedButtons) {
         if (fSessionButtons.testFlag(button)) {
-            sendPointer(ZentraCocoaInputNames::pointerActionName(QEvent::MouseButtonRelease), button,
-                        fLastHeadPosition);
+            sendPointer(QEvent::MouseButtonRelease, button, fLastHeadPosition);
         }
     }
     fSessionButtons = Qt::NoButton;
 }
 
-void ZentraCocoaHeadView::sendPointer(const QString& action, Qt::MouseButton button, const QPoint& head) {
+bool ZentraCocoaHeadView::sendPointer(QEvent::Type type, Qt::MouseButton button, const QPoint& head) {
     fLastHeadPosition = head;
-    send(QJsonObject{{wire::kType, wire::kPointerEvent},
-                     {wire::kAction, action},
-                     {wire::kX, head.x()},
-                     {wire::kY, head.y()},
-                     {wire::kButton, ZentraCocoaInputNames::buttonName(button)}});
+    const QJsonObject event{{wire::kType, wire::kPointerEvent},
+                            {wire::kAction, ZentraCocoaInputNames::pointerActionName(type)},
+                            {wire::kX, head.x()},
+                            {wire::kY, head.y()},
+                            {wire::kButton, ZentraCocoaInputNames::buttonName(button)}};
+    return type == QEvent::MouseButtonRelease ? sendRelease(event) : send(event);
 }
 
-void ZentraCocoaHeadView::send(QJsonObject message) const {
+bool ZentraCocoaHeadView::send(QJsonObject message) const {
     message.insert(wire::kHead, static_cast<qint64>(fHeadIndex));
-    fContext->outbox->send(message);
+    return fContext->outbox->send(message);
+}
+
+bool ZentraCocoaHeadView::sendRelease(QJsonObject message) const {
+    message.insert(wire::kHead, static_cast<qint64>(fHeadIndex));
+    return fContext->outbox->sendRelease(message);
 }
 
 } // namespace zentra

@@ -3,6 +3,7 @@
 #include "Display/ZentraCocoaHeadFrame.h"
 #include "Display/ZentraCocoaViewContext.h"
 
+#include <QEvent>
 #include <QJsonObject>
 #include <QObject>
 #include <QRegion>
@@ -33,9 +34,11 @@ namespace zentra {
 // since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
 // mapped, the widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click,
 // so that typing reaches the session whenever its window is active. A changed region is painted at once, in the same
-// turn of the main loop that learnt of it, rather than in a turn of its own.
+// turn of the main loop that learnt of it, rather than in a turn of its own. A release of a key or button that finds
+// the connection ended is owed to the session and reaches it first on its next connection, where the instance still
+// holds the key or button; the real release that follows stays local.
 //
-// The pointer is read from the events of the widget's top-level window, where its position is still the device pixel
+// The pointer is read from the events of the widget's top-level window, where its position is still exactly the one
 // the windowing system gave: the widget's own events have it rounded to whole logical pixels, and the toolkit picks the
 // widget that gets them by that rounded position. The device pixels of the widget's visible part (clipped by its
 // parents, without what its children and the widgets stacked over it cover) are the session's, each as the picture
@@ -44,7 +47,8 @@ namespace zentra {
 // began elsewhere, and its moves and release, never does. Moves with no button held reach the session over the visible
 // part, and the window's widgets see them too, for their hovering. When the widget loses the pointer with buttons held
 // (a modal window, its window deactivated, hidden or switched to or from full screen, a popup taking the keyboard, the
-// widget hidden or released), the session gets their releases.
+// widget hidden or released), the session gets their releases. The pointer is on the device pixel that contains it.
+// Buttons the wire has no name for (back, forward) stay local.
 //
 // Threads: lives on the widget's thread (the main thread), as a child of the widget, and is only touched there.
 class ZentraCocoaHeadView : public QObject {
@@ -54,7 +58,7 @@ public:
                         std::shared_ptr<ZentraCocoaViewContext> context);
 
     // Gives the widget back as it was found: no more painting or input, focus policy, tracking and opacity restored;
-    // the session gets the releases of the keys and buttons it holds.
+    // the session gets the releases of the keys and buttons it holds, on its next connection when this one has ended.
     void release();
     // The region of the head's picture that changed (head pixels): only what it covers in the widget is repainted.
     void headChanged(const QRegion& region);
@@ -76,7 +80,7 @@ private:
     bool onKey(QKeyEvent* event, bool pressed);
     // Whether the press of a modifier was held back, or, for its release, dealt with.
     bool onModifierKey(QKeyEvent* event, bool pressed);
-    void sendKey(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers);
+    static QJsonObject keyEvent(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers);
     // Sends the presses held back, in the order they came: what follows belongs to the session.
     void sendHeldModifiers();
     // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
@@ -94,14 +98,18 @@ private:
     bool onWheel(QWheelEvent* event);
     // Releases in the session every button pressed there.
     void releaseButtons();
-    void sendPointer(const QString& action, Qt::MouseButton button, const QPoint& head);
-    void send(QJsonObject message) const;
+    // True when the event was handed to a standing connection.
+    bool sendPointer(QEvent::Type type, Qt::MouseButton button, const QPoint& head);
+    bool send(QJsonObject message) const;
+    // The release of a key or button the session heard pressed, which would stay held there whatever becomes of the
+    // connection: owed to the session when the connection has ended, and sent first on its next one.
+    bool sendRelease(QJsonObject message) const;
 
     QPointer<QWidget> fWidget;
     // The top-level window whose events carry the pointer.
     QPointer<QWindow> fPointerWindow;
     // The buttons whose press went to the session (as sent: a Control-click's left button as the right one) and whose
-    // release has not, and where the session last heard the pointer.
+    // release has not, and where the session last heard the pointer. Buttons the wire has no name for stay local.
     Qt::MouseButtons fSessionButtons;
     QPoint fLastHeadPosition;
     // The widget's pixel ratio, read when the widget is shown, moves to another screen or its screen's ratio changes:

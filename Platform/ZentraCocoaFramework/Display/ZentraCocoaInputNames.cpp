@@ -73,6 +73,10 @@ QList<ZentraCocoaShortcut> ZentraCocoaInputNames::shortcutCandidates(Qt::Keyboar
     return candidates;
 }
 
+bool ZentraCocoaInputNames::isNamedButton(Qt::MouseButton button) {
+    return std::find(kNamedButtons.begin(), kNamedButtons.end(), button) != kNamedButtons.end();
+}
+
 QString ZentraCocoaInputNames::buttonName(Qt::MouseButton button) {
     switch (button) {
     case Qt::LeftButton:

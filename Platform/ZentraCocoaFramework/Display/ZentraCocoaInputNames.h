@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include <array>
+
 namespace zentra {
 
 // How local keys and buttons are named towards the instance and towards the keyboard's shortcuts.
@@ -27,6 +29,10 @@ public:
     // The combinations a press of the key with these modifiers may stand for: Control, Alt and Shift in every order,
     // then the key. None when no such modifier is held or the key is itself a modifier.
     static QList<ZentraCocoaShortcut> shortcutCandidates(Qt::KeyboardModifiers modifiers, int key);
+    // The buttons the wire names: left, right and middle. Others (back, forward, ...) have no name there.
+    static constexpr std::array<Qt::MouseButton, 3> kNamedButtons{Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    static bool isNamedButton(Qt::MouseButton button);
+    // "left", "right", "middle"; "none" for no button.
     static QString buttonName(Qt::MouseButton button);
     // The wire's name of a mouse event's action: press, release, doubleClick or move.
     static QString pointerActionName(QEvent::Type type);

@@ -3,6 +3,7 @@
 #include "Display/ZentraCocoaDisplayFrame.h"
 #include "Session/ZentraCocoaChannelRouter.h"
 #include "Session/ZentraCocoaOutbox.h"
+#include "Session/ZentraCocoaOwedReleases.h"
 #include "Session/ZentraCocoaSessionPart.h"
 #include "Session/ZentraCocoaSessionState.h"
 #include "Session/ZentraCocoaWireProtocol.h"
@@ -390,7 +391,12 @@ void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     fConnectTimer.stop();
     fPhase = Phase::Connected;
     fState->setServerExtensionData(ZentraCocoaWireProtocol::text(welcome, wire::kExtensionData));
-    fOutbox->setOpen(true);
+    // What the session was left holding when its last connection ended is let go before anything else reaches it.
+    const auto sessionId = fRequest.target.sessionId();
+    for (const auto& release : ZentraCocoaOwedReleases::take(sessionId)) {
+        sendControl(release);
+    }
+    fOutbox->open(sessionId);
     for (const auto& part : fParts) {
         part->onSessionOpened(welcome);
     }
@@ -414,7 +420,7 @@ void ZentraCocoaConnection::fail(const ZentraCocoaError& error) {
 void ZentraCocoaConnection::end(quint32 reason) {
     fPingTimer.stop();
     fPhase = Phase::Idle;
-    fOutbox->setOpen(false);
+    fOutbox->close();
     releaseSocket(true);
     fRouter->closeAll();
     for (const auto& part : fParts) {

@@ -1,6 +1,7 @@
 #include "Session/ZentraCocoaOutbox.h"
 
 #include "Session/ZentraCocoaConnection.h"
+#include "Session/ZentraCocoaOwedReleases.h"
 #include "Session/ZentraCocoaWireProtocol.h"
 
 #include <QMetaObject>
@@ -26,6 +27,21 @@ bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()
     return post([frame, onWritten = std::move(onWritten)](ZentraCocoaConnection* connection) {
         connection->sendBinary(frame, onWritten);
     });
+}
+
+bool ZentraCocoaOutbox::sendRelease(const QJsonObject& message) {
+    if (send(message)) {
+        return true;
+    }
+    QString sessionId;
+    {
+        std::lock_guard lock(fMutex);
+        sessionId = fSessionId;
+    }
+    if (!sessionId.isEmpty()) {
+        ZentraCocoaOwedReleases::owe(sessionId, message);
+    }
+    return false;
 }
 
 bool ZentraCocoaOutbox::hasAwaitedMessages() const {
@@ -94,9 +110,15 @@ void ZentraCocoaOutbox::detach() {
     fAwaited = 0;
 }
 
-void ZentraCocoaOutbox::setOpen(bool open) {
+void ZentraCocoaOutbox::open(const QString& sessionId) {
     std::lock_guard lock(fMutex);
-    fOpen = open;
+    fOpen = true;
+    fSessionId = sessionId;
+}
+
+void ZentraCocoaOutbox::close() {
+    std::lock_guard lock(fMutex);
+    fOpen = false;
 }
 
 } // namespace zentra

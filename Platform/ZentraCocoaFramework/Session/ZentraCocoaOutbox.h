@@ -17,8 +17,8 @@ class ZentraCocoaConnection;
 // thread, so that the worker only writes it. Messages sent while earlier ones still wait for the worker join them:
 // the worker is woken once for all of them rather than once for each.
 //
-// Threads: the attached connection, its open flag and the waiting messages are guarded by a mutex; the connection
-// attaches, opens, closes and detaches itself on the worker thread.
+// Threads: the attached connection, its open flag, its session and the waiting messages are guarded by a mutex; the
+// connection attaches, opens, closes and detaches itself on the worker thread.
 class ZentraCocoaOutbox {
 public:
     // True when the message was handed to a standing connection.
@@ -28,13 +28,19 @@ public:
     // The same for a binary frame; text and binary frames leave in the order sent. onWritten, when given, runs on the
     // worker thread once the socket has written the whole frame out; it never runs when the connection ends first.
     bool sendBinary(const QByteArray& frame, std::function<void()> onWritten = nullptr);
+    // Sends the release of a key or button whose press the instance heard, as send() does. Without a standing
+    // connection the release is owed to the session the outbox served last, whose next connection sends it before
+    // anything else (ZentraCocoaOwedReleases).
+    bool sendRelease(const QJsonObject& message);
     // True while messages that someone waits for (any but frame acknowledgements: input, channel messages,
     // requests) wait for the worker to write them.
     bool hasAwaitedMessages() const;
 
     void attach(ZentraCocoaConnection* connection);
     void detach();
-    void setOpen(bool open);
+    // The connection stands, for the session of the id.
+    void open(const QString& sessionId);
+    void close();
 
 private:
     using Task = std::function<void(ZentraCocoaConnection*)>;
@@ -46,6 +52,8 @@ private:
     mutable std::mutex fMutex;
     ZentraCocoaConnection* fConnection = nullptr;
     bool fOpen = false;
+    // The session of the connection that stood last.
+    QString fSessionId;
     std::vector<Task> fWaiting;
     int fAwaited = 0;
 };

@@ -424,6 +424,7 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, EachDevicePixelOfTheVisibleViewIsThePi
 
 // Only a press on the view's visible part reaches the session, and then whole, wherever the pointer goes until the
 // release; the session gets the release too when a modal question or another window takes the pointer meanwhile.
+// Buttons the wire has no name for stay local.
 TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReachesTheSession) {
     SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
     for (const auto ratio : kScaledScreenRatios) {
@@ -515,6 +516,16 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReach
                  pointer.release(middle, Qt::RightButton);
              },
              {streamed.move(middle), streamed.press(middle, "right"), streamed.release(middle, "right")}},
+            {"the back button held over the picture, then forward clicked there",
+             [&] {
+                 pointer.move(middle);
+                 pointer.press(middle, Qt::BackButton);
+                 pointer.move(visible.bottomRight());
+                 pointer.release(visible.bottomRight(), Qt::BackButton);
+                 pointer.press(visible.bottomRight(), Qt::ForwardButton);
+                 pointer.release(visible.bottomRight(), Qt::ForwardButton);
+             },
+             {streamed.move(middle)}},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -526,6 +537,171 @@ TEST_F(ZentraCocoaDisplayOnScaledScreens, OnlyWhatStartsOnTheVisiblePictureReach
         pointer.click(filesButton);
         EXPECT_EQ(filesPicked, 1);
         EXPECT_EQ(streamed.heard(), "");
+    }
+}
+
+// What the instance hears of a head's keys and buttons, as "press A" or "release right 50 25", and of combinations
+// the keyboard triggers, as "combination Shift+F3".
+class InputHeard {
+public:
+    explicit InputHeard(StreamingInstanceServer& server) {
+        QObject::connect(&server, &StreamingInstanceServer::keyCombinationReceived, &fReceiver,
+                         [this](const QStringList& keys) { fHeard.append("combination " + keys.join('+')); });
+        QObject::connect(
+            &server, &StreamingInstanceServer::keyEventReceived, &fReceiver,
+            [this](int, const QString& key, bool pressed) { fHeard.append((pressed ? "press " : "release ") + key); });
+        QObject::connect(&server, &StreamingInstanceServer::pointerEventReceived, &fReceiver,
+                         [this](int, const QString& action, int x, int y, const QString& button) {
+                             if (action != QStringLiteral("move")) {
+                                 fHeard.append(QStringLiteral("%1 %2 %3 %4").arg(action, button).arg(x).arg(y));
+                             }
+                         });
+    }
+
+    QStringList heard() const { return fHeard; }
+    bool waitFor(qsizetype count) const {
+        return waitUntil([&] { return fHeard.size() >= count; });
+    }
+
+private:
+    QObject fReceiver;
+    QStringList fHeard;
+};
+
+// A client of the session on a new connection, as each reconnect attempt makes one, with the head's widget mapped onto
+// the layout in force before.
+struct NextConnection {
+    std::shared_ptr<zentra::ZentraCocoaClient> client;
+    ConnectProbe probe;
+
+    testing::AssertionResult connect(LoopbackInstance& instance, const ZentraCocoaDisplayLayout& layout,
+                                     QWidget& widget, quint64 head) {
+        client = instance.makeClient();
+        if (!client || !probe.connect(*client)) {
+            return testing::AssertionFailure() << "not connected";
+        }
+        const auto display = client->display();
+        display->requestLayout(layout);
+        if (!waitUntil([&] { return display->layout() == layout; })) {
+            return testing::AssertionFailure() << "no layout";
+        }
+        if (display->map({ZentraCocoaDisplayMapping(&widget, head)})) {
+            return testing::AssertionFailure() << "not mapped";
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
+// The connection drops while the session holds a key and a button pressed through a head. The instance keeps the
+// session, where they would stay held: the key's real release, which comes before the head goes, and the head's
+// going with its connection's display, as the adapter lets it go, owe the session their releases. The session's next
+// connection, a new client's, sends them before anything else, and the button's real release over the new head stays
+// local.
+TEST_F(ZentraCocoaDisplaySession, WhatTheSessionHeldWhenItsConnectionDroppedIsReleasedFirstOnTheNext) {
+    const auto layout = display->layout();
+    ASSERT_TRUE(layout);
+    right.resize(640, 480);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+    InputHeard input(instance.server());
+    PlatformPointer mouse(right.windowHandle());
+    QTest::keyPress(&right, Qt::Key_A);
+    mouse.press(QPointF(100, 50), Qt::RightButton);
+    ASSERT_TRUE(input.waitFor(2));
+
+    instance.server().dropConnections();
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    QTest::keyRelease(&right, Qt::Key_A);
+    ASSERT_FALSE(display->map({}));
+
+    NextConnection next;
+    ASSERT_TRUE(next.connect(instance, *layout, right, 1));
+    mouse.release(QPointF(100, 50), Qt::RightButton);
+    QTest::keyClick(&right, Qt::Key_B);
+    ASSERT_TRUE(input.waitFor(6)) << input.heard().join(", ").toStdString();
+    EXPECT_EQ(input.heard().join(", ").toStdString(),
+              "press A, press right 50 25, release A, release right 50 25, press B, release B");
+}
+
+// Releases owed to a session are not its instance's to hear on another session's connection, nor later on its own.
+TEST_F(ZentraCocoaDisplaySession, AnotherSessionsConnectionIsOwedNothing) {
+    const auto layout = display->layout();
+    ASSERT_TRUE(layout);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+    InputHeard input(instance.server());
+    QTest::keyPress(&right, Qt::Key_A);
+    ASSERT_TRUE(input.waitFor(1));
+    instance.server().dropConnections();
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    ASSERT_FALSE(display->map({}));
+
+    auto options = LoopbackInstance::defaultOptions();
+    options.sessionId = QStringLiteral("another-session");
+    LoopbackInstance another(LoopbackInstance::Certificate::Trusted, options);
+    InputHeard anotherInput(another.server());
+    const auto anotherClient = another.makeClient();
+    ConnectProbe anotherProbe;
+    ASSERT_TRUE(anotherProbe.connect(*anotherClient, std::nullopt,
+                                     LoopbackInstance::target(LoopbackInstance::kToken, options.sessionId)));
+    NextConnection next;
+    ASSERT_TRUE(next.connect(instance, *layout, right, 1));
+    // One connection keeps the order: what is sent last on each arrives after anything owed.
+    ASSERT_TRUE(anotherClient->keyboard()->triggerShortcut(zentra::ZentraCocoaShortcut({{"Shift", 4}, {"F3", 4}})));
+    QTest::keyClick(&right, Qt::Key_B);
+    ASSERT_TRUE(anotherInput.waitFor(1));
+    ASSERT_TRUE(input.waitFor(3));
+    EXPECT_EQ(anotherInput.heard().join(", ").toStdString(), "combination Shift+F3");
+    EXPECT_EQ(input.heard().join(", ").toStdString(), "press A, press B, release B");
+}
+
+// A tablet, a touch screen or Wayland's pointer gives positions between device pixels, which the platform hands the
+// window as they are: each is the device pixel that contains it, on the view's first and last columns and first row
+// however near their edges, and one on the toolbar's last device row, right above the view, never reaches the session
+// however near the view it is.
+TEST_F(ZentraCocoaDisplayOnScaledScreens, APositionBetweenDevicePixelsIsTheDevicePixelThatContainsIt) {
+    SKYLOOM_SKIP_WITHOUT_SCALED_SCREENS();
+    for (const auto ratio : kScaledScreenRatios) {
+        SCOPED_TRACE(ratio);
+        // Taller than the window: the view begins right below the toolbar, and its columns end in the scroll area.
+        StreamedLikeTheStreamingWindow streamed(
+            display, instance.server(), [this] { return layoutCount(); }, ratio, QSize(161, 400));
+        ASSERT_TRUE(streamed.start());
+        auto& shown = streamed.shown();
+        const auto visible = shown.visibleDevicePixels(ratio);
+        const auto toolbar = shown.toolbarDevicePixels(ratio);
+        ASSERT_EQ(toolbar.bottom() + 1, visible.top());
+        const auto containing = [](QPointF at) {
+            return QPoint(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+        };
+        auto& pointer = streamed.pointer();
+        QStringList expected;
+        for (const qreal fraction : {0.001, 0.25, 0.5, 0.75, 0.999}) {
+            const auto x = visible.center().x() + fraction;
+            const auto y = visible.center().y() + fraction;
+            for (const auto& at : {QPointF(visible.left() - 1 + fraction, y), QPointF(visible.left() + fraction, y),
+                                   QPointF(visible.right() + fraction, y), QPointF(visible.right() + 1 + fraction, y),
+                                   QPointF(x, toolbar.bottom() + fraction), QPointF(x, visible.top() + fraction)}) {
+                pointer.move(at);
+                if (visible.contains(containing(at))) {
+                    expected << streamed.move(containing(at));
+                }
+            }
+        }
+        EXPECT_EQ(streamed.heard(), expected.join(", ").toStdString()) << "of moves across the edges";
+
+        // Apart by more than a double click's distance.
+        const QPointF onToolbar(visible.center().x() - 20 + 0.5, toolbar.bottom() + 0.999);
+        const QPointF firstRow(visible.center().x() + 20 + 0.5, visible.top() + 0.001);
+        const QPointF lastColumn(visible.right() + 0.7, visible.center().y() + 0.7);
+        pointer.click(onToolbar);
+        pointer.click(firstRow);
+        pointer.click(lastColumn);
+        EXPECT_EQ(streamed.heard(),
+                  QStringList({streamed.move(containing(firstRow)), streamed.press(containing(firstRow)),
+                               streamed.release(containing(firstRow)), streamed.move(containing(lastColumn)),
+                               streamed.press(containing(lastColumn)), streamed.release(containing(lastColumn))})
+                      .join(", ")
+                      .toStdString())
+            << "of clicks on the toolbar's last device row, the view's first row and its last column";
     }
 }
 

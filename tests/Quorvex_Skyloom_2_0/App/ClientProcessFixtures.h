@@ -181,8 +181,9 @@ protected:
                              });
             QObject::connect(&server, &simulator::StreamingInstanceServer::keyEventReceived, &server,
                              [this](int head, const QString& key, bool pressed) {
+                                 std::lock_guard lock(fMutex);
+                                 fKeyEvents.push_back({head, key, pressed});
                                  if (pressed) {
-                                     std::lock_guard lock(fMutex);
                                      fPressed.emplace_back(key, head);
                                  }
                              });
@@ -273,6 +274,16 @@ protected:
         }
         return heads;
     }
+    struct KeyEvent {
+        int head;
+        QString key;
+        bool pressed;
+    };
+    // Every key event the instances heard, in the order they heard them.
+    std::vector<KeyEvent> keyEventsHeard() const {
+        std::lock_guard lock(fMutex);
+        return fKeyEvents;
+    }
     // How often the instances heard a pointer button pressed.
     int pointerPresses() const {
         std::lock_guard lock(fMutex);
@@ -315,6 +326,7 @@ protected:
     std::vector<quint32> fEnded;
     // Each key press the instances heard, with the head it came to.
     std::vector<std::pair<QString, int>> fPressed;
+    std::vector<KeyEvent> fKeyEvents;
     std::vector<PointerPress> fPointerPresses;
     std::vector<PointerEvent> fPointerEvents;
 };

@@ -312,6 +312,20 @@ protected:
         return text.empty() ? "nothing" : text;
     }
 
+    // Moves the pointer with no button onto the view's device pixel and waits until the session heard the move: what
+    // it hears from then on comes after.
+    void pointOnTheView(const ShownHead& shown, const QPoint& at) const {
+        const auto expected = pictureUnder(shown, at);
+        tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto heard = pointerEventsHeard();
+                return !heard.empty() && heard.back().action == "move" && heard.back().at == expected;
+            },
+            kWaitMs))
+            << "a move onto the view did not reach the session";
+    }
+
     // The pointer moved with no button onto the device pixel, from the one beside it: where the session heard the
     // move, or nowhere.
     std::optional<QPoint> moveHeardAt(const QString& window, const QPoint& at, const QPoint& from) const {
@@ -387,14 +401,7 @@ protected:
     void expectTheReleaseWhenAQuestionTakesThePointer(const ShownHead& shown) {
         const auto at = shown.view.bottomRight();
         const auto expected = pictureUnder(shown, at);
-        tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
-        // The move heard first: what the session hears from then on is the press's.
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const auto heard = pointerEventsHeard();
-                return !heard.empty() && heard.back().action == "move" && heard.back().at == expected;
-            },
-            kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(pointOnTheView(shown, at));
         const auto from = pointerEventsHeard().size();
         const auto before = clientWindows().size();
         tool("xdotool", {"mousedown", "1"});
@@ -500,6 +507,112 @@ TEST_P(ScaledScreenStreamingTest, ThePictureCoversTheViewAndThePointerIsThePixel
 
 INSTANTIATE_TEST_SUITE_P(EachScaling, ScaledScreenStreamingTest, testing::ValuesIn(kScaledScreens),
                          [](const testing::TestParamInfo<ScaledScreenCase>& info) { return info.param.name; });
+
+// What a person holds on the picture when the connection drops: a button, on a screen of the ratio, or, with no
+// button, Shift, held over a key that the session got.
+struct HeldThroughADropCase {
+    std::string name;
+    std::vector<std::pair<QString, QString>> variables;
+    double ratio;
+    QString button;  // xdotool's number of the button; none for Shift
+    QString heardAs; // the button's name as the session hears it
+};
+
+void PrintTo(const HeldThroughADropCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<HeldThroughADropCase> kHeldThroughADrop{
+    {"LeftButtonAt100", {{"QT_SCALE_FACTOR", "1"}}, 1.0, "1", "left"},
+    {"RightButtonAt200", {{"QT_SCALE_FACTOR", "2"}}, 2.0, "3", "right"},
+    {"ShiftAt150", {{"QT_SCALE_FACTOR", "1.5"}}, 1.5, "", ""},
+};
+
+class HeldThroughADropTest : public ScaledScreenProcessTest, public testing::WithParamInterface<HeldThroughADropCase> {
+protected:
+    // The network drops the connection; the instance, which told the client that it keeps the session for a
+    // reconnect, takes the client's own reconnect, and the session streams again, in a streaming window that the
+    // reconnect opened anew.
+    void dropAndReconnect() {
+        const auto acceptedBefore = accepted();
+        const auto streamingBefore = logCount(kStreaming);
+        ASSERT_TRUE(fPortal.instances()->command("drop"));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                fStreamingWindow = activeWindow();
+                return accepted() > acceptedBefore && logCount(kStreaming) > streamingBefore &&
+                       clientWindows("Notepad.*").contains(fStreamingWindow);
+            },
+            kWaitMs))
+            << "no reconnect";
+    }
+
+    void holdAButtonThroughADrop(const HeldThroughADropCase& row) {
+        const auto heads = lastLayoutReceived(clientLog());
+        ASSERT_EQ(heads.size(), 1u) << clientLog();
+        const auto shown = shownHead(fStreamingWindow, 0, heads.front(), row.ratio);
+        ASSERT_TRUE(clickHeardAt(shown, shown.view.center())) << "no click reached the session";
+        // Away from that click, which a press at the same place would make a double click of.
+        const auto at = shown.view.center() + QPoint(40, 40);
+        const auto expected = pictureUnder(shown, at);
+        ASSERT_NO_FATAL_FAILURE(pointOnTheView(shown, at));
+        const auto from = pointerEventsHeard().size();
+        tool("xdotool", {"mousedown", row.button});
+        ASSERT_TRUE(test::waitUntil([&] { return pointerEventsHeard().size() > from; }, kWaitMs))
+            << "the press did not reach the session";
+
+        ASSERT_NO_FATAL_FAILURE(dropAndReconnect());
+        tool("xdotool", {"mouseup", row.button});
+        const auto reconnected = shownHead(fStreamingWindow, 0, heads.front(), row.ratio);
+        EXPECT_EQ(describeEvents(heardUntilTheNextMove(reconnected, from)),
+                  describeEvents({{0, "press", expected, row.heardAs}, {0, "release", expected, row.heardAs}}));
+    }
+
+    void holdShiftThroughADrop() {
+        ASSERT_TRUE(typedAtTheActiveWindow("a", "A"));
+        const auto from = keyEventsHeard().size();
+        tool("xdotool", {"keydown", "shift"});
+        tool("xdotool", {"key", "b"});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto heard = keyEventsHeard();
+                return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(from), heard.end(),
+                                   [](const KeyEvent& event) { return event.key == "B" && !event.pressed; });
+            },
+            kWaitMs))
+            << "B did not reach the session";
+
+        ASSERT_NO_FATAL_FAILURE(dropAndReconnect());
+        tool("xdotool", {"keyup", "shift"});
+        // Typed last: its press comes after everything that the session hears of Shift.
+        ASSERT_TRUE(typedAtTheActiveWindow("c", "C"));
+        QStringList heard;
+        for (const auto& event : keyEventsHeard()) {
+            if (event.key == "C") {
+                break;
+            }
+            heard << (event.pressed ? "press " : "release ") + event.key;
+        }
+        EXPECT_EQ(heard.mid(static_cast<qsizetype>(from)).join(", ").toStdString(),
+                  "press Shift, press B, release B, release Shift");
+    }
+};
+
+// A button or Shift held while the connection drops and the client reconnects by itself, released once the session
+// streams again: the instance, which kept the session and the press, hears the release exactly once.
+TEST_P(HeldThroughADropTest, TheSessionHearsTheReleaseOnceAfterTheReconnect) {
+    const auto& row = GetParam();
+    fPortal.instances()->setStartCommand("reconnect-info on 30 tok");
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(row.variables));
+    if (row.button.isEmpty()) {
+        holdShiftThroughADrop();
+    } else {
+        holdAButtonThroughADrop(row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachHold, HeldThroughADropTest, testing::ValuesIn(kHeldThroughADrop),
+                         [](const testing::TestParamInfo<HeldThroughADropCase>& info) { return info.param.name; });
 
 // Two monitors side by side on the display's one screen, the right one scaled by half again, as a laptop's screen
 // beside a larger one.

@@ -17,7 +17,7 @@ TEST(ZentraCocoaOutbox, TellsWhetherMessagesSomeoneWaitsForAreStillToBeWritten) 
     auto outbox = std::make_shared<ZentraCocoaOutbox>();
     ZentraCocoaConnection connection(ZentraCocoaEndpoint{}, std::make_shared<ZentraCocoaSessionState>(), outbox,
                                      std::make_shared<ZentraCocoaChannelRouter>(), {});
-    outbox->setOpen(true);
+    outbox->open(QStringLiteral("session"));
     const QJsonObject ack{{wire::kType, wire::kFrameAck}, {wire::kHead, 0}, {wire::kFrameNumber, 1}};
     const QJsonObject channel{{wire::kType, wire::kChannelMessage}, {wire::kNamespace, "ns"}, {wire::kName, "echo"}};
     const QJsonObject pointer{{wire::kType, wire::kPointerEvent}, {wire::kAction, "move"}};
