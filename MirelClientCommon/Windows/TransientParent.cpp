@@ -143,6 +143,24 @@ void raise(const std::vector<QPointer<QWidget>>& windows) {
     }
 }
 
+// Qt names the window's parent to the compositor as it maps the window, and the compositor stacks a window it maps
+// above the one it stands over. The widget keeps its size, state and contents.
+void mapAnew(QWidget& window) {
+    window.hide();
+    window.show();
+}
+
+bool hasAModalWindowOver(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    if (!handle) {
+        return false;
+    }
+    const auto over = standingOver(handle);
+    return std::any_of(over.begin(), over.end(), [](const QWindow* question) {
+        return question->isVisible() && question->modality() != Qt::NonModal;
+    });
+}
+
 // Maps the open windows that merely stand over the parent anew, each where and as it was: Qt names their parent to the
 // compositor then, which stacks them above it. A modal window is left alone (a dialog that runs a loop would end it),
 // and so is one the user put away.
@@ -157,8 +175,7 @@ void mapAnewOver(const QWindow& parent) {
     }
     for (const auto& window : windows) {
         if (window && window->isVisible()) {
-            window->hide();
-            window->show();
+            mapAnew(*window);
         }
     }
 }
@@ -355,6 +372,18 @@ void TransientParent::handOver(QWidget* from, QWidget* to, std::vector<QPointer<
 std::vector<QPointer<QWidget>> TransientParent::sideWindowsAbove(const QWidget& window) {
     const QWindow* handle = window.window()->windowHandle();
     return handle ? sideWindowsAboveWindow(*handle) : std::vector<QPointer<QWidget>>{};
+}
+
+void TransientParent::showInFront(QWidget& window) {
+    WindowMinimizing::bringBack(window);
+    if (window.isVisible() && ScreenFit::windowSystemPlacesWindows() && QApplication::activeWindow() != &window &&
+        !hasAModalWindowOver(window)) {
+        mapAnew(window);
+    } else {
+        window.show();
+    }
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace skyloom

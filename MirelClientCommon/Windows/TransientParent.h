@@ -35,6 +35,13 @@ public:
     // The side windows (SideWindow) shown above the window in the window manager's order, lowest first: a window that
     // takes its place keeps them above it.
     static std::vector<QPointer<QWidget>> sideWindowsAbove(const QWidget& window);
+    // Shows the window in front of the window it stands over, as a window that the user asks for from a toolbar or a
+    // menu: brought back if the client minimised it, raised and activated. Where the compositor stacks the windows a
+    // window that stayed shown while another was mapped over it (a reconnect's streaming window) stays beneath it, as
+    // a raise does nothing there: a shown window that does not have the keyboard is mapped anew, where and as it is,
+    // so that it comes above the window it stands over. One that a modal window stands over is not: the question would
+    // stay beneath it.
+    static void showInFront(QWidget& window);
 };
 
 } // namespace skyloom

@@ -5,7 +5,7 @@
 #include "Views/ViewerResources.h"
 #include "Windows/EscapeCloses.h"
 #include "Windows/SideWindow.h"
-#include "Windows/WindowMinimizing.h"
+#include "Windows/TransientParent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -246,12 +246,10 @@ bool FileStorageManagerWindowController::showWindow(const ViewerSize& size) {
         fPages->setCurrentWidget(view);
     }
     // Still open behind another window (the notifications raise the streaming window over it), it comes back as the
-    // user left it: where it was, in the folder they were in. On Wayland it is activated only where the desktop allows
-    // it, and one the user minimised stays with the desktop.
+    // user left it: where it was, in the folder they were in. On Wayland one the user minimised through the desktop
+    // stays with the desktop.
     if (browser->isVisible()) {
-        WindowMinimizing::unminimize(*browser);
-        browser->raise();
-        browser->activateWindow();
+        TransientParent::showInFront(*browser);
         return true;
     }
     // The size is the content's: the toolbar comes on top of it, the status line below. A window the user made full

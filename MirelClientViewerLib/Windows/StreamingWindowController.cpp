@@ -5,6 +5,7 @@
 #include "Viewer/MissingDeviceNotice.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
+#include "Windows/TransientParent.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -283,9 +284,7 @@ void StreamingWindowController::centerWindow(QWidget* other) {
         // Centred on a window that reaches past a screen's edge, it would reach past it too.
         ScreenFit::keepOnScreen(other, freeScreenAreas());
     }
-    other->show();
-    other->raise();
-    other->activateWindow();
+    TransientParent::showInFront(*other);
 }
 
 void StreamingWindowController::prepareForClose() {

@@ -255,6 +255,15 @@ protected:
         return gone ? std::optional(took) : std::nullopt;
     }
 
+    // Whether the streaming window's toolbar is on: it is off while a display layout request is under way, as at the
+    // session's start, and a click on it then does nothing.
+    bool toolbarIsOn() const {
+        const std::string line = "Setting the toolbar items enabled to: ";
+        const auto log = clientLog();
+        const auto last = log.rfind(line);
+        return last != std::string::npos && log.compare(last + line.size(), 4, "true") == 0;
+    }
+
     int accepted() const {
         std::lock_guard lock(fMutex);
         return fAccepted;
@@ -582,15 +591,6 @@ protected:
         const auto before = windowsTitled({title});
         press(keys);
         return becameActive(before, title, timeoutMs);
-    }
-
-    // Whether the streaming window's toolbar is on: it is off while a display layout request is under way, as at the
-    // session's start, and a click on it then does nothing.
-    bool toolbarIsOn() const {
-        const std::string line = "Setting the toolbar items enabled to: ";
-        const auto log = clientLog();
-        const auto last = log.rfind(line);
-        return last != std::string::npos && log.compare(last + line.size(), 4, "true") == 0;
     }
 
     // Clicks the toolbar's button once the toolbar is on, again should a layout request have turned it off meanwhile,

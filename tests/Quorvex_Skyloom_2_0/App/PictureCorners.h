@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceTestPicture.h"
 
 #include <QColor>
@@ -8,11 +9,31 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace skyloom::test {
+
+// Where the screen shows the instance's picture of its first head: the pixels of the head's colour. The picture's
+// edges are of that colour but at its corner marks.
+inline QRect instancePictureOn(const QImage& screen) {
+    const QRgb colour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
+    QRect picture;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        const auto* end = row + screen.width();
+        const auto* first = std::find(row, end, colour);
+        if (first == end) {
+            continue;
+        }
+        const auto last = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), colour);
+        picture |= QRect(QPoint(int(first - row), y), QPoint(int(std::prev(last.base()) - row), y));
+    }
+    return picture;
+}
 
 // The corners of a rectangle, in the order of the instance's picture's corner marks.
 inline std::vector<QPoint> cornersOf(const QRect& rect) {

@@ -1,7 +1,12 @@
 #include "App/SingleInstanceChannel.h"
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
+#include "StreamingInstanceDisplay.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +272,161 @@ INSTANTIATE_TEST_SUITE_P(EachWindowAndReplacement, SideWindowProcessTest, testin
                          [](const testing::TestParamInfo<SideWindowCase>& info) {
                              return nameOf(info.param.window) + "_" + nameOf(info.param.replacement);
                          });
+
+using Compositor = test::NestedCompositor::Kind;
+
+// How a person opens a side window of the streaming window: from the toolbar or from the window's menu.
+enum class Opening {
+    notificationsBell, // the bell on the toolbar: the notifications panel
+    settingsMenuItem,  // the window's first menu, Settings
+    fileBrowserButton, // the folder on the toolbar: the file browser, which stands beside the streaming window
+};
+
+struct InFrontCase {
+    Compositor compositor;
+    Opening opening;
+};
+
+std::string nameOf(Opening opening) {
+    switch (opening) {
+    case Opening::notificationsBell:
+        return "NotificationsBell";
+    case Opening::settingsMenuItem:
+        return "SettingsMenuItem";
+    case Opening::fileBrowserButton:
+        return "FileBrowserButton";
+    }
+    return {};
+}
+
+std::string nameOf(const InFrontCase& row) {
+    return test::NestedCompositor::name(row.compositor) + "_" + nameOf(row.opening);
+}
+
+void PrintTo(const InFrontCase& row, std::ostream* out) {
+    *out << nameOf(row);
+}
+
+// The client streaming a session on a Wayland desktop, where the compositor stacks the windows and the client cannot
+// raise one: a window mapped after another comes in front of it. The side windows are seen by what they cover of the
+// session's picture, wherever the compositor places them.
+class SideWindowInFrontProcessTest : public NestedWaylandProcessTest, public testing::WithParamInterface<InFrontCase> {
+protected:
+    static constexpr int kWaitMs = 60000;
+    // How long the picture stays where it is before it counts as laid out.
+    static constexpr qint64 kPictureSettlesMs = 2000;
+    // Where the toolbar's buttons and the window's first menu are, from the picture's top left and its middle column:
+    // the toolbar's items stand in its middle, under the menu bar.
+    static constexpr int kBellRightOfMiddle = 134;
+    static constexpr int kFolderLeftOfMiddle = 91;
+    static constexpr int kToolbarAbovePicture = 24;
+    static constexpr int kFirstMenuRight = 30;
+    static constexpr int kMenuBarAbovePicture = 49;
+    // The least of the picture that an open side window covers: a third of the smaller one, the panel of 650x420.
+    static constexpr int kCoveredLeast = 650 * 420 / 3;
+
+    SideWindowInFrontProcessTest() : NestedWaylandProcessTest(GetParam().compositor) {}
+
+    static QRgb pictureColour() { return simulator::StreamingInstanceDisplay::headColor(0).rgb(); }
+
+    // How many pixels of the screen show the picture's colour.
+    static int pictureShown(const QImage& screen) {
+        int shown = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            shown += static_cast<int>(std::count(row, row + screen.width(), pictureColour()));
+        }
+        return shown;
+    }
+
+    // Waits until the session's picture is on screen, in the same place for a while, and the toolbar is on.
+    void waitForThePicture() {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto now = test::instancePictureOn(screenshot());
+                if (now != fPicture) {
+                    fPicture = now;
+                    unchanged.restart();
+                }
+                return !fPicture.isEmpty() && unchanged.elapsed() > kPictureSettlesMs && toolbarIsOn();
+            },
+            kWaitMs))
+            << "the picture was not shown";
+    }
+
+    // A click as a person makes it: the pointer comes to rest there first, and the compositor hears the click there.
+    void clickAt(const QPoint& at) const {
+        pointAt(at);
+        click(at);
+    }
+
+    void openTheSideWindow() const {
+        const int toolbar = fPicture.top() - kToolbarAbovePicture;
+        if (GetParam().opening == Opening::notificationsBell) {
+            clickAt({fPicture.center().x() + kBellRightOfMiddle, toolbar});
+            return;
+        }
+        if (GetParam().opening == Opening::fileBrowserButton) {
+            clickAt({fPicture.center().x() - kFolderLeftOfMiddle, toolbar});
+            return;
+        }
+        clickAt({fPicture.left() + kFirstMenuRight, fPicture.top() - kMenuBarAbovePicture});
+        // The menu opens over the picture's top left, beside the instance's lines of text; its third item is Settings.
+        const QPoint underTheMenu = fPicture.topLeft() + QPoint(230, 60);
+        if (test::waitUntil([&] { return screenshot().pixel(underTheMenu) != pictureColour(); }, 5000)) {
+            tool("xdotool", {"key", "Down", "Down", "Down", "Return"});
+        }
+    }
+
+    // Opens the side window as a person does, again should the toolbar have been off for a layout meanwhile, until it
+    // covers the picture: how much of the picture it covers once the screen settles (a compositor fades a window in),
+    // or 0 when it never came in front of it.
+    int opensOverThePicture() const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+            const int before = pictureShown(screenshot());
+            openTheSideWindow();
+            if (test::waitUntil([&] { return before - pictureShown(screenshot()) >= kCoveredLeast; }, 5000)) {
+                return before - pictureShown(settledScreen());
+            }
+        }
+        return 0;
+    }
+
+    QRect fPicture;
+};
+
+// The side window stays open while the connection drops and the client reconnects: the reconnect's new streaming
+// window opens in front of it. The toolbar's button or the menu item that opened it brings it in front again, the file
+// browser too, though it stands over no window.
+TEST_P(SideWindowInFrontProcessTest, ItsToolbarButtonOrMenuItemShowsItInFrontOfTheWindowOfAReconnect) {
+    startStreaming({"-log", "debug"}, onTheDesktop());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    ASSERT_GE(opensOverThePicture(), kCoveredLeast) << "the side window did not open over the picture";
+
+    ASSERT_TRUE(fPortal.instances()->command("drop"));
+    ASSERT_TRUE(test::waitUntil([&] { return accepted() >= 2 && logCount(kStreaming) >= 2; }, kWaitMs))
+        << "the client did not reconnect";
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+
+    EXPECT_GE(opensOverThePicture(), kCoveredLeast) << "the side window did not come in front of the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, SideWindowInFrontProcessTest,
+                         testing::Values(InFrontCase{Compositor::mutter, Opening::notificationsBell},
+                                         InFrontCase{Compositor::kwin, Opening::notificationsBell},
+                                         InFrontCase{Compositor::weston, Opening::notificationsBell},
+                                         InFrontCase{Compositor::mutter, Opening::settingsMenuItem},
+                                         InFrontCase{Compositor::kwin, Opening::settingsMenuItem},
+                                         InFrontCase{Compositor::weston, Opening::settingsMenuItem},
+                                         InFrontCase{Compositor::mutter, Opening::fileBrowserButton},
+                                         InFrontCase{Compositor::kwin, Opening::fileBrowserButton},
+                                         InFrontCase{Compositor::weston, Opening::fileBrowserButton}),
+                         [](const testing::TestParamInfo<InFrontCase>& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace skyloom

@@ -26,24 +26,7 @@ constexpr int kMenuAbovePicture = 49;
 
 using CompositorKind = test::NestedCompositor::Kind;
 using OutputOfDisplay = test::NestedCompositor::Output;
-
-// Where the screen shows the instance's picture of its first head: the pixels of the head's colour. The picture's
-// edges are of that colour but at its corner marks.
-QRect instancePictureOn(const QImage& screen) {
-    const QRgb colour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
-    QRect picture;
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        const auto* end = row + screen.width();
-        const auto* first = std::find(row, end, colour);
-        if (first == end) {
-            continue;
-        }
-        const auto last = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), colour);
-        picture |= QRect(QPoint(int(first - row), y), QPoint(int(std::prev(last.base()) - row), y));
-    }
-    return picture;
-}
+using test::instancePictureOn;
 
 // The share of the area's pixels that are black.
 double blackShareOf(const QImage& screen, const QRect& area) {
