@@ -252,9 +252,24 @@ void NestedCompositor::layOutOutputs() const {
 // Nested, mutter hands its clients no pointer motion until it has handled a button press: a client hears the pointer
 // enter its window, and then nothing however the pointer moves, so that a click lands where the pointer entered. A
 // click on the empty desktop, before any client opens a window, lets every later move through.
+// Nested, weston takes the pointer's position only as the pointer enters an output's window, and after that adds each
+// move to the position it holds. A pointer that already rested in the window as it opened leaves weston's pointer
+// elsewhere, and every click then lands that far from the display's pointer: on another window, or on none. A move
+// that would take weston's pointer beyond its output stops at the output's edge: from the top left, across the first
+// output to its far corner and back, both pointers end in that corner.
 void NestedCompositor::passPointerMotionOn() const {
-    if (fKind == Kind::mutter) {
+    switch (fKind) {
+    case Kind::mutter:
         tool("xdotool", {"click", "1"});
+        return;
+    case Kind::weston: {
+        const auto& far = fOutputs.front().size;
+        tool("xdotool", {"mousemove", "0", "0", "mousemove", QString::number(far.width() - 1),
+                         QString::number(far.height() - 1), "mousemove", "0", "0"});
+        return;
+    }
+    case Kind::kwin:
+        return;
     }
 }
 
