@@ -94,6 +94,8 @@ protected:
     void startShowingTheCatalog(QRect& mainWindow) {
         startOnPortalPage({"-log", "debug"}, onTheDesktop());
         ASSERT_TRUE(cameToTheCatalog(1)) << clientLog();
+        // A loaded compositor may draw the window only after the page came.
+        ASSERT_TRUE(test::waitUntil([&] { return showsTheClient(); }, kScreenWaitMs)) << "the main window is not drawn";
         mainWindow = changedArea(fEmptyDesktop, settledScreen());
         ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
     }
