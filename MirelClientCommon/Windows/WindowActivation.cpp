@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -38,10 +39,10 @@ std::optional<std::string> WindowActivation::launcherToken() {
     return std::nullopt;
 }
 
-void WindowActivation::holdToken(const std::string& token) {
-    if (isToken(token)) {
-        heldToken() = token;
-    }
+void WindowActivation::withToken(const std::string& token, const std::function<void()>& bringForward) {
+    heldToken() = isToken(token) ? token : std::string();
+    const auto drop = qScopeGuard([] { heldToken().clear(); });
+    bringForward();
 }
 
 // The variable is set only for the request: the programs the client starts later (a browser) never inherit it.

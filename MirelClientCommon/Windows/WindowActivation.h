@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,8 @@ namespace skyloom {
 // How the client brings one of its windows forward, with the keyboard. On Wayland a compositor that keeps windows from
 // taking the focus (GNOME's, KDE's) gives a window the keyboard only for an activation token that it handed out for
 // the user's action, as a launcher does when it starts a program: a later start hands its launcher's token to the
-// running client, which holds it for the next window it brings forward. On X11 the window manager decides by the
-// client's own request. Main thread only.
+// running client, which holds it while it does what that start asks, for the window that start brings forward. On X11
+// the window manager decides by the client's own request. Main thread only.
 class WindowActivation {
 public:
     WindowActivation() = delete;
@@ -26,8 +27,10 @@ public:
     // The token that this process's launcher gave it (XDG_ACTIVATION_TOKEN, or else the startup id that a launcher
     // of a desktop's own kind sets); none when it gave none, or nothing that can be a token.
     static std::optional<std::string> launcherToken();
-    // The token for the next window brought forward, in place of one held before; nothing that cannot be a token.
-    static void holdToken(const std::string& token);
+    // Runs `bringForward`, what a later start asks of the client, with the start's token held for the window it brings
+    // forward (none for a text that cannot be a token); the token goes after it, used or not, so that no later window,
+    // which the start did not ask for, takes it.
+    static void withToken(const std::string& token, const std::function<void()>& bringForward);
     // Raises the window and asks for the keyboard: on Wayland with the token held, which goes with this request.
     static void activate(QWidget& window);
 };

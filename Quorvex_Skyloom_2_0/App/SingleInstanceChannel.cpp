@@ -46,6 +46,22 @@ QByteArray encode(const std::vector<std::string>& urls) {
     return encodeLines(urls).append('\n');
 }
 
+QByteArray lockPath(const QString& serverPath) {
+    return QFile::encodeName(serverPath + QStringLiteral(".lock"));
+}
+
+// The lock on the lock file's first byte with which the running client says that it reads activation tokens. A lock
+// of the open file, apart from the file's whole lock (flock) that keeps one client running: the system lets both go
+// with the client, however it ends, and the start sees the mark from any process, this one's too.
+struct flock readsTokensMark() {
+    struct flock mark {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = 0;
+    mark.l_len = 1;
+    return mark;
+}
+
 bool isWhole(const QByteArray& message) {
     return message == "\n" || message.endsWith("\n\n");
 }
@@ -110,11 +126,16 @@ SingleInstanceChannel::~SingleInstanceChannel() {
     }
 }
 
-std::optional<std::string> SingleInstanceChannel::activationTokenIn(const std::string& line) {
-    if (!line.starts_with(kActivationToken)) {
-        return std::nullopt;
-    }
-    return line.substr(kActivationToken.size());
+std::string SingleInstanceChannel::takeActivationToken(std::vector<std::string>& lines) {
+    std::string token;
+    std::erase_if(lines, [&token](const std::string& line) {
+        if (!line.starts_with(kActivationToken)) {
+            return false;
+        }
+        token = line.substr(kActivationToken.size());
+        return true;
+    });
+    return token;
 }
 
 SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<std::string>& urls,
@@ -122,16 +143,13 @@ SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<st
     if (fServerPath.isEmpty()) {
         return Start::runsHere;
     }
-    std::vector<std::string> lines;
+    std::vector<std::string> tokenLines;
     if (!activationToken.empty()) {
-        lines.push_back(std::string(kActivationToken) + activationToken);
+        tokenLines.push_back(std::string(kActivationToken) + activationToken);
     }
-    auto message = encode(lines);
-    if (message.size() + encodeLines(urls).size() > maximumMessageSize) {
+    const bool urlsFit = encode(tokenLines).size() + encodeLines(urls).size() <= maximumMessageSize;
+    if (!urlsFit) {
         LOG_WARNING(LogManager::defaultLogger(), "The launch URLs are longer than a start may hand over: left out");
-    } else {
-        lines.insert(lines.end(), urls.begin(), urls.end());
-        message = encode(lines);
     }
     QDeadlineTimer deadline(answerTimeoutMs);
     bool held = false;
@@ -145,10 +163,15 @@ SingleInstanceChannel::Start SingleInstanceChannel::handOff(const std::vector<st
             listenOnSocket();
             return Start::runsHere;
         }
+        // Asked at each try: the client that holds the lock may have ended meanwhile, and another taken its place.
+        auto lines = holderReadsTokens() ? tokenLines : std::vector<std::string>{};
+        if (urlsFit) {
+            lines.insert(lines.end(), urls.begin(), urls.end());
+        }
         QLocalSocket socket;
         socket.connectToServer(fServerPath);
         if (socket.waitForConnected(kConnectTimeoutMs)) {
-            const auto answer = talk(socket, message, held);
+            const auto answer = talk(socket, encode(lines), held);
             if (answer != Answer::closed) {
                 return answer == Answer::taken ? Start::handedOver : Start::notAnswering;
             }
@@ -229,12 +252,13 @@ bool SingleInstanceChannel::handOffToOlderClient(const std::vector<std::string>&
 }
 
 // Not inherited by the programs the client starts (the web engine's processes, a browser), which would otherwise keep
-// the lock after the client ended.
+// the lock after the client ended. The client that takes the lock says that it reads tokens; without that, later
+// starts hand it none, and it brings its windows forward as a client of the version before did.
 SingleInstanceChannel::Lock SingleInstanceChannel::takeLock() {
     if (fLock >= 0) {
         return Lock::taken;
     }
-    const auto path = QFile::encodeName(fServerPath + QStringLiteral(".lock"));
+    const auto path = lockPath(fServerPath);
     const int lock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) {
         LOG_WARNING(LogManager::defaultLogger(), "The lock of the running client cannot be opened: {}",
@@ -245,8 +269,25 @@ SingleInstanceChannel::Lock SingleInstanceChannel::takeLock() {
         ::close(lock);
         return Lock::heldElsewhere;
     }
+    auto mark = readsTokensMark();
+    if (::fcntl(lock, F_OFD_SETLK, &mark) != 0) {
+        LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot tell that this client reads tokens: {}",
+                    strerror(errno));
+    }
     fLock = lock;
     return Lock::taken;
+}
+
+bool SingleInstanceChannel::holderReadsTokens() const {
+    const auto path = lockPath(fServerPath);
+    const int lock = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock < 0) {
+        return false;
+    }
+    auto mark = readsTokensMark();
+    const bool marked = ::fcntl(lock, F_OFD_GETLK, &mark) == 0 && mark.l_type != F_UNLCK;
+    ::close(lock);
+    return marked;
 }
 
 bool SingleInstanceChannel::olderClientAnswers() const {
@@ -424,6 +465,7 @@ void SingleInstanceChannel::answer(QLocalSocket* socket, std::vector<std::string
 // itself once this client ended) takes its message back.
 void SingleInstanceChannel::hold(QLocalSocket* socket, std::vector<std::string> urls) {
     LOG_INFO(LogManager::defaultLogger(), "A later start waits: the client is quitting");
+    const auto token = takeActivationToken(urls);
     fHeld.push_back({std::move(urls), socket});
     if (socket) {
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
@@ -435,7 +477,7 @@ void SingleInstanceChannel::hold(QLocalSocket* socket, std::vector<std::string> 
     if (!fHoldBeat.isActive()) {
         fHoldBeat.start();
     }
-    emit startHeld();
+    emit startHeld(token);
 }
 
 // While the quit waits, the held starts hear that the client lives; once the quit is cancelled, they are taken.

@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,10 @@ namespace skyloom {
 //
 // On the socket a start sends UTF-8 lines, one URL each, the activation token its launcher gave it (if any) on a line
 // of its own after "activation-token ", and an empty line that ends the message; a start without URLs asks to see the
-// client. A client of the version before takes the token's line for a line of another scheme. The running client
-// answers each whole message at once, before it follows any:
+// client. The token goes only to a client that says it reads tokens: it holds a lock of its own on the lock file's
+// first byte, which the system lets go with it. A client of the version before holds none; it took the token's line
+// for a line of another scheme, and did nothing for a start that had no URL beside it. The running client answers
+// each whole message at once, before it follows any:
 // - "+": taken. It follows the URLs exactly once, as soon as it can (a start during start-up or while the licence
 //   window is open is kept until launching has finished). It follows them only once the "+" has reached the start.
 // - ".": held. The client is quitting, or asks whether to; it repeats "." every `holdBeatMs` while the quit waits.
@@ -89,8 +90,8 @@ public:
     // running client when none lives, listening from then on if it can. Blocks, within the bounds above: the start has
     // no window yet.
     Start handOff(const std::vector<std::string>& urls, const std::string& activationToken = {});
-    // The activation token that a line of a message carries; none when it is a line of another kind.
-    static std::optional<std::string> activationTokenIn(const std::string& line);
+    // Takes the lines that carry an activation token out of a message's lines: the token of the last, or none (empty).
+    static std::string takeActivationToken(std::vector<std::string>& lines);
     // Becomes the running client, unless it is already: takes the lock and listens. False when another client holds the
     // lock or an earlier version's client answers on the socket, or the socket cannot be opened.
     bool listen();
@@ -106,8 +107,10 @@ public:
     // The taken messages that wait for the receiver.
     qsizetype pendingCount() const { return static_cast<qsizetype>(fPending.size()); }
 
-    // A start came while the client quits, and waits for the quit to end or be cancelled.
-    Q_SIGNAL void startHeld();
+    // A start came while the client quits, and waits for the quit to end or be cancelled; the activation token it
+    // carries (none when empty) goes with what comes forward now, and not with what the start asks once the quit is
+    // cancelled: a compositor takes a token once.
+    Q_SIGNAL void startHeld(const std::string& activationToken);
 
 private:
     enum class Lock { taken, heldElsewhere, unavailable };
@@ -120,6 +123,8 @@ private:
     };
 
     Lock takeLock();
+    // Whether the client that holds the lock reads activation tokens.
+    bool holderReadsTokens() const;
     bool olderClientAnswers() const;
     bool listenOnSocket();
     // A start of this version's conversation with the running client, once connected.

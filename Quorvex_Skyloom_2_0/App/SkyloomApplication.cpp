@@ -19,11 +19,9 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace skyloom {
 
@@ -112,35 +110,41 @@ void SkyloomApplication::finishLaunching() {
 
 // Any program of the user may write to the socket: a line is taken as the command line's URLs are, and a message
 // with lines but none of the client's scheme nor a token is not a start of this client and does nothing. The start's
-// activation token goes with the window that the start brings forward; one that cannot be a token is left out.
+// activation token serves the window that this start brings forward, and no later one.
 void SkyloomApplication::onLaterStart(const std::vector<std::string>& lines) {
-    std::vector<std::string> urls;
-    std::optional<std::string> token;
-    for (const auto& line : lines) {
-        if (auto carried = SingleInstanceChannel::activationTokenIn(line)) {
-            token = std::move(carried);
-        } else if (isLaunchUrl(line)) {
-            urls.push_back(line);
-        }
-    }
-    const auto others = lines.size() - urls.size() - (token ? 1 : 0);
-    if (others > 0) {
+    const auto start = readLaterStart(lines);
+    if (start.others > 0) {
         LOG_WARNING(LogManager::defaultLogger(),
-                    "A later start sent {} lines that are not launch URLs; they are ignored", others);
-        if (urls.empty()) {
+                    "A later start sent {} lines that are not launch URLs; they are ignored", start.others);
+        if (start.urls.empty()) {
             return;
         }
     }
-    if (token && !WindowActivation::isToken(*token)) {
+    WindowActivation::withToken(start.token, [this, &start] {
+        if (!start.urls.empty()) {
+            fDelegate->application(start.urls);
+            return;
+        }
+        fDelegate->applicationShouldHandleReopen();
+    });
+}
+
+// A token that cannot be one is left out.
+SkyloomApplication::LaterStart SkyloomApplication::readLaterStart(std::vector<std::string> lines) {
+    LaterStart start;
+    start.token = SingleInstanceChannel::takeActivationToken(lines);
+    for (const auto& line : lines) {
+        if (isLaunchUrl(line)) {
+            start.urls.push_back(line);
+        } else {
+            ++start.others;
+        }
+    }
+    if (!start.token.empty() && !WindowActivation::isToken(start.token)) {
         LOG_WARNING(LogManager::defaultLogger(), "A later start sent an activation token that cannot be one: left out");
-    } else if (token) {
-        WindowActivation::holdToken(*token);
+        start.token.clear();
     }
-    if (!urls.empty()) {
-        fDelegate->application(urls);
-        return;
-    }
-    fDelegate->applicationShouldHandleReopen();
+    return start;
 }
 
 // A link taken now would go through the portal and the catalog and start streaming, to be cut by the quit's end.
@@ -150,8 +154,9 @@ bool SkyloomApplication::isQuitting() const {
 
 // A question stands over its window as the desktop's transient of it, with or without a widget parent: that window
 // comes back first if the user put it away, and the question with it. On Wayland neither can be brought back from the
-// desktop's minimised state, nor raised: the desktop decides what the question's activation does.
-void SkyloomApplication::bringQuitForward() {
+// desktop's minimised state, nor raised: the desktop decides what the question's activation does, which it grants for
+// the held start's activation token.
+void SkyloomApplication::bringQuitForward(const std::string& activationToken) {
     auto* modal = QApplication::activeModalWidget();
     if (!modal) {
         return;
@@ -164,8 +169,7 @@ void SkyloomApplication::bringQuitForward() {
             window->raise();
         }
     }
-    modal->raise();
-    modal->activateWindow();
+    WindowActivation::withToken(activationToken, [modal] { WindowActivation::activate(*modal); });
 }
 
 // Left to Qt, a quit would try to close every window, and the main window

@@ -74,12 +74,21 @@ private:
     void quitWithoutAsking(int signalNumber);
     // The delegate let the application end.
     void grantQuit();
+    // What a later start's lines ask for: URLs of the client's scheme, and the token of the start's launcher.
+    struct LaterStart {
+        std::vector<std::string> urls;
+        std::string token;
+        // Lines of neither kind.
+        std::size_t others = 0;
+    };
+    static LaterStart readLaterStart(std::vector<std::string> lines);
     void onLaterStart(const std::vector<std::string>& lines);
     // True while the user's quit asks about print jobs, the delegate's quit is asked about or under way, or the quit
     // was granted.
     bool isQuitting() const;
-    // A later start waits for the quit: the quit's question, alert or notice comes forward, to show why.
-    void bringQuitForward();
+    // A later start waits for the quit: the quit's question, alert or notice comes forward, to show why, with the
+    // start's token.
+    void bringQuitForward(const std::string& activationToken);
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;

@@ -483,8 +483,12 @@ void SkyloomClientManager::stopStreaming(bool shouldNavigateHome) {
     }
 }
 
+// The user opened a link to see its portal page: the main window comes forward with it, as showMainWindow() brings it,
+// restored if the user put it away and with the token of the start that brought the link.
 void SkyloomClientManager::navigateToPreSession(const std::string& url) {
-    skyloomClientWindowManager()->navigate(K::preSessionRoute, {NavParam("url", url)});
+    const auto windowManager = skyloomClientWindowManager();
+    windowManager->navigate(K::preSessionRoute, {NavParam("url", url)});
+    windowManager->showMainWindow();
 }
 
 void SkyloomClientManager::navigateToErrorPage(const std::string& errorTitle, const std::string& errorDescription) {

@@ -210,6 +210,13 @@ protected:
         return options;
     }
 
+    // The portal whose page shows the client its catalog, and launches nothing.
+    static simulator::PortalSimulatorOptions showingTheCatalog() {
+        auto options = portalOptions();
+        options.launchAppId.clear();
+        return options;
+    }
+
     // Starts the client on the portal page, which launches the application at once, and waits until the instance
     // accepted the session and the client streams it.
     void startStreaming(const QStringList& arguments = {},
@@ -499,7 +506,9 @@ protected:
     int logCount(const std::string& text) const {
         std::string log;
         const auto folder = fHome.path() / "XDG_DATA_HOME" / "skyloom" / "logs" / "client";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        // None before the client has written its first line.
+        std::error_code none;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, none)) {
             if (entry.is_regular_file()) {
                 log += test::readFile(entry.path());
             }
@@ -661,6 +670,7 @@ protected:
 class NestedWaylandProcessTest : public LaterStartProcessTest {
 protected:
     static constexpr int kCompositorStartMs = 60000;
+    static constexpr int kEmptyDesktopSettlesMs = 2000;
 
     explicit NestedWaylandProcessTest(test::NestedCompositor::Kind kind,
                                       std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}},
@@ -677,12 +687,20 @@ protected:
         }
         ASSERT_TRUE(fCompositor.start(displayEnvironment(), kCompositorStartMs)) << fCompositor.failure().toStdString();
         parkThePointer();
-        // The desktop's background (mutter's, weston's with its panel) is drawn a while after the compositor is up.
+        // The desktop's background (mutter's, weston's with its panel, which fades in) is drawn a while after the
+        // compositor is up: a compositor that a loaded machine holds up shows the same step of the fade twice. The
+        // empty desktop is the picture that stays the same for a while.
+        QElapsedTimer same;
+        same.start();
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 const auto before = std::exchange(fEmptyDesktop, screenshot());
-                return !fEmptyDesktop.isNull() && fEmptyDesktop == before &&
-                       (!fCompositor.drawsABackground() || !isBlack(fEmptyDesktop));
+                if (fEmptyDesktop.isNull() || fEmptyDesktop != before ||
+                    (fCompositor.drawsABackground() && isBlack(fEmptyDesktop))) {
+                    same.restart();
+                    return false;
+                }
+                return same.elapsed() >= kEmptyDesktopSettlesMs;
             },
             kCompositorStartMs))
             << "the empty desktop did not settle";

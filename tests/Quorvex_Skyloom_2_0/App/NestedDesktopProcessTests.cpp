@@ -62,14 +62,15 @@ void PrintTo(const LaterStartCase& laterStart, std::ostream* out) {
 }
 
 // A later start, as a launcher runs it with an activation token of its own, on a desktop that writes down what its
-// clients ask of it.
+// clients ask of it. The portal's link, unless set up otherwise, shows its catalog in the main window.
 class LaterStartActivationProcessTest : public NestedWaylandProcessTest,
                                         public testing::WithParamInterface<LaterStartCase> {
 public:
     static std::string caseName(const testing::TestParamInfo<LaterStartCase>& info) { return nameOf(info.param); }
 
 protected:
-    LaterStartActivationProcessTest() : NestedWaylandProcessTest(GetParam().compositor) {}
+    explicit LaterStartActivationProcessTest(simulator::PortalSimulatorOptions options = showingTheCatalog())
+        : NestedWaylandProcessTest(GetParam().compositor, {{QSize(1024, 768), 1}}, std::move(options)) {}
 
     void SetUp() override {
         fCompositor.recordProtocol();
@@ -88,11 +89,21 @@ protected:
         }
     }
 
-    // The running client, and the area of the desktop that its main window takes.
-    void startShowingTheMainWindow(QRect& mainWindow) {
-        ASSERT_NO_FATAL_FAILURE(startClient(true));
+    // The running client, started with the portal's link, and the area of the desktop that its main window with the
+    // catalog takes.
+    void startShowingTheCatalog(QRect& mainWindow) {
+        startOnPortalPage({"-log", "debug"}, onTheDesktop());
+        ASSERT_TRUE(cameToTheCatalog(1)) << clientLog();
+        // A loaded compositor may draw the window only after the page came.
+        ASSERT_TRUE(test::waitUntil([&] { return showsTheClient(); }, kScreenWaitMs)) << "the main window is not drawn";
         mainWindow = changedArea(fEmptyDesktop, settledScreen());
         ASSERT_GE(mainWindow.width(), 300) << described(mainWindow);
+    }
+
+    // Whether the main window came to the catalog, which the portal's link leads to, that often.
+    bool cameToTheCatalog(int times) const {
+        return test::waitUntil(
+            [&] { return logCount("Current view controller set to AppLaunchViewController") == times; }, kScreenWaitMs);
     }
 
     // The user clicks the main window's title bar, so that it takes the keyboard, and presses Ctrl+M (Window ▸
@@ -174,17 +185,18 @@ protected:
     QProcess fOther;
 };
 
-// The main window is out of the way; a later start, without a link and with one, brings it back on screen. A start
-// from a launcher carries the launcher's activation token, which the client hands to the compositor with its main
-// window's surface, once, when it brings that window forward, and which nothing else of the client keeps: the
+// The main window is out of the way; a later start, without a link and with the portal's link, brings it back on
+// screen, the link with its portal page. A start from a launcher carries the launcher's activation token, which the
+// client hands to the compositor with its main window's surface, once, when it brings that window forward, and which
+// nothing else of the client keeps, the web engine's processes that the portal's page starts included: the
 // compositor gives a window the keyboard only for a token. On Wayland the compositor alone can end a window's
 // minimised state: the client maps it anew, and the window mapped anew takes the token.
 TEST_P(LaterStartActivationProcessTest, TheMainWindowComesForwardWithTheLaterStartsToken) {
     // The main window's title, as the record shows it.
     const std::string mainTitle = "\"Skyloom\"";
     QRect mainWindow;
-    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
-    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
+    ASSERT_NO_FATAL_FAILURE(startShowingTheCatalog(mainWindow));
+    for (const auto& arguments : {QStringList{}, QStringList{portalLink()}}) {
         SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
         if (GetParam().mainWindow == OutOfTheWay::minimised) {
             ASSERT_NO_FATAL_FAILURE(minimise(mainWindow));
@@ -212,6 +224,9 @@ TEST_P(LaterStartActivationProcessTest, TheMainWindowComesForwardWithTheLaterSta
         EXPECT_TRUE(test::waitUntil([&] { return !activatedWithToken(token).isEmpty(); }, kScreenWaitMs))
             << "the compositor was given no window with the token";
         EXPECT_EQ(activatedWithToken(token).join(", ").toStdString(), mainTitle) << "windows given the token";
+        if (!arguments.isEmpty()) {
+            EXPECT_TRUE(cameToTheCatalog(2)) << clientLog();
+        }
         EXPECT_FALSE(logHas(token.toStdString())) << "the log holds the token";
         EXPECT_EQ(processesHolding(token.toUtf8()).join(' ').toStdString(), "")
             << "processes of the client hold the token";
@@ -240,13 +255,14 @@ double launcherShare(const QImage& screen, const QRect& area) {
 // A later start from a launcher of the desktop's, with a token that the compositor handed out.
 class LauncherStartProcessTest : public LaterStartActivationProcessTest {};
 
-// The user clicks a launcher of the desktop, which starts the client again with a token that the compositor handed it
-// for that click: the main window comes forward over the launcher's window. Behind it, the main window comes forward
-// for the token alone; minimised, it is mapped anew, and comes over the launcher as a window that opens does.
+// The user clicks a launcher of the desktop, which starts the client again, without a link or with the portal's, with a
+// token that the compositor handed it for that click: the main window comes forward over the launcher's window, and
+// stays there with the catalog that the link leads to. Behind it, the main window comes forward for the token alone;
+// minimised, it is mapped anew, and comes over the launcher as a window that opens does.
 TEST_P(LauncherStartProcessTest, TheMainWindowComesForwardOverTheLauncherThatStartedTheClientAgain) {
     QRect mainWindow;
-    ASSERT_NO_FATAL_FAILURE(startShowingTheMainWindow(mainWindow));
-    for (const auto& arguments : {QStringList{}, QStringList{kLink}}) {
+    ASSERT_NO_FATAL_FAILURE(startShowingTheCatalog(mainWindow));
+    for (const auto& arguments : {QStringList{}, QStringList{portalLink()}}) {
         SCOPED_TRACE(arguments.isEmpty() ? "a later start without a link" : "one with a link");
         endTheOtherProgram();
         if (GetParam().mainWindow == OutOfTheWay::minimised) {
@@ -266,6 +282,11 @@ TEST_P(LauncherStartProcessTest, TheMainWindowComesForwardOverTheLauncherThatSta
         EXPECT_TRUE(
             test::waitUntil([&] { return (share = launcherShare(screenshot(), desktop)) < 0.75; }, kScreenWaitMs))
             << "the launcher's window still covers " << share * 100 << " % of the desktop";
+        if (!arguments.isEmpty()) {
+            ASSERT_TRUE(cameToTheCatalog(2)) << clientLog();
+            EXPECT_LT(share = launcherShare(settledScreen(), desktop), 0.75)
+                << "with the catalog, the launcher's window covers " << share * 100 << " % of the desktop";
+        }
     }
 }
 
@@ -273,6 +294,76 @@ INSTANTIATE_TEST_SUITE_P(Compositors, LauncherStartProcessTest,
                          testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::minimised, true},
                                          LaterStartCase{Kind::kwin, OutOfTheWay::minimised, true},
                                          LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
+
+// A session whose user asked to quit, the question still open, when a launcher of the desktop starts the client again.
+class QuitQuestionProcessTest : public LaterStartActivationProcessTest {
+protected:
+    QuitQuestionProcessTest() : LaterStartActivationProcessTest(portalOptions()) {}
+
+    // Whether the desktop was given the quit's question, by the compositor's record.
+    bool questionOpened() const { return fCompositor.printed().contains(R"(.set_title("Quit Skyloom)"); }
+
+    // Where the screen shows anything but the launcher's colour, but for the corner where the pointer rests.
+    static QRect besideTheLauncher(const QImage& screen) {
+        const QRect pointer(screen.width() - kPointerCorner, screen.height() - kPointerCorner, kPointerCorner,
+                            kPointerCorner);
+        QRect beside;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x) {
+                if ((row[x] & 0xffffff) != test::TokenLauncher::kColor && !pointer.contains(x, y)) {
+                    beside |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return beside;
+    }
+};
+
+// The user asks to quit at the session's window, and leaves the question open; a launcher of the desktop's opens over
+// it, and the user clicks it, which starts the client again with a token that the compositor handed out for that
+// click. The start waits for the quit, and the question comes forward over the launcher with the start's token, with
+// the keyboard: Escape cancels the quit, and the start, followed then, ends.
+TEST_P(QuitQuestionProcessTest, TheQuestionComesForwardOverTheLauncherThatStartedTheClientAgain) {
+    startOnPortalPage({"-log", "debug"}, onTheDesktop());
+    ASSERT_TRUE(test::waitUntil([&] { return accepted() == 1 && logHas(kStreaming); }, 90000)) << clientLog();
+    const auto session = changedArea(fEmptyDesktop, settledScreen());
+    ASSERT_GE(session.width(), 300) << described(session);
+    // Again should the session's window not have the keyboard yet.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            tool("xdotool", {"key", "--clearmodifiers", "ctrl+shift+q"});
+            return test::waitUntil([&] { return questionOpened(); }, 2000);
+        },
+        kScreenWaitMs))
+        << "Ctrl+Shift+Q did not ask whether to quit: " << clientLog();
+    settledScreen();
+
+    openAnotherWindowOver(session, SKYLOOM_TOKEN_LAUNCHER, {SKYLOOM_EXECUTABLE, "-log", "debug"});
+    click(session.center());
+    ASSERT_TRUE(test::waitUntil([&] { return logHas("A later start waits: the client is quitting"); }, kScreenWaitMs))
+        << clientLog();
+    QRect shown;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            shown = besideTheLauncher(screenshot());
+            return shown.width() >= 200 && shown.height() >= 80;
+        },
+        kScreenWaitMs))
+        << "over the launcher the screen shows " << described(shown);
+
+    tool("xdotool", {"key", "--clearmodifiers", "Escape"});
+    QByteArray said;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (said += fOther.readAllStandardOutput()).contains("ended"); }, kScreenWaitMs))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("ended 0")) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, QuitQuestionProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
                                          LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
                          LaterStartActivationProcessTest::caseName);
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoopLocker>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLocalServer>
 #include <QPointer>
@@ -26,10 +27,14 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,8 +44,10 @@
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -74,9 +81,10 @@ std::vector<std::unique_ptr<QLocalSocket>> silentConnections(const QString& path
 // A start is a process of its own: its hand-off, which blocks while it waits for the answer, runs on a thread of its
 // own while this thread runs the running client's loop. A start that becomes the running client lets go of its lock
 // and socket as its thread ends.
-std::future<Start> handOffAside(const QString& path, std::vector<std::string> urls) {
-    return std::async(std::launch::async,
-                      [path, urls = std::move(urls)] { return SingleInstanceChannel(path).handOff(urls); });
+std::future<Start> handOffAside(const QString& path, std::vector<std::string> urls, std::string token = {}) {
+    return std::async(std::launch::async, [path, urls = std::move(urls), token = std::move(token)] {
+        return SingleInstanceChannel(path).handOff(urls, token);
+    });
 }
 
 bool isReady(std::future<Start>& handed) {
@@ -1053,6 +1061,57 @@ TEST_F(LaterStartProcessTest, AStartWhileTheQuitQuestionIsOpenWaitsAndItsLinkIsF
     }
 }
 
+// How many pixels differ between two pictures of the screen.
+qint64 pixelsChanged(const QImage& before, const QImage& now) {
+    if (before.isNull() || before.size() != now.size()) {
+        return 0;
+    }
+    qint64 changed = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* is = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        changed += std::inner_product(is, is + now.width(), was, qint64{0}, std::plus<>(), std::not_equal_to<>());
+    }
+    return changed;
+}
+
+// A running client whose portal's link leads to the catalog.
+class CatalogLinkProcessTest : public LaterStartProcessTest {
+protected:
+    CatalogLinkProcessTest() : LaterStartProcessTest(showingTheCatalog()) {}
+};
+
+// The user opened the portal's link, and minimises the main window with its catalog (Window > Minimize, which the
+// window manager keeps iconic until the client asks for the window); then the user opens the link again. The main
+// window comes back on screen where it was, with the catalog that the link leads to.
+TEST_F(CatalogLinkProcessTest, ALinkBringsTheMinimisedMainWindowBackOnScreenWithItsPage) {
+    const auto cameToTheCatalog = [&](int times) {
+        return test::waitUntil(
+            [&] { return logCount("Current view controller set to AppLaunchViewController") == times; }, 60000);
+    };
+    startOnPortalPage({"-log", "debug"}, onTheDisplay());
+    ASSERT_TRUE(cameToTheCatalog(1)) << clientLog();
+    // The main window, the client's only one: the search by name does not see a window named as the client.
+    QStringList main;
+    ASSERT_TRUE(test::waitUntil([&] { return (main = clientWindows()).size() == 1; }, 30000))
+        << clientWindows().join(' ').toStdString();
+    const auto shown = screenshot();
+    tool("xdotool", {"windowactivate", "--sync", main.front(), "key", "--clearmodifiers", "ctrl+m"});
+    ASSERT_TRUE(test::waitUntil([&] { return clientWindows().isEmpty(); }, 30000))
+        << "Ctrl+M did not minimise the main window";
+    const auto away = screenshot();
+    const auto window = pixelsChanged(shown, away);
+    ASSERT_GT(window, 300 * 200) << "the main window took " << window << " pixels";
+
+    startLater({portalLink()});
+    expectLaterEnds(30000, 0);
+    ASSERT_TRUE(cameToTheCatalog(2)) << clientLog();
+    EXPECT_TRUE(test::waitUntil([&] { return clientWindows() == main; }, 30000)) << "the main window is not shown";
+    qint64 back = 0;
+    EXPECT_TRUE(test::waitUntil([&] { return (back = pixelsChanged(away, screenshot())) >= window * 9 / 10; }, 30000))
+        << back << " of the main window's " << window << " pixels are back on screen";
+}
+
 // Two real processes: this one runs the client's side of the socket, and the
 // client's own executable, started a second time, hands over its first URL or,
 // started without one, brings the running client's main window forward (it may
@@ -1393,6 +1452,107 @@ TEST(SingleInstanceChannelTest, AnEarlierVersionsClientIsHandedTheUrlsInItsOwnFo
     read += heard->readAll();
     EXPECT_EQ(read, "skyloom://launch/to-earlier\n");
     EXPECT_EQ(answered(start), Start::handedOver);
+}
+
+// The running client of the version before starts handed their activation tokens over, as it read a start: it held
+// the lock beside the socket, took a message once an empty line ended it, each line trimmed and blank ones left out,
+// answered "+" and closed; then it kept the lines of the client's scheme and followed the first. A start whose lines
+// were all of another kind did nothing; one without lines brought the main window forward.
+class PreviousVersionClient {
+public:
+    explicit PreviousVersionClient(const QString& path)
+        : fLock(::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_EQ(::flock(fLock, LOCK_EX | LOCK_NB), 0);
+        EXPECT_TRUE(fServer.listen(path));
+        QObject::connect(&fServer, &QLocalServer::newConnection, [this] {
+            while (auto* start = fServer.nextPendingConnection()) {
+                hear(start);
+            }
+        });
+    }
+    ~PreviousVersionClient() { ::close(fLock); }
+    PreviousVersionClient(const PreviousVersionClient&) = delete;
+    PreviousVersionClient& operator=(const PreviousVersionClient&) = delete;
+
+    // What it did for the start it heard: "followed" and the URL, "brought the main window forward", or "nothing";
+    // empty until it heard a whole message.
+    const std::string& did() const { return fDid; }
+
+private:
+    void hear(QLocalSocket* start) {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(start, &QLocalSocket::disconnected, start, &QObject::deleteLater);
+        QObject::connect(start, &QLocalSocket::readyRead, start, [this, start, buffer] {
+            buffer->append(start->readAll());
+            if (*buffer != "\n" && !buffer->endsWith("\n\n")) {
+                return;
+            }
+            QObject::disconnect(start, &QLocalSocket::readyRead, nullptr, nullptr);
+            start->write("+");
+            start->flush();
+            start->disconnectFromServer();
+            std::vector<std::string> lines;
+            for (const auto& line : buffer->split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    lines.push_back(line.trimmed().toStdString());
+                }
+            }
+            follow(lines);
+        });
+    }
+
+    void follow(const std::vector<std::string>& lines) {
+        std::vector<std::string> urls;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(urls), [](const std::string& line) {
+            const QUrl url(QString::fromStdString(line), QUrl::StrictMode);
+            return url.isValid() && url.scheme().compare("skyloom", Qt::CaseInsensitive) == 0;
+        });
+        if (urls.size() < lines.size() && urls.empty()) {
+            fDid = "nothing";
+        } else if (!urls.empty()) {
+            fDid = "followed " + urls.front();
+        } else {
+            fDid = "brought the main window forward";
+        }
+    }
+
+    int fLock;
+    QLocalServer fServer;
+    std::string fDid;
+};
+
+// A start that its launcher gave an activation token, after an upgrade, while the client of the version before still
+// runs: that client does what the start asks, as it did for starts of its own version. A client of this version is
+// handed the token.
+TEST(SingleInstanceChannelTest, AClientOfTheVersionBeforeTokensDoesWhatAStartWithATokenAsks) {
+    const std::string token = "launcher-token_TIME42";
+    const struct {
+        std::vector<std::string> urls;
+        std::string did;
+    } cases[] = {
+        {{}, "brought the main window forward"},
+        {{"skyloom://launch/upgraded"}, "followed skyloom://launch/upgraded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.did);
+        test::TemporaryFolder runtime;
+        {
+            PreviousVersionClient previous(socketIn(runtime));
+            auto start = handOffAside(socketIn(runtime), c.urls, token);
+            EXPECT_EQ(answered(start), Start::handedOver);
+            ASSERT_TRUE(test::waitUntil([&] { return !previous.did().empty(); }));
+            EXPECT_EQ(previous.did(), c.did);
+        }
+        SingleInstanceChannel current(socketIn(runtime));
+        ASSERT_TRUE(current.listen());
+        std::optional<std::vector<std::string>> received;
+        current.setReceiver([&](const std::vector<std::string>& lines) { received = lines; });
+        auto start = handOffAside(socketIn(runtime), c.urls, token);
+        EXPECT_EQ(answered(start), Start::handedOver);
+        ASSERT_TRUE(test::waitUntil([&] { return received.has_value(); }));
+        EXPECT_EQ(SingleInstanceChannel::takeActivationToken(*received), token);
+        EXPECT_EQ(*received, c.urls);
+    }
 }
 
 // A running client that does not answer (stopped, or its event loop hung) is alive: its lock says so. A start tells

@@ -36,7 +36,10 @@ TEST_F(ClientManagerLaunchUrlTest, EachKindOfLaunchUrlEndsWhereItBelongs) {
         {"skyloom:%%%not-base64", {invalidLink}, "launchUrlFromBrowser received invalid URL: skyloom:xxx"},
         {"skyloom:" + QByteArray("\xff\xfe").toBase64().toStdString(), {invalidLink}, "received invalid URL"},
         {launchUrl("just some words"), {invalidLink}, "received invalid URL"},
-        {launchUrl(portal), {"window.navigate(/pre-session, url=" + portal + ")"}, "Received Valid URL"},
+        // The portal page comes forward with the main window, which the user may have put away.
+        {launchUrl(portal),
+         {"window.navigate(/pre-session, url=" + portal + ")", "window.showMainWindow"},
+         "Received Valid URL"},
         {launchUrl("https://example.org/portal"), {invalidLink}, "Received an invalid url type"},
         {launchUrl("http://skyloom.region-a.skyloom.example/portal"), {invalidLink}, "Received an invalid url type"},
         // A redirect without a sign-in started in this run.
@@ -74,9 +77,10 @@ TEST_F(ClientManagerLaunchUrlTest, AnExternalSignInOpensTheBrowserThenTheRedirec
 
     fManager->launchUrlFromBrowser(launchUrl(std::string(portalHost) + "/saml2/acs?sessionid=abc123"));
     const auto navigations = calls();
-    ASSERT_EQ(navigations.size(), 1u);
+    ASSERT_EQ(navigations.size(), 2u);
     EXPECT_THAT(navigations[0], StartsWith("window.navigate(/pre-session, url=" + std::string(portalHost) +
                                            "/saml2/acs?sessionid=abc123&pkceCodeVerifier="));
+    EXPECT_EQ(navigations[1], "window.showMainWindow");
     EXPECT_TRUE(fContext->isExternalSamlSession());
     // The verifier travels only in the URL: no log line shows a query.
     EXPECT_THAT(logText(), Not(HasSubstr("pkceCodeVerifier=")));
