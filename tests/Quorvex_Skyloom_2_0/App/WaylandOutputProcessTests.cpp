@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -166,6 +168,28 @@ TEST_F(SmallerOutputProcessTest, TheStreamingWindowFitsTheSmallerOutputItOpensOn
 class ScaleTwoOutputOnGnomeProcessTest : public WaylandOutputProcessTest {
 protected:
     ScaleTwoOutputOnGnomeProcessTest() : WaylandOutputProcessTest(CompositorKind::mutter, {{QSize(1400, 950), 2}}, 0) {}
+
+    // Where the window is shown follows from what the client asked of the compositor and what it was told: a run that
+    // failed prints that exchange (full screen asked and left, the configure events and the window geometry that
+    // answered them).
+    void SetUp() override {
+        fCompositor.recordProtocol();
+        WaylandOutputProcessTest::SetUp();
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            static const QRegularExpression windowState(
+                "fullscreen|maximized|xdg_toplevel@\\d+\\.configure|set_window_geometry|ack_configure");
+            std::cout << "The window's state as the compositor and the client exchanged it:\n";
+            for (const auto& line : fCompositor.printed().split('\n')) {
+                if (line.contains(windowState)) {
+                    std::cout << line.toStdString() << '\n';
+                }
+            }
+        }
+        WaylandOutputProcessTest::TearDown();
+    }
 };
 
 TEST_F(ScaleTwoOutputOnGnomeProcessTest, TheStreamingWindowAtItsOwnSizeFitsTheOutput) {
