@@ -919,5 +919,44 @@ TEST_F(ScaleChangedOnAllMonitorsProcessTest, EachMonitorGetsItsHeadAtTheNewScale
     }
 }
 
+// Two monitors side by side, the right one removed (unplugged, turned off) while the session is in full screen on both.
+class MonitorRemovedInFullScreenProcessTest : public TwoScaledMonitorsProcessTest {
+protected:
+    MonitorRemovedInFullScreenProcessTest()
+        : TwoScaledMonitorsProcessTest(
+              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 1.0}}) {}
+};
+
+// The session leaves full screen on all monitors as when the user leaves it: one streaming window stays, on the
+// monitor left, with a head of its view, whose picture covers the view and takes each click at the pixel under it;
+// nothing stays on the monitor that went, nor over the window that remains.
+TEST_F(MonitorRemovedInFullScreenProcessTest, TheSessionFollowsTheMonitorLeft) {
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
+    const auto windows = fullScreenOnAllMonitors();
+    ASSERT_EQ(windows.size(), kMonitors.size()) << "no window on each monitor; shown: " << titlesShown();
+    ASSERT_FALSE(headsAsWideAsTheMonitors({1.0, 1.0}).empty());
+
+    tool("xrandr", {"--delmonitor", kMonitors.back().name});
+    const auto& left = kMonitors.front();
+    std::optional<ShownHead> shown;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto streaming = clientWindows("Notepad.*");
+            const auto heads = lastLayoutReceived(clientLog());
+            if (streaming.size() != 1 || heads.size() != 1 || heads.front().name != left.name) {
+                return false;
+            }
+            fStreamingWindow = streaming.front();
+            shown = shownHead(fStreamingWindow, 0, heads.front(), left.ratio);
+            return left.geometry.contains(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow))) &&
+                   scaledAsTheHead(*shown, left.ratio);
+        },
+        kWaitMs))
+        << "shown: " << titlesShown()
+        << "; the last layout received: " << describeHeads(lastLayoutReceived(clientLog()));
+    expectThePictureCoversTheView(*shown);
+    expectEachClickLandsOnThePixelUnderIt(*shown);
+}
+
 } // namespace
 } // namespace skyloom
