@@ -310,9 +310,37 @@ void DisplayLayoutManager::registerScreenChangeObserver() {
     fScreenChangeObserver->start();
 }
 
+// A monitor of a multi-monitor full screen gone, the window manager puts its window over another one's, and the
+// session would keep a head for a monitor that is not there: the full screen ends as when the user leaves it, and
+// the session's layout follows the window that remains. The toolkit tells of a screen removed while it still moves
+// the windows off it: the viewer acts on the loop's next turn.
 void DisplayLayoutManager::screenDidChange() {
     LOG_DEBUG(logger, "Screen configuration changed. Number of screens: {}", fScreenProvider->localScreenCount());
     refreshToolbars();
+    if (!lostAMultiMonitorScreen()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        fScreenChangeObserver.get(),
+        [this] {
+            if (!lostAMultiMonitorScreen()) {
+                return;
+            }
+            LOG_INFO(logger, "A screen of the multi-monitor full screen is gone, hence exit full screen mode");
+            viewerManager()->toggleFullscreenAllMonitors();
+        },
+        Qt::QueuedConnection);
+}
+
+bool DisplayLayoutManager::lostAMultiMonitorScreen() const {
+    if (!fIsMultiMonitorMode || getFullScreenMode() != FullScreenMode::fullscreenMultiMonitor) {
+        return false;
+    }
+    const auto screens = fScreenProvider->makeScreenEntities();
+    return std::any_of(fMultiMonitorScreens.begin(), fMultiMonitorScreens.end(), [&](const auto& chosen) {
+        return chosen && std::none_of(screens.begin(), screens.end(),
+                                      [&](const auto& screen) { return screen->screenName == chosen->screenName; });
+    });
 }
 
 DisplayLayoutManager::Controller DisplayLayoutManager::openWindow(std::optional<QPointF> origin, bool isMainWindow,

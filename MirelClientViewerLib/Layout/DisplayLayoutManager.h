@@ -75,13 +75,16 @@ public:
     void enterMultiMonitorMode(Screens screens) override;
     void exitMultiMonitorMode() override;
 
-    // The local screen configuration changed: logs the screen count and refreshes every toolbar.
+    // The local screen configuration changed: logs the screen count and refreshes every toolbar; a monitor of a
+    // multi-monitor full screen gone ends that full screen.
     void screenDidChange();
 
     // Copies of the screens with y measured downwards from the top edge of the
     // primary screen among them (of the top-most one when none is primary).
     // The given entities are left as they are.
     Screens adjustScreens(const Screens& screens) const;
+    // Whether a screen of the multi-monitor set is gone.
+    bool lostAMultiMonitorScreen() const;
     // A head of the frame, its size times the scale factor when isScaled; null
     // when a value does not fit an unsigned 32-bit field.
     std::shared_ptr<DisplayHead> makeDisplayHead(const std::string& name, const ViewerRect& frame, double scaleFactor,

@@ -71,7 +71,7 @@ void StreamingWindowController::loadWindow() {
                                              : QString());
     mainWindow->addToolBar(Qt::TopToolBarArea, viewerToolbar);
     mainWindow->setContextMenuPolicy(Qt::NoContextMenu);
-    fCurrentScalingFactor = scaleFactor();
+    followScale();
     QPalette white = mainWindow->palette();
     white.setColor(QPalette::Window, Qt::white);
     mainWindow->setPalette(white);
@@ -592,15 +592,26 @@ void StreamingWindowController::onWindowChangeScreen() {
     }
     // The layout asks for a head named after the window's screen, at its scale.
     const bool sameScreen = fRequestedDisplayHead == nullptr || fRequestedDisplayHead->name == getScreenName();
-    if (viewerManager->isInMultiMonitorMode() || (scaleFactor() == fCurrentScalingFactor && sameScreen)) {
+    const bool rescaled = scaleFactor() != fCurrentScalingFactor;
+    const bool rescaledInPlace = followScale();
+    // A window of a multi-monitor set stands where the layout put it, on its monitor: it asks anew only when that
+    // monitor's scale changes.
+    if (viewerManager->isInMultiMonitorMode() ? !rescaledInPlace : !rescaled && sameScreen) {
         return;
     }
-    fCurrentScalingFactor = scaleFactor();
     try {
         notifyResolutionChange(getContentSize());
     } catch (const std::exception& error) {
         LOG_ERROR(logger, "Failed to change adaptive resolution when window screen changed. error: {}", error.what());
     }
+}
+
+bool StreamingWindowController::followScale() {
+    const auto screen = WindowControllerBase::currentScreen()->screenName;
+    const bool rescaledInPlace = scaleFactor() != fCurrentScalingFactor && screen == fCurrentScalingScreen;
+    fCurrentScalingFactor = scaleFactor();
+    fCurrentScalingScreen = screen;
+    return rescaledInPlace;
 }
 
 void StreamingWindowController::onWindowEnterFullscreen() {
@@ -610,6 +621,8 @@ void StreamingWindowController::onWindowEnterFullscreen() {
         return;
     }
     WindowControllerBase::onWindowEnterFullscreen();
+    // The window stands on the monitor it fills now, whose head the layout asks for.
+    followScale();
     refreshToolbar();
     const auto viewerManager = viewer();
     if (const auto me = self(); viewerManager && me) {

@@ -142,6 +142,8 @@ private:
     std::shared_ptr<IViewerManager> viewer() const { return fViewerManager.lock(); }
     void toggleMicrophone(IViewerManager& viewer);
     void toggleWebcam(IViewerManager& viewer);
+    // Remembers the window's scale and screen: true when the scale changed while the window stayed on its screen.
+    bool followScale();
 
     std::string fSavedScreenName;
     std::optional<QPointF> fInitialFrameOrigin;
@@ -163,6 +165,9 @@ private:
     bool fSavedIsAdaptiveDisplayLayout = true;
     std::optional<ViewerSize> fSavedStreamingViewSize;
     double fCurrentScalingFactor = 1.0;
+    // The screen the window stood on at the last look, which tells a screen's scale changed under the window from
+    // the window moved to a screen of another scale.
+    std::string fCurrentScalingScreen;
 };
 
 } // namespace skyloom

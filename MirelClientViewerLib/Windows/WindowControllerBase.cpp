@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
@@ -191,6 +193,44 @@ void WindowControllerBase::windowDidChangeScreen() {
     }
 }
 
+// The toolkit keeps the window's size in device pixels when its screen's scale changes, but on X11 leaves the widget at
+// its old logical size, drawn at the new scale past the window's edges: the widget is told its window's new logical
+// size, as the window system tells it of a resize (full screen stays). The window's owner reads the new scale as that
+// of a screen the window moved to.
+void WindowControllerBase::windowDidChangeScreenScale() {
+    LOG_TRACE(logger, "WindowControllerBase windowDidChangeScreenScale");
+    QWindow* handle = fWindow ? fWindow->windowHandle() : nullptr;
+    if (handle == nullptr || handle->handle() == nullptr) {
+        return;
+    }
+    if (fWindow->size() != handle->size()) {
+        GeometryChange change(*this);
+        QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+            handle, handle->handle()->geometry());
+    }
+    windowDidChangeScreen();
+}
+
+void WindowControllerBase::watchScreenScale() {
+    QScreen* screen = fWindow && fWindow->windowHandle() ? fWindow->windowHandle()->screen() : nullptr;
+    if (screen == fScaledScreen) {
+        return;
+    }
+    if (fScaledScreen) {
+        fScaledScreen->disconnect(this);
+    }
+    fScaledScreen = screen;
+    if (screen == nullptr) {
+        return;
+    }
+    // The toolkit tells of the new scale before it gives the screens their new logical geometry: the window follows on
+    // the loop's next turn, when every screen has it.
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &WindowControllerBase::windowDidChangeScreenScale,
+            Qt::QueuedConnection);
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, &WindowControllerBase::windowDidChangeScreenScale,
+            Qt::QueuedConnection);
+}
+
 void WindowControllerBase::windowWillEnterFullScreen() {
     LOG_TRACE(logger, "WindowControllerBase windowWillEnterFullScreen");
     fIsTogglingFullscreen = true;
@@ -335,8 +375,10 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         if (!fScreenWatched && fWindow->windowHandle() != nullptr) {
             fScreenWatched = true;
+            connect(fWindow->windowHandle(), &QWindow::screenChanged, this, &WindowControllerBase::watchScreenScale);
             connect(fWindow->windowHandle(), &QWindow::screenChanged, this,
                     &WindowControllerBase::windowDidChangeScreen);
+            watchScreenScale();
             fWindow->windowHandle()->installEventFilter(this);
         }
         fitOnceFramed();

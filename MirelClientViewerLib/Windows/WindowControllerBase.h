@@ -19,6 +19,7 @@
 #include <vector>
 
 class QResizeEvent;
+class QScreen;
 
 namespace skyloom {
 
@@ -44,7 +45,8 @@ namespace skyloom {
 //   counts as a resize of the window.
 // - WindowActivate is "became main"; a QCloseEvent not caused by close() is a
 //   user's close that windowShouldClose() may refuse; the QWindow's
-//   screenChanged signal is the change of screen.
+//   screenChanged signal is the change of screen, and so is a change of its
+//   screen's scale (the user picked another scale for the monitor).
 // - The window system frames a window only once it is shown, so a window
 //   fitted into a screen's free area before then reaches past it by its
 //   title bar and borders. Whenever the shown window's frame margins change,
@@ -95,6 +97,7 @@ public:
     void windowWillStartLiveResize();
     void windowDidEndLiveResize();
     void windowDidChangeScreen();
+    void windowDidChangeScreenScale();
     void windowWillEnterFullScreen();
     void windowDidEnterFullScreen();
     void windowWillExitFullScreen();
@@ -159,6 +162,8 @@ private:
     void keepContentClearOfTheFrame(const QMargins& frame);
     // Fits the window into its screen's free area; when that changes its content's size, onWindowResize() runs.
     void fitToScreen();
+    // Follows the scale of the screen the window is on now.
+    void watchScreenScale();
 
     std::shared_ptr<const ScreenProvider> fScreenProvider;
     QPointer<QMainWindow> fWindow;
@@ -167,6 +172,7 @@ private:
     bool fWasFullscreen = false;
     bool fClosingByCall = false;
     bool fScreenWatched = false;
+    QPointer<QScreen> fScaledScreen;
     int fGeometryChanges = 0;
     FramedFit fFramedFit;
     QTimer fLiveResizeTimer;

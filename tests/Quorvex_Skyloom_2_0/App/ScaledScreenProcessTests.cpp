@@ -1,5 +1,6 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
+#include "Quorvex_Skyloom_2_0/App/XSettingsManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -683,6 +684,62 @@ protected:
         return covering;
     }
 
+    // The layout of one head for each monitor, as wide as the monitor at its ratio (the monitors' ratios in their
+    // order), once the client received it; a failure when it never came.
+    std::vector<LoggedHead> headsAsWideAsTheMonitors(const std::vector<double>& ratios) const {
+        const auto asWideAsItsMonitor = [&](const std::vector<LoggedHead>& heads) {
+            for (size_t at = 0; at < kMonitors.size(); ++at) {
+                const auto head = headOf(heads, kMonitors[at]);
+                if (head == heads.end() ||
+                    std::abs(head->size.width() * ratios[at] - kMonitors[at].geometry.width()) >= ratios[at]) {
+                    return false;
+                }
+            }
+            return heads.size() == kMonitors.size();
+        };
+        std::vector<LoggedHead> heads;
+        const bool received = test::waitUntil(
+            [&] {
+                heads = lastLayoutReceived(clientLog());
+                return asWideAsItsMonitor(heads);
+            },
+            kWaitMs);
+        EXPECT_TRUE(received) << "no layout of a head as wide as each monitor at its ratio; the last received: "
+                              << describeHeads(heads);
+        return received ? heads : std::vector<LoggedHead>{};
+    }
+
+    // Each monitor's window shows its head's picture over its whole view and each click there reaches the instance at
+    // the picture pixel under it.
+    void expectEachMonitorShowsItsHead(const std::vector<QString>& windows, const std::vector<LoggedHead>& heads,
+                                       const std::vector<double>& ratios) const {
+        for (size_t at = 0; at < kMonitors.size(); ++at) {
+            const auto head = headOf(heads, kMonitors[at]);
+            const auto shown = shownHead(windows[at], static_cast<int>(head - heads.begin()), *head, ratios[at]);
+            SCOPED_TRACE("the monitor " + kMonitors[at].name.toStdString());
+            EXPECT_TRUE(scaledAsTheHead(shown, ratios[at]))
+                << "the view " << describeRect(shown.view) << " shows a head of " << head->size.width()
+                << " logical pixels";
+            expectThePictureCoversTheView(shown);
+            expectEachClickLandsOnThePixelUnderIt(shown);
+        }
+    }
+
+    static std::vector<LoggedHead>::const_iterator headOf(const std::vector<LoggedHead>& heads,
+                                                          const Monitor& monitor) {
+        return std::find_if(heads.begin(), heads.end(),
+                            [&](const LoggedHead& logged) { return logged.name == monitor.name; });
+    }
+
+    static std::string describeHeads(const std::vector<LoggedHead>& heads) {
+        std::string text;
+        for (const auto& head : heads) {
+            text += (text.empty() ? "" : ", ") + head.name.toStdString() + " of " + std::to_string(head.size.width()) +
+                    "x" + std::to_string(head.size.height());
+        }
+        return text.empty() ? "none" : text;
+    }
+
     // The client's streaming windows that cover the monitors, one each, in the monitors' order; none unless every
     // monitor is covered.
     std::vector<QString> windowsCoveringTheMonitors() const {
@@ -707,28 +764,13 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
     const auto windows = fullScreenOnAllMonitors();
     ASSERT_EQ(windows.size(), kMonitors.size()) << "no window on each monitor; shown: " << titlesShown();
     EXPECT_TRUE(typedAtTheActiveWindow("c", "C")) << "in full screen on the scaled monitors";
-    std::vector<LoggedHead> heads;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            heads = lastLayoutReceived(clientLog());
-            return heads.size() == kMonitors.size();
-        },
-        kWaitMs))
-        << "the layout of " << heads.size() << " heads is in force";
-
-    for (size_t at = 0; at < kMonitors.size(); ++at) {
-        const auto& monitor = kMonitors[at];
-        const auto head = std::find_if(heads.begin(), heads.end(),
-                                       [&](const LoggedHead& logged) { return logged.name == monitor.name; });
-        ASSERT_NE(head, heads.end()) << "no head for the monitor " << monitor.name.toStdString();
-        const auto shown = shownHead(windows[at], static_cast<int>(head - heads.begin()), *head, monitor.ratio);
-        SCOPED_TRACE("the monitor " + monitor.name.toStdString());
-        EXPECT_TRUE(scaledAsTheHead(shown, monitor.ratio))
-            << "the view " << describeRect(shown.view) << " shows a head of " << head->size.width()
-            << " logical pixels";
-        expectThePictureCoversTheView(shown);
-        expectEachClickLandsOnThePixelUnderIt(shown);
+    std::vector<double> ratios;
+    for (const auto& monitor : kMonitors) {
+        ratios.push_back(monitor.ratio);
     }
+    const auto heads = headsAsWideAsTheMonitors(ratios);
+    ASSERT_FALSE(heads.empty());
+    expectEachMonitorShowsItsHead(windows, heads, ratios);
 }
 
 // Two monitors side by side, the left at 100 % and the right at 200 %, and the desktop's shortcut that moves the active
@@ -828,6 +870,92 @@ TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversI
         expectEachClickLandsOnThePixelUnderIt(*shown);
         EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
+}
+
+// Two monitors side by side at the desktop's scale, which the user changes while the session is in full screen on
+// both: the desktop's settings daemon publishes the new dots per inch, and the toolkit scales every monitor by it.
+class ScaleChangedOnAllMonitorsProcessTest : public TwoScaledMonitorsProcessTest {
+protected:
+    ScaleChangedOnAllMonitorsProcessTest()
+        : TwoScaledMonitorsProcessTest(
+              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 1.0}}) {}
+
+    static constexpr int kUnscaledDotsPerInch = 96;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TwoScaledMonitorsProcessTest::SetUp());
+        ASSERT_TRUE(fSettings.start(fDisplay, kUnscaledDotsPerInch)) << "no settings manager on the display";
+    }
+
+    // The user picks the scale in the desktop's settings.
+    void scaleTo(double ratio) {
+        fSettings.setDotsPerInch(static_cast<int>(std::lround(kUnscaledDotsPerInch * ratio)));
+    }
+
+    test::XSettingsManager fSettings;
+};
+
+// Full screen on all monitors, the desktop's scale changed from 100 % to 200 % and back: each time the client asks
+// for a head of each monitor's view at the new scale, whose picture covers the monitor below the window's bars, and
+// each click there reaches the instance at the picture pixel under it.
+TEST_F(ScaleChangedOnAllMonitorsProcessTest, EachMonitorGetsItsHeadAtTheNewScale) {
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
+    const auto windows = fullScreenOnAllMonitors();
+    ASSERT_EQ(windows.size(), kMonitors.size()) << "no window on each monitor; shown: " << titlesShown();
+    auto heads = headsAsWideAsTheMonitors({1.0, 1.0});
+    ASSERT_FALSE(heads.empty());
+    ASSERT_NO_FATAL_FAILURE(expectEachMonitorShowsItsHead(windows, heads, {1.0, 1.0}));
+
+    for (const double ratio : {2.0, 1.0}) {
+        SCOPED_TRACE("scaled to " + std::to_string(ratio));
+        scaleTo(ratio);
+        heads = headsAsWideAsTheMonitors({ratio, ratio});
+        ASSERT_FALSE(heads.empty());
+        EXPECT_EQ(windowsCoveringTheMonitors(), windows) << "the windows left their monitors";
+        // The client's main window comes in front of the first monitor's window as the scale changes: the person
+        // brings the session's window forward again before clicking into it.
+        tool("xdotool", {"windowactivate", "--sync", windows.front()});
+        expectEachMonitorShowsItsHead(windows, heads, {ratio, ratio});
+    }
+}
+
+// Two monitors side by side, the right one removed (unplugged, turned off) while the session is in full screen on both.
+class MonitorRemovedInFullScreenProcessTest : public TwoScaledMonitorsProcessTest {
+protected:
+    MonitorRemovedInFullScreenProcessTest()
+        : TwoScaledMonitorsProcessTest(
+              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 1.0}}) {}
+};
+
+// The session leaves full screen on all monitors as when the user leaves it: one streaming window stays, on the
+// monitor left, with a head of its view, whose picture covers the view and takes each click at the pixel under it;
+// nothing stays on the monitor that went, nor over the window that remains.
+TEST_F(MonitorRemovedInFullScreenProcessTest, TheSessionFollowsTheMonitorLeft) {
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
+    const auto windows = fullScreenOnAllMonitors();
+    ASSERT_EQ(windows.size(), kMonitors.size()) << "no window on each monitor; shown: " << titlesShown();
+    ASSERT_FALSE(headsAsWideAsTheMonitors({1.0, 1.0}).empty());
+
+    tool("xrandr", {"--delmonitor", kMonitors.back().name});
+    const auto& left = kMonitors.front();
+    std::optional<ShownHead> shown;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto streaming = clientWindows("Notepad.*");
+            const auto heads = lastLayoutReceived(clientLog());
+            if (streaming.size() != 1 || heads.size() != 1 || heads.front().name != left.name) {
+                return false;
+            }
+            fStreamingWindow = streaming.front();
+            shown = shownHead(fStreamingWindow, 0, heads.front(), left.ratio);
+            return left.geometry.contains(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow))) &&
+                   scaledAsTheHead(*shown, left.ratio);
+        },
+        kWaitMs))
+        << "shown: " << titlesShown()
+        << "; the last layout received: " << describeHeads(lastLayoutReceived(clientLog()));
+    expectThePictureCoversTheView(*shown);
+    expectEachClickLandsOnThePixelUnderIt(*shown);
 }
 
 } // namespace
