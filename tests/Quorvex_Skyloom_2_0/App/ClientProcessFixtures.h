@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegularExpression>
+#include <QSize>
 #include <QProcess>
 #include <QStringList>
 
@@ -532,6 +534,26 @@ protected:
 class DesktopUserProcessTest : public LaterStartProcessTest {
 protected:
     using LaterStartProcessTest::LaterStartProcessTest;
+
+    // The size of the one head of each layout the client received, in the order it received them, as it logs them: the
+    // client's logical pixels, the picture's scaling being off.
+    std::vector<QSize> headsReceived() const {
+        static const QRegularExpression head(R"(head\[[^\]]*\]: \{x: -?\d+, y: -?\d+, size: (\d+)x(\d+))");
+        const auto log = clientLog();
+        std::vector<QSize> heads;
+        for (auto at = log.find("Layout Received"); at != std::string::npos; at = log.find("Layout Received", at + 1)) {
+            const auto text = QString::fromStdString(log.substr(at, log.find("ContentViewMapping", at) - at));
+            const auto match = head.match(text);
+            if (match.hasMatch()) {
+                heads.emplace_back(match.captured(1).toInt(), match.captured(2).toInt());
+            }
+        }
+        return heads;
+    }
+
+    static std::string describeSize(const QSize& size) {
+        return std::to_string(size.width()) + "x" + std::to_string(size.height());
+    }
 
     static constexpr int kWaitMs = 30000;
     // Where a person clicks on the toolbar of the streaming window (1024 wide, the client's default), relative to it.

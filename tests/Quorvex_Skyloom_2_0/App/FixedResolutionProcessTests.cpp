@@ -47,26 +47,6 @@ protected:
     const QStringList kResolution1280x720{"Down", "Right", "Down", "Down"};
     const QStringList kResolution3840x2160{"Down", "Right", "Up", "Up"};
 
-    // The size of the one head of each layout the client received, in the order it received them, as it logs them:
-    // the client's logical pixels, the picture's scaling being off.
-    std::vector<QSize> headsReceived() const {
-        static const QRegularExpression head(R"(head\[[^\]]*\]: \{x: -?\d+, y: -?\d+, size: (\d+)x(\d+))");
-        const auto log = clientLog();
-        std::vector<QSize> heads;
-        for (auto at = log.find("Layout Received"); at != std::string::npos; at = log.find("Layout Received", at + 1)) {
-            const auto text = QString::fromStdString(log.substr(at, log.find("ContentViewMapping", at) - at));
-            const auto match = head.match(text);
-            if (match.hasMatch()) {
-                heads.emplace_back(match.captured(1).toInt(), match.captured(2).toInt());
-            }
-        }
-        return heads;
-    }
-
-    static std::string sizeText(const QSize& size) {
-        return std::to_string(size.width()) + "x" + std::to_string(size.height());
-    }
-
     static std::string pointText(const std::optional<QPoint>& point) {
         return point ? QString("(%1, %2)").arg(point->x()).arg(point->y()).toStdString() : "nowhere";
     }
@@ -145,8 +125,8 @@ protected:
             }
         }
         const auto heads = headsReceived();
-        FAIL() << "no head of " << sizeText(size)
-               << " received; the last: " << (heads.empty() ? "none" : sizeText(heads.back()));
+        FAIL() << "no head of " << describeSize(size)
+               << " received; the last: " << (heads.empty() ? "none" : describeSize(heads.back()));
     }
 
     // Where the picture's pixels lie in the window, logical: the inner view's place at the scroll position.

@@ -19,31 +19,11 @@
 namespace skyloom {
 namespace {
 
-
 // The client streaming a session on a display whose screen may scale its windows, where a person shows and hides the
 // streaming window's toolbar and puts the window in full screen from its View menu. What the window shows is read
 // back from the X server, in device pixels.
 class HeadSizeProcessTest : public DesktopUserProcessTest {
 protected:
-    // The size of the one head of each layout the client received, in the order it received them, as it logs them: the
-    // client's logical pixels, the picture's scaling being off.
-    static std::vector<QSize> headsReceived(const std::string& log) {
-        static const QRegularExpression head(R"(head\[[^\]]*\]: \{x: -?\d+, y: -?\d+, size: (\d+)x(\d+))");
-        std::vector<QSize> heads;
-        for (auto at = log.find("Layout Received"); at != std::string::npos; at = log.find("Layout Received", at + 1)) {
-            const auto text = QString::fromStdString(log.substr(at, log.find("ContentViewMapping", at) - at));
-            const auto match = head.match(text);
-            if (match.hasMatch()) {
-                heads.emplace_back(match.captured(1).toInt(), match.captured(2).toInt());
-            }
-        }
-        return heads;
-    }
-
-    static std::string describeSize(const QSize& size) {
-        return std::to_string(size.width()) + "x" + std::to_string(size.height());
-    }
-
     // The View menu's items, as the keyboard reaches them from its first, which the menu opens on: the toolbar shown
     // or hidden; the last shown in a window on one screen, full screen.
     const QStringList kToggleToolbar{};
@@ -92,7 +72,7 @@ protected:
         QSize covering;
         test::waitUntil(
             [&] {
-                const auto heads = headsReceived(clientLog());
+                const auto heads = headsReceived();
                 if (heads.size() <= before) {
                     return false;
                 }
@@ -105,7 +85,7 @@ protected:
 
     // What the view's corners show, for a failure's message.
     std::string cornersShown() const {
-        const auto heads = headsReceived(clientLog());
+        const auto heads = headsReceived();
         if (heads.empty()) {
             return "no head received";
         }
@@ -123,7 +103,7 @@ protected:
     // Puts the streaming window in full screen from the View menu and waits for a head that covers the whole screen's
     // view: that head.
     QSize enterFullScreen(const QSize& screen) {
-        const auto before = headsReceived(clientLog()).size();
+        const auto before = headsReceived().size();
         pickFromTheViewMenu(kEnterFullScreen);
         EXPECT_TRUE(test::waitUntil([&] { return windowSize() == screen; }, kWaitMs))
             << "the window of " << describeSize(windowSize()) << " does not cover the screen";
@@ -134,7 +114,7 @@ protected:
     // of the view's new size, whose picture covers the view.
     void expectAHeadOfTheLargerViewOnceTheToolbarIsHidden(const QSize& shown) {
         const auto window = windowSize();
-        const auto before = headsReceived(clientLog()).size();
+        const auto before = headsReceived().size();
         ASSERT_NO_FATAL_FAILURE(pickFromTheViewMenu(kToggleToolbar));
         const auto hidden = headCoveringTheView(before);
         EXPECT_EQ(windowSize(), window);
@@ -166,7 +146,7 @@ protected:
 TEST_P(TheToolbarHiddenProcessTest, AsksForAHeadOfTheLargerViewWhosePictureCoversIt) {
     const auto& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(streamAt(row.ratio));
-    auto shown = headsReceived(clientLog()).back();
+    auto shown = headsReceived().back();
     if (row.fullscreen) {
         shown = enterFullScreen(QSize(2400, 1500));
         ASSERT_FALSE(shown.isEmpty()) << cornersShown();

@@ -283,20 +283,22 @@ protected:
         // comes after the count that the next look starts from.
         const auto last = shown.view.topLeft() + QPoint(5, 5);
         const auto before = last + QPoint(static_cast<int>(std::lround(3 * shown.ratio)), 0);
-        for (const auto& at : {before, last}) {
-            tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
-        }
         const auto isMoveTo = [&](const PointerEvent& event, const QPoint& at) {
             return event.action == "move" && event.at == pictureUnder(shown, at);
         };
         std::vector<PointerEvent> heard;
-        const bool moved = test::waitUntil(
-            [&] {
-                heard = pointerEventsHeard();
-                return heard.size() >= from + 2 && isMoveTo(heard[heard.size() - 2], before) &&
-                       isMoveTo(heard.back(), last);
-            },
-            kWaitMs);
+        const auto moveTo = [&](const QPoint& at) {
+            tool("xdotool", {"mousemove", "--window", shown.window, QString::number(at.x()), QString::number(at.y())});
+            return test::waitUntil(
+                [&] {
+                    heard = pointerEventsHeard();
+                    return heard.size() > from && isMoveTo(heard.back(), at);
+                },
+                kWaitMs);
+        };
+        // Each move is heard before the next one is made: two moves that reach a busy client together come to it as
+        // one, the last.
+        const bool moved = moveTo(before) && moveTo(last) && isMoveTo(heard[heard.size() - 2], before);
         EXPECT_TRUE(moved) << "a move onto the view did not reach the session";
         if (!moved) {
             return {};
