@@ -332,18 +332,22 @@ protected:
     // The pointer moved with no button onto the device pixel, from the one beside it: where the session heard the
     // move, or nowhere.
     std::optional<QPoint> moveHeardAt(const QString& window, const QPoint& at, const QPoint& from) const {
-        const auto before = pointerEventsHeard().size();
+        // Each move is heard before the next one is made: two moves that reach a busy client together come to it as
+        // one, the last.
+        std::vector<PointerEvent> heard = pointerEventsHeard();
         for (const auto& to : {from, at}) {
+            const auto before = heard.size();
             tool("xdotool", {"mousemove", "--window", window, QString::number(to.x()), QString::number(to.y())});
+            if (!test::waitUntil(
+                    [&] {
+                        heard = pointerEventsHeard();
+                        return heard.size() > before;
+                    },
+                    kWaitMs)) {
+                return std::nullopt;
+            }
         }
-        std::vector<PointerEvent> heard;
-        test::waitUntil(
-            [&] {
-                heard = pointerEventsHeard();
-                return heard.size() >= before + 2;
-            },
-            5000);
-        if (heard.size() < before + 2 || heard.back().action != "move") {
+        if (heard.back().action != "move") {
             return std::nullopt;
         }
         return heard.back().at;
