@@ -355,8 +355,10 @@ TEST_P(FirstLinkProcessTest, TheFirstLinkShowsTheCatalogInTheMainWindowThatHadTh
     ASSERT_TRUE(test::waitUntil(
         [&] { return logCount("Current view controller set to StartAppUrlViewController") == 1; }, kScreenWaitMs))
         << clientLog();
-    const auto startPage = changedArea(fEmptyDesktop, settledScreen());
-    ASSERT_GE(startPage.width(), 300) << described(startPage);
+    QRect startPage;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (startPage = changedArea(fEmptyDesktop, settledScreen())).width() >= 300; }, kScreenWaitMs))
+        << described(startPage);
     click(QPoint(startPage.center().x(), startPage.top() + 12));
 
     startLater({portalLink()});
@@ -446,8 +448,11 @@ TEST_P(LicenceWindowProcessTest, TheAgreementComesForwardOverTheLauncherAndTheLi
     ASSERT_TRUE(test::waitUntil([&] { return fCompositor.printed().contains(R"(.set_title("Terms and conditions)"); },
                                 kScreenWaitMs))
         << clientLog();
-    const auto licence = changedArea(fEmptyDesktop, settledScreen());
-    ASSERT_GE(licence.width(), 300) << described(licence);
+    // A loaded compositor may draw the window a while after it was given its title.
+    QRect licence;
+    ASSERT_TRUE(test::waitUntil([&] { return (licence = changedArea(fEmptyDesktop, settledScreen())).width() >= 300; },
+                                kScreenWaitMs))
+        << described(licence);
 
     openAnotherWindowOver(licence, SKYLOOM_TOKEN_LAUNCHER, {SKYLOOM_EXECUTABLE, "-log", "debug", portalLink()});
     click(licence.center());
