@@ -2,6 +2,7 @@
 
 #include "WebView/NativeMessageChannel.h"
 #include "WebView/WebCookieCache.h"
+#include "Windows/ShownWindowEnd.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -89,7 +90,11 @@ QString readResource(const QString& path) {
 
 } // namespace
 
+// The first page a view loads brings the engine's drawing widget into the view's window, whose native window the
+// toolkit then replaces while it stays shown, as it does again for a view that has loaded and comes into another
+// window.
 CustomWKWebView::CustomWKWebView(QWidget* parent) : QWebEngineView(parent), logger(LogManager::defaultLogger()) {
+    ShownWindowEnd::unmapFirst();
     bootstrap();
 }
 

@@ -6,7 +6,11 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace skyloom {
@@ -16,6 +20,46 @@ namespace {
 // Read by the toolkit's Wayland shell when a window asks for the keyboard, and taken out once used.
 constexpr const char* kTokenVariable = "XDG_ACTIVATION_TOKEN";
 constexpr const char* kStartupIdVariable = "DESKTOP_STARTUP_ID";
+
+// The compositor's activation interface.
+constexpr const char* kActivationInterface = "xdg_activation_v1";
+
+bool isWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void globalAnnounced(void* data, wl_registry* /*registry*/, uint32_t /*name*/, const char* interface,
+                     uint32_t /*version*/) {
+    if (std::strcmp(interface, kActivationInterface) == 0) {
+        *static_cast<bool*>(data) = true;
+    }
+}
+
+void globalRemoved(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
+
+// The compositor's interfaces are read on a queue of this query's own, so that the toolkit, which reads the same
+// connection, dispatches none of its answers.
+bool compositorOffersActivation() {
+    auto* native = QGuiApplication::platformNativeInterface();
+    auto* display =
+        native ? static_cast<wl_display*>(native->nativeResourceForIntegration(QByteArrayLiteral("wl_display")))
+               : nullptr;
+    if (!display) {
+        return false;
+    }
+    bool offered = false;
+    auto* queue = wl_display_create_queue(display);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+    auto* registry = wl_display_get_registry(wrapper);
+    static const wl_registry_listener listener{globalAnnounced, globalRemoved};
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip_queue(display, queue);
+    wl_registry_destroy(registry);
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_event_queue_destroy(queue);
+    return offered;
+}
 
 std::string& heldToken() {
     static std::string token;
@@ -49,13 +93,19 @@ void WindowActivation::withToken(const std::string& token, const std::function<v
 void WindowActivation::activate(QWidget& window) {
     window.raise();
     const auto token = std::exchange(heldToken(), {});
-    if (token.empty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (token.empty() || !isWayland()) {
         window.activateWindow();
         return;
     }
     qputenv(kTokenVariable, QByteArray::fromStdString(token));
     window.activateWindow();
     qunsetenv(kTokenVariable);
+}
+
+// A compositor's interfaces stay as they are for the life of the connection.
+bool WindowActivation::comesForwardWhenAsked() {
+    static const bool comesForward = !isWayland() || compositorOffersActivation();
+    return comesForward;
 }
 
 } // namespace skyloom

@@ -33,6 +33,10 @@ public:
     static void withToken(const std::string& token, const std::function<void()>& bringForward);
     // Raises the window and asks for the keyboard: on Wayland with the token held, which goes with this request.
     static void activate(QWidget& window);
+    // Whether asking for the keyboard brings a window forward: the X11 window manager decides on the request, and a
+    // Wayland compositor hears one only where it offers the activation protocol (weston offers none). Where it does
+    // not, a window comes forward only as one that opens does: mapped anew.
+    static bool comesForwardWhenAsked();
 };
 
 } // namespace skyloom

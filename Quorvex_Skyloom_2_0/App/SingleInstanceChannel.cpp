@@ -503,10 +503,14 @@ void SingleInstanceChannel::beat() {
 }
 
 void SingleInstanceChannel::follow(std::vector<std::string> urls) {
-    fPending.push_back(std::move(urls));
-    if (fReceiver) {
-        fFollowNext.start();
+    if (!fReceiver) {
+        const auto token = takeActivationToken(urls);
+        fPending.push_back(std::move(urls));
+        emit startKept(token);
+        return;
     }
+    fPending.push_back(std::move(urls));
+    fFollowNext.start();
 }
 
 // One message a turn: starts that arrive while a message is followed are answered before the next one is.

@@ -111,6 +111,10 @@ public:
     // carries (none when empty) goes with what comes forward now, and not with what the start asks once the quit is
     // cancelled: a compositor takes a token once.
     Q_SIGNAL void startHeld(const std::string& activationToken);
+    // A start was taken before there is a receiver to follow it (the client is starting, or a first start's licence
+    // agreement waits for the user), and is kept until there is one; likewise, the activation token it carries goes
+    // with what comes forward now, and not with what the start asks once it is followed.
+    Q_SIGNAL void startKept(const std::string& activationToken);
 
 private:
     enum class Lock { taken, heldElsewhere, unavailable };

@@ -84,7 +84,8 @@ void SkyloomApplication::start(AppDelegate::Environment environment) {
     connect(fTerminationSignals.get(), &TerminationSignalWatcher::terminationRequested, this,
             &SkyloomApplication::quitWithoutAsking);
     fChannel->setQuitCheck([this] { return isQuitting(); });
-    connect(fChannel.get(), &SingleInstanceChannel::startHeld, this, &SkyloomApplication::bringQuitForward);
+    connect(fChannel.get(), &SingleInstanceChannel::startHeld, this, &SkyloomApplication::bringQuestionForward);
+    connect(fChannel.get(), &SingleInstanceChannel::startKept, this, &SkyloomApplication::bringQuestionForward);
     if (!fChannel->listen()) {
         LOG_WARNING(LogManager::defaultLogger(), "Later starts cannot reach this client: {} cannot be opened",
                     fChannel->serverPath().toStdString());
@@ -155,8 +156,8 @@ bool SkyloomApplication::isQuitting() const {
 // A question stands over its window as the desktop's transient of it, with or without a widget parent: that window
 // comes back first if the user put it away, and the question with it. On Wayland neither can be brought back from the
 // desktop's minimised state, nor raised: the desktop decides what the question's activation does, which it grants for
-// the held start's activation token.
-void SkyloomApplication::bringQuitForward(const std::string& activationToken) {
+// the start's activation token. A first start's licence agreement stands over no window.
+void SkyloomApplication::bringQuestionForward(const std::string& activationToken) {
     auto* modal = QApplication::activeModalWidget();
     if (!modal) {
         return;

@@ -22,7 +22,8 @@ namespace skyloom {
 // to the delegate only after launching has finished, when the main window
 // exists; a later start without URLs brings the client's windows forward.
 // A later start while the client quits, or asks whether to, waits for the quit
-// (its question comes forward): a cancelled quit follows its URLs, one that goes
+// (its question comes forward), and one while a first start's licence agreement is open is kept until it is accepted
+// (the agreement comes forward): a cancelled quit follows its URLs, one that goes
 // on leaves them to the start, which runs the client once this one has ended.
 // A quit of the user's while a print job is under way asks first whether to
 // lose it. SIGTERM, SIGINT and SIGHUP quit without asking anybody: a print
@@ -86,9 +87,9 @@ private:
     // True while the user's quit asks about print jobs, the delegate's quit is asked about or under way, or the quit
     // was granted.
     bool isQuitting() const;
-    // A later start waits for the quit: the quit's question, alert or notice comes forward, to show why, with the
-    // start's token.
-    void bringQuitForward(const std::string& activationToken);
+    // A later start waits for the user's answer to a question: the quit's (its question, alert or notice), or a first
+    // start's licence agreement. That question comes forward, to show why, with the start's token.
+    void bringQuestionForward(const std::string& activationToken);
 
     std::vector<std::string> fLaunchUrls;
     std::unique_ptr<SingleInstanceChannel> fChannel;

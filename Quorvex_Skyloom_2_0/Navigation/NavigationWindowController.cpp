@@ -303,8 +303,13 @@ void NavigationWindowController::closeWindowNow() {
     fClosingWithoutAsking = false;
 }
 
+// Where asking for the keyboard brings no window forward (weston), a shown window that does not have the keyboard is
+// mapped anew, as one that the client minimised is there: a window that opens comes in front.
 void NavigationWindowController::restoreWindow() {
     WindowMinimizing::bringBack(*fWindow);
+    if (fWindow->isVisible() && !fWindow->isActiveWindow() && !WindowActivation::comesForwardWhenAsked()) {
+        fWindow->hide();
+    }
     showWindow();
 }
 

@@ -231,6 +231,12 @@ protected:
     // Starts the client on the portal page, which launches the application at once.
     void startOnPortalPage(const QStringList& arguments = {},
                            const std::vector<std::pair<QString, QString>>& variables = {}) {
+        startBesideThePortal(arguments + QStringList{portalLink()}, variables);
+    }
+
+    // Starts the client where the portal is reachable, without its link, as the desktop's menu starts it.
+    void startBesideThePortal(const QStringList& arguments = {},
+                              const std::vector<std::pair<QString, QString>>& variables = {}) {
         const auto host = std::string(kPortalHost);
         test::writeFile(configFolder() / "deployment.ini",
                         "[Service]\nPortalStageHosts=" + host + "\n[Trust]\nExtraCaBundle=" +
@@ -243,7 +249,7 @@ protected:
                            QString(" --host-resolver-rules=\"MAP %1 127.0.0.1\"").arg(kPortalHost);
         auto environment = variables;
         environment.emplace_back("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-        start(arguments + QStringList{portalLink()}, environment);
+        start(arguments, environment);
     }
 
     // The launch link of the portal page.

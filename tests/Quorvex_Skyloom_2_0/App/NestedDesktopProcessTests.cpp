@@ -1,4 +1,5 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+#include "App/SingleInstanceChannel.h"
 #include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "TokenLauncher/TokenLauncher.h"
@@ -10,6 +11,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,22 @@ protected:
         return activated;
     }
 
+    // Where the screen shows anything but the launcher's colour, but for the corner where the pointer rests.
+    static QRect besideTheLauncher(const QImage& screen) {
+        const QRect pointer(screen.width() - kPointerCorner, screen.height() - kPointerCorner, kPointerCorner,
+                            kPointerCorner);
+        QRect beside;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x) {
+                if ((row[x] & 0xffffff) != test::TokenLauncher::kColor && !pointer.contains(x, y)) {
+                    beside |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return beside;
+    }
+
     // The client's processes, its own and those it started, whose environment holds the text.
     QStringList processesHolding(const QByteArray& text) const {
         QStringList holding;
@@ -252,6 +270,34 @@ double launcherShare(const QImage& screen, const QRect& area) {
     return area.isEmpty() ? 0 : static_cast<double>(launcher) / (area.width() * area.height());
 }
 
+// A later start on a desktop that brings no window forward at an application's request.
+class NoActivationProcessTest : public LaterStartActivationProcessTest {};
+
+// The main window with the catalog is behind another program's window, which took the whole desktop; the user opens
+// the portal's link: the main window comes on screen with the catalog the link leads to.
+TEST_P(NoActivationProcessTest, ALinkBringsTheMainWindowFromBehindAnotherProgramsWindowOnScreen) {
+    QRect mainWindow;
+    ASSERT_NO_FATAL_FAILURE(startShowingTheCatalog(mainWindow));
+    ASSERT_NO_FATAL_FAILURE(openAnotherWindowOver(mainWindow));
+    const auto covered = settledScreen();
+
+    startLater({portalLink()});
+    expectLaterEnds(kScreenWaitMs, 0);
+    EXPECT_TRUE(cameToTheCatalog(2)) << clientLog();
+    QRect shown;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            shown = changedArea(covered, settledScreen());
+            return shown.width() >= mainWindow.width() * 3 / 4 && shown.height() >= mainWindow.height() * 3 / 4;
+        },
+        kScreenWaitMs))
+        << "over the other program's window the screen shows " << described(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, NoActivationProcessTest,
+                         testing::Values(LaterStartCase{Kind::weston, OutOfTheWay::behindAnotherWindow, false}),
+                         LaterStartActivationProcessTest::caseName);
+
 // A later start from a launcher of the desktop's, with a token that the compositor handed out.
 class LauncherStartProcessTest : public LaterStartActivationProcessTest {};
 
@@ -297,6 +343,44 @@ INSTANTIATE_TEST_SUITE_P(Compositors, LauncherStartProcessTest,
                                          LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
                          LaterStartActivationProcessTest::caseName);
 
+// The client started from the desktop's menu, without a link.
+class FirstLinkProcessTest : public LaterStartActivationProcessTest {};
+
+// The user started the client without a link: its start page shows, and the user clicks the main window's title bar,
+// which gives it the keyboard, the start page's address field in it. Then the user opens the portal's link in the
+// browser: the main window makes its first web view for the portal page, and shows the catalog that the page hands
+// over.
+TEST_P(FirstLinkProcessTest, TheFirstLinkShowsTheCatalogInTheMainWindowThatHadTheKeyboard) {
+    startBesideThePortal({"-log", "debug"}, onTheDesktop());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return logCount("Current view controller set to StartAppUrlViewController") == 1; }, kScreenWaitMs))
+        << clientLog();
+    QRect startPage;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (startPage = changedArea(fEmptyDesktop, settledScreen())).width() >= 300; }, kScreenWaitMs))
+        << described(startPage);
+    click(QPoint(startPage.center().x(), startPage.top() + 12));
+
+    startLater({portalLink()});
+    expectLaterEnds(kScreenWaitMs, 0);
+    EXPECT_TRUE(cameToTheCatalog(1)) << clientLog();
+    EXPECT_EQ(fClient.state(), QProcess::Running)
+        << "the client ended: " << fClient.exitCode() << " " << fClient.readAllStandardError().toStdString();
+    QRect shown;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            shown = changedArea(fEmptyDesktop, settledScreen());
+            return shown.width() >= 300 && shown.height() >= 300;
+        },
+        kScreenWaitMs))
+        << "with the catalog the screen shows " << described(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, FirstLinkProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
+
 // A session whose user asked to quit, the question still open, when a launcher of the desktop starts the client again.
 class QuitQuestionProcessTest : public LaterStartActivationProcessTest {
 protected:
@@ -304,22 +388,6 @@ protected:
 
     // Whether the desktop was given the quit's question, by the compositor's record.
     bool questionOpened() const { return fCompositor.printed().contains(R"(.set_title("Quit Skyloom)"); }
-
-    // Where the screen shows anything but the launcher's colour, but for the corner where the pointer rests.
-    static QRect besideTheLauncher(const QImage& screen) {
-        const QRect pointer(screen.width() - kPointerCorner, screen.height() - kPointerCorner, kPointerCorner,
-                            kPointerCorner);
-        QRect beside;
-        for (int y = 0; y < screen.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-            for (int x = 0; x < screen.width(); ++x) {
-                if ((row[x] & 0xffffff) != test::TokenLauncher::kColor && !pointer.contains(x, y)) {
-                    beside |= QRect(x, y, 1, 1);
-                }
-            }
-        }
-        return beside;
-    }
 };
 
 // The user asks to quit at the session's window, and leaves the question open; a launcher of the desktop's opens over
@@ -363,6 +431,53 @@ TEST_P(QuitQuestionProcessTest, TheQuestionComesForwardOverTheLauncherThatStarte
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, QuitQuestionProcessTest,
+                         testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
+                                         LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
+                         LaterStartActivationProcessTest::caseName);
+
+// A first start, whose licence agreement waits for the user, when a launcher of the desktop starts the client again.
+class LicenceWindowProcessTest : public LaterStartActivationProcessTest {};
+
+// The user's first start shows the licence agreement; the user leaves it open and clicks a launcher of the desktop,
+// which opens over it and starts the client again with the portal's link and a token that the compositor handed out
+// for that click. The start ends at once, and the agreement comes forward over the launcher with the start's token,
+// with the keyboard: Return accepts it, and the link is followed then, once.
+TEST_P(LicenceWindowProcessTest, TheAgreementComesForwardOverTheLauncherAndTheLinkIsFollowedOnceAccepted) {
+    fLicenceAccepted = false;
+    startBesideThePortal({"-log", "debug"}, onTheDesktop());
+    ASSERT_TRUE(test::waitUntil([&] { return fCompositor.printed().contains(R"(.set_title("Terms and conditions)"); },
+                                kScreenWaitMs))
+        << clientLog();
+    // A loaded compositor may draw the window a while after it was given its title.
+    QRect licence;
+    ASSERT_TRUE(test::waitUntil([&] { return (licence = changedArea(fEmptyDesktop, settledScreen())).width() >= 300; },
+                                kScreenWaitMs))
+        << described(licence);
+
+    openAnotherWindowOver(licence, SKYLOOM_TOKEN_LAUNCHER, {SKYLOOM_EXECUTABLE, "-log", "debug", portalLink()});
+    click(licence.center());
+    QByteArray said;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (said += fOther.readAllStandardOutput()).contains("ended"); }, kScreenWaitMs))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("ended 0")) << said.toStdString();
+    QRect shown;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            shown = besideTheLauncher(screenshot());
+            return shown.width() >= licence.width() / 2 && shown.height() >= licence.height() / 2;
+        },
+        kScreenWaitMs))
+        << "over the launcher the screen shows " << described(shown);
+    EXPECT_EQ(linksFollowed(), 0) << "followed before the agreement was accepted";
+
+    tool("xdotool", {"key", "--clearmodifiers", "Return"});
+    EXPECT_TRUE(cameToTheCatalog(1)) << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(linksFollowed(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, LicenceWindowProcessTest,
                          testing::Values(LaterStartCase{Kind::mutter, OutOfTheWay::behindAnotherWindow, true},
                                          LaterStartCase{Kind::kwin, OutOfTheWay::behindAnotherWindow, true}),
                          LaterStartActivationProcessTest::caseName);
@@ -416,8 +531,12 @@ protected:
             const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
             return std::all_of(row + x, row + x + kWidth, [&test](QRgb pixel) { return test(qGray(pixel)); });
         };
-        const auto dark = [](int gray) { return gray < 80; };
-        const auto white = [](int gray) { return gray > 248; };
+        const auto dark = [](int gray) {
+            return gray < 80;
+        };
+        const auto white = [](int gray) {
+            return gray > 248;
+        };
         // White on the row, or on the next one away from the bar.
         const auto whiteAt = [&](int x, int y, int away) {
             return spanIs(x, y, white) || spanIs(x, y + away, white);
@@ -467,8 +586,8 @@ TEST_P(UpdateOfferProcessTest, TheOfferOutlivesTheEndOfTheSessionItStoodOver) {
     EXPECT_TRUE(typedAtTheActiveWindow("a", "A")) << "keys typed at the session's start did not reach it";
 
     ASSERT_TRUE(fPortal.instances()->command("disconnect " + std::to_string(kDisconnectByOwner)));
-    ASSERT_TRUE(test::waitUntil([&] { return logHas("Returning to the page the session was started from"); },
-                                kScreenWaitMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return logHas("Returning to the page the session was started from"); }, kScreenWaitMs));
     // The offer comes above the main window that came back, once that window is drawn.
     QImage screen;
     EXPECT_TRUE(test::waitUntil(

@@ -1112,6 +1112,68 @@ TEST_F(CatalogLinkProcessTest, ALinkBringsTheMinimisedMainWindowBackOnScreenWith
         << back << " of the main window's " << window << " pixels are back on screen";
 }
 
+// The user started the client without a link, and its start page has the keyboard; then the user opens the portal's
+// link: the main window makes its first web view for the portal page, and shows the catalog the page hands over.
+TEST_F(CatalogLinkProcessTest, TheFirstLinkShowsTheCatalogInTheMainWindowThatHadTheKeyboard) {
+    startBesideThePortal({"-log", "debug"}, onTheDisplay());
+    QStringList main;
+    ASSERT_TRUE(test::waitUntil([&] { return (main = clientWindows()).size() == 1; }, 30000))
+        << clientWindows().join(' ').toStdString();
+    tool("xdotool", {"windowactivate", "--sync", main.front()});
+    startLater({portalLink()});
+    expectLaterEnds(30000, 0);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return logCount("Current view controller set to AppLaunchViewController") == 1; }, 60000))
+        << clientLog();
+    EXPECT_EQ(fClient.state(), QProcess::Running) << fClient.readAllStandardError().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return clientWindows().size() == 1; }, 30000)) << "the main window is not shown";
+}
+
+// The user's first start shows the licence agreement; the user goes on at another program's window, which takes the
+// whole screen, and opens the portal's link from there. The start ends at once, and the agreement comes forward with
+// the keyboard: Return accepts it, and the link is followed then, once.
+TEST_F(CatalogLinkProcessTest, ALinkOpenedElsewhereBringsTheAgreementForwardAndIsFollowedOnceItIsAccepted) {
+    fLicenceAccepted = false;
+    startBesideThePortal({"-log", "debug"}, onTheDisplay());
+    QStringList licence;
+    ASSERT_TRUE(test::waitUntil([&] { return (licence = clientWindows("Terms and conditions.*")).size() == 1; }, 30000))
+        << clientWindows().join(' ').toStdString();
+    QProcess other;
+    other.setProcessEnvironment(displayEnvironment());
+    other.start("xmessage", {"-geometry", "1280x800+0+0", "another program"});
+    const auto ending = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    QStringList otherWindows;
+    // Named by its class: it does not say which process it belongs to.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            otherWindows =
+                tool("xdotool", {"search", "--onlyvisible", "--class", "^Xmessage$"}).split('\n', Qt::SkipEmptyParts);
+            return !otherWindows.isEmpty();
+        },
+        30000));
+    tool("xdotool", {"windowactivate", "--sync", otherWindows.front()});
+    const auto active = [&] {
+        return tool("xdotool", {"getactivewindow"}).trimmed();
+    };
+    ASSERT_EQ(active(), otherWindows.front());
+
+    startLater({portalLink()});
+    expectLaterEnds(SingleInstanceChannel::answerTimeoutMs, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return active() == licence.front(); }, 30000))
+        << "the agreement did not come forward";
+    EXPECT_EQ(linksFollowed(), 0) << "followed before the agreement was accepted";
+
+    tool("xdotool", {"key", "--clearmodifiers", "Return"});
+    EXPECT_TRUE(
+        test::waitUntil([&] { return logCount("Current view controller set to AppLaunchViewController") == 1; }, 60000))
+        << clientLog();
+    QTest::qWait(SingleInstanceChannel::holdBeatMs);
+    EXPECT_EQ(linksFollowed(), 1);
+}
+
 // Two real processes: this one runs the client's side of the socket, and the
 // client's own executable, started a second time, hands over its first URL or,
 // started without one, brings the running client's main window forward (it may
