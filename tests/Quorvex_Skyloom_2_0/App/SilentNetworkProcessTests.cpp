@@ -163,6 +163,9 @@ TEST_F(SilentNetworkProcessTest, ALoopbackTakenDownIsToldWithinTheBoundAndTheSes
         if (geteuid() != 0) {
             GTEST_SKIP() << "a network namespace of its own takes root";
         }
+        if (QProcess::execute("unshare", {"-n", "--", "ip", "link", "set", "lo", "up"}) != 0) {
+            GTEST_SKIP() << "this machine lets no network namespace be made, or has no ip command";
+        }
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         QProcess inner;
         auto environment = QProcessEnvironment::systemEnvironment();
