@@ -11,6 +11,9 @@ namespace skyloom::simulator {
 
 namespace {
 
+// A day: longer is "until told".
+constexpr quint32 kMaxSilenceSeconds = 24 * 60 * 60;
+
 std::optional<quint32> number(const QString& text) {
     bool ok = false;
     const auto value = text.toUInt(&ok);
@@ -27,6 +30,9 @@ QString StreamingInstanceConsole::help() {
                           "  disconnect REASON              end every session with the reason (0-12)\n"
                           "  drop                           cut every connection, as a failing network does\n"
                           "  hold on|off                    leave introductions unanswered, or answer them\n"
+                          "  silent SECONDS | silent on|off go silent (read, write and answer nothing, close\n"
+                          "                                 nothing) for SECONDS or until told, or speak again\n"
+                          "  throttle BYTES | throttle off  write at most BYTES a second, as a slow link\n"
                           "  idle SECONDS | idle off        warn of an idle disconnect in SECONDS, or withdraw it\n"
                           "  fail COUNT CODE [MESSAGE]      refuse the next COUNT connects with CODE\n"
                           "  smartcard STATUS               report the smart-card status (0-6)\n"
@@ -59,6 +65,21 @@ QString StreamingInstanceConsole::execute(const QString& line) {
     if (command == "hold" && (argument(1) == "on" || argument(1) == "off") && words.size() == 2) {
         fServer.holdGreetings(argument(1) == "on");
         return QStringLiteral("introductions %1").arg(argument(1) == "on" ? "held" : "answered");
+    }
+    if (command == "silent" && words.size() == 2 && (argument(1) == "on" || argument(1) == "off")) {
+        fServer.setSilent(argument(1) == "on");
+        return argument(1) == "on" ? QStringLiteral("silent until told") : QStringLiteral("speaking again");
+    }
+    if (command == "silent" && words.size() == 2 && number(argument(1)) && *number(argument(1)) > 0 &&
+        *number(argument(1)) <= kMaxSilenceSeconds) {
+        fServer.setSilent(true, static_cast<int>(*number(argument(1))) * 1000);
+        return QStringLiteral("silent for %1 s").arg(argument(1));
+    }
+    if (command == "throttle" && words.size() == 2 && (argument(1) == "off" || number(argument(1)))) {
+        const auto rate = argument(1) == "off" ? 0 : *number(argument(1));
+        fServer.setWriteRate(rate);
+        return rate == 0 ? QStringLiteral("writing at full speed")
+                         : QStringLiteral("writing at most %1 bytes a second").arg(rate);
     }
     if (command == "idle" && argument(1) == "off") {
         fServer.sendIdleWarning(std::nullopt);

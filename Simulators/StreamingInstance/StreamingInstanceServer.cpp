@@ -3,6 +3,8 @@
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "StreamingInstanceDisplay.h"
 #include "StreamingInstanceFiles.h"
+#include "StreamingInstanceLink.h"
+#include "StreamingInstanceListener.h"
 #include "StreamingInstancePrintSpool.h"
 #include "StreamingInstanceSandbox.h"
 #include "StreamingInstanceSession.h"
@@ -16,10 +18,6 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 
 namespace skyloom::simulator {
 
@@ -65,7 +63,8 @@ bool sameSecret(const QString& given, const QString& expected) {
 
 StreamingInstanceServer::StreamingInstanceServer(StreamingInstanceOptions options, QObject* parent)
     : QObject(parent), logger(LogManager::defaultLogger()), fOptions(std::move(options)),
-      fServer(new QWebSocketServer(QStringLiteral("skyloom-instance-simulator"), QWebSocketServer::SecureMode, this)),
+      fServer(
+          new QWebSocketServer(QStringLiteral("skyloom-instance-simulator"), QWebSocketServer::NonSecureMode, this)),
       fSandbox(std::make_shared<const StreamingInstanceSandbox>(fOptions.storageFolder)),
       fSpool(std::make_shared<StreamingInstancePrintSpool>()) {
     if (!fOptions.storageFolder.isEmpty() && !fSandbox->isServing()) {
@@ -73,11 +72,8 @@ StreamingInstanceServer::StreamingInstanceServer(StreamingInstanceOptions option
                     fOptions.storageFolder.toStdString());
     }
     connect(fServer, &QWebSocketServer::newConnection, this, &StreamingInstanceServer::onNewConnection);
-    connect(fServer, &QWebSocketServer::sslErrors, this, [this](const QList<QSslError>& errors) {
-        for (const auto& error : errors) {
-            LOG_WARNING(logger, "TLS error with a client: {}", error.errorString().toStdString());
-        }
-    });
+    fSilenceEnd.setSingleShot(true);
+    connect(&fSilenceEnd, &QTimer::timeout, this, [this] { setSilent(false); });
     connect(fServer, &QWebSocketServer::serverError, this, [this](QWebSocketProtocol::CloseCode) {
         LOG_WARNING(logger, "Connection refused during the handshake: {}", fServer->errorString().toStdString());
     });
@@ -98,29 +94,40 @@ bool StreamingInstanceServer::listen(const QString& certificatePath, const QStri
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(*key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    fServer->setSslConfiguration(tls);
-    if (!fServer->listen(address, port)) {
-        fError = fServer->errorString();
+    fListener = new StreamingInstanceListener(tls, this);
+    connect(fListener, &StreamingInstanceListener::linkEncrypted, this,
+            [this](StreamingInstanceLink* link) { fServer->handleConnection(link); });
+    if (!fListener->listen(address, port)) {
+        fError = fListener->errorString();
         LOG_ERROR(logger, "Cannot listen on {}:{}: {}", address.toString().toStdString(), port, fError.toStdString());
         return false;
     }
-    sendSmallWritesAtOnce();
     LOG_INFO(logger, "Streaming instance listening on wss://{}:{}{} for session {}", address.toString().toStdString(),
-             fServer->serverPort(), fOptions.webUrlPath.toStdString(), fOptions.sessionId.toStdString());
+             fListener->serverPort(), fOptions.webUrlPath.toStdString(), fOptions.sessionId.toStdString());
     return true;
 }
 
-// The TLS session tickets and the upgrade answer are small writes that would otherwise wait for the client's
-// delayed acknowledgement. Accepted sockets take the option over from the listening one.
-void StreamingInstanceServer::sendSmallWritesAtOnce() {
-    const int on = 1;
-    if (setsockopt(static_cast<int>(fServer->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0) {
-        LOG_WARNING(logger, "Small writes may be delayed: TCP_NODELAY could not be set");
+quint16 StreamingInstanceServer::port() const {
+    return fListener ? fListener->serverPort() : 0;
+}
+
+void StreamingInstanceServer::setSilent(bool silent, int forMs) {
+    fSilenceEnd.stop();
+    if (!fListener) {
+        return;
+    }
+    LOG_INFO(logger, "{}", silent ? "Silent: reading, writing and answering nothing" : "Speaking again");
+    fListener->setSilent(silent);
+    if (silent && forMs > 0) {
+        fSilenceEnd.start(forMs);
     }
 }
 
-quint16 StreamingInstanceServer::port() const {
-    return fServer->serverPort();
+void StreamingInstanceServer::setWriteRate(qint64 bytesPerSecond) {
+    LOG_INFO(logger, "Writing at most {} bytes a second (0: as fast as the network takes them)", bytesPerSecond);
+    if (fListener) {
+        fListener->setWriteRate(bytesPerSecond);
+    }
 }
 
 void StreamingInstanceServer::setAgent(std::shared_ptr<StreamingInstanceAgent> agent) {
@@ -256,11 +263,19 @@ void StreamingInstanceServer::closeChannel(const QString& channelNamespace, cons
 
 void StreamingInstanceServer::shutdown() {
     LOG_INFO(logger, "Shutting down without a word to the clients");
-    fServer->close();
+    closeListener();
     dropConnections();
 }
 
+// What a silent link held, either way, is lost with it.
 void StreamingInstanceServer::dropConnections() {
+    fSilenceEnd.stop();
+    if (fListener) {
+        fListener->setSilent(false);
+        for (auto* link : fListener->links()) {
+            link->cut();
+        }
+    }
     for (const auto& session : fSessions) {
         if (session) {
             session->abort();
@@ -268,15 +283,21 @@ void StreamingInstanceServer::dropConnections() {
     }
 }
 
+void StreamingInstanceServer::closeListener() {
+    if (fListener) {
+        fListener->close();
+    }
+}
+
 void StreamingInstanceServer::stop(quint32 reason) {
     LOG_INFO(logger, "Stopping with reason {}", reason);
-    fServer->close();
+    closeListener();
     disconnectSessions(reason);
     QTimer::singleShot(kStopGraceMs, this, &StreamingInstanceServer::shutdown);
 }
 
 bool StreamingInstanceServer::isListening() const {
-    return fServer->isListening();
+    return fListener && fListener->isListening();
 }
 
 void StreamingInstanceServer::onNewConnection() {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class ZentraCocoaError;
 
 namespace skyloom::simulator {
 
+class StreamingInstanceListener;
 class StreamingInstancePrintSpool;
 class StreamingInstanceSandbox;
 class StreamingInstanceSession;
@@ -85,6 +87,12 @@ public:
     void shutdown();
     // Cuts every connection without a word, as a failing network does; the instance goes on listening.
     void dropConnections();
+    // While silent, as a network that drops everything or a host that hangs, the instance reads, writes and answers
+    // nothing on its connections, pings included, and takes no new one, closing nothing; forMs > 0 speaks again
+    // after that long.
+    void setSilent(bool silent, int forMs = 0);
+    // Writes at most that many bytes a second on each connection, as a slow link (0: as fast as the network takes).
+    void setWriteRate(qint64 bytesPerSecond);
     // Stops listening and ends every session with the reason; what is still open after a moment, in which the
     // clients can read the disconnect, is cut.
     void stop(quint32 reason);
@@ -112,7 +120,7 @@ signals:
     void uploadBytesReceived(quint64 bytes);
 
 private:
-    void sendSmallWritesAtOnce();
+    void closeListener();
     void onNewConnection();
     void onHello(StreamingInstanceSession* session, const QJsonObject& hello);
     void decide(StreamingInstanceSession* session, const QJsonObject& hello);
@@ -127,6 +135,8 @@ private:
     LoggerPtr logger;
     const StreamingInstanceOptions fOptions;
     QWebSocketServer* fServer;
+    StreamingInstanceListener* fListener = nullptr;
+    QTimer fSilenceEnd;
     QString fError;
     std::shared_ptr<StreamingInstanceAgent> fAgent;
     std::optional<QString> fExtensionData;

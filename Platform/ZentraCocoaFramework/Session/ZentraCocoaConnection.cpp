@@ -110,11 +110,9 @@ ZentraCocoaConnection::ZentraCocoaConnection(ZentraCocoaEndpoint endpoint,
                               QStringLiteral("The instance did not answer within %1 s").arg(kConnectTimeoutMs / 1000)));
     });
     fPingTimer.setInterval(kPingIntervalMs);
-    connect(&fPingTimer, &QTimer::timeout, this, [this] {
-        if (fSocket) {
-            fSocket->ping();
-        }
-    });
+    connect(&fPingTimer, &QTimer::timeout, this, &ZentraCocoaConnection::ping);
+    fSilenceTimer.setSingleShot(true);
+    connect(&fSilenceTimer, &QTimer::timeout, this, &ZentraCocoaConnection::onSilenceCheck);
     fOutbox->attach(this);
 }
 
@@ -159,10 +157,13 @@ void ZentraCocoaConnection::open(Request request) {
             fFirstClose = std::make_pair(fSocket->closeCode(), fSocket->closeReason());
         }
     });
+    // Each frame is heard as it comes, before the message it ends (if it ends one) is read.
+    connect(fSocket, &QWebSocket::textFrameReceived, this, &ZentraCocoaConnection::onSignOfLife);
+    connect(fSocket, &QWebSocket::binaryFrameReceived, this, &ZentraCocoaConnection::onSignOfLife);
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
     connect(fSocket, &QWebSocket::binaryMessageReceived, this, &ZentraCocoaConnection::onBinary);
     connect(fSocket, &QWebSocket::pong, this,
-            [this](quint64 elapsed, const QByteArray&) { fState->setLatency(static_cast<qint64>(elapsed)); });
+            [this](quint64 elapsed, const QByteArray& payload) { onPong(payload, elapsed); });
 
     logLine(ZentraCocoaLogLevel::Info,
             QStringLiteral("Connecting to %1").arg(fEndpoint.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
@@ -198,6 +199,21 @@ void ZentraCocoaConnection::sendText(const QString& text, const QString& type) {
         allowFramesOfRequestedLayout(text);
     }
     fSocket->sendTextMessage(text);
+}
+
+void ZentraCocoaConnection::sendRelease(const QString& text, const QJsonObject& release) {
+    if (!fSocket || fPhase != Phase::Connected) {
+        // The connection ended after the release was handed to it: the session's next connection sends it.
+        const auto sessionId = fRequest.target.sessionId();
+        if (!sessionId.isEmpty()) {
+            ZentraCocoaOwedReleases::owe(sessionId, {release});
+        }
+        return;
+    }
+    fSocket->sendTextMessage(text);
+    fUnconfirmedReleases.push_back({++fReleasesWritten, release});
+    // The instance's answer to this ping shows that it read the release; the regular pings would show it too, later.
+    ping();
 }
 
 void ZentraCocoaConnection::sendBinary(const QByteArray& frame, const std::function<void()>& onWritten) {
@@ -276,6 +292,52 @@ void ZentraCocoaConnection::onSocketLost() {
     }
     fail(ZentraCocoaError(ZentraCocoaErrorCode::TransportFailed,
                           QStringLiteral("The connection to the instance failed: %1").arg(fSocket->errorString())));
+}
+
+void ZentraCocoaConnection::onSignOfLife() {
+    fSinceSignOfLife.restart();
+}
+
+// Runs when the bound would be reached had nothing come since the last look; whatever came meanwhile moves the next
+// look on, so that frames arriving do not each restart a timer.
+void ZentraCocoaConnection::onSilenceCheck() {
+    if (fPhase != Phase::Connected) {
+        return;
+    }
+    const auto silentMs = fSinceSignOfLife.elapsed();
+    if (silentMs < kSilenceTimeoutMs) {
+        fSilenceTimer.start(static_cast<int>(kSilenceTimeoutMs - silentMs));
+        return;
+    }
+    logLine(ZentraCocoaLogLevel::Warning,
+            QStringLiteral("Connection lost: nothing came from the instance for %1 s, pings unanswered")
+                .arg(silentMs / 1000));
+    // Nothing more can be said to an instance that no longer answers: the socket is cut.
+    end(ZentraCocoaClient::ReasonTransportError, false);
+}
+
+void ZentraCocoaConnection::ping() {
+    if (!fSocket) {
+        return;
+    }
+    fLastPingPayload = QByteArray::number(fReleasesWritten);
+    fSocket->ping(fLastPingPayload);
+}
+
+void ZentraCocoaConnection::onPong(const QByteArray& payload, quint64 elapsedMs) {
+    onSignOfLife();
+    // The socket times the last ping it sent: an answer to an earlier one would be taken for a shorter trip.
+    if (payload == fLastPingPayload) {
+        fState->setLatency(static_cast<qint64>(elapsedMs));
+    }
+    bool isNumber = false;
+    const auto read = payload.toLongLong(&isNumber);
+    if (!isNumber) {
+        return;
+    }
+    while (!fUnconfirmedReleases.empty() && fUnconfirmedReleases.front().number <= read) {
+        fUnconfirmedReleases.pop_front();
+    }
 }
 
 void ZentraCocoaConnection::onText(const QString& text) {
@@ -394,13 +456,15 @@ void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     // What the session was left holding when its last connection ended is let go before anything else reaches it.
     const auto sessionId = fRequest.target.sessionId();
     for (const auto& release : ZentraCocoaOwedReleases::take(sessionId)) {
-        sendControl(release);
+        sendRelease(ZentraCocoaWireProtocol::encode(release), release);
     }
     fOutbox->open(sessionId);
     for (const auto& part : fParts) {
         part->onSessionOpened(welcome);
     }
     fState->status().set(ZentraCocoaClient::StatusConnected);
+    fSinceSignOfLife.start();
+    fSilenceTimer.start(kSilenceTimeoutMs);
     fPingTimer.start();
     logLine(ZentraCocoaLogLevel::Info, QStringLiteral("Connected over the WebSocket"));
     complete(std::nullopt);
@@ -417,11 +481,14 @@ void ZentraCocoaConnection::fail(const ZentraCocoaError& error) {
     complete(error);
 }
 
-void ZentraCocoaConnection::end(quint32 reason) {
+void ZentraCocoaConnection::end(quint32 reason, bool graceful) {
     fPingTimer.stop();
+    fSilenceTimer.stop();
     fPhase = Phase::Idle;
+    // Before the outbox closes, so that a release made from now on, owed by the outbox, comes after these.
+    oweUnconfirmedReleases();
     fOutbox->close();
-    releaseSocket(true);
+    releaseSocket(graceful);
     fRouter->closeAll();
     for (const auto& part : fParts) {
         part->onSessionClosed();
@@ -430,6 +497,22 @@ void ZentraCocoaConnection::end(quint32 reason) {
     logLine(ZentraCocoaLogLevel::Info, QStringLiteral("Connection ended (reason %1)").arg(reason));
     if (auto handler = std::exchange(fRequest.onDisconnected, nullptr)) {
         handler(reason);
+    }
+}
+
+void ZentraCocoaConnection::oweUnconfirmedReleases() {
+    QList<QJsonObject> releases;
+    for (auto& unconfirmed : fUnconfirmedReleases) {
+        releases.append(std::move(unconfirmed.release));
+    }
+    fUnconfirmedReleases.clear();
+    fReleasesWritten = 0;
+    fLastPingPayload.clear();
+    if (!releases.isEmpty()) {
+        logLine(
+            ZentraCocoaLogLevel::Info,
+            QStringLiteral("%1 releases the instance may not have read are owed to its session").arg(releases.size()));
+        ZentraCocoaOwedReleases::owe(fRequest.target.sessionId(), releases);
     }
 }
 

@@ -30,7 +30,10 @@ bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()
 }
 
 bool ZentraCocoaOutbox::sendRelease(const QJsonObject& message) {
-    if (send(message)) {
+    auto text = ZentraCocoaWireProtocol::encode(message);
+    if (post([text = std::move(text),
+              message](ZentraCocoaConnection* connection) { connection->sendRelease(text, message); },
+             true, message)) {
         return true;
     }
     QString sessionId;
@@ -39,7 +42,7 @@ bool ZentraCocoaOutbox::sendRelease(const QJsonObject& message) {
         sessionId = fSessionId;
     }
     if (!sessionId.isEmpty()) {
-        ZentraCocoaOwedReleases::owe(sessionId, message);
+        ZentraCocoaOwedReleases::owe(sessionId, {message});
     }
     return false;
 }
@@ -53,7 +56,7 @@ bool ZentraCocoaOutbox::hasAwaitedMessages() const {
 // A frame acknowledgement sent on the worker itself (a small frame is decoded there as it arrives) goes straight to
 // the socket when nothing waits before it: a queued call would only wake this same thread again to write it, once per
 // frame. The socket sends it on the worker's next turn, with whatever else it was given meanwhile.
-bool ZentraCocoaOutbox::post(Task task, bool awaited) {
+bool ZentraCocoaOutbox::post(Task task, bool awaited, std::optional<QJsonObject> release) {
     std::unique_lock lock(fMutex);
     if (!fConnection || !fOpen) {
         return false;
@@ -65,7 +68,7 @@ bool ZentraCocoaOutbox::post(Task task, bool awaited) {
         task(connection);
         return true;
     }
-    fWaiting.push_back(std::move(task));
+    fWaiting.push_back({std::move(task), std::move(release)});
     fAwaited += awaited ? 1 : 0;
     if (fWaiting.size() > 1) {
         return true;
@@ -79,7 +82,7 @@ bool ZentraCocoaOutbox::post(Task task, bool awaited) {
 }
 
 void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
-    std::vector<Task> batch;
+    std::vector<Waiting> batch;
     {
         std::lock_guard lock(fMutex);
         if (fConnection != connection) {
@@ -88,8 +91,8 @@ void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
         batch.swap(fWaiting);
         fAwaited = 0;
     }
-    for (const auto& task : batch) {
-        task(connection);
+    for (const auto& waiting : batch) {
+        waiting.task(connection);
     }
     // Someone waits for most messages: they leave now, not after another turn of the worker's event loop.
     connection->flush();
@@ -98,7 +101,7 @@ void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
 void ZentraCocoaOutbox::attach(ZentraCocoaConnection* connection) {
     std::lock_guard lock(fMutex);
     fConnection = connection;
-    fWaiting.clear();
+    oweReleasesOf(std::exchange(fWaiting, {}));
     fAwaited = 0;
 }
 
@@ -106,8 +109,20 @@ void ZentraCocoaOutbox::detach() {
     std::lock_guard lock(fMutex);
     fConnection = nullptr;
     fOpen = false;
-    fWaiting.clear();
+    oweReleasesOf(std::exchange(fWaiting, {}));
     fAwaited = 0;
+}
+
+void ZentraCocoaOutbox::oweReleasesOf(const std::vector<Waiting>& dropped) {
+    QList<QJsonObject> releases;
+    for (const auto& waiting : dropped) {
+        if (waiting.release) {
+            releases.append(*waiting.release);
+        }
+    }
+    if (!releases.isEmpty() && !fSessionId.isEmpty()) {
+        ZentraCocoaOwedReleases::owe(fSessionId, releases);
+    }
 }
 
 void ZentraCocoaOutbox::open(const QString& sessionId) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace zentra {
@@ -28,9 +29,10 @@ public:
     // The same for a binary frame; text and binary frames leave in the order sent. onWritten, when given, runs on the
     // worker thread once the socket has written the whole frame out; it never runs when the connection ends first.
     bool sendBinary(const QByteArray& frame, std::function<void()> onWritten = nullptr);
-    // Sends the release of a key or button whose press the instance heard, as send() does. Without a standing
-    // connection the release is owed to the session the outbox served last, whose next connection sends it before
-    // anything else (ZentraCocoaOwedReleases).
+    // Sends the release of a key or button whose press the instance heard, as send() does. A release is owed to the
+    // session the outbox served last, whose next connection sends it before anything else (ZentraCocoaOwedReleases),
+    // when no connection stands, and when the connection ends before the instance has shown that it read it (a
+    // network gone silent swallows what is written into it without a word).
     bool sendRelease(const QJsonObject& message);
     // True while messages that someone waits for (any but frame acknowledgements: input, channel messages,
     // requests) wait for the worker to write them.
@@ -44,8 +46,15 @@ public:
 
 private:
     using Task = std::function<void(ZentraCocoaConnection*)>;
+    // A task waiting for the worker, with the release it writes, if it writes one.
+    struct Waiting {
+        Task task;
+        std::optional<QJsonObject> release;
+    };
 
-    bool post(Task task, bool awaited = false);
+    bool post(Task task, bool awaited = false, std::optional<QJsonObject> release = std::nullopt);
+    // Owes the session the releases of the tasks that will not run; with the lock held.
+    void oweReleasesOf(const std::vector<Waiting>& dropped);
     // Runs, on the worker thread, the messages waiting for the connection they were sent to.
     void deliver(ZentraCocoaConnection* connection);
 
@@ -54,7 +63,7 @@ private:
     bool fOpen = false;
     // The session of the connection that stood last.
     QString fSessionId;
-    std::vector<Task> fWaiting;
+    std::vector<Waiting> fWaiting;
     int fAwaited = 0;
 };
 

@@ -3,8 +3,10 @@
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
 
+#include "Session/ZentraCocoaConnection.h"
 #include "ZentraCocoaClient.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -199,6 +201,33 @@ TEST(ZentraCocoaConnection, ReportsATransportErrorWhenTheInstanceVanishesWhileCo
     ASSERT_TRUE(probe.waitForDisconnections(1));
     EXPECT_EQ(probe.lastReason(), ZentraCocoaClient::ReasonTransportError);
     client->disconnect();
+    EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 1));
+}
+
+// A network that goes silent closes nothing: the instance reads, writes and answers nothing, pings included. The
+// connection is reported lost, as a transport error, once nothing has come for the bound, and no sooner than the last
+// answered ping allows; the instance, speaking again, takes the next connection.
+TEST(ZentraCocoaConnection, AnInstanceThatFallsSilentIsReportedLostWithinTheBound) {
+    using zentra::ZentraCocoaConnection;
+    LoopbackInstance instance;
+    auto client = instance.makeClient();
+    ConnectProbe probe;
+    ASSERT_TRUE(probe.connect(*client));
+
+    QElapsedTimer silent;
+    instance.server().setSilent(true);
+    silent.start();
+    ASSERT_TRUE(
+        waitUntil([&] { return probe.disconnectionCount() == 1; }, ZentraCocoaConnection::kSilenceTimeoutMs + 10000));
+    const auto reportedMs = silent.elapsed();
+    EXPECT_EQ(probe.lastReason(), ZentraCocoaClient::ReasonTransportError);
+    EXPECT_GE(reportedMs, ZentraCocoaConnection::kSilenceTimeoutMs - ZentraCocoaConnection::kPingIntervalMs);
+    EXPECT_LE(reportedMs, ZentraCocoaConnection::kSilenceTimeoutMs + 5000);
+
+    instance.server().setSilent(false);
+    auto next = instance.makeClient();
+    ConnectProbe nextProbe;
+    EXPECT_TRUE(nextProbe.connect(*next));
     EXPECT_EQ(probe.settledCounts(), ConnectProbe::Counts(1, 1));
 }
 

@@ -1,10 +1,12 @@
 #include "LoopbackInstance.h"
 
+#include "Session/ZentraCocoaConnection.h"
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaCustomChannel.h"
 #include "ZentraCocoaDisplay.h"
 #include "ZentraCocoaDisplayLayout.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,32 @@ protected:
     std::shared_ptr<zentra::ZentraCocoaClient> client;
     ConnectProbe probe;
 };
+
+// A slow link is not a dead one: a message that takes longer than the silence bound to arrive whole keeps the
+// connection alive while its frames come, though the pings' answers wait behind it.
+TEST_F(ZentraCocoaCustomChannels, AMessageArrivingSlowerThanTheSilenceBoundKeepsTheConnection) {
+    constexpr qint64 kBytesPerSecond = 96 * 1024;
+    RecordedChannel quasel(kQuasel, kQuaselChannel);
+    connectWith({quasel.channel});
+    ASSERT_TRUE(waitUntil([&] { return quasel.statuses().size() == 1; }));
+    // Sent in base64: a third more than its bytes.
+    const qsizetype size = kBytesPerSecond * (zentra::ZentraCocoaConnection::kSilenceTimeoutMs + 3000) / 1000 * 3 / 4;
+    QByteArray message(size, 'x');
+    for (qsizetype at = 0; at < size; at += 4096) {
+        message[at] = static_cast<char>(at / 4096);
+    }
+
+    instance.server().setWriteRate(kBytesPerSecond);
+    QElapsedTimer arriving;
+    arriving.start();
+    ASSERT_EQ(instance.server().sendChannelMessage(kQuasel, kQuaselChannel, message), 1);
+    ASSERT_TRUE(waitUntil([&] { return quasel.messages().size() == 1 || probe.disconnectionCount() > 0; },
+                          zentra::ZentraCocoaConnection::kSilenceTimeoutMs * 3));
+    EXPECT_GT(arriving.elapsed(), zentra::ZentraCocoaConnection::kSilenceTimeoutMs);
+    EXPECT_EQ(probe.disconnectionCount(), 0u) << "reason " << probe.lastReason().value_or(0);
+    ASSERT_EQ(quasel.messages().size(), 1u);
+    EXPECT_EQ(quasel.messages().front(), message);
+}
 
 TEST_F(ZentraCocoaCustomChannels, OpenCarryBytesBothWaysAndClose) {
     RecordedChannel quasel(kQuasel, kQuaselChannel);

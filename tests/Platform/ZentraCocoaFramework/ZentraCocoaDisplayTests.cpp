@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -592,22 +593,33 @@ struct NextConnection {
     }
 };
 
+// The session holds A and the right button pressed through head 1, shown in a widget, as the instance heard.
+class ZentraCocoaHeldInputSession : public ZentraCocoaDisplaySession {
+protected:
+    void SetUp() override {
+        ZentraCocoaDisplaySession::SetUp();
+        layout = display->layout();
+        ASSERT_TRUE(layout);
+        right.resize(640, 480);
+        ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+        input = std::make_unique<InputHeard>(instance.server());
+        mouse = std::make_unique<PlatformPointer>(right.windowHandle());
+        QTest::keyPress(&right, Qt::Key_A);
+        mouse->press(QPointF(100, 50), Qt::RightButton);
+        ASSERT_TRUE(input->waitFor(2));
+    }
+
+    std::optional<ZentraCocoaDisplayLayout> layout;
+    std::unique_ptr<InputHeard> input;
+    std::unique_ptr<PlatformPointer> mouse;
+};
+
 // The connection drops while the session holds a key and a button pressed through a head. The instance keeps the
 // session, where they would stay held: the key's real release, which comes before the head goes, and the head's
 // going with its connection's display, as the adapter lets it go, owe the session their releases. The session's next
 // connection, a new client's, sends them before anything else, and the button's real release over the new head stays
 // local.
-TEST_F(ZentraCocoaDisplaySession, WhatTheSessionHeldWhenItsConnectionDroppedIsReleasedFirstOnTheNext) {
-    const auto layout = display->layout();
-    ASSERT_TRUE(layout);
-    right.resize(640, 480);
-    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
-    InputHeard input(instance.server());
-    PlatformPointer mouse(right.windowHandle());
-    QTest::keyPress(&right, Qt::Key_A);
-    mouse.press(QPointF(100, 50), Qt::RightButton);
-    ASSERT_TRUE(input.waitFor(2));
-
+TEST_F(ZentraCocoaHeldInputSession, WhatTheSessionHeldWhenItsConnectionDroppedIsReleasedFirstOnTheNext) {
     instance.server().dropConnections();
     ASSERT_TRUE(probe.waitForDisconnections(1));
     QTest::keyRelease(&right, Qt::Key_A);
@@ -615,14 +627,36 @@ TEST_F(ZentraCocoaDisplaySession, WhatTheSessionHeldWhenItsConnectionDroppedIsRe
 
     NextConnection next;
     ASSERT_TRUE(next.connect(instance, *layout, right, 1));
-    mouse.release(QPointF(100, 50), Qt::RightButton);
+    mouse->release(QPointF(100, 50), Qt::RightButton);
     QTest::keyClick(&right, Qt::Key_B);
-    ASSERT_TRUE(input.waitFor(6)) << input.heard().join(", ").toStdString();
-    EXPECT_EQ(input.heard().join(", ").toStdString(),
+    ASSERT_TRUE(input->waitFor(6)) << input->heard().join(", ").toStdString();
+    EXPECT_EQ(input->heard().join(", ").toStdString(),
               "press A, press right 50 25, release A, release right 50 25, press B, release B");
 }
 
-// Releases owed to a session are not its instance's to hear on another session's connection, nor later on its own.
+// A release made once the network has gone silent, before the client can know it, is written into a connection that
+// no longer carries anything: the instance never reads it. Until the instance shows that it read a release (its
+// answer to the ping that follows it), the release stays owed, and the session's next connection sends it first.
+TEST_F(ZentraCocoaHeldInputSession, AReleaseMadeAfterTheNetworkWentSilentIsSentAgainOnTheNextConnection) {
+    instance.server().setSilent(true);
+    QTest::keyRelease(&right, Qt::Key_A);
+    mouse->release(QPointF(100, 50), Qt::RightButton);
+    ASSERT_TRUE(drainWorker());
+    // The network fails for good: what the instance had not read is lost with the connection.
+    instance.server().dropConnections();
+    ASSERT_TRUE(probe.waitForDisconnections(1));
+    ASSERT_FALSE(display->map({}));
+
+    NextConnection next;
+    ASSERT_TRUE(next.connect(instance, *layout, right, 1));
+    QTest::keyClick(&right, Qt::Key_B);
+    ASSERT_TRUE(input->waitFor(6)) << input->heard().join(", ").toStdString();
+    EXPECT_EQ(input->heard().join(", ").toStdString(),
+              "press A, press right 50 25, release A, release right 50 25, press B, release B");
+}
+
+// Releases owed to a session are not its instance's to hear on another session's connection; they wait for the
+// session's own next connection, whatever other session connects meanwhile.
 TEST_F(ZentraCocoaDisplaySession, AnotherSessionsConnectionIsOwedNothing) {
     const auto layout = display->layout();
     ASSERT_TRUE(layout);
@@ -648,9 +682,9 @@ TEST_F(ZentraCocoaDisplaySession, AnotherSessionsConnectionIsOwedNothing) {
     ASSERT_TRUE(anotherClient->keyboard()->triggerShortcut(zentra::ZentraCocoaShortcut({{"Shift", 4}, {"F3", 4}})));
     QTest::keyClick(&right, Qt::Key_B);
     ASSERT_TRUE(anotherInput.waitFor(1));
-    ASSERT_TRUE(input.waitFor(3));
+    ASSERT_TRUE(input.waitFor(4));
     EXPECT_EQ(anotherInput.heard().join(", ").toStdString(), "combination Shift+F3");
-    EXPECT_EQ(input.heard().join(", ").toStdString(), "press A, press B, release B");
+    EXPECT_EQ(input.heard().join(", ").toStdString(), "press A, release A, press B, release B");
 }
 
 // A tablet, a touch screen or Wayland's pointer gives positions between device pixels, which the platform hands the

@@ -2,6 +2,7 @@
 
 #include "Controls/CollectionViewItemBase.h"
 #include "Errors/ApplicationError.h"
+#include "Localization/TranslationLabels.h"
 #include "Localization/TranslationMessages.h"
 #include "Pages/Catalog/AppIconLoader.h"
 #include "Pages/Catalog/AppItemView.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
