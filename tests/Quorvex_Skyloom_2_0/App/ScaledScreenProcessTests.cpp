@@ -779,14 +779,13 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
     expectEachMonitorShowsItsHead(windows, heads, ratios);
 }
 
-// Two monitors side by side, the left at 100 % and the right at 200 %, and the desktop's shortcut that moves the active
-// window to the next monitor (Super+Shift+Right, openbox's MoveResizeTo of the next monitor), which moves a
-// full-screen window there and keeps it full screen, as the desktops' own shortcuts do.
-class FullScreenMovedToAnotherMonitorProcessTest : public TwoScaledMonitorsProcessTest {
+// Two monitors side by side and the desktop's shortcut that moves the active window to the next monitor
+// (Super+Shift+Right, openbox's MoveResizeTo of the next monitor), which moves a full-screen window there and keeps it
+// full screen, as the desktops' own shortcuts do. The window manager grabs the keyboard for the shortcut's keys: their
+// releases never reach the window that had the keyboard.
+class NextMonitorShortcutProcessTest : public TwoScaledMonitorsProcessTest {
 protected:
-    FullScreenMovedToAnotherMonitorProcessTest()
-        : TwoScaledMonitorsProcessTest(
-              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 2.0}}) {}
+    using TwoScaledMonitorsProcessTest::TwoScaledMonitorsProcessTest;
 
     // The window manager reads its shortcuts as it starts: the desktop's own, and the one to the next monitor.
     void SetUp() override {
@@ -804,9 +803,36 @@ protected:
         test::writeFile(folder / "rc.xml", configuration.toStdString());
     }
 
+    // The person moves the streaming window to the next monitor with the desktop's shortcut, and waits until the
+    // window manager has put it there.
+    bool movedToTheNextMonitor(const Monitor& next) const {
+        press({"super+shift+Right"});
+        return test::waitUntil([&] { return next.geometry.contains(windowPosition(fStreamingWindow)); }, kWaitMs);
+    }
+
     bool covers(const QString& window, const Monitor& monitor) const {
         return QRect(windowPosition(window), windowSize(window)) == monitor.geometry;
     }
+
+    // What the client received last, for a failure's message.
+    std::string lastHeadReceived() const {
+        const auto heads = lastLayoutReceived(clientLog());
+        if (heads.size() != 1) {
+            return std::to_string(heads.size()) + " heads received last";
+        }
+        return "the last head received is " + heads.front().name.toStdString() + " of " +
+               std::to_string(heads.front().size.width()) + "x" + std::to_string(heads.front().size.height()) +
+               "; the window stands at " +
+               describeRect(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)));
+    }
+};
+
+// The left monitor at 100 % and the right at 200 %.
+class FullScreenMovedToAnotherMonitorProcessTest : public NextMonitorShortcutProcessTest {
+protected:
+    FullScreenMovedToAnotherMonitorProcessTest()
+        : NextMonitorShortcutProcessTest(
+              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 2.0}}) {}
 
     // Full screen from the View menu, whose item stands before the two of several monitors, until the streaming
     // window covers the monitor. A request while a layout still settles is dropped: the person tries again.
@@ -841,18 +867,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    // What the client received last, for a failure's message.
-    std::string lastHeadReceived() const {
-        const auto heads = lastLayoutReceived(clientLog());
-        if (heads.size() != 1) {
-            return std::to_string(heads.size()) + " heads received last";
-        }
-        return "the last head received is " + heads.front().name.toStdString() + " of " +
-               std::to_string(heads.front().size.width()) + "x" + std::to_string(heads.front().size.height()) +
-               "; the window stands at " +
-               describeRect(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)));
-    }
 };
 
 // The streaming window in full screen on one monitor, moved by the window manager to the monitor of the other scale
@@ -877,6 +891,80 @@ TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversI
         EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
 }
+
+// What follows a desktop's shortcut pressed in the streaming window: how often it is pressed, and whether the person
+// then clicks the picture or types a letter.
+struct AfterTheShortcut {
+    const char* what;
+    int times;
+    bool click;
+};
+
+// Two monitors of the same scale, the test's parameter, side by side.
+class DesktopShortcutProcessTest : public NextMonitorShortcutProcessTest, public testing::WithParamInterface<double> {
+protected:
+    DesktopShortcutProcessTest()
+        : NextMonitorShortcutProcessTest(
+              {{"Left", QRect(0, 0, 2048, 1536), GetParam()}, {"Right", QRect(2048, 0, 2048, 1536), GetParam()}}) {}
+
+    // The keys the instance heard from the given count on, as "press A, release A".
+    std::string keysHeardSince(size_t from) const {
+        QStringList heard;
+        const auto events = keyEventsHeard();
+        for (auto at = from; at < events.size(); ++at) {
+            heard << (events[at].pressed ? "press " : "release ") + events[at].key;
+        }
+        return heard.join(", ").toStdString();
+    }
+};
+
+// The streaming window has the keyboard when the person presses Super+Shift+Right, which the window manager takes to
+// move the window to the next monitor; then, with no key held, the person clicks the picture or types a letter: the
+// session hears the click alone, or the letter alone, and nothing of Super or Shift.
+TEST_P(DesktopShortcutProcessTest, TheSessionHearsNothingOfTheShortcutsModifiers) {
+    const auto ratio = GetParam();
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
+    size_t monitor = 0;
+    for (const auto& after :
+         {AfterTheShortcut{"once, then a click", 1, true}, AfterTheShortcut{"twice, then a click", 2, true},
+          AfterTheShortcut{"once, then a letter", 1, false}, AfterTheShortcut{"twice, then a letter", 2, false}}) {
+        SCOPED_TRACE(after.what);
+        tool("xdotool", {"windowactivate", "--sync", fStreamingWindow});
+        const auto keysFrom = keyEventsHeard().size();
+        for (int time = 0; time < after.times; ++time) {
+            monitor = 1 - monitor;
+            ASSERT_TRUE(movedToTheNextMonitor(kMonitors[monitor])) << lastHeadReceived();
+        }
+        // The window on the other monitor asks for a head of its view there.
+        std::optional<ShownHead> shown;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto heads = lastLayoutReceived(clientLog());
+                if (heads.size() != 1 || heads.front().name != kMonitors[monitor].name) {
+                    return false;
+                }
+                shown = shownHead(fStreamingWindow, 0, heads.front(), ratio);
+                return scaledAsTheHead(*shown, ratio);
+            },
+            kWaitMs))
+            << lastHeadReceived();
+        if (after.click) {
+            ASSERT_TRUE(clickHeardAt(*shown, shown->view.center())) << "no click reached the session";
+            // Whatever the session hears of a key with the click comes before its release.
+            ASSERT_TRUE(test::waitUntil([&] { return pointerEventsHeard().back().action == "release"; }, kWaitMs));
+            EXPECT_EQ(keysHeardSince(keysFrom), "");
+        } else {
+            ASSERT_TRUE(typedAtTheActiveWindow("j", "J"));
+            ASSERT_TRUE(test::waitUntil([&] { return !keyEventsHeard().back().pressed; }, kWaitMs));
+            EXPECT_EQ(keysHeardSince(keysFrom), "press J, release J");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScale, DesktopShortcutProcessTest, testing::Values(1.0, 2.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "At" + std::to_string(std::lround(info.param * 100));
+                         });
 
 // Two monitors side by side at the desktop's scale, which the user changes while the session is in full screen on
 // both: the desktop's settings daemon publishes the new dots per inch, and the toolkit scales every monitor by it.
