@@ -624,12 +624,14 @@ INSTANTIATE_TEST_SUITE_P(EachHold, HeldThroughADropTest, testing::ValuesIn(kHeld
 // Two monitors side by side on the display's one screen, the right one scaled by half again, as a laptop's screen
 // beside a larger one.
 class TwoScaledMonitorsProcessTest : public ScaledScreenProcessTest {
-protected:
+public:
     struct Monitor {
         QString name;
         QRect geometry; // device pixels on the screen
         double ratio;
     };
+
+protected:
     const std::vector<Monitor> kMonitors;
 
     explicit TwoScaledMonitorsProcessTest(std::vector<Monitor> monitors = {{"Left", QRect(0, 0, 1600, 1000), 1.0},
@@ -827,25 +829,36 @@ protected:
     }
 };
 
-// The left monitor at 100 % and the right at 200 %.
+// The left monitor at 100 % and the right at 200 %, unless given otherwise.
 class FullScreenMovedToAnotherMonitorProcessTest : public NextMonitorShortcutProcessTest {
 protected:
-    FullScreenMovedToAnotherMonitorProcessTest()
-        : NextMonitorShortcutProcessTest(
-              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 2.0}}) {}
+    explicit FullScreenMovedToAnotherMonitorProcessTest(
+        std::vector<Monitor> monitors = {{"Left", QRect(0, 0, 1280, 1600), 1.0},
+                                         {"Right", QRect(1280, 0, 1280, 1600), 2.0}})
+        : NextMonitorShortcutProcessTest(std::move(monitors)) {}
 
     // Full screen from the View menu, whose item stands before the two of several monitors, until the streaming
     // window covers the monitor. A request while a layout still settles is dropped: the person tries again.
-    bool fullScreenOn(const Monitor& monitor) {
+    bool fullScreenOn(const Monitor& monitor) { return toggleFullScreen(monitor, true); }
+
+    // Full screen left from the View menu, whose last item it is in full screen, until the window manager holds the
+    // streaming window full screen no more.
+    bool fullScreenLeft(const Monitor& monitor) { return toggleFullScreen(monitor, false); }
+
+    bool toggleFullScreen(const Monitor& monitor, bool on) {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kWaitMs) {
-            if (pickTheLastViewItem(monitor.ratio, 3) &&
-                test::waitUntil([&] { return covers(fStreamingWindow, monitor); }, 5000)) {
+            if (pickTheLastViewItem(monitor.ratio, on ? 3 : 1) &&
+                test::waitUntil([&] { return on ? covers(fStreamingWindow, monitor) : !isFullScreen(); }, 5000)) {
                 return true;
             }
         }
         return false;
+    }
+
+    bool isFullScreen() const {
+        return tool("xprop", {"-id", fStreamingWindow, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
     }
 
     // The streaming window showing the head of the monitor, once the last layout received is that head and the view,
@@ -891,6 +904,85 @@ TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversI
         EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
 }
+
+// A monitor of factor 1 beside one of factor 2, in either arrangement: the full-screen window leaves the first for the
+// second, and full screen ends there.
+struct FullScreenLeftCase {
+    std::string name;
+    std::vector<TwoScaledMonitorsProcessTest::Monitor> monitors;
+    size_t unscaled; // the monitor of factor 1, where full screen starts
+};
+
+void PrintTo(const FullScreenLeftCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FullScreenLeftAfterAMoveProcessTest : public FullScreenMovedToAnotherMonitorProcessTest,
+                                            public testing::WithParamInterface<FullScreenLeftCase> {
+protected:
+    FullScreenLeftAfterAMoveProcessTest() : FullScreenMovedToAnotherMonitorProcessTest(GetParam().monitors) {}
+};
+
+// Full screen on the monitor of factor 1, moved by the desktop's shortcut to the monitor of factor 2 and left there:
+// the window comes back where it stood before full screen, with the size it had, the client asks for a head of its
+// view, whose picture covers the view, and a click reaches the instance at the picture pixel under it.
+TEST_P(FullScreenLeftAfterAMoveProcessTest, TheWindowComesBackAsItWasWithAHeadOfItsView) {
+    const auto& unscaled = kMonitors.at(GetParam().unscaled);
+    const auto& scaled = kMonitors.at(1 - GetParam().unscaled);
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
+    // The window opens on the first monitor.
+    if (!unscaled.geometry.contains(windowPosition(fStreamingWindow))) {
+        ASSERT_TRUE(movedToTheNextMonitor(unscaled)) << lastHeadReceived();
+    }
+    std::optional<ShownHead> before;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto heads = lastLayoutReceived(clientLog());
+            if (heads.size() != 1 || heads.front().name != unscaled.name) {
+                return false;
+            }
+            before = shownHead(fStreamingWindow, 0, heads.front(), unscaled.ratio);
+            return scaledAsTheHead(*before, unscaled.ratio);
+        },
+        kWaitMs))
+        << "no head of the window's view: " << lastHeadReceived();
+    const QRect windowed(windowPosition(fStreamingWindow), windowSize(fStreamingWindow));
+
+    ASSERT_TRUE(fullScreenOn(unscaled)) << "no full screen; shown: " << titlesShown();
+    ASSERT_TRUE(headOf(unscaled)) << lastHeadReceived();
+    ASSERT_TRUE(movedToTheNextMonitor(scaled)) << lastHeadReceived();
+    ASSERT_TRUE(headOf(scaled)) << "no head of the monitor's view: " << lastHeadReceived();
+    ASSERT_TRUE(fullScreenLeft(scaled)) << "full screen stays: " << lastHeadReceived();
+
+    std::optional<ShownHead> after;
+    const bool restored = test::waitUntil(
+        [&] {
+            const auto heads = lastLayoutReceived(clientLog());
+            if (heads.size() != 1 ||
+                QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)) != windowed) {
+                return false;
+            }
+            after = shownHead(fStreamingWindow, 0, heads.front(), unscaled.ratio);
+            return heads.front().size == before->headSize && scaledAsTheHead(*after, unscaled.ratio);
+        },
+        kWaitMs);
+    ASSERT_TRUE(restored) << "the window of " << describeRect(windowed) << " with a head of "
+                          << describeSize(before->headSize) << " before full screen; " << lastHeadReceived();
+    expectThePictureCoversTheView(*after);
+    const auto at = after->view.center();
+    EXPECT_EQ(describePoint(clickHeardAt(*after, at)), describePoint(pictureUnder(*after, at)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachArrangement, FullScreenLeftAfterAMoveProcessTest,
+                         testing::Values(FullScreenLeftCase{"Factor1LeftOfFactor2",
+                                                            {{"Left", QRect(0, 0, 1280, 1600), 1.0},
+                                                             {"Right", QRect(1280, 0, 1280, 1600), 2.0}},
+                                                            0},
+                                         FullScreenLeftCase{"Factor1RightOfFactor2",
+                                                            {{"Left", QRect(0, 0, 1280, 1600), 2.0},
+                                                             {"Right", QRect(1280, 0, 1280, 1600), 1.0}},
+                                                            1}),
+                         [](const testing::TestParamInfo<FullScreenLeftCase>& info) { return info.param.name; });
 
 // What follows a desktop's shortcut pressed in the streaming window: how often it is pressed, and whether the person
 // then clicks the picture or types a letter.
