@@ -954,12 +954,15 @@ TEST_P(FullScreenLeftAfterAMoveProcessTest, TheWindowComesBackAsItWasWithAHeadOf
     ASSERT_TRUE(headOf(scaled)) << "no head of the monitor's view: " << lastHeadReceived();
     ASSERT_TRUE(fullScreenLeft(scaled)) << "full screen stays: " << lastHeadReceived();
 
+    // The place is the one the window had but for the window manager's frame border: the toolkit may learn the
+    // frame's extents again only after it has put the window back.
+    constexpr int kFrameBorder = 4;
     std::optional<ShownHead> after;
     const bool restored = test::waitUntil(
         [&] {
             const auto heads = lastLayoutReceived(clientLog());
-            if (heads.size() != 1 ||
-                QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)) != windowed) {
+            if (heads.size() != 1 || windowSize(fStreamingWindow) != windowed.size() ||
+                (windowPosition(fStreamingWindow) - windowed.topLeft()).manhattanLength() > kFrameBorder) {
                 return false;
             }
             after = shownHead(fStreamingWindow, 0, heads.front(), unscaled.ratio);
