@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QUuid>
@@ -220,11 +221,34 @@ void StreamingWindowController::exitFullscreen() {
     if (mainWindow->screen() != nullptr && content != nullptr) {
         LOG_INFO(logger, "Exiting full screen mode for window with frame: {}", describe(frameInScreenSpace()));
         mainWindow->showNormal();
-        mainWindow->setMaximumSize(ScreenFit::availableGeometry(*mainWindow->screen()).size());
+        mainWindow->setMaximumSize(ScreenFit::availableGeometry(*screenToReturnTo()).size());
         LOG_INFO(logger, "Window restored with frame: {} and contentView frame: {}", describe(frameInScreenSpace()),
                  getContentSize().description());
     }
     fSavedScreenName.clear();
+}
+
+bool StreamingWindowController::restoresItsLocation() const {
+    const auto viewerManager = viewer();
+    return fIsMainWindow && !(viewerManager && viewerManager->isInMultiMonitorMode());
+}
+
+// Full screen may have been moved to another screen meanwhile (a desktop's shortcut), whose logical size may be far
+// smaller than the place the window goes back to (a screen of a higher scale).
+QScreen* StreamingWindowController::screenToReturnTo() const {
+    QScreen* current = window()->screen();
+    if (!restoresItsLocation() || !fSavedFrameOrigin || !fSavedContentSize) {
+        return current;
+    }
+    const auto place = screenProvider()->toPlatformGeometry(
+        {fSavedFrameOrigin->x(), fSavedFrameOrigin->y(), fSavedContentSize->width(), fSavedContentSize->height()});
+    const auto centre = QRectF(place.x, place.y, place.width, place.height).center().toPoint();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (ScreenFit::geometry(*screen).contains(centre)) {
+            return screen;
+        }
+    }
+    return current;
 }
 
 ViewerToolbar* StreamingWindowController::toolbar() const {
@@ -637,10 +661,10 @@ void StreamingWindowController::onWindowExitFullscreen() {
     }
     WindowControllerBase::onWindowExitFullscreen();
     refreshToolbar();
-    const auto viewerManager = viewer();
-    if (fIsMainWindow && !(viewerManager && viewerManager->isInMultiMonitorMode())) {
+    if (restoresItsLocation()) {
         restoreWindowLocation(fSavedFrameOrigin, fSavedContentSize);
     }
+    const auto viewerManager = viewer();
     if (const auto me = self(); viewerManager && me) {
         viewerManager->onWindowExitFullscreen(me);
     }

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+class QScreen;
+
 namespace skyloom {
 
 class ViewerToolbar;
@@ -144,6 +146,12 @@ private:
     void toggleWebcam(IViewerManager& viewer);
     // Remembers the window's scale and screen: true when the scale changed while the window stayed on its screen.
     bool followScale();
+    // Whether leaving full screen puts the window back at the place and size saved as it entered full screen: the main
+    // window's, outside a set of several monitors.
+    bool restoresItsLocation() const;
+    // The screen that the window stands on once full screen has ended: that of its saved place when it goes back
+    // there, else the one it is on.
+    QScreen* screenToReturnTo() const;
 
     std::string fSavedScreenName;
     std::optional<QPointF> fInitialFrameOrigin;

@@ -134,6 +134,16 @@ void ZentraCocoaHeadView::watchWindow() {
 bool ZentraCocoaHeadView::onWindowEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        forgetReleasedModifiers(static_cast<QInputEvent*>(event)->modifiers());
+        break;
+    default:
+        break;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
         return onPress(static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
         return onRelease(static_cast<QMouseEvent*>(event));
@@ -328,6 +338,11 @@ QPoint ZentraCocoaHeadView::headPosition(const QPoint& devicePixel) const {
 
 bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
     const int key = event->key();
+    forgetReleasedModifiers(event->modifiers(), key);
+    // Pressed again with no release between: the release went to whoever had grabbed the keyboard meanwhile.
+    if (pressed && !event->isAutoRepeat() && fSentKeys.removeOne(key)) {
+        sendRelease(keyEvent(key, QString(), false, event->modifiers()));
+    }
     if (onModifierKey(event, pressed)) {
         return true;
     }
@@ -411,6 +426,24 @@ void ZentraCocoaHeadView::sendHeldModifiers() {
         }
     }
     fHeldModifiersKept = false;
+}
+
+// An event carries the modifiers held as it happens; the key an event is of counts as held, whatever the window system
+// says of its own modifier as it goes down or up.
+void ZentraCocoaHeadView::forgetReleasedModifiers(Qt::KeyboardModifiers held, int eventKey) {
+    const auto released = [held, eventKey](int key) {
+        const auto modifier = ZentraCocoaInputNames::modifierOfKey(key);
+        return key != eventKey && modifier != Qt::NoModifier && !held.testAnyFlags(modifier);
+    };
+    fHeldModifiers.removeIf([&](const HeldModifier& modifier) { return released(modifier.key); });
+    if (fHeldModifiers.isEmpty()) {
+        fHeldModifiersKept = false;
+    }
+    for (auto index = fSentKeys.size(); index-- > 0;) {
+        if (released(fSentKeys.at(index))) {
+            sendRelease(keyEvent(fSentKeys.takeAt(index), QString(), false, held));
+        }
+    }
 }
 
 void ZentraCocoaHeadView::releaseKeys() {

@@ -30,10 +30,13 @@ namespace zentra {
 // so what lies below it is not painted first. A key combination that the keyboard keeps for the local user runs its
 // handler instead and never reaches the instance, and neither does one that a shortcut of the client's own window
 // takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
-// session. When the widget loses the keyboard focus, every key whose press went to the session is released there,
-// since the real releases go to another window. A Control-click goes as a right click when the pointer says so. While
-// mapped, the widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click,
-// so that typing reaches the session whenever its window is active. A changed region is painted at once, in the same
+// session, and only while that key or click still carries the modifier: a modifier whose release the window manager
+// took with a desktop's shortcut (its grab leaves the focus here) is never sent, or, already sent, is released there at
+// the next key or click that comes without it. A key pressed again with no release between is released first. When
+// the widget loses the keyboard focus, every key whose press went to the session is released there, since the real
+// releases go to another window. A Control-click goes as a right click when the pointer says so. While mapped, the
+// widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click, so that
+// typing reaches the session whenever its window is active. A changed region is painted at once, in the same
 // turn of the main loop that learnt of it, rather than in a turn of its own. A release of a key or button that finds
 // the connection ended is owed to the session and reaches it first on its next connection, where the instance still
 // holds the key or button; the real release that follows stays local.
@@ -83,6 +86,10 @@ private:
     static QJsonObject keyEvent(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers);
     // Sends the presses held back, in the order they came: what follows belongs to the session.
     void sendHeldModifiers();
+    // Forgets the modifiers that an event comes without, but the key it is of: a press held back is never sent, and
+    // a press the session heard is released there. Their releases went to whoever had grabbed the keyboard meanwhile
+    // (the window manager, for a desktop's shortcut).
+    void forgetReleasedModifiers(Qt::KeyboardModifiers held, int eventKey = 0);
     // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
     void releaseKeys();
     bool onWindowEvent(QEvent* event);

@@ -38,6 +38,21 @@ bool ZentraCocoaInputNames::isModifierKey(int key) {
            key == Qt::Key_AltGr;
 }
 
+Qt::KeyboardModifiers ZentraCocoaInputNames::modifierOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return Qt::AltModifier;
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Meta:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
 QStringList ZentraCocoaInputNames::modifierNames(Qt::KeyboardModifiers modifiers) {
     QStringList names;
     if (modifiers & Qt::ControlModifier) {

@@ -26,6 +26,9 @@ public:
     static QStringList modifierNames(Qt::KeyboardModifiers modifiers);
     // Control, Alt, AltGr, Shift or Meta.
     static bool isModifierKey(int key);
+    // The modifier that an event carries while the modifier key is held: none for a key whose modifier the toolkit
+    // names differently from one window system to another (AltGr) and for a key that is no modifier.
+    static Qt::KeyboardModifiers modifierOfKey(int key);
     // The combinations a press of the key with these modifiers may stand for: Control, Alt and Shift in every order,
     // then the key. None when no such modifier is held or the key is itself a modifier.
     static QList<ZentraCocoaShortcut> shortcutCandidates(Qt::KeyboardModifiers modifiers, int key);

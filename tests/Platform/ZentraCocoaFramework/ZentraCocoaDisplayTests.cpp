@@ -757,7 +757,8 @@ TEST_F(ZentraCocoaDisplaySession, AReleaseWhosePressWentElsewhereStaysLocal) {
 
 // A shortcut of the client's own window (which opens a local window, as the settings and the quit question do) keeps
 // its keys, modifiers included, from the session; a head that loses the keyboard focus releases in the session every
-// key it pressed there, since their releases go to another window.
+// key it pressed there, since their releases go to another window; a modifier whose release a grab took is never sent,
+// or released, once a key or click comes without it.
 TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldKeysAreReleasedWhenFocusLeaves) {
     right.resize(640, 480);
     ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
@@ -843,6 +844,36 @@ TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldK
              QTest::keyRelease(head, Qt::Key_Shift);
          },
          {"press Shift", "press left", "release left", "release Shift"}},
+        // The window manager's grab of a desktop's shortcut takes its key and the modifiers' releases.
+        {"a desktop's shortcut takes Meta and Shift, then a click",
+         [&] {
+             QTest::keyPress(head, Qt::Key_Meta);
+             QTest::keyPress(head, Qt::Key_Shift, Qt::MetaModifier);
+             // Away from the click before, which a click at the same place would make a double click of.
+             PlatformPointer(head).click(QPointF(200, 100));
+         },
+         {"press left", "release left"}},
+        {"a desktop's shortcut twice, then a key",
+         [&] {
+             for (int time = 0; time < 2; ++time) {
+                 QTest::keyPress(head, Qt::Key_Meta);
+                 QTest::keyPress(head, Qt::Key_Shift, Qt::MetaModifier);
+             }
+         },
+         {}},
+        {"Ctrl+A typed, the release of Control taken",
+         [&] {
+             QTest::keyPress(head, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyRelease(head, Qt::Key_A);
+         },
+         {"press Control", "press A", "release Control", "release A"}},
+        {"A pressed again with no release between",
+         [&] {
+             QTest::keyPress(head, Qt::Key_A);
+             QTest::keyPress(head, Qt::Key_A);
+             QTest::keyRelease(head, Qt::Key_A);
+         },
+         {"press A", "release A", "press A", "release A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -624,12 +624,14 @@ INSTANTIATE_TEST_SUITE_P(EachHold, HeldThroughADropTest, testing::ValuesIn(kHeld
 // Two monitors side by side on the display's one screen, the right one scaled by half again, as a laptop's screen
 // beside a larger one.
 class TwoScaledMonitorsProcessTest : public ScaledScreenProcessTest {
-protected:
+public:
     struct Monitor {
         QString name;
         QRect geometry; // device pixels on the screen
         double ratio;
     };
+
+protected:
     const std::vector<Monitor> kMonitors;
 
     explicit TwoScaledMonitorsProcessTest(std::vector<Monitor> monitors = {{"Left", QRect(0, 0, 1600, 1000), 1.0},
@@ -779,14 +781,13 @@ TEST_F(TwoScaledMonitorsProcessTest, EachPictureCoversItsViewAndClicksLandWhereT
     expectEachMonitorShowsItsHead(windows, heads, ratios);
 }
 
-// Two monitors side by side, the left at 100 % and the right at 200 %, and the desktop's shortcut that moves the active
-// window to the next monitor (Super+Shift+Right, openbox's MoveResizeTo of the next monitor), which moves a
-// full-screen window there and keeps it full screen, as the desktops' own shortcuts do.
-class FullScreenMovedToAnotherMonitorProcessTest : public TwoScaledMonitorsProcessTest {
+// Two monitors side by side and the desktop's shortcut that moves the active window to the next monitor
+// (Super+Shift+Right, openbox's MoveResizeTo of the next monitor), which moves a full-screen window there and keeps it
+// full screen, as the desktops' own shortcuts do. The window manager grabs the keyboard for the shortcut's keys: their
+// releases never reach the window that had the keyboard.
+class NextMonitorShortcutProcessTest : public TwoScaledMonitorsProcessTest {
 protected:
-    FullScreenMovedToAnotherMonitorProcessTest()
-        : TwoScaledMonitorsProcessTest(
-              {{"Left", QRect(0, 0, 1280, 1600), 1.0}, {"Right", QRect(1280, 0, 1280, 1600), 2.0}}) {}
+    using TwoScaledMonitorsProcessTest::TwoScaledMonitorsProcessTest;
 
     // The window manager reads its shortcuts as it starts: the desktop's own, and the one to the next monitor.
     void SetUp() override {
@@ -804,22 +805,60 @@ protected:
         test::writeFile(folder / "rc.xml", configuration.toStdString());
     }
 
+    // The person moves the streaming window to the next monitor with the desktop's shortcut, and waits until the
+    // window manager has put it there.
+    bool movedToTheNextMonitor(const Monitor& next) const {
+        press({"super+shift+Right"});
+        return test::waitUntil([&] { return next.geometry.contains(windowPosition(fStreamingWindow)); }, kWaitMs);
+    }
+
     bool covers(const QString& window, const Monitor& monitor) const {
         return QRect(windowPosition(window), windowSize(window)) == monitor.geometry;
     }
 
+    // What the client received last, for a failure's message.
+    std::string lastHeadReceived() const {
+        const auto heads = lastLayoutReceived(clientLog());
+        if (heads.size() != 1) {
+            return std::to_string(heads.size()) + " heads received last";
+        }
+        return "the last head received is " + heads.front().name.toStdString() + " of " +
+               std::to_string(heads.front().size.width()) + "x" + std::to_string(heads.front().size.height()) +
+               "; the window stands at " +
+               describeRect(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)));
+    }
+};
+
+// The left monitor at 100 % and the right at 200 %, unless given otherwise.
+class FullScreenMovedToAnotherMonitorProcessTest : public NextMonitorShortcutProcessTest {
+protected:
+    explicit FullScreenMovedToAnotherMonitorProcessTest(
+        std::vector<Monitor> monitors = {{"Left", QRect(0, 0, 1280, 1600), 1.0},
+                                         {"Right", QRect(1280, 0, 1280, 1600), 2.0}})
+        : NextMonitorShortcutProcessTest(std::move(monitors)) {}
+
     // Full screen from the View menu, whose item stands before the two of several monitors, until the streaming
     // window covers the monitor. A request while a layout still settles is dropped: the person tries again.
-    bool fullScreenOn(const Monitor& monitor) {
+    bool fullScreenOn(const Monitor& monitor) { return toggleFullScreen(monitor, true); }
+
+    // Full screen left from the View menu, whose last item it is in full screen, until the window manager holds the
+    // streaming window full screen no more.
+    bool fullScreenLeft(const Monitor& monitor) { return toggleFullScreen(monitor, false); }
+
+    bool toggleFullScreen(const Monitor& monitor, bool on) {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kWaitMs) {
-            if (pickTheLastViewItem(monitor.ratio, 3) &&
-                test::waitUntil([&] { return covers(fStreamingWindow, monitor); }, 5000)) {
+            if (pickTheLastViewItem(monitor.ratio, on ? 3 : 1) &&
+                test::waitUntil([&] { return on ? covers(fStreamingWindow, monitor) : !isFullScreen(); }, 5000)) {
                 return true;
             }
         }
         return false;
+    }
+
+    bool isFullScreen() const {
+        return tool("xprop", {"-id", fStreamingWindow, "_NET_WM_STATE"}).contains("_NET_WM_STATE_FULLSCREEN");
     }
 
     // The streaming window showing the head of the monitor, once the last layout received is that head and the view,
@@ -840,18 +879,6 @@ protected:
             return shown;
         }
         return std::nullopt;
-    }
-
-    // What the client received last, for a failure's message.
-    std::string lastHeadReceived() const {
-        const auto heads = lastLayoutReceived(clientLog());
-        if (heads.size() != 1) {
-            return std::to_string(heads.size()) + " heads received last";
-        }
-        return "the last head received is " + heads.front().name.toStdString() + " of " +
-               std::to_string(heads.front().size.width()) + "x" + std::to_string(heads.front().size.height()) +
-               "; the window stands at " +
-               describeRect(QRect(windowPosition(fStreamingWindow), windowSize(fStreamingWindow)));
     }
 };
 
@@ -877,6 +904,162 @@ TEST_F(FullScreenMovedToAnotherMonitorProcessTest, TheHeadOfTheNewMonitorCoversI
         EXPECT_TRUE(typedAtTheActiveWindow("b", "B")) << "the keyboard reaches the session on the new monitor";
     }
 }
+
+// A monitor of factor 1 beside one of factor 2, in either arrangement: the full-screen window leaves the first for the
+// second, and full screen ends there.
+struct FullScreenLeftCase {
+    std::string name;
+    std::vector<TwoScaledMonitorsProcessTest::Monitor> monitors;
+    size_t unscaled; // the monitor of factor 1, where full screen starts
+};
+
+void PrintTo(const FullScreenLeftCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FullScreenLeftAfterAMoveProcessTest : public FullScreenMovedToAnotherMonitorProcessTest,
+                                            public testing::WithParamInterface<FullScreenLeftCase> {
+protected:
+    FullScreenLeftAfterAMoveProcessTest() : FullScreenMovedToAnotherMonitorProcessTest(GetParam().monitors) {}
+};
+
+// Full screen on the monitor of factor 1, moved by the desktop's shortcut to the monitor of factor 2 and left there:
+// the window comes back where it stood before full screen, with the size it had, the client asks for a head of its
+// view, whose picture covers the view, and a click reaches the instance at the picture pixel under it.
+TEST_P(FullScreenLeftAfterAMoveProcessTest, TheWindowComesBackAsItWasWithAHeadOfItsView) {
+    const auto& unscaled = kMonitors.at(GetParam().unscaled);
+    const auto& scaled = kMonitors.at(1 - GetParam().unscaled);
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
+    // The window opens on the first monitor.
+    if (!unscaled.geometry.contains(windowPosition(fStreamingWindow))) {
+        ASSERT_TRUE(movedToTheNextMonitor(unscaled)) << lastHeadReceived();
+    }
+    std::optional<ShownHead> before;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto heads = lastLayoutReceived(clientLog());
+            if (heads.size() != 1 || heads.front().name != unscaled.name) {
+                return false;
+            }
+            before = shownHead(fStreamingWindow, 0, heads.front(), unscaled.ratio);
+            return scaledAsTheHead(*before, unscaled.ratio);
+        },
+        kWaitMs))
+        << "no head of the window's view: " << lastHeadReceived();
+    const QRect windowed(windowPosition(fStreamingWindow), windowSize(fStreamingWindow));
+
+    ASSERT_TRUE(fullScreenOn(unscaled)) << "no full screen; shown: " << titlesShown();
+    ASSERT_TRUE(headOf(unscaled)) << lastHeadReceived();
+    ASSERT_TRUE(movedToTheNextMonitor(scaled)) << lastHeadReceived();
+    ASSERT_TRUE(headOf(scaled)) << "no head of the monitor's view: " << lastHeadReceived();
+    ASSERT_TRUE(fullScreenLeft(scaled)) << "full screen stays: " << lastHeadReceived();
+
+    // The place is the one the window had but for the window manager's frame border: the toolkit may learn the
+    // frame's extents again only after it has put the window back.
+    constexpr int kFrameBorder = 4;
+    std::optional<ShownHead> after;
+    const bool restored = test::waitUntil(
+        [&] {
+            const auto heads = lastLayoutReceived(clientLog());
+            if (heads.size() != 1 || windowSize(fStreamingWindow) != windowed.size() ||
+                (windowPosition(fStreamingWindow) - windowed.topLeft()).manhattanLength() > kFrameBorder) {
+                return false;
+            }
+            after = shownHead(fStreamingWindow, 0, heads.front(), unscaled.ratio);
+            return heads.front().size == before->headSize && scaledAsTheHead(*after, unscaled.ratio);
+        },
+        kWaitMs);
+    ASSERT_TRUE(restored) << "the window of " << describeRect(windowed) << " with a head of "
+                          << describeSize(before->headSize) << " before full screen; " << lastHeadReceived();
+    expectThePictureCoversTheView(*after);
+    const auto at = after->view.center();
+    EXPECT_EQ(describePoint(clickHeardAt(*after, at)), describePoint(pictureUnder(*after, at)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachArrangement, FullScreenLeftAfterAMoveProcessTest,
+                         testing::Values(FullScreenLeftCase{"Factor1LeftOfFactor2",
+                                                            {{"Left", QRect(0, 0, 1280, 1600), 1.0},
+                                                             {"Right", QRect(1280, 0, 1280, 1600), 2.0}},
+                                                            0},
+                                         FullScreenLeftCase{"Factor1RightOfFactor2",
+                                                            {{"Left", QRect(0, 0, 1280, 1600), 2.0},
+                                                             {"Right", QRect(1280, 0, 1280, 1600), 1.0}},
+                                                            1}),
+                         [](const testing::TestParamInfo<FullScreenLeftCase>& info) { return info.param.name; });
+
+// What follows a desktop's shortcut pressed in the streaming window: how often it is pressed, and whether the person
+// then clicks the picture or types a letter.
+struct AfterTheShortcut {
+    const char* what;
+    int times;
+    bool click;
+};
+
+// Two monitors of the same scale, the test's parameter, side by side.
+class DesktopShortcutProcessTest : public NextMonitorShortcutProcessTest, public testing::WithParamInterface<double> {
+protected:
+    DesktopShortcutProcessTest()
+        : NextMonitorShortcutProcessTest(
+              {{"Left", QRect(0, 0, 2048, 1536), GetParam()}, {"Right", QRect(2048, 0, 2048, 1536), GetParam()}}) {}
+
+    // The keys the instance heard from the given count on, as "press A, release A".
+    std::string keysHeardSince(size_t from) const {
+        QStringList heard;
+        const auto events = keyEventsHeard();
+        for (auto at = from; at < events.size(); ++at) {
+            heard << (events[at].pressed ? "press " : "release ") + events[at].key;
+        }
+        return heard.join(", ").toStdString();
+    }
+};
+
+// The streaming window has the keyboard when the person presses Super+Shift+Right, which the window manager takes to
+// move the window to the next monitor; then, with no key held, the person clicks the picture or types a letter: the
+// session hears the click alone, or the letter alone, and nothing of Super or Shift.
+TEST_P(DesktopShortcutProcessTest, TheSessionHearsNothingOfTheShortcutsModifiers) {
+    const auto ratio = GetParam();
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay(scaledMonitors()));
+    size_t monitor = 0;
+    for (const auto& after :
+         {AfterTheShortcut{"once, then a click", 1, true}, AfterTheShortcut{"twice, then a click", 2, true},
+          AfterTheShortcut{"once, then a letter", 1, false}, AfterTheShortcut{"twice, then a letter", 2, false}}) {
+        SCOPED_TRACE(after.what);
+        tool("xdotool", {"windowactivate", "--sync", fStreamingWindow});
+        const auto keysFrom = keyEventsHeard().size();
+        for (int time = 0; time < after.times; ++time) {
+            monitor = 1 - monitor;
+            ASSERT_TRUE(movedToTheNextMonitor(kMonitors[monitor])) << lastHeadReceived();
+        }
+        // The window on the other monitor asks for a head of its view there.
+        std::optional<ShownHead> shown;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto heads = lastLayoutReceived(clientLog());
+                if (heads.size() != 1 || heads.front().name != kMonitors[monitor].name) {
+                    return false;
+                }
+                shown = shownHead(fStreamingWindow, 0, heads.front(), ratio);
+                return scaledAsTheHead(*shown, ratio);
+            },
+            kWaitMs))
+            << lastHeadReceived();
+        if (after.click) {
+            ASSERT_TRUE(clickHeardAt(*shown, shown->view.center())) << "no click reached the session";
+            // Whatever the session hears of a key with the click comes before its release.
+            ASSERT_TRUE(test::waitUntil([&] { return pointerEventsHeard().back().action == "release"; }, kWaitMs));
+            EXPECT_EQ(keysHeardSince(keysFrom), "");
+        } else {
+            ASSERT_TRUE(typedAtTheActiveWindow("j", "J"));
+            ASSERT_TRUE(test::waitUntil([&] { return !keyEventsHeard().back().pressed; }, kWaitMs));
+            EXPECT_EQ(keysHeardSince(keysFrom), "press J, release J");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScale, DesktopShortcutProcessTest, testing::Values(1.0, 2.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "At" + std::to_string(std::lround(info.param * 100));
+                         });
 
 // Two monitors side by side at the desktop's scale, which the user changes while the session is in full screen on
 // both: the desktop's settings daemon publishes the new dots per inch, and the toolkit scales every monitor by it.
