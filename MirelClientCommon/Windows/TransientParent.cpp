@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kEndWatched = "skyloomTransientParentEndWatched";
 constexpr const char* kEndWatchName = "skyloomTransientParentEndWatch";
 constexpr const char* kMappedWatchName = "skyloomTransientParentMappedWatch";
+constexpr const char* kLeftBeneathName = "skyloomTransientParentLeftBeneath";
 
 // None on Wayland (and offscreen): what is asked of the X server there is left undone.
 xcb_connection_t* displayConnection() {
@@ -161,6 +162,61 @@ bool hasAModalWindowOver(const QWidget& window) {
     });
 }
 
+// Where the compositor stacks the windows, a shown window of the client that a newer one was mapped over (a reconnect's
+// streaming window) stays beneath it, as a raise does nothing there. It is known to be beneath until it is mapped anew
+// (a hide ends its mapping) or the user activates it, which brings it in front.
+class LeftBeneath : public QObject {
+public:
+    static void mark(QWidget& window) {
+        if (!is(window)) {
+            new LeftBeneath(window);
+        }
+    }
+
+    static bool is(const QWidget& window) {
+        return window.findChild<QObject*>(kLeftBeneathName, Qt::FindDirectChildrenOnly) != nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::WindowActivate) {
+            // Gone from the search at once; a window left beneath again before this one ends has a new one.
+            setObjectName({});
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    explicit LeftBeneath(QWidget& window) : QObject(&window) {
+        setObjectName(kLeftBeneathName);
+        window.installEventFilter(this);
+    }
+};
+
+// The open windows that a window mapped for the first time comes in front of, where the compositor maps a new window
+// above the others: those that stand over it, and the side windows shown beside it (the file browser) or kept above
+// the window it replaces. Modal ones and those the user put away aside.
+void leaveBeneath(const QWindow& mapped, const std::vector<QPointer<QWidget>>& keptAbove) {
+    std::vector<QWidget*> windows;
+    for (QWindow* window : standingOver(&mapped)) {
+        if (window->modality() == Qt::NonModal) {
+            windows.push_back(QWidget::find(window->winId()));
+        }
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (SideWindow::is(*window)) {
+            windows.push_back(window);
+        }
+    }
+    windows.insert(windows.end(), keptAbove.begin(), keptAbove.end());
+    for (QWidget* window : windows) {
+        if (window && window->isVisible() && !WindowMinimizing::isMinimized(*window)) {
+            LeftBeneath::mark(*window);
+        }
+    }
+}
+
 // Maps the open windows that merely stand over the parent anew, each where and as it was: Qt names their parent to the
 // compositor then, which stacks them above it. A modal window is left alone (a dialog that runs a loop would end it),
 // and so is one the user put away.
@@ -187,8 +243,9 @@ void mapAnewOver(const QWindow& parent) {
 // On Wayland the compositor forgets whom a window stands over once that window is unmapped, hears it only as Qt maps
 // the window, and a raise does nothing. So a parent that comes back (hidden, then shown: the main window at the end of
 // a session) has the windows over it mapped anew once it is mapped: those it had, and those handed to it as it showed,
-// on the turn that follows. A parent mapped for the first time (a session's window) leaves them where they are: mapped
-// anew there, they would take the keys typed for the session.
+// on the turn that follows. A parent mapped for the first time (a session's window, a reconnect's) leaves them where
+// they are, beneath it: mapped anew there, they would take the keys typed for the session. They are known to be
+// beneath it, for the user who asks for one of them again (showInFront).
 class MappedWatch : public QObject {
 public:
     explicit MappedWatch(QWindow& parent) : QObject(&parent), fParent(parent) {
@@ -223,6 +280,9 @@ protected:
                 deleteLater();
             });
             return false;
+        }
+        if (ScreenFit::windowSystemPlacesWindows()) {
+            leaveBeneath(fParent, fSideWindowsAbove);
         }
         bool shownOver = false;
         for (QWindow* window : standingOver(&fParent)) {
@@ -376,14 +436,16 @@ std::vector<QPointer<QWidget>> TransientParent::sideWindowsAbove(const QWidget& 
 
 void TransientParent::showInFront(QWidget& window) {
     WindowMinimizing::bringBack(window);
-    if (window.isVisible() && ScreenFit::windowSystemPlacesWindows() && QApplication::activeWindow() != &window &&
-        !hasAModalWindowOver(window)) {
+    const bool asked = !window.testAttribute(Qt::WA_ShowWithoutActivating);
+    if (asked && window.isVisible() && LeftBeneath::is(window) && !hasAModalWindowOver(window)) {
         mapAnew(window);
     } else {
         window.show();
     }
     window.raise();
-    window.activateWindow();
+    if (asked) {
+        window.activateWindow();
+    }
 }
 
 } // namespace skyloom

@@ -21,7 +21,8 @@ namespace skyloom {
 // (xdg_toplevel.set_parent) when it maps the window, the stacking order cannot be read (no side window is found
 // above another) and a raise does nothing, as the compositor alone stacks windows. There a parent that comes back
 // (hidden, then shown) has the open windows over it, modal ones aside, mapped anew once it is mapped, so that they
-// come above it again; a parent mapped for the first time does not.
+// come above it again; a parent mapped for the first time does not, and the open windows over it and the side
+// windows beside it are known to be beneath it until each is mapped anew or activated.
 // Main thread only.
 class TransientParent {
 public:
@@ -37,10 +38,14 @@ public:
     static std::vector<QPointer<QWidget>> sideWindowsAbove(const QWidget& window);
     // Shows the window in front of the window it stands over, as a window that the user asks for from a toolbar or a
     // menu: brought back if the client minimised it, raised and activated. Where the compositor stacks the windows a
-    // window that stayed shown while another was mapped over it (a reconnect's streaming window) stays beneath it, as
-    // a raise does nothing there: a shown window that does not have the keyboard is mapped anew, where and as it is,
-    // so that it comes above the window it stands over. One that a modal window stands over is not: the question would
-    // stay beneath it.
+    // window that stayed shown while a newer window of the client was mapped over it for the first time (a
+    // reconnect's streaming window, which the windows over the one it replaced are handed to) stays beneath it, as a
+    // raise does nothing there: such a window is mapped anew, where and as it is, so that it comes above the window it
+    // stands over. One that a modal window stands over is not: the question would stay beneath it. A shown window that
+    // nothing newer covers stays where it stands.
+    // A window that the client shows by itself, while the user works elsewhere (one that shows without activating,
+    // Qt::WA_ShowWithoutActivating: a session's alert), is shown where it stands and raised, never mapped anew nor
+    // activated: the keyboard stays where the user left it.
     static void showInFront(QWidget& window);
 };
 

@@ -16,8 +16,11 @@ const QSize kSessionAlertContentSize(650, 115);
 
 } // namespace
 
+// The client shows an alert by itself, while the user works in the session: the keys typed go on to the session.
 SessionAlertWindowController::SessionAlertWindowController()
-    : fWindow(new FloatingWindow(kSessionAlertContentSize, SessionAlertBoxViewController::cornerRadius)) {}
+    : fWindow(new FloatingWindow(kSessionAlertContentSize, SessionAlertBoxViewController::cornerRadius)) {
+    fWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+}
 
 SessionAlertWindowController::~SessionAlertWindowController() {
     delete fWindow.data();

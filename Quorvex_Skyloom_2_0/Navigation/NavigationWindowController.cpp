@@ -96,6 +96,8 @@ private:
                 LOG_TRACE(logger, "NavigationWindowController windowDidMiniaturize called");
             } else {
                 LOG_TRACE(logger, "NavigationWindowController windowDidDeminiaturize called");
+                // Brought back from the task bar: fitted to what changed while it was minimised.
+                fController.fitWindowToPage();
             }
         }
         if (changed(Qt::WindowFullScreen)) {
@@ -205,8 +207,10 @@ void NavigationWindowController::setCurrentViewController(const std::shared_ptr<
 // The window is the page plus whatever the window adds around it (its menu bar), where the free area of its screen
 // has room for that. Where it has not, the window gives way to the screen, its minimum too, and the page keeps its
 // size and scrolls in it: a window larger than the screen would have its edges, and what is there, out of reach.
+// A minimised window waits until it comes back: fitted meanwhile (a page of another size, a screen's new scale while a
+// session streams), it came in front of the session's windows.
 void NavigationWindowController::fitWindowToPage() {
-    if (!fHasPage) {
+    if (!fHasPage || fWindow->isMinimized()) {
         return;
     }
     const QMargins margins = fFramedFit.fitting(*fWindow);

@@ -17,11 +17,9 @@
 
 namespace skyloom::test {
 
-// Where the screen shows the instance's picture of its first head: the pixels of the head's colour. The picture's
-// edges are of that colour but at its corner marks.
-inline QRect instancePictureOn(const QImage& screen) {
-    const QRgb colour = simulator::StreamingInstanceDisplay::headColor(0).rgb();
-    QRect picture;
+// Where the screen shows the colour: the smallest rectangle that holds each pixel of it; empty where none is.
+inline QRect areaOfColour(const QImage& screen, QRgb colour) {
+    QRect area;
     for (int y = 0; y < screen.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
         const auto* end = row + screen.width();
@@ -30,9 +28,15 @@ inline QRect instancePictureOn(const QImage& screen) {
             continue;
         }
         const auto last = std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(first), colour);
-        picture |= QRect(QPoint(int(first - row), y), QPoint(int(std::prev(last.base()) - row), y));
+        area |= QRect(QPoint(int(first - row), y), QPoint(int(std::prev(last.base()) - row), y));
     }
-    return picture;
+    return area;
+}
+
+// Where the screen shows the instance's picture of its first head: the pixels of the head's colour. The picture's
+// edges are of that colour but at its corner marks.
+inline QRect instancePictureOn(const QImage& screen) {
+    return areaOfColour(screen, simulator::StreamingInstanceDisplay::headColor(0).rgb());
 }
 
 // The corners of a rectangle, in the order of the instance's picture's corner marks.

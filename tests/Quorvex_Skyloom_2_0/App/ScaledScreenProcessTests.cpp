@@ -1085,8 +1085,9 @@ protected:
 };
 
 // Full screen on all monitors, the desktop's scale changed from 100 % to 200 % and back: each time the client asks
-// for a head of each monitor's view at the new scale, whose picture covers the monitor below the window's bars, and
-// each click there reaches the instance at the picture pixel under it.
+// for a head of each monitor's view at the new scale, whose picture covers the monitor below the window's bars, the
+// session's windows stay in front with the keyboard, and each click there reaches the instance at the picture pixel
+// under it.
 TEST_F(ScaleChangedOnAllMonitorsProcessTest, EachMonitorGetsItsHeadAtTheNewScale) {
     ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay());
     const auto windows = fullScreenOnAllMonitors();
@@ -1101,9 +1102,8 @@ TEST_F(ScaleChangedOnAllMonitorsProcessTest, EachMonitorGetsItsHeadAtTheNewScale
         heads = headsAsWideAsTheMonitors({ratio, ratio});
         ASSERT_FALSE(heads.empty());
         EXPECT_EQ(windowsCoveringTheMonitors(), windows) << "the windows left their monitors";
-        // The client's main window comes in front of the first monitor's window as the scale changes: the person
-        // brings the session's window forward again before clicking into it.
-        tool("xdotool", {"windowactivate", "--sync", windows.front()});
+        // The session keeps the keyboard, and its windows stay in front: the person types and clicks at once.
+        EXPECT_TRUE(typedAtTheActiveWindow("d", "D")) << "the keys typed did not reach the session";
         expectEachMonitorShowsItsHead(windows, heads, {ratio, ratio});
     }
 }

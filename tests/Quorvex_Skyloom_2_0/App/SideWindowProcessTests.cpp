@@ -1,4 +1,5 @@
 #include "App/SingleInstanceChannel.h"
+#include "Notifications/NotificationResources.h"
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "StreamingInstanceDisplay.h"
@@ -308,24 +309,15 @@ void PrintTo(const InFrontCase& row, std::ostream* out) {
 }
 
 // The client streaming a session on a Wayland desktop, where the compositor stacks the windows and the client cannot
-// raise one: a window mapped after another comes in front of it. The side windows are seen by what they cover of the
-// session's picture, wherever the compositor places them.
-class SideWindowInFrontProcessTest : public NestedWaylandProcessTest, public testing::WithParamInterface<InFrontCase> {
+// raise one: a window mapped after another comes in front of it. The client's windows over the session are seen by
+// what they cover of the session's picture, wherever the compositor places them.
+class WaylandSessionProcessTest : public NestedWaylandProcessTest {
 protected:
     static constexpr int kWaitMs = 60000;
     // How long the picture stays where it is before it counts as laid out.
     static constexpr qint64 kPictureSettlesMs = 2000;
-    // Where the toolbar's buttons and the window's first menu are, from the picture's top left and its middle column:
-    // the toolbar's items stand in its middle, under the menu bar.
-    static constexpr int kBellRightOfMiddle = 134;
-    static constexpr int kFolderLeftOfMiddle = 91;
-    static constexpr int kToolbarAbovePicture = 24;
-    static constexpr int kFirstMenuRight = 30;
-    static constexpr int kMenuBarAbovePicture = 49;
-    // The least of the picture that an open side window covers: a third of the smaller one, the panel of 650x420.
-    static constexpr int kCoveredLeast = 650 * 420 / 3;
 
-    SideWindowInFrontProcessTest() : NestedWaylandProcessTest(GetParam().compositor) {}
+    explicit WaylandSessionProcessTest(Compositor compositor) : NestedWaylandProcessTest(compositor) {}
 
     static QRgb pictureColour() { return simulator::StreamingInstanceDisplay::headColor(0).rgb(); }
 
@@ -362,6 +354,24 @@ protected:
         click(at);
     }
 
+    QRect fPicture;
+};
+
+// The client streaming a session on a Wayland desktop, with a person who opens a side window of the streaming window.
+class SideWindowInFrontProcessTest : public WaylandSessionProcessTest, public testing::WithParamInterface<InFrontCase> {
+protected:
+    // Where the toolbar's buttons and the window's first menu are, from the picture's top left and its middle column:
+    // the toolbar's items stand in its middle, under the menu bar.
+    static constexpr int kBellRightOfMiddle = 134;
+    static constexpr int kFolderLeftOfMiddle = 91;
+    static constexpr int kToolbarAbovePicture = 24;
+    static constexpr int kFirstMenuRight = 30;
+    static constexpr int kMenuBarAbovePicture = 49;
+    // The least of the picture that an open side window covers: a third of the smaller one, the panel of 650x420.
+    static constexpr int kCoveredLeast = 650 * 420 / 3;
+
+    SideWindowInFrontProcessTest() : WaylandSessionProcessTest(GetParam().compositor) {}
+
     void openTheSideWindow() const {
         const int toolbar = fPicture.top() - kToolbarAbovePicture;
         if (GetParam().opening == Opening::notificationsBell) {
@@ -396,8 +406,6 @@ protected:
         }
         return 0;
     }
-
-    QRect fPicture;
 };
 
 // The side window stays open while the connection drops and the client reconnects: the reconnect's new streaming
@@ -427,6 +435,71 @@ INSTANTIATE_TEST_SUITE_P(Compositors, SideWindowInFrontProcessTest,
                                          InFrontCase{Compositor::kwin, Opening::fileBrowserButton},
                                          InFrontCase{Compositor::weston, Opening::fileBrowserButton}),
                          [](const testing::TestParamInfo<InFrontCase>& info) { return nameOf(info.param); });
+
+// The client streaming a session on a Wayland desktop, whose instance warns that it will end the session for want of
+// input: the client shows the warning by itself, in the session-alert window over the streaming window.
+class IdleWarningProcessTest : public WaylandSessionProcessTest, public testing::WithParamInterface<Compositor> {
+protected:
+    static constexpr const char* kWarned = "Idle warning received, disconnect time is:";
+
+    IdleWarningProcessTest() : WaylandSessionProcessTest(GetParam()) {}
+
+    // Where the screen shows the warning, by its background's colour: empty while it shows none.
+    static QRect warningOn(const QImage& screen) {
+        return test::areaOfColour(screen, NotificationResources::namedColor("AlertWarningBgColor")->rgb());
+    }
+
+    // The instance warns of a disconnect in so many seconds: where the warning stands once the client showed it and
+    // the screen settled (a compositor fades a window in); empty when it never showed.
+    QRect warns(int seconds) {
+        const int before = logCount(kWarned);
+        EXPECT_TRUE(fPortal.instances()->command("idle " + std::to_string(seconds)));
+        if (!test::waitUntil([&] { return logCount(kWarned) > before; }, kWaitMs)) {
+            return {};
+        }
+        QRect shown;
+        test::waitUntil(
+            [&] {
+                shown = warningOn(settledScreen());
+                return !shown.isEmpty();
+            },
+            kWaitMs);
+        return shown;
+    }
+};
+
+// The user works in the session, the warning beside it; the instance warns again, as it does while the user stays
+// idle. The warning stays where it stands, and the keys the user types go on to the session: the client showed the
+// warning by itself, and mapping it anew would move it where the compositor places a new window and give it the
+// keyboard.
+TEST_P(IdleWarningProcessTest, TheWarningShownAgainKeepsItsPlaceAndTheSessionTheKeyboard) {
+    startStreaming({"-log", "debug"}, onTheDesktop());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    // A click on the picture, off the middle where the warning opens, gives the session the keyboard.
+    const QPoint intoTheSession = fPicture.bottomLeft() + QPoint(40, -40);
+    clickAt(intoTheSession);
+    ASSERT_TRUE(typedAtTheActiveWindow("a", "A")) << "the session does not have the keyboard";
+
+    const auto first = warns(120);
+    ASSERT_FALSE(first.isEmpty()) << "the warning did not show";
+    // GNOME's compositor gives a window it maps for the first time the keyboard, whatever the client asks: the person
+    // clicks into the session again, beside the warning, wherever the compositor placed it.
+    const auto corners = test::cornersOf(fPicture.adjusted(40, 40, -40, -40));
+    const auto beside = std::find_if(corners.begin(), corners.end(), [&](const QPoint& corner) {
+        return !first.adjusted(-20, -20, 20, 20).contains(corner);
+    });
+    ASSERT_NE(beside, corners.end()) << "the warning " << test::describeRect(first) << " covers the picture";
+    clickAt(*beside);
+    ASSERT_TRUE(typedAtTheActiveWindow("b", "B")) << "the session did not take the keyboard back";
+
+    const auto again = warns(110);
+    EXPECT_EQ(test::describeRect(again), test::describeRect(first)) << "the warning shown again moved";
+    EXPECT_TRUE(typedAtTheActiveWindow("c", "C")) << "the warning shown again took the keyboard from the session";
+}
+
+// Not on weston: there a click into the session does not take the keyboard from the warning that stands over it.
+INSTANTIATE_TEST_SUITE_P(Compositors, IdleWarningProcessTest, testing::Values(Compositor::mutter, Compositor::kwin),
+                         NestedDesktopProcessTest::compositorName);
 
 } // namespace
 } // namespace skyloom
