@@ -29,6 +29,9 @@ namespace {
 constexpr qint64 kAuthorizationDenied = 4;
 // How long a stopping instance leaves its clients to read the disconnect before it cuts the connections.
 constexpr int kStopGraceMs = 2000;
+// A client takes a connection that brings nothing for ten seconds for lost, and it hears a message frame by frame: a
+// large picture goes in frames small enough that one arrives within that time over a slow link (about 7 KB/s).
+constexpr quint64 kOutgoingFrameBytes = 64 * 1024;
 
 std::optional<QSslKey> readKey(const QString& keyPath) {
     QFile file(keyPath);
@@ -309,6 +312,7 @@ void StreamingInstanceServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        socket->setOutgoingFrameSize(kOutgoingFrameBytes);
         auto* session = new StreamingInstanceSession(socket, this);
         fSessions.append(session);
         connect(session, &StreamingInstanceSession::helloReceived, this,
