@@ -49,6 +49,12 @@ protected:
             onStateChange(static_cast<QWindowStateChangeEvent*>(event)->oldState());
         }
         switch (event->type()) {
+        case QEvent::WindowActivate:
+            fController.fHadKeyboardSinceShown = true;
+            break;
+        case QEvent::Hide:
+            fController.fHadKeyboardSinceShown = false;
+            break;
         case QEvent::LayoutRequest:
             // The menu bar filled or changed height: the page keeps its size, the window follows.
             fController.fitWindowToPage();
@@ -307,11 +313,14 @@ void NavigationWindowController::closeWindowNow() {
     fClosingWithoutAsking = false;
 }
 
-// Where asking for the keyboard brings no window forward (weston), a shown window that does not have the keyboard is
-// mapped anew, as one that the client minimised is there: a window that opens comes in front.
+// Where asking for the keyboard brings no window forward (weston), a shown window that lost the keyboard to another
+// is mapped anew, as one that the client minimised is there: a window that opens comes in front. One that has not had
+// the keyboard yet since it was shown (a start's link followed as the window opens, on a loaded desktop) is left where
+// the compositor placed it: mapped anew, it could open on another output.
 void NavigationWindowController::restoreWindow() {
     WindowMinimizing::bringBack(*fWindow);
-    if (fWindow->isVisible() && !fWindow->isActiveWindow() && !WindowActivation::comesForwardWhenAsked()) {
+    if (fWindow->isVisible() && fHadKeyboardSinceShown && !fWindow->isActiveWindow() &&
+        !WindowActivation::comesForwardWhenAsked()) {
         fWindow->hide();
     }
     showWindow();

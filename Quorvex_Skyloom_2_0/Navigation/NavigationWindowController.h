@@ -73,6 +73,9 @@ private:
     bool fCloseButtonEnabled = true;
     bool fHasPage = false;
     bool fClosingWithoutAsking = false;
+    // Whether the window has had the keyboard since it was last shown: one that has not is the newest window the
+    // compositor mapped, in front already, however long the compositor takes to hand it the keyboard.
+    bool fHadKeyboardSinceShown = false;
     std::function<void()> fTerminateApplication;
     std::unique_ptr<QMainWindow> fWindow;
     QScrollArea* fPageArea = nullptr;
