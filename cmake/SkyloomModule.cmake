@@ -139,9 +139,10 @@ function(skyloom_add_tests name)
     if(ARG_SERIAL)
         set(serial RUN_SERIAL TRUE)
     endif()
-    # The suites that need an X display of their own run apart (skyloom_add_x_display_tests).
+    # The suites that need an X display of their own run apart (skyloom_add_x_display_tests), and so do those whose
+    # tests take minutes (skyloom_add_tests_over_minutes).
     gtest_discover_tests(${name}
-        TEST_FILTER "-*OnAnXDisplay.*"
+        TEST_FILTER "-*OnAnXDisplay.*:*OverMinutes.*"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${serial})

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <filesystem>
 #include <iostream>
@@ -162,6 +163,12 @@ private:
     const std::shared_ptr<State> fState = std::make_shared<State>();
 };
 
+// The folder that the session's instance serves as its storage. A base of a fixture ahead of the portal's, so that it
+// is made before the portal that is told of it.
+struct SessionStorage {
+    test::TemporaryFolder fStorage;
+};
+
 // The client's executable streaming a session: the simulated portal on loopback hands it an instance of its own,
 // as the run script's headless session does. What the instances hear is recorded.
 class StreamingClientProcessTest : public ClientProcessTest {
@@ -209,6 +216,12 @@ protected:
         options.startInstances = true;
         options.launchAppId = "notepad";
         options.retryIntervalMillis = 300;
+        return options;
+    }
+
+    static simulator::PortalSimulatorOptions servingStorage(const std::filesystem::path& folder) {
+        auto options = portalOptions();
+        options.instanceStorageFolder = folder;
         return options;
     }
 
@@ -647,6 +660,20 @@ protected:
         return {};
     }
 
+    // Settings, from the menu's shortcut once the toolbar is on (the shortcut works while the toolbar does), again
+    // should a layout request have turned it off meanwhile: the window, open and active, or none.
+    QString opensSettings() const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+            if (const auto opened = opens({"ctrl+comma"}, "Settings — Skyloom", 5000); !opened.isEmpty()) {
+                return opened;
+            }
+        }
+        return {};
+    }
+
     QString becameActive(const QStringList& before, const QString& title, int timeoutMs) const {
         // The window found when the condition held: a second search could miss it for a change on the display between.
         QString found;
@@ -658,6 +685,73 @@ protected:
             },
             timeoutMs);
         return found;
+    }
+
+    // Where a person clicks the file browser's Actions button, relative to its window.
+    static constexpr int kActionsButtonX = 391;
+    static constexpr int kActionsButtonY = 30;
+
+    // The file browser from the toolbar, its first folder (the top one is read-only), Actions, Upload: the upload
+    // dialog becomes fUploadDialog.
+    void openTheUploadDialog(int actionsButtonX) {
+        const auto browser = opensFromTheToolbar(kFileBrowserButtonX, "Files — Skyloom");
+        ASSERT_FALSE(browser.isEmpty()) << "the file browser did not open";
+        // Each folder is listed in the background. The top one may still be empty: Home, space and Return do nothing
+        // (Home makes the first row the current one, which a list that had the focus before its rows came lacks, and
+        // space selects it). Or the first folder is not listed yet: Actions offers only Open, which opens it again.
+        // The first folder is empty: Home, space and Return do nothing in it.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            press({"Home", "space", "Return"});
+            const auto before = clientWindows();
+            tool("xdotool", {"mousemove", "--window", browser, QString::number(actionsButtonX),
+                             QString::number(kActionsButtonY), "click", "1"});
+            if (!test::waitUntil([&] { return clientWindows().size() > before.size(); }, 5000)) {
+                continue;
+            }
+            fUploadDialog = opens({"Up", "Up", "Return"}, "Open — Skyloom", 5000);
+            if (!fUploadDialog.isEmpty()) {
+                return;
+            }
+        }
+        FAIL() << "Actions, Upload did not open the file dialog: shown " << titlesShown();
+    }
+
+    // The View menu's Display resolution submenu, as the keyboard reaches its items from the View menu's first item,
+    // which the menu opens on: the submenu opens on its first item and lists the sizes that the instance's largest
+    // head (3840 x 2160) allows, 800 x 600 first and 3840 x 2160 last, then Adapt automatically.
+    const QStringList kResolution800x600{"Down", "Right"};
+    const QStringList kResolution1280x720{"Down", "Right", "Down", "Down"};
+    const QStringList kResolution3840x2160{"Down", "Right", "Up", "Up"};
+
+    // Opens the streaming window's first menu with a click at the left of its menu bar, goes over to the View menu
+    // and picks the item there, as a person does with the keyboard once a menu is open; until the client receives a
+    // head of the size, which it may take a while to answer with.
+    void pickResolution(const QStringList& item, const QSize& size, int answeredWithinMs = 5000) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
+            const auto before = clientWindows().size();
+            tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(std::lround(10 * fRatio)),
+                             QString::number(std::lround(8 * fRatio)), "click", "1"});
+            if (!test::waitUntil([&] { return clientWindows().size() > before; }, 5000)) {
+                continue;
+            }
+            press(QStringList{"Right", "Right"} + item + QStringList{"Return"});
+            if (test::waitUntil(
+                    [&] {
+                        const auto heads = headsReceived();
+                        return !heads.empty() && heads.back() == size;
+                    },
+                    answeredWithinMs)) {
+                return;
+            }
+        }
+        const auto heads = headsReceived();
+        FAIL() << "no head of " << describeSize(size)
+               << " received; the last: " << (heads.empty() ? "none" : describeSize(heads.back()));
     }
 
     // Presses the keys and waits for a popup (a list, a menu) of the client to show.
@@ -689,6 +783,9 @@ protected:
     }
 
     QString fStreamingWindow;
+    QString fUploadDialog;
+    // The scale of the screen the client runs on: where a person clicks on its windows, in the screen's pixels.
+    double fRatio = 1;
 };
 
 // The client on a Wayland desktop of its own: a compositor nested in the display (NestedCompositor), with no window

@@ -40,13 +40,6 @@ protected:
     // Room for the window at twice its size.
     FixedResolutionProcessTest() { fScreenSize = "2600x2000x24"; }
 
-    // The View menu's Display resolution submenu, as the keyboard reaches its items from the View menu's first item,
-    // which the menu opens on: the submenu opens on its first item and lists the sizes that the instance's largest
-    // head (3840 x 2160) allows, 800 x 600 first and 3840 x 2160 last, then Adapt automatically.
-    const QStringList kResolution800x600{"Down", "Right"};
-    const QStringList kResolution1280x720{"Down", "Right", "Down", "Down"};
-    const QStringList kResolution3840x2160{"Down", "Right", "Up", "Up"};
-
     static std::string pointText(const std::optional<QPoint>& point) {
         return point ? QString("(%1, %2)").arg(point->x()).arg(point->y()).toStdString() : "nowhere";
     }
@@ -98,35 +91,6 @@ protected:
             },
             kWaitMs))
             << test::cornersShown(image, device(fView));
-    }
-
-    // Opens the streaming window's first menu with a click at the left of its menu bar, goes over to the View menu
-    // and picks the item there, as a person does with the keyboard once a menu is open; until the client receives a
-    // head of the size.
-    void pickResolution(const QStringList& item, const QSize& size) const {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
-            const auto before = clientWindows().size();
-            tool("xdotool", {"mousemove", "--window", fStreamingWindow, QString::number(std::lround(10 * fRatio)),
-                             QString::number(std::lround(8 * fRatio)), "click", "1"});
-            if (!test::waitUntil([&] { return clientWindows().size() > before; }, 5000)) {
-                continue;
-            }
-            press(QStringList{"Right", "Right"} + item + QStringList{"Return"});
-            if (test::waitUntil(
-                    [&] {
-                        const auto heads = headsReceived();
-                        return !heads.empty() && heads.back() == size;
-                    },
-                    5000)) {
-                return;
-            }
-        }
-        const auto heads = headsReceived();
-        FAIL() << "no head of " << describeSize(size)
-               << " received; the last: " << (heads.empty() ? "none" : describeSize(heads.back()));
     }
 
     // Where the picture's pixels lie in the window, logical: the inner view's place at the scroll position.
@@ -356,7 +320,6 @@ protected:
         expectMovesOntoTheCorners(shown);
     }
 
-    double fRatio = 1;
     // The view (the scroll area) below the window's bars, logical, in the window.
     QRect fView;
 };

@@ -126,16 +126,7 @@ protected:
         if (window == SideWindow::fileBrowser) {
             return opensFromTheToolbar(kFileBrowserButtonX, "Files — Skyloom");
         }
-        // The menu's shortcut works while the toolbar is on, like the toolbar.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            test::waitUntil([&] { return toolbarIsOn(); }, kWaitMs);
-            if (const auto opened = opens({"ctrl+comma"}, "Settings — Skyloom", 5000); !opened.isEmpty()) {
-                return opened;
-            }
-        }
-        return {};
+        return opensSettings();
     }
 
     void replace(Replacement replacement) {

@@ -1,4 +1,5 @@
 #include "Quorvex_Skyloom_2_0/App/ClientProcessFixtures.h"
+#include "Quorvex_Skyloom_2_0/App/NetworkOfItsOwn.h"
 #include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "Session/ZentraCocoaConnection.h"
 
@@ -8,6 +9,8 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 
 namespace skyloom {
@@ -36,6 +41,9 @@ const QString kReconnectOffer = "Do you want to reconnect? Reconnect";
 // tells, the person reads on the screen.
 class SilentNetworkProcessTest : public DesktopUserProcessTest {
 protected:
+    explicit SilentNetworkProcessTest(simulator::PortalSimulatorOptions options = portalOptions())
+        : DesktopUserProcessTest(std::move(options)) {}
+
     // What the screen shows as text, read by optical character recognition: lines joined with a blank.
     QString textOnTheScreen() const {
         const auto screen = screenshot();
@@ -91,6 +99,9 @@ protected:
             << "the press was not heard";
     }
 
+    // Whether the client took its connection for lost, or made another.
+    bool connectionLost() const { return logHas("mapped ViewerDisconnectReason") || accepted() > 1; }
+
     // Whether the instance heard the left button's release since it heard the press.
     bool releaseHeard() const {
         const auto heard = pointerEventsHeard();
@@ -145,48 +156,31 @@ protected:
     // Within the automatic reconnect's reach: its first attempt waits as long as a connect may take, its second begins
     // a second later.
     static constexpr qint64 kSilenceMs = 30000;
-    static constexpr const char* kInANetworkOfItsOwn = "SKYLOOM_TEST_IN_A_NETWORK_OF_ITS_OWN";
 
     QRect fPicture;
 };
 
 // Silent for 30 s, within the automatic reconnect's reach: the loss is told within the bound, the session streams again
-// once the network carries again, and the button released meanwhile is released in the session.
+// once the network carries again, and the button released meanwhile is released in the session. What the client wrote
+// meanwhile is lost with the connections the network held, as a network that failed loses it: the release reaches the
+// session only as the client sends it again.
 TEST_F(SilentNetworkProcessTest, ALossIsToldWithinTheBoundAndTheSessionStreamsAgainWithTheReleaseHeard) {
-    expectTheLossToldAndTheSessionBack([this] { command("silent " + std::to_string(kSilenceMs / 1000)); }, [] {});
+    expectTheLossToldAndTheSessionBack([this] { command("silent on"); }, [this] { command("drop"); });
 }
 
 // The same where the network itself carries nothing: the client and its instance in a network of their own whose
 // loopback link is taken down, as only root may. The test runs again, alone, in a new network namespace.
 TEST_F(SilentNetworkProcessTest, ALoopbackTakenDownIsToldWithinTheBoundAndTheSessionStreamsAgain) {
-    if (qEnvironmentVariableIsEmpty(kInANetworkOfItsOwn)) {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "a network namespace of its own takes root";
-        }
-        if (QProcess::execute("unshare", {"-n", "--", "ip", "link", "set", "lo", "up"}) != 0) {
-            GTEST_SKIP() << "this machine lets no network namespace be made, or has no ip command";
-        }
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        QProcess inner;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kInANetworkOfItsOwn, "1");
-        inner.setProcessEnvironment(environment);
-        inner.setProcessChannelMode(QProcess::ForwardedChannels);
-        inner.start("unshare", {"-n", "--", "sh", "-c", R"(ip link set lo up && exec "$0" "$@")",
-                                QCoreApplication::applicationFilePath(),
-                                QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        ASSERT_TRUE(inner.waitForStarted());
-        ASSERT_TRUE(inner.waitForFinished(110000)) << "the test in its own network still runs";
-        EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(inner.exitCode(), 0);
+    if (!test::NetworkOfItsOwn::inside(110000)) {
         return;
     }
-    const auto loopback = [](const char* state) {
-        return [state] {
-            ASSERT_EQ(QProcess::execute("ip", {"link", "set", "lo", state}), 0);
-        };
-    };
-    expectTheLossToldAndTheSessionBack(loopback("down"), loopback("up"));
+    expectTheLossToldAndTheSessionBack(
+        [] {
+            test::NetworkOfItsOwn::change("ip", {"link", "set", "lo", "down"});
+        },
+        [] {
+            test::NetworkOfItsOwn::change("ip", {"link", "set", "lo", "up"});
+        });
 }
 
 // Silent for longer than the automatic reconnect reaches: the loss is told, then the network's unavailability and the
@@ -203,6 +197,153 @@ TEST_F(SilentNetworkProcessTest, ASilenceBeyondTheReconnectsReachEndsInTheReconn
     ASSERT_FALSE(unanswered) << "the screen read: " << unanswered->toStdString();
     EXPECT_EQ(accepted(), 1);
     ASSERT_NO_FATAL_FAILURE(terminateOnceLogged("mapped ViewerDisconnectReason: TransportError"));
+}
+
+// Settings open over the streaming window when the network goes silent: the reconnecting text is read beside it.
+TEST_F(SilentNetworkProcessTest, TheReconnectingTextIsReadBesideSettings) {
+    ASSERT_NO_FATAL_FAILURE(streamAndSeeThePicture());
+    ASSERT_FALSE(opensSettings().isEmpty()) << "Settings did not open";
+    ASSERT_NO_FATAL_FAILURE(command("silent on"));
+    ASSERT_TRUE(test::waitUntil([&] { return logHas("AutoReconnect Started"); }, 2 * kLossReadMs)) << clientLog();
+    // The text is drawn once the picture is gone; then it is read once, so that a loaded machine slows the reading,
+    // not the client.
+    ASSERT_TRUE(test::waitUntil([&] { return test::instancePictureOn(screenshot()).width() <= 100; }, kWaitMs))
+        << "the picture is still shown";
+    // Each line on its own: beside another window the progress indicator stands beside the lines, and may read as a
+    // sign between them.
+    const auto read = textOnTheScreen();
+    for (const auto& line : kReconnecting.split("... ")) {
+        EXPECT_TRUE(read.contains(line, Qt::CaseInsensitive)) << "the screen read: " << read.toStdString();
+    }
+}
+
+// The client streams on its display in a network of its own that is slow, or drops out for a while, as a hotel's
+// uplink, a weak Wi-Fi and a Wi-Fi lost for a moment do: the session lives through it. Each test takes minutes, and
+// runs with a bound of its own.
+class SlowNetworkProcessTestOverMinutes : protected SessionStorage, public SilentNetworkProcessTest {
+protected:
+    SlowNetworkProcessTestOverMinutes() : SilentNetworkProcessTest(servingStorage(fStorage.path())) {
+        std::filesystem::create_directories(fStorage.path() / "Reports");
+    }
+
+    // Whether the client let its session go: the network's unavailability told, the reconnect question asked.
+    bool sessionGivenUp() const { return logHas("All AutoReconnect attempts failed"); }
+
+    // The streaming window's picture, as the screen shows it now.
+    QImage shownPicture() const {
+        const auto screen = screenshot();
+        return screen.copy(test::instancePictureOn(screen));
+    }
+
+    // The bound of a test in its network: the client's start, the test's own minutes, the reading of the screen.
+    static constexpr int kBoundMs = 390000;
+};
+
+// A file of 20 MB uploaded through the file browser over a link of 1 Mbit/s, an ordinary hotel's uplink, takes nearly
+// three minutes: the session stays all along, and the file is stored whole.
+TEST_F(SlowNetworkProcessTestOverMinutes, AnUploadAtOneMegabitKeepsTheSessionAndIsStored) {
+    if (!test::NetworkOfItsOwn::inside(kBoundMs)) {
+        return;
+    }
+    const auto home = fHome.path() / "home";
+    std::filesystem::create_directories(home);
+    const auto file = home / "recording.bin";
+    // Random bytes: nothing on the way compresses them.
+    QByteArray bytes(20 * 1000 * 1000, Qt::Uninitialized);
+    for (auto& byte : bytes) {
+        byte = static_cast<char>(QRandomGenerator::global()->generate());
+    }
+    test::writeFile(file, bytes.toStdString());
+    ASSERT_NO_FATAL_FAILURE(streamOnTheDisplay({{"HOME", QString::fromStdString(home.string())}}));
+    ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(kActionsButtonX));
+
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::shapeLoopback("1mbit"));
+    tool("xdotool", {"type", QString::fromStdString(file.string())});
+    press({"Return"});
+
+    const auto stored = fStorage.path() / "Reports" / file.filename();
+    const auto storedWhole = [&] {
+        std::error_code none;
+        return std::filesystem::file_size(stored, none) == static_cast<std::uintmax_t>(bytes.size()) &&
+               test::readFile(stored) == bytes.toStdString();
+    };
+    // At the link's pace, and as much again.
+    constexpr int kUploadMs = 2 * 20 * 8 * 1000;
+    QElapsedTimer took;
+    took.start();
+    test::waitUntil([&] { return connectionLost() || storedWhole(); }, kUploadMs);
+    std::cout << "The upload ran " << took.elapsed() << " ms" << std::endl;
+    EXPECT_FALSE(connectionLost()) << "the connection was lost " << took.elapsed() << " ms into the upload";
+    EXPECT_TRUE(storedWhole()) << "the upload was not stored whole";
+}
+
+// Over a link of 256 kbit/s the client asks a fixed picture of 3840 x 2160, which the instance sends as one message
+// in one frame: a frame takes longer than the silence bound to come, and the session lives on all the same, the
+// picture on the screen changing as the instance's clock does.
+TEST_F(SlowNetworkProcessTestOverMinutes,
+       ALargePictureInOneFrameAt256KilobitsKeepsTheSessionAndTheShownPictureChanges) {
+    if (!test::NetworkOfItsOwn::inside(kBoundMs)) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(streamAndSeeThePicture());
+    const auto framing = fPortal.instances()->command("frames whole");
+    ASSERT_TRUE(framing && framing->find("one frame") != std::string::npos)
+        << "the instance does not send a message in one frame: " << framing.value_or("no instance");
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::shapeLoopback("256kbit"));
+    // The instance's answer comes behind the pictures it sends meanwhile.
+    ASSERT_NO_FATAL_FAILURE(pickResolution(kResolution3840x2160, QSize(3840, 2160), kWaitMs));
+
+    constexpr qint64 kWatchedMs = 60000;
+    QElapsedTimer watched;
+    watched.start();
+    int changes = 0;
+    QImage shown = shownPicture();
+    while (watched.elapsed() < kWatchedMs && !connectionLost()) {
+        QTest::qWait(2000);
+        const auto now = shownPicture();
+        changes += now != shown ? 1 : 0;
+        shown = now;
+    }
+    EXPECT_FALSE(connectionLost()) << "the connection was lost " << watched.elapsed() << " ms into the picture";
+    EXPECT_GE(changes, 3) << "the picture shown changed " << changes << " times in " << watched.elapsed() << " ms";
+}
+
+// The link down for 8 s, below the silence bound, and later the loopback routes removed for 15 s while the person
+// holds the button, as a Wi-Fi lost for a moment leaves no route: a connect fails at once. The first outage is ridden
+// out on the same connection; after the second the session streams again without the user, and the release made
+// meanwhile is heard.
+TEST_F(SlowNetworkProcessTestOverMinutes, ShortOutagesAreRiddenOutAndTheReleaseMadeMeanwhileIsHeard) {
+    if (!test::NetworkOfItsOwn::inside(kBoundMs)) {
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(streamAndSeeThePicture());
+
+    QElapsedTimer down;
+    down.start();
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::change("ip", {"link", "set", "lo", "down"}));
+    QTest::qWait(8000);
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::change("ip", {"link", "set", "lo", "up"}));
+    EXPECT_TRUE(typedAtTheActiveWindow("a", "a").has_value()) << "a key typed after the outage was not heard";
+    // A loss would be noticed within the bound after the link came back, at the latest.
+    QTest::qWait(
+        static_cast<int>(std::max<qint64>(8000 + ZentraCocoaConnection::kSilenceTimeoutMs + 5000 - down.elapsed(), 0)));
+    EXPECT_FALSE(connectionLost()) << "an outage of 8 s ended the connection";
+
+    ASSERT_NO_FATAL_FAILURE(holdTheButtonOnThePicture());
+    const int before = accepted();
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::removeLoopbackRoutes());
+    QTest::qWait(3000);
+    tool("xdotool", {"mouseup", "1"});
+    QTest::qWait(12000);
+    ASSERT_NO_FATAL_FAILURE(test::NetworkOfItsOwn::restoreLoopbackRoutes());
+
+    EXPECT_TRUE(test::waitUntil([&] { return releaseHeard() || sessionGivenUp(); },
+                                2 * ZentraCocoaConnection::kConnectTimeoutMs))
+        << "the release was never heard";
+    EXPECT_FALSE(sessionGivenUp()) << "the session was given up";
+    EXPECT_TRUE(releaseHeard()) << "the release was never heard; sessions accepted: " << before << " then "
+                                << accepted();
+    EXPECT_TRUE(typedAtTheActiveWindow("b", "b").has_value()) << "the session does not stream again";
 }
 
 } // namespace

@@ -187,12 +187,6 @@ for serial in (1, 2):
         sys.exit(1)
 )";
 
-// Where a person clicks the file browser's Actions button, relative to its window: GNOME's theme gives the toolbar's
-// buttons more room.
-constexpr int kActionsButtonY = 30;
-int actionsButtonX(DesktopTheme theme) {
-    return theme == DesktopTheme::gnome ? 455 : 391;
-}
 // Where a person presses to drag in the upload dialog: the first row of its file list, the user's file in Documents,
 // and its sidebar's first place, Computer.
 constexpr QPoint kUsersFileRow{250, 71};
@@ -206,12 +200,6 @@ constexpr int kDragSteps = 8;
 constexpr const char* kEarlierPrint = "an earlier print";
 constexpr const char* kUsersFileText = "minutes of the meeting";
 
-// The folder that the session's instance serves as its storage. A base of the fixture ahead of the portal's, so that
-// it is made before the portal that is told of it.
-struct SessionStorage {
-    test::TemporaryFolder fStorage;
-};
-
 // The client streaming a session on its display, with a person at it who opens one of the toolkit's own windows. The
 // user's home holds the file of an earlier print (print.pdf, where the print dialog prints to by default) and a
 // Documents folder with a file of the user's (where the upload dialog opens).
@@ -220,12 +208,6 @@ protected:
     // The storage has one folder, empty: the top folder is read-only, and nothing can be uploaded there.
     ToolkitDialogSessionTest() : DesktopUserProcessTest(servingStorage(fStorage.path())) {
         std::filesystem::create_directories(fStorage.path() / "Reports");
-    }
-
-    static simulator::PortalSimulatorOptions servingStorage(const std::filesystem::path& folder) {
-        auto options = portalOptions();
-        options.instanceStorageFolder = folder;
-        return options;
     }
 
     std::filesystem::path home() const { return fHome.path() / "home"; }
@@ -284,31 +266,8 @@ protected:
         ASSERT_FALSE(opens({"Return"}, "Print — Skyloom").isEmpty()) << "the overwrite question was not asked";
     }
 
-    // The file browser from the toolbar, its first folder (the top one is read-only), Actions, Upload.
-    void openTheUploadDialog() {
-        const auto browser = opensFromTheToolbar(kFileBrowserButtonX, "Files — Skyloom");
-        ASSERT_FALSE(browser.isEmpty()) << "the file browser did not open";
-        // Each folder is listed in the background. The top one may still be empty: Home, space and Return do nothing
-        // (Home makes the first row the current one, which a list that had the focus before its rows came lacks, and
-        // space selects it). Or the first folder is not listed yet: Actions offers only Open, which opens it again.
-        // The first folder is empty: Home, space and Return do nothing in it.
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            press({"Home", "space", "Return"});
-            const auto before = clientWindows();
-            tool("xdotool", {"mousemove", "--window", browser, QString::number(actionsButtonX(fTheme)),
-                             QString::number(kActionsButtonY), "click", "1"});
-            if (!test::waitUntil([&] { return clientWindows().size() > before.size(); }, 5000)) {
-                continue;
-            }
-            fUploadDialog = opens({"Up", "Up", "Return"}, "Open — Skyloom", 5000);
-            if (!fUploadDialog.isEmpty()) {
-                return;
-            }
-        }
-        FAIL() << "Actions, Upload did not open the file dialog: shown " << titlesShown();
-    }
+    // Where a person clicks the file browser's Actions button: GNOME's theme gives the toolbar's buttons more room.
+    int actionsButtonX() const { return fTheme == DesktopTheme::gnome ? 455 : kActionsButtonX; }
 
     void askFileNotFound() {
         tool("xdotool", {"type", "/nonexistent-folder/absent.txt"});
@@ -340,31 +299,31 @@ protected:
             askToOverwrite();
             return;
         case StockWindow::fileNotFound:
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             askFileNotFound();
             return;
         case StockWindow::deleteQuestion:
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             askToDelete();
             return;
         case StockWindow::contextMenu:
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             openTheContextMenu();
             return;
         case StockWindow::twoDialogs:
             // The box blocks the upload dialog and the file browser, not the session's toolbar.
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             ASSERT_NO_FATAL_FAILURE(askFileNotFound());
             announcePrintJob();
             ASSERT_FALSE(openThePrintDialog().isEmpty()) << "the print dialog did not open";
             openPrinterProperties();
             return;
         case StockWindow::fileListDrag:
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             holdADrag(kUsersFileRow);
             return;
         case StockWindow::sidebarDrag:
-            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+            ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
             holdADrag(kFirstPlace);
             return;
         }
@@ -506,7 +465,6 @@ protected:
     }
 
     DesktopTheme fTheme = DesktopTheme::none;
-    QString fUploadDialog;
     QString fFileNotFound;
     // Whether the button pressed for a drag is still held.
     bool fDragHeld = false;
@@ -687,7 +645,7 @@ protected:
 // the person turns to takes the keyboard, and the session hears the keys typed at it.
 TEST_P(StockBoxKeyboardTest, TheSessionHearsTheKeysTypedAtItsWindow) {
     ASSERT_NO_FATAL_FAILURE(streamASession(false));
-    ASSERT_NO_FATAL_FAILURE(openTheUploadDialog());
+    ASSERT_NO_FATAL_FAILURE(openTheUploadDialog(actionsButtonX()));
     ASSERT_NO_FATAL_FAILURE(askFileNotFound());
     switch (GetParam()) {
     case BackToTheSession::activateTheStreamingWindow:
