@@ -109,6 +109,10 @@ void StreamingInstanceSession::sendBinary(const QByteArray& frame) {
     fSocket->sendBinaryMessage(frame);
 }
 
+void StreamingInstanceSession::setOutgoingFrameSize(quint64 bytes) {
+    fSocket->setOutgoingFrameSize(bytes);
+}
+
 void StreamingInstanceSession::addService(StreamingInstanceService* service) {
     service->setParent(this);
     for (const auto& type : service->handledMessageTypes()) {

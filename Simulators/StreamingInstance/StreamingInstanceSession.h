@@ -49,6 +49,7 @@ public:
     // The same for a message already encoded.
     void sendText(const QString& text);
     void sendBinary(const QByteArray& frame);
+    void setOutgoingFrameSize(quint64 bytes);
     // The session owns the service from now on.
     void addService(StreamingInstanceService* service);
     // While off, messages and frames for the services are dropped unanswered, as a stalled instance would.

@@ -52,6 +52,14 @@ bool ZentraCocoaOutbox::hasAwaitedMessages() const {
     return fAwaited > 0;
 }
 
+std::optional<qint64> ZentraCocoaOutbox::bulkRoom() const {
+    std::lock_guard lock(fMutex);
+    if (!fConnection || !fOpen || fConnection->thread() != QThread::currentThread()) {
+        return std::nullopt;
+    }
+    return fConnection->bulkRoom();
+}
+
 // Only the first message of a batch wakes the worker; the ones that follow before it runs are written with it.
 // A frame acknowledgement sent on the worker itself (a small frame is decoded there as it arrives) goes straight to
 // the socket when nothing waits before it: a queued call would only wake this same thread again to write it, once per

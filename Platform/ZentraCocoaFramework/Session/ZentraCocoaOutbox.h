@@ -37,6 +37,9 @@ public:
     // True while messages that someone waits for (any but frame acknowledgements: input, channel messages,
     // requests) wait for the worker to write them.
     bool hasAwaitedMessages() const;
+    // How many more bytes a bulk sender may hand over now, on the worker thread (ZentraCocoaConnection::bulkRoom);
+    // none while no connection stands.
+    std::optional<qint64> bulkRoom() const;
 
     void attach(ZentraCocoaConnection* connection);
     void detach();
