@@ -398,12 +398,7 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
 void StreamingInstanceServer::onMessage(StreamingInstanceSession* session, const QJsonObject& message) {
     const auto type = ZentraCocoaWireProtocol::typeOf(message);
     if (type == wire::kChannelMessage) {
-        const auto channelMessage = ZentraCocoaWireProtocol::channelMessageOf(message);
-        if (!channelMessage) {
-            LOG_WARNING(logger, "Unreadable channel message dropped");
-            return;
-        }
-        onChannelMessage(session, *channelMessage);
+        LOG_WARNING(logger, "Unreadable channel message dropped");
     } else if (type == wire::kKeyboardModes) {
         const auto command = ZentraCocoaWireProtocol::integer(message, wire::kCommandKeyMode).value_or(-1);
         const auto option = ZentraCocoaWireProtocol::integer(message, wire::kOptionKeyMode).value_or(-1);

@@ -63,8 +63,8 @@ signals:
     void helloReceived(const QJsonObject& hello);
     // A control message of an established session that the session does not handle itself.
     void messageReceived(const QJsonObject& message);
-    // A channel message of an established session read in its usual form; other channel messages come as
-    // messageReceived.
+    // A channel message of an established session, with the parts that came before it joined; an unreadable one
+    // comes as messageReceived.
     void channelMessageReceived(const zentra::ZentraCocoaChannelMessage& message);
     // The session is over: the reason the client gave, or 4 (transport error) when it just went away.
     void ended(quint32 reason);
@@ -73,6 +73,10 @@ private:
     enum class Phase { AwaitingHello, Deciding, Established, Closed };
 
     void onText(const QString& text);
+    // Keeps a leading part of a large channel message; false when the parts grow past the largest message.
+    bool onChannelPart(const QJsonObject& part);
+    // The message with the parts of its channel before it, which it ends.
+    zentra::ZentraCocoaChannelMessage joinParts(zentra::ZentraCocoaChannelMessage message);
     void onBinary(const QByteArray& frame);
     void onHello(const QJsonObject& hello);
     void onClosed();
@@ -85,6 +89,8 @@ private:
     QString fClientName;
     QList<ChannelIdentity> fRequestedChannels;
     QSet<ChannelIdentity> fOpenChannels;
+    // The leading parts of each channel's large message that is coming.
+    QHash<ChannelIdentity, QByteArray> fChannelParts;
     QTimer fHelloTimer;
     bool fAnswering = true;
     QHash<QString, StreamingInstanceService*> fServicesByType;

@@ -134,6 +134,9 @@ ZentraCocoaConnection::ZentraCocoaConnection(ZentraCocoaEndpoint endpoint,
     fRetryTimer.setSingleShot(true);
     fRetryTimer.setInterval(kUnreachableRetryMs);
     connect(&fRetryTimer, &QTimer::timeout, this, &ZentraCocoaConnection::openSocket);
+    fRoomTimer.setSingleShot(true);
+    fRoomTimer.setInterval(kRoomRetryMs);
+    connect(&fRoomTimer, &QTimer::timeout, this, &ZentraCocoaConnection::callRoomWaiters);
     fPingTimer.setInterval(kPingIntervalMs);
     connect(&fPingTimer, &QTimer::timeout, this, &ZentraCocoaConnection::ping);
     fSilenceTimer.setSingleShot(true);
@@ -205,6 +208,7 @@ void ZentraCocoaConnection::openSocket() {
         return;
     }
     connect(fTransport, &QAbstractSocket::readyRead, this, &ZentraCocoaConnection::onSignOfLife);
+    connect(fTransport, &QAbstractSocket::bytesWritten, this, &ZentraCocoaConnection::onTransportWritten);
 }
 
 void ZentraCocoaConnection::close(quint32 reason) {
@@ -275,6 +279,26 @@ qint64 ZentraCocoaConnection::bulkRoom() const {
         return 0;
     }
     return kBulkQueueBytes - queuedBytes();
+}
+
+void ZentraCocoaConnection::whenBulkRoom(std::function<void()> onRoom) {
+    fRoomWaiters.push_back(std::move(onRoom));
+    if (!fRoomTimer.isActive()) {
+        fRoomTimer.start();
+    }
+}
+
+void ZentraCocoaConnection::onTransportWritten() {
+    if (!fRoomWaiters.empty() && bulkRoom() > 0) {
+        callRoomWaiters();
+    }
+}
+
+void ZentraCocoaConnection::callRoomWaiters() {
+    fRoomTimer.stop();
+    for (const auto& onRoom : std::exchange(fRoomWaiters, {})) {
+        onRoom();
+    }
 }
 
 qint64 ZentraCocoaConnection::queuedBytes() const {
@@ -577,6 +601,8 @@ void ZentraCocoaConnection::end(quint32 reason, bool graceful) {
     oweUnconfirmedReleases();
     fOutbox->close();
     releaseSocket(graceful);
+    // Bulk senders waiting for room learn that none will come.
+    callRoomWaiters();
     fRouter->closeAll();
     for (const auto& part : fParts) {
         part->onSessionClosed();

@@ -77,6 +77,8 @@ public:
     static constexpr int kUnreachableRetryMs = 1000;
     static constexpr int kUnsentLimitBytes = 8 * 1024;
     static constexpr qint64 kBulkQueueBytes = 32 * 1024;
+    // The system takes bytes as it sends them, and only then tells; a send queue kept short beyond that is looked at.
+    static constexpr int kRoomRetryMs = 20;
 
     ZentraCocoaConnection(ZentraCocoaEndpoint endpoint, std::shared_ptr<ZentraCocoaSessionState> state,
                           std::shared_ptr<ZentraCocoaOutbox> outbox, std::shared_ptr<ZentraCocoaChannelRouter> router,
@@ -98,6 +100,9 @@ public:
     void flush();
     // How many more bytes a bulk sender may hand over now (none or less when the link is behind).
     qint64 bulkRoom() const;
+    // onRoom runs once, on the worker thread, when some of what waits has left, after kRoomRetryMs at the latest, or
+    // when the connection ends; it asks bulkRoom() again.
+    void whenBulkRoom(std::function<void()> onRoom);
 
 private:
     enum class Phase { Idle, Opening, Greeting, Connected };
@@ -127,6 +132,8 @@ private:
     void releaseSocket(bool graceful);
     QJsonObject hello() const;
     void onBytesWritten(qint64 bytes);
+    void onTransportWritten();
+    void callRoomWaiters();
     // What waits to leave: in the WebSocket's and the sockets' buffers and unsent in the system's queue.
     qint64 queuedBytes() const;
     // Why the socket failed, in the words of the socket that met it.
@@ -159,6 +166,7 @@ private:
     // Why the socket began to close, when it did.
     std::optional<std::pair<QWebSocketProtocol::CloseCode, QString>> fFirstClose;
     std::deque<WriteWaiter> fWriteWaiters;
+    std::vector<std::function<void()>> fRoomWaiters;
     // Since the last bytes from the instance.
     QElapsedTimer fSinceSignOfLife;
     // How long the present silence may last (see the class comment).
@@ -173,6 +181,7 @@ private:
     QTimer fPingTimer{this};
     QTimer fSilenceTimer{this};
     QTimer fRetryTimer{this};
+    QTimer fRoomTimer{this};
 };
 
 } // namespace zentra

@@ -61,10 +61,8 @@ void ZentraCocoaUpload::step() {
             break;
         }
         if (*room < kMinChunkSize) {
-            // A chunk written out calls again; with none on its way, nothing would.
-            if (fFramesInFlight == 0 && fIndex < fSources.size() && !fWaitingForRoom) {
-                fWaitingForRoom = true;
-                ZentraCocoaWorkerThread::postAfter(kRoomRetryMs, [self = shared_from_this()] {
+            if (fIndex < fSources.size() && !fWaitingForRoom) {
+                fWaitingForRoom = fOutbox->whenBulkRoom([self = shared_from_this()] {
                     self->fWaitingForRoom = false;
                     self->step();
                 });

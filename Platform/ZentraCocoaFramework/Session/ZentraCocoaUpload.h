@@ -41,8 +41,6 @@ public:
     static constexpr qint64 kChunkSize = 64 * 1024;
     static constexpr qint64 kMinChunkSize = 4 * 1024;
     static constexpr int kMaxFramesInFlight = 4;
-    // How soon the upload looks again for room that other messages took.
-    static constexpr int kRoomRetryMs = 20;
 
     // The readable regular files behind the paths, or why they cannot be sent.
     static std::variant<std::vector<Source>, ZentraCocoaError> inspect(const QStringList& paths);

@@ -7,6 +7,7 @@
 #include "Session/ZentraCocoaWorkerThread.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "ZentraCocoaClient.h"
+#include "ZentraCocoaCustomChannel.h"
 #include "ZentraCocoaDisplay.h"
 #include "ZentraCocoaFilestorage.h"
 #include "ZentraCocoaKeyboard.h"
@@ -14,6 +15,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -96,17 +100,27 @@ TEST(ZentraCocoaLiveness, AMessageInOneFrameArrivingSlowerThanTheSilenceBoundArr
     EXPECT_GT(arriving.elapsed(), ZentraCocoaConnection::kSilenceTimeoutMs);
 }
 
-// A storage of the instance's, reached through a relay that carries the client's bytes at the rate of a slow uplink.
+// A storage of the instance's and a custom channel, reached through a relay that carries the client's bytes at the
+// rate of a slow uplink.
 class ZentraCocoaSlowUplink : public testing::Test {
-protected:
+public:
     static constexpr qint64 kBytesPerSecond = 64 * 1000;
+    static inline const QString kNamespace = QStringLiteral("bulk");
+    static inline const QString kName = QStringLiteral("BulkChannel");
 
     void SetUp() override {
         client = ZentraCocoaClient::init(QStringLiteral("test-client"), QStringLiteral("127.0.0.1"), relay.port(), 0,
                                          ZentraCocoaClient::TransportWebSocket, nullptr, LoopbackInstance::kPath,
                                          std::nullopt, LoopbackInstance::caStore(), 10000);
         ASSERT_TRUE(client);
+        auto channel = std::make_shared<zentra::ZentraCocoaCustomChannel>();
+        channel->setNamespace(kNamespace);
+        channel->setName(kName);
+        channel->setStatusHandler(
+            [open = channelOpen](qint32 status) { *open = status == zentra::ZentraCocoaCustomChannel::StatusOpened; });
+        client->setCustomChannels({channel});
         ASSERT_TRUE(probe.connect(*client));
+        ASSERT_TRUE(waitUntil([&] { return channelOpen->load(); }));
     }
 
     static simulator::StreamingInstanceOptions withStorage(const TemporaryFolder& folder) {
@@ -121,40 +135,71 @@ protected:
     LoopbackInstance instance{LoopbackInstance::Certificate::Trusted, withStorage(storage)};
     ThrottledRelay relay{instance.port(), kBytesPerSecond};
     std::shared_ptr<ZentraCocoaClient> client;
+    std::shared_ptr<std::atomic_bool> channelOpen = std::make_shared<std::atomic_bool>(false);
     ConnectProbe probe;
 };
 
-// An upload over a link that carries far less than the file in the silence bound goes on at the link's pace: the
+// Bulk data over a link that carries far less of it than the silence bound allows goes on at the link's pace: the
 // pings and the instance's answers keep the connection, and a key pressed meanwhile leaves right behind the little of
-// the file that waits before it, not behind the rest of the file.
-TEST_F(ZentraCocoaSlowUplink, AnUploadGoesOnAtTheLinksPaceAndAKeyPressedMeanwhileIsHeardSoon) {
-    constexpr qint64 kFileBytes = 4 * 1024 * 1024;
+// it that waits before the key, not behind the rest.
+TEST_F(ZentraCocoaSlowUplink, BulkDataGoesAtTheLinksPaceAndAKeyPressedMeanwhileIsHeardSoon) {
     constexpr int kPressAtMs = 5000;
-    writeFile(local.file("large.bin"), std::string(kFileBytes, 'u'));
-    QElapsedTimer uploading;
-    std::optional<qint64> pressedAt;
-    std::optional<qint64> heardAt;
-    QObject context;
-    QObject::connect(&instance.server(), &StreamingInstanceServer::keyCombinationReceived, &context,
-                     [&] { heardAt = uploading.elapsed(); });
-    QTimer::singleShot(kPressAtMs, &context, [&] {
-        pressedAt = uploading.elapsed();
-        triggerCombination(*client);
-    });
-
-    Completion done;
-    uploading.start();
-    client->filestorage()->uploadFiles({localPath(local.file("large.bin"))}, QString("Home Folder"), done.handler(),
-                                       nullptr);
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1 || probe.disconnectionCount() > 0; },
-                          static_cast<int>(kFileBytes / kBytesPerSecond * 1000 * 2)));
-    EXPECT_EQ(probe.disconnectionCount(), 0u) << "reason " << probe.lastReason().value_or(0);
-    ASSERT_EQ(done.count(), 1u);
-    EXPECT_EQ(done.errorCode(), std::nullopt);
-    EXPECT_GT(uploading.elapsed(), ZentraCocoaConnection::kSilenceTimeoutMs);
-    EXPECT_EQ(std::filesystem::file_size(storage.file("Home Folder/large.bin")), static_cast<uintmax_t>(kFileBytes));
-    ASSERT_TRUE(pressedAt && heardAt);
-    EXPECT_LE(*heardAt - *pressedAt, 2000);
+    struct Case {
+        const char* name;
+        qint64 bytes;
+        // Starts sending; then true once all of it has arrived.
+        std::function<std::function<bool()>(ZentraCocoaSlowUplink&, qint64 bytes)> send;
+    };
+    const Case cases[] = {
+        {"an upload", 4 * 1024 * 1024,
+         [](ZentraCocoaSlowUplink& test, qint64 bytes) -> std::function<bool()> {
+             writeFile(test.local.file("large.bin"), std::string(bytes, 'u'));
+             auto done = std::make_shared<Completion>();
+             test.client->filestorage()->uploadFiles({localPath(test.local.file("large.bin"))}, QString("Home Folder"),
+                                                     done->handler(), nullptr);
+             return [&test, done, bytes] {
+                 return done->count() == 1 && !done->errorCode() &&
+                        std::filesystem::file_size(test.storage.file("Home Folder/large.bin")) ==
+                            static_cast<uintmax_t>(bytes);
+             };
+         }},
+        {"a data-channel message", 640 * 1024,
+         [](ZentraCocoaSlowUplink& test, qint64 bytes) -> std::function<bool()> {
+             auto arrived = std::make_shared<QByteArray>();
+             QObject::connect(&test.instance.server(), &StreamingInstanceServer::channelMessageReceived,
+                              &test.instance.server(),
+                              [arrived](const QString&, const QString&, const QByteArray& data) { *arrived = data; });
+             QByteArray message(bytes, 'c');
+             for (qint64 at = 0; at < bytes; at += 4096) {
+                 message[at] = static_cast<char>(at / 4096);
+             }
+             EXPECT_TRUE(test.client->sendCustomChannelMessage(kNamespace, kName, message));
+             return [arrived, message] {
+                 return *arrived == message;
+             };
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QElapsedTimer sending;
+        std::optional<qint64> pressedAt;
+        std::optional<qint64> heardAt;
+        QObject context;
+        QObject::connect(&instance.server(), &StreamingInstanceServer::keyCombinationReceived, &context,
+                         [&] { heardAt = sending.elapsed(); });
+        QTimer::singleShot(kPressAtMs, &context, [&] {
+            pressedAt = sending.elapsed();
+            triggerCombination(*client);
+        });
+        sending.start();
+        const auto arrived = testCase.send(*this, testCase.bytes);
+        ASSERT_TRUE(waitUntil([&] { return arrived() || probe.disconnectionCount() > 0; },
+                              static_cast<int>(testCase.bytes * 4 / 3 / kBytesPerSecond * 1000 * 2)));
+        EXPECT_EQ(probe.disconnectionCount(), 0u) << "reason " << probe.lastReason().value_or(0);
+        EXPECT_GT(sending.elapsed(), ZentraCocoaConnection::kSilenceTimeoutMs);
+        ASSERT_TRUE(pressedAt && heardAt);
+        EXPECT_LE(*heardAt - *pressedAt, 2000) << "pressed at " << *pressedAt << " ms";
+    }
 }
 
 // An instance that stops answering while the client sends a large file, or while it sends a large message in one
@@ -261,7 +306,7 @@ public:
         return true;
     }
 
-private:
+    // Takes the loopback link down, so that it drops every packet as a network that fails does, or up again.
     static bool setLoopbackUp(bool up) {
         const int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq request{};
@@ -277,6 +322,7 @@ private:
         return done;
     }
 
+private:
     static bool onWorker(const std::function<bool()>& task) {
         auto result = std::make_shared<std::optional<bool>>();
         zentra::ZentraCocoaWorkerThread::post([task, result] { *result = task(); });
@@ -315,6 +361,40 @@ TEST(ZentraCocoaLiveness, AConnectWhileTheNetworkIsUnreachableTriesAgainWithinIt
     EXPECT_LT(connecting.elapsed(), ZentraCocoaConnection::kConnectTimeoutMs);
     client->disconnect();
     ASSERT_TRUE(probe.waitForDisconnections(1));
+}
+
+// The network drops everything for a while. An outage shorter than the silence bound is ridden out although the
+// system's back-off puts its next try, and so the instance's answer, past the bound; a network that stays down is
+// reported lost within the longest silence allowed.
+TEST(ZentraCocoaLiveness, AShortOutageIsRiddenOutAndALongOneIsReportedWithinTheBound) {
+    OwnNetwork network;
+    if (!network.ready()) {
+        GTEST_SKIP() << network.whyNot();
+    }
+    LoopbackInstance instance;
+    auto client = instance.makeClient();
+    ConnectProbe probe;
+    ASSERT_TRUE(probe.connect(*client));
+    QSignalSpy heard(&instance.server(), &StreamingInstanceServer::keyCombinationReceived);
+
+    ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));
+    triggerCombination(*client);
+    // The outage itself: nothing to wait for but its end.
+    QTest::qWait(8000);
+    ASSERT_TRUE(OwnNetwork::setLoopbackUp(true));
+    EXPECT_TRUE(waitUntil([&] { return heard.size() == 1 || probe.disconnectionCount() > 0; },
+                          ZentraCocoaConnection::kMaxSilenceMs));
+    EXPECT_EQ(probe.disconnectionCount(), 0u);
+
+    QElapsedTimer down;
+    ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));
+    down.start();
+    triggerCombination(*client);
+    ASSERT_TRUE(waitUntil([&] { return probe.disconnectionCount() == 1; }, ZentraCocoaConnection::kMaxSilenceMs * 2));
+    EXPECT_EQ(probe.lastReason(), ZentraCocoaClient::ReasonTransportError);
+    EXPECT_GE(down.elapsed(), ZentraCocoaConnection::kSilenceTimeoutMs - ZentraCocoaConnection::kPingIntervalMs);
+    EXPECT_LE(down.elapsed(), ZentraCocoaConnection::kMaxSilenceMs + 2000);
+    ASSERT_TRUE(OwnNetwork::setLoopbackUp(true));
 }
 
 } // namespace
