@@ -1,12 +1,12 @@
 #include "ZentraCocoaClient.h"
 
 #include "Session/ZentraCocoaChannelRouter.h"
+#include "Session/ZentraCocoaChannelSender.h"
 #include "Session/ZentraCocoaConnection.h"
 #include "Session/ZentraCocoaEndpoint.h"
 #include "Session/ZentraCocoaIdleWarning.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaSessionState.h"
-#include "Session/ZentraCocoaWireProtocol.h"
 #include "Session/ZentraCocoaWorkerThread.h"
 #include "Session/ZentraCocoaRequests.h"
 #include "ZentraCocoa.h"
@@ -53,7 +53,9 @@ ZentraCocoaClient::init(const QString& clientName, const QString& host, quint16 
 ZentraCocoaClient::ZentraCocoaClient(quint32 transportSelection, const ZentraCocoaEndpoint& endpoint)
     : fTransportSelection(transportSelection), fHasWebPort(endpoint.url.port() > 0),
       fState(std::make_shared<ZentraCocoaSessionState>()), fOutbox(std::make_shared<ZentraCocoaOutbox>()),
-      fRouter(std::make_shared<ZentraCocoaChannelRouter>()), fIdleWarning(std::make_shared<ZentraCocoaIdleWarning>()),
+      fRouter(std::make_shared<ZentraCocoaChannelRouter>()),
+      fChannelSender(std::make_shared<ZentraCocoaChannelSender>(fOutbox)),
+      fIdleWarning(std::make_shared<ZentraCocoaIdleWarning>()),
       fKeyboard(std::make_shared<ZentraCocoaKeyboard>(fOutbox)),
       fPointer(std::make_shared<ZentraCocoaPointer>(fOutbox)), fSmartcard(std::make_shared<ZentraCocoaSmartcard>()),
       fRequests(std::make_shared<ZentraCocoaRequests>(fOutbox)),
@@ -137,8 +139,7 @@ bool ZentraCocoaClient::sendCustomChannelMessage(const QString& channelNamespace
             QStringLiteral("Message for channel %1.%2 not sent: the channel is not open").arg(channelNamespace, name));
         return false;
     }
-    static const QString type(wire::kChannelMessage);
-    return fOutbox->sendText(ZentraCocoaWireProtocol::encodeChannelMessage(channelNamespace, name, message), type);
+    return fChannelSender->send(channelNamespace, name, message);
 }
 
 void ZentraCocoaClient::registerIdleWarningHandler(IdleWarningHandler handler) {

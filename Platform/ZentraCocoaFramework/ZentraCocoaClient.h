@@ -21,6 +21,7 @@ namespace zentra {
 
 class ZentraCocoaAudio;
 class ZentraCocoaChannelRouter;
+class ZentraCocoaChannelSender;
 class ZentraCocoaConnection;
 class ZentraCocoaDisplay;
 struct ZentraCocoaEndpoint;
@@ -122,6 +123,7 @@ private:
     std::shared_ptr<ZentraCocoaSessionState> fState;
     std::shared_ptr<ZentraCocoaOutbox> fOutbox;
     std::shared_ptr<ZentraCocoaChannelRouter> fRouter;
+    std::shared_ptr<ZentraCocoaChannelSender> fChannelSender;
     std::shared_ptr<ZentraCocoaIdleWarning> fIdleWarning;
     std::shared_ptr<ZentraCocoaKeyboard> fKeyboard;
     std::shared_ptr<ZentraCocoaPointer> fPointer;

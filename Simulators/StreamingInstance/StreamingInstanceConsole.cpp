@@ -33,6 +33,8 @@ QString StreamingInstanceConsole::help() {
                           "  silent SECONDS | silent on|off go silent (read, write and answer nothing, close\n"
                           "                                 nothing) for SECONDS or until told, or speak again\n"
                           "  throttle BYTES | throttle off  write at most BYTES a second, as a slow link\n"
+                          "  frames BYTES | frames whole    send each message in frames of at most BYTES, or in\n"
+                          "                                 one frame (the default)\n"
                           "  idle SECONDS | idle off        warn of an idle disconnect in SECONDS, or withdraw it\n"
                           "  fail COUNT CODE [MESSAGE]      refuse the next COUNT connects with CODE\n"
                           "  smartcard STATUS               report the smart-card status (0-6)\n"
@@ -80,6 +82,14 @@ QString StreamingInstanceConsole::execute(const QString& line) {
         fServer.setWriteRate(rate);
         return rate == 0 ? QStringLiteral("writing at full speed")
                          : QStringLiteral("writing at most %1 bytes a second").arg(rate);
+    }
+    if (command == "frames" && words.size() == 2 && argument(1) == "whole") {
+        fServer.setOutgoingFrameSize(std::nullopt);
+        return QStringLiteral("each message in one frame");
+    }
+    if (command == "frames" && words.size() == 2 && number(argument(1)) && *number(argument(1)) > 0) {
+        fServer.setOutgoingFrameSize(*number(argument(1)));
+        return QStringLiteral("messages in frames of at most %1 bytes").arg(argument(1));
     }
     if (command == "idle" && argument(1) == "off") {
         fServer.sendIdleWarning(std::nullopt);

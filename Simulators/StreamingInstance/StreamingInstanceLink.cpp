@@ -41,6 +41,10 @@ void StreamingInstanceLink::setWriteRate(qint64 bytesPerSecond) {
     pump();
 }
 
+void StreamingInstanceLink::writeAround(const QByteArray& bytes) {
+    QSslSocket::writeData(bytes.constData(), bytes.size());
+}
+
 void StreamingInstanceLink::cut() {
     fHeld.clear();
     fPump.stop();

@@ -23,6 +23,9 @@ public:
     bool isSilent() const { return fSilent; }
     // 0: as fast as the network takes them.
     void setWriteRate(qint64 bytesPerSecond);
+    // Writes the bytes to the network now, before whatever the link holds and even while silent, as a gateway in
+    // front of the instance would; only between the WebSocket's frames.
+    void writeAround(const QByteArray& bytes);
     // Forgets what was held either way and cuts the connection, as a network that fails does.
     void cut();
     qint64 bytesToWrite() const override;

@@ -29,9 +29,6 @@ namespace {
 constexpr qint64 kAuthorizationDenied = 4;
 // How long a stopping instance leaves its clients to read the disconnect before it cuts the connections.
 constexpr int kStopGraceMs = 2000;
-// A client takes a connection that brings nothing for ten seconds for lost, and it hears a message frame by frame: a
-// large picture goes in frames small enough that one arrives within that time over a slow link (about 7 KB/s).
-constexpr quint64 kOutgoingFrameBytes = 64 * 1024;
 
 std::optional<QSslKey> readKey(const QString& keyPath) {
     QFile file(keyPath);
@@ -98,6 +95,11 @@ bool StreamingInstanceServer::listen(const QString& certificatePath, const QStri
     tls.setPrivateKey(*key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     fListener = new StreamingInstanceListener(tls, this);
+    // What the instance was told before it listened holds from its first connection on.
+    fListener->setWriteRate(fWriteRate);
+    if (fSilent) {
+        setSilent(true, fSilenceMs);
+    }
     connect(fListener, &StreamingInstanceListener::linkEncrypted, this,
             [this](StreamingInstanceLink* link) { fServer->handleConnection(link); });
     if (!fListener->listen(address, port)) {
@@ -116,6 +118,8 @@ quint16 StreamingInstanceServer::port() const {
 
 void StreamingInstanceServer::setSilent(bool silent, int forMs) {
     fSilenceEnd.stop();
+    fSilent = silent;
+    fSilenceMs = forMs;
     if (!fListener) {
         return;
     }
@@ -128,6 +132,7 @@ void StreamingInstanceServer::setSilent(bool silent, int forMs) {
 
 void StreamingInstanceServer::setWriteRate(qint64 bytesPerSecond) {
     LOG_INFO(logger, "Writing at most {} bytes a second (0: as fast as the network takes them)", bytesPerSecond);
+    fWriteRate = bytesPerSecond;
     if (fListener) {
         fListener->setWriteRate(bytesPerSecond);
     }
@@ -299,6 +304,33 @@ void StreamingInstanceServer::stop(quint32 reason) {
     QTimer::singleShot(kStopGraceMs, this, &StreamingInstanceServer::shutdown);
 }
 
+void StreamingInstanceServer::sendBinaryMessage(const QByteArray& message) {
+    for (auto* session : establishedSessions()) {
+        session->sendBinary(message);
+    }
+}
+
+void StreamingInstanceServer::sendUnsolicitedPong(const QByteArray& payload) {
+    if (!fListener || payload.size() > 125) {
+        return;
+    }
+    // A final pong frame, unmasked as the server's frames are, its length in the first byte.
+    auto frame = QByteArray(1, static_cast<char>(0x8A)) + QByteArray(1, static_cast<char>(payload.size())) + payload;
+    for (auto* link : fListener->links()) {
+        link->writeAround(frame);
+    }
+}
+
+void StreamingInstanceServer::setOutgoingFrameSize(std::optional<quint64> bytes) {
+    fOutgoingFrameBytes = bytes.value_or(QWebSocket::maxOutgoingFrameSize());
+    LOG_INFO(logger, "Sending messages in frames of at most {} bytes", fOutgoingFrameBytes);
+    for (const auto& session : fSessions) {
+        if (session) {
+            session->setOutgoingFrameSize(fOutgoingFrameBytes);
+        }
+    }
+}
+
 bool StreamingInstanceServer::isListening() const {
     return fListener && fListener->isListening();
 }
@@ -312,7 +344,7 @@ void StreamingInstanceServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        socket->setOutgoingFrameSize(kOutgoingFrameBytes);
+        socket->setOutgoingFrameSize(fOutgoingFrameBytes);
         auto* session = new StreamingInstanceSession(socket, this);
         fSessions.append(session);
         connect(session, &StreamingInstanceSession::helloReceived, this,
@@ -366,12 +398,7 @@ void StreamingInstanceServer::decide(StreamingInstanceSession* session, const QJ
 void StreamingInstanceServer::onMessage(StreamingInstanceSession* session, const QJsonObject& message) {
     const auto type = ZentraCocoaWireProtocol::typeOf(message);
     if (type == wire::kChannelMessage) {
-        const auto channelMessage = ZentraCocoaWireProtocol::channelMessageOf(message);
-        if (!channelMessage) {
-            LOG_WARNING(logger, "Unreadable channel message dropped");
-            return;
-        }
-        onChannelMessage(session, *channelMessage);
+        LOG_WARNING(logger, "Unreadable channel message dropped");
     } else if (type == wire::kKeyboardModes) {
         const auto command = ZentraCocoaWireProtocol::integer(message, wire::kCommandKeyMode).value_or(-1);
         const auto option = ZentraCocoaWireProtocol::integer(message, wire::kOptionKeyMode).value_or(-1);

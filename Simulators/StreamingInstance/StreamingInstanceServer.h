@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <memory>
 #include <optional>
@@ -83,6 +84,12 @@ public:
     // Sends on every session where the channel is open; the number of sessions reached.
     int sendChannelMessage(const QString& channelNamespace, const QString& name, const QByteArray& data);
     void closeChannel(const QString& channelNamespace, const QString& name);
+    // Sends the binary message as it is on every established session.
+    void sendBinaryMessage(const QByteArray& message);
+    // A pong nobody asked for, with the payload (at most 125 bytes), on every connection: a peer may send one as a
+    // heartbeat, and a gateway in front of the instance may answer pings in its place. It goes out even while the
+    // instance is silent; only between frames (an instance writing slowly may be in the middle of one).
+    void sendUnsolicitedPong(const QByteArray& payload);
     // Stops listening and cuts every connection without a word, as if the instance had vanished.
     void shutdown();
     // Cuts every connection without a word, as a failing network does; the instance goes on listening.
@@ -93,6 +100,9 @@ public:
     void setSilent(bool silent, int forMs = 0);
     // Writes at most that many bytes a second on each connection, as a slow link (0: as fast as the network takes).
     void setWriteRate(qint64 bytesPerSecond);
+    // The largest frame a message goes out in, on every connection from now on; none: each message in one frame, as
+    // a peer may send it however large.
+    void setOutgoingFrameSize(std::optional<quint64> bytes);
     // Stops listening and ends every session with the reason; what is still open after a moment, in which the
     // clients can read the disconnect, is cut.
     void stop(quint32 reason);
@@ -147,6 +157,11 @@ private:
     bool fHoldChannels = false;
     bool fAnswering = true;
     int fFrameIntervalMs = fOptions.frameIntervalMs;
+    // Told before the instance listens too, and so kept for the connections it takes.
+    bool fSilent = false;
+    int fSilenceMs = 0;
+    qint64 fWriteRate = 0;
+    quint64 fOutgoingFrameBytes = QWebSocket::maxOutgoingFrameSize();
     std::optional<quint32> fSmartcardStatus;
     StreamingInstanceDeviceOffer fDeviceOffer;
     std::shared_ptr<const StreamingInstanceSandbox> fSandbox;

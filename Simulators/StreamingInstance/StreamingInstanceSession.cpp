@@ -2,6 +2,7 @@
 
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "StreamingInstanceService.h"
+#include "ZentraCocoaCustomChannel.h"
 
 #include <QJsonArray>
 #include <QWebSocket>
@@ -109,6 +110,10 @@ void StreamingInstanceSession::sendBinary(const QByteArray& frame) {
     fSocket->sendBinaryMessage(frame);
 }
 
+void StreamingInstanceSession::setOutgoingFrameSize(quint64 bytes) {
+    fSocket->setOutgoingFrameSize(bytes);
+}
+
 void StreamingInstanceSession::addService(StreamingInstanceService* service) {
     service->setParent(this);
     for (const auto& type : service->handledMessageTypes()) {
@@ -146,7 +151,7 @@ void StreamingInstanceSession::onText(const QString& text) {
     // The usual form of a channel message is read without the JSON parser; anything else takes the general path.
     if (fPhase == Phase::Established) {
         if (const auto channelMessage = ZentraCocoaWireProtocol::decodePlainChannelMessage(text)) {
-            emit channelMessageReceived(*channelMessage);
+            emit channelMessageReceived(joinParts(*channelMessage));
             return;
         }
     }
@@ -175,6 +180,20 @@ void StreamingInstanceSession::onText(const QString& text) {
         closeSocket();
         return;
     }
+    if (ZentraCocoaWireProtocol::typeOf(*message) == wire::kChannelMessagePart) {
+        if (!onChannelPart(*message)) {
+            LOG_WARNING(logger, "Channel message from {} too large or unreadable: session ended",
+                        fClientName.toStdString());
+            end(kReasonProtocolError);
+        }
+        return;
+    }
+    if (ZentraCocoaWireProtocol::typeOf(*message) == wire::kChannelMessage) {
+        if (const auto channelMessage = ZentraCocoaWireProtocol::channelMessageOf(*message)) {
+            emit channelMessageReceived(joinParts(*channelMessage));
+            return;
+        }
+    }
     if (auto* service = fServicesByType.value(ZentraCocoaWireProtocol::typeOf(*message))) {
         if (!fAnswering) {
             LOG_DEBUG(logger, "Not answering: {} dropped", ZentraCocoaWireProtocol::typeOf(*message).toStdString());
@@ -184,6 +203,24 @@ void StreamingInstanceSession::onText(const QString& text) {
         return;
     }
     emit messageReceived(*message);
+}
+
+bool StreamingInstanceSession::onChannelPart(const QJsonObject& part) {
+    const auto channelPart = ZentraCocoaWireProtocol::channelMessageOf(part);
+    if (!channelPart) {
+        return false;
+    }
+    auto& parts = fChannelParts[ChannelIdentity(channelPart->channelNamespace, channelPart->name)];
+    parts.append(channelPart->data);
+    return parts.size() <= zentra::ZentraCocoaCustomChannel::kMaxMessageSize;
+}
+
+zentra::ZentraCocoaChannelMessage StreamingInstanceSession::joinParts(zentra::ZentraCocoaChannelMessage message) {
+    auto parts = fChannelParts.take(ChannelIdentity(message.channelNamespace, message.name));
+    if (!parts.isEmpty()) {
+        message.data = parts + message.data;
+    }
+    return message;
 }
 
 void StreamingInstanceSession::onBinary(const QByteArray& frame) {

@@ -49,6 +49,7 @@ public:
     // The same for a message already encoded.
     void sendText(const QString& text);
     void sendBinary(const QByteArray& frame);
+    void setOutgoingFrameSize(quint64 bytes);
     // The session owns the service from now on.
     void addService(StreamingInstanceService* service);
     // While off, messages and frames for the services are dropped unanswered, as a stalled instance would.
@@ -62,8 +63,8 @@ signals:
     void helloReceived(const QJsonObject& hello);
     // A control message of an established session that the session does not handle itself.
     void messageReceived(const QJsonObject& message);
-    // A channel message of an established session read in its usual form; other channel messages come as
-    // messageReceived.
+    // A channel message of an established session, with the parts that came before it joined; an unreadable one
+    // comes as messageReceived.
     void channelMessageReceived(const zentra::ZentraCocoaChannelMessage& message);
     // The session is over: the reason the client gave, or 4 (transport error) when it just went away.
     void ended(quint32 reason);
@@ -72,6 +73,10 @@ private:
     enum class Phase { AwaitingHello, Deciding, Established, Closed };
 
     void onText(const QString& text);
+    // Keeps a leading part of a large channel message; false when the parts grow past the largest message.
+    bool onChannelPart(const QJsonObject& part);
+    // The message with the parts of its channel before it, which it ends.
+    zentra::ZentraCocoaChannelMessage joinParts(zentra::ZentraCocoaChannelMessage message);
     void onBinary(const QByteArray& frame);
     void onHello(const QJsonObject& hello);
     void onClosed();
@@ -84,6 +89,8 @@ private:
     QString fClientName;
     QList<ChannelIdentity> fRequestedChannels;
     QSet<ChannelIdentity> fOpenChannels;
+    // The leading parts of each channel's large message that is coming.
+    QHash<ChannelIdentity, QByteArray> fChannelParts;
     QTimer fHelloTimer;
     bool fAnswering = true;
     QHash<QString, StreamingInstanceService*> fServicesByType;

@@ -4,13 +4,16 @@
 #include "Session/ZentraCocoaChannelRouter.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaOwedReleases.h"
+#include "Session/ZentraCocoaPings.h"
 #include "Session/ZentraCocoaSessionPart.h"
 #include "Session/ZentraCocoaSessionState.h"
+#include "Session/ZentraCocoaTcpState.h"
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "ZentraCocoa.h"
 #include "ZentraCocoaCustomChannel.h"
 
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -78,6 +81,18 @@ std::optional<int> refusedUpgradeStatus(const QString& socketError) {
     return match.captured(1).toInt();
 }
 
+// The socket that carries the WebSocket's bytes: the WebSocket makes its socket as its child, and a TLS socket makes
+// the plain one under it as its own.
+QAbstractSocket* transportOf(const QWebSocket* socket) {
+    const auto sockets = socket->findChildren<QAbstractSocket*>();
+    for (auto* candidate : sockets) {
+        if (!qobject_cast<QSslSocket*>(candidate)) {
+            return candidate;
+        }
+    }
+    return sockets.isEmpty() ? nullptr : sockets.first();
+}
+
 std::optional<quint32> reasonOf(const QJsonObject& message) {
     const auto reason = ZentraCocoaWireProtocol::integer(message, wire::kReason);
     if (!reason || *reason < 0 || *reason > std::numeric_limits<quint32>::max()) {
@@ -106,9 +121,22 @@ ZentraCocoaConnection::ZentraCocoaConnection(ZentraCocoaEndpoint endpoint,
     fConnectTimer.setSingleShot(true);
     fConnectTimer.setInterval(kConnectTimeoutMs);
     connect(&fConnectTimer, &QTimer::timeout, this, [this] {
+        if (!fRetryCause.isEmpty()) {
+            fail(ZentraCocoaError(ZentraCocoaErrorCode::TransportFailed,
+                                  QStringLiteral("The connection to the instance failed for %1 s: %2")
+                                      .arg(kConnectTimeoutMs / 1000)
+                                      .arg(fRetryCause)));
+            return;
+        }
         fail(ZentraCocoaError(ZentraCocoaErrorCode::TimedOut,
                               QStringLiteral("The instance did not answer within %1 s").arg(kConnectTimeoutMs / 1000)));
     });
+    fRetryTimer.setSingleShot(true);
+    fRetryTimer.setInterval(kUnreachableRetryMs);
+    connect(&fRetryTimer, &QTimer::timeout, this, &ZentraCocoaConnection::openSocket);
+    fRoomTimer.setSingleShot(true);
+    fRoomTimer.setInterval(kRoomRetryMs);
+    connect(&fRoomTimer, &QTimer::timeout, this, &ZentraCocoaConnection::callRoomWaiters);
     fPingTimer.setInterval(kPingIntervalMs);
     connect(&fPingTimer, &QTimer::timeout, this, &ZentraCocoaConnection::ping);
     fSilenceTimer.setSingleShot(true);
@@ -139,7 +167,14 @@ void ZentraCocoaConnection::open(Request request) {
     fRouter->prepare(fRequest.channels);
     fState->status().set(ZentraCocoaClient::StatusConnecting);
     fState->connectStarted();
+    fRetryCause.clear();
+    logLine(ZentraCocoaLogLevel::Info,
+            QStringLiteral("Connecting to %1").arg(fEndpoint.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    fConnectTimer.start();
+    openSocket();
+}
 
+void ZentraCocoaConnection::openSocket() {
     fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     fFirstClose.reset();
     limitIncomingMessages(kMaxControlMessageBytes);
@@ -157,18 +192,23 @@ void ZentraCocoaConnection::open(Request request) {
             fFirstClose = std::make_pair(fSocket->closeCode(), fSocket->closeReason());
         }
     });
-    // Each frame is heard as it comes, before the message it ends (if it ends one) is read.
-    connect(fSocket, &QWebSocket::textFrameReceived, this, &ZentraCocoaConnection::onSignOfLife);
-    connect(fSocket, &QWebSocket::binaryFrameReceived, this, &ZentraCocoaConnection::onSignOfLife);
     connect(fSocket, &QWebSocket::textMessageReceived, this, &ZentraCocoaConnection::onText);
     connect(fSocket, &QWebSocket::binaryMessageReceived, this, &ZentraCocoaConnection::onBinary);
-    connect(fSocket, &QWebSocket::pong, this,
-            [this](quint64 elapsed, const QByteArray& payload) { onPong(payload, elapsed); });
-
-    logLine(ZentraCocoaLogLevel::Info,
-            QStringLiteral("Connecting to %1").arg(fEndpoint.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-    fConnectTimer.start();
-    fSocket->open(fEndpoint.url);
+    connect(fSocket, &QWebSocket::pong, this, [this](quint64, const QByteArray& payload) { onPong(payload); });
+    auto* socket = fSocket;
+    socket->open(fEndpoint.url);
+    if (fSocket != socket) {
+        // The attempt failed at once, and was let go.
+        return;
+    }
+    // Bytes are heard as they reach the socket, before the WebSocket has a whole frame of them.
+    fTransport = transportOf(fSocket);
+    if (!fTransport) {
+        logLine(ZentraCocoaLogLevel::Error, QStringLiteral("The WebSocket made no socket: only pongs keep it"));
+        return;
+    }
+    connect(fTransport, &QAbstractSocket::readyRead, this, &ZentraCocoaConnection::onSignOfLife);
+    connect(fTransport, &QAbstractSocket::bytesWritten, this, &ZentraCocoaConnection::onTransportWritten);
 }
 
 void ZentraCocoaConnection::close(quint32 reason) {
@@ -211,7 +251,7 @@ void ZentraCocoaConnection::sendRelease(const QString& text, const QJsonObject& 
         return;
     }
     fSocket->sendTextMessage(text);
-    fUnconfirmedReleases.push_back({++fReleasesWritten, release});
+    fPings->releaseWritten(release);
     // The instance's answer to this ping shows that it read the release; the regular pings would show it too, later.
     ping();
 }
@@ -234,6 +274,55 @@ void ZentraCocoaConnection::flush() {
     }
 }
 
+qint64 ZentraCocoaConnection::bulkRoom() const {
+    if (!fSocket || fPhase != Phase::Connected) {
+        return 0;
+    }
+    return kBulkQueueBytes - queuedBytes();
+}
+
+void ZentraCocoaConnection::whenBulkRoom(std::function<void()> onRoom) {
+    fRoomWaiters.push_back(std::move(onRoom));
+    if (!fRoomTimer.isActive()) {
+        fRoomTimer.start();
+    }
+}
+
+void ZentraCocoaConnection::onTransportWritten() {
+    if (!fRoomWaiters.empty() && bulkRoom() > 0) {
+        callRoomWaiters();
+    }
+}
+
+void ZentraCocoaConnection::callRoomWaiters() {
+    fRoomTimer.stop();
+    for (const auto& onRoom : std::exchange(fRoomWaiters, {})) {
+        onRoom();
+    }
+}
+
+qint64 ZentraCocoaConnection::queuedBytes() const {
+    auto queued = fSocket->bytesToWrite();
+    if (fTransport) {
+        queued += fTransport->bytesToWrite() + ZentraCocoaTcpState::unsentBytes(fTransport->socketDescriptor());
+    }
+    return queued;
+}
+
+QAbstractSocket::SocketError ZentraCocoaConnection::socketErrorCode() const {
+    // An attempt that fails within the WebSocket's open() fails before its socket is known here.
+    const auto* transport = fTransport ? fTransport : transportOf(fSocket);
+    return transport ? transport->error() : fSocket->error();
+}
+
+QString ZentraCocoaConnection::socketError() const {
+    const auto* transport = fTransport ? fTransport : transportOf(fSocket);
+    if (transport && transport->error() != QAbstractSocket::UnknownSocketError) {
+        return transport->errorString();
+    }
+    return fSocket->errorString();
+}
+
 void ZentraCocoaConnection::onBytesWritten(qint64 bytes) {
     fBytesWritten += bytes;
     while (!fWriteWaiters.empty()) {
@@ -250,6 +339,9 @@ void ZentraCocoaConnection::onBytesWritten(qint64 bytes) {
 
 void ZentraCocoaConnection::onSocketConnected() {
     fPhase = Phase::Greeting;
+    if (fTransport && !ZentraCocoaTcpState::limitUnsent(fTransport->socketDescriptor(), kUnsentLimitBytes)) {
+        logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("The system's send queue cannot be kept short"));
+    }
     logLine(ZentraCocoaLogLevel::Debug, QStringLiteral("WebSocket open, introducing the session"));
     fSocket->sendTextMessage(ZentraCocoaWireProtocol::encode(hello()));
 }
@@ -273,8 +365,18 @@ void ZentraCocoaConnection::onSocketLost() {
             end(ZentraCocoaClient::ReasonProtocolError);
             return;
         }
-        logLine(ZentraCocoaLogLevel::Warning, QStringLiteral("Connection lost: %1").arg(fSocket->errorString()));
+        logLine(ZentraCocoaLogLevel::Warning, QStringLiteral("Connection lost: %1").arg(socketError()));
         end(ZentraCocoaClient::ReasonTransportError);
+        return;
+    }
+    // No route to the instance now (a network lost, or not back yet): the connect waits for one within its bound.
+    if (fPhase == Phase::Opening && socketErrorCode() == QAbstractSocket::NetworkError &&
+        fConnectTimer.remainingTime() > kUnreachableRetryMs) {
+        fRetryCause = socketError();
+        logLine(ZentraCocoaLogLevel::Info,
+                QStringLiteral("The instance cannot be reached (%1); trying again").arg(fRetryCause));
+        releaseSocket(false);
+        fRetryTimer.start();
         return;
     }
     if (!fTlsErrors.isEmpty()) {
@@ -291,11 +393,12 @@ void ZentraCocoaConnection::onSocketLost() {
         return;
     }
     fail(ZentraCocoaError(ZentraCocoaErrorCode::TransportFailed,
-                          QStringLiteral("The connection to the instance failed: %1").arg(fSocket->errorString())));
+                          QStringLiteral("The connection to the instance failed: %1").arg(socketError())));
 }
 
 void ZentraCocoaConnection::onSignOfLife() {
     fSinceSignOfLife.restart();
+    fSilenceAllowedMs = kSilenceTimeoutMs;
 }
 
 // Runs when the bound would be reached had nothing come since the last look; whatever came meanwhile moves the next
@@ -305,8 +408,20 @@ void ZentraCocoaConnection::onSilenceCheck() {
         return;
     }
     const auto silentMs = fSinceSignOfLife.elapsed();
-    if (silentMs < kSilenceTimeoutMs) {
-        fSilenceTimer.start(static_cast<int>(kSilenceTimeoutMs - silentMs));
+    if (silentMs < fSilenceAllowedMs) {
+        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
+        return;
+    }
+    const auto nextTry =
+        fTransport ? ZentraCocoaTcpState::nextRetransmissionWithinMs(fTransport->socketDescriptor()) : std::nullopt;
+    if (nextTry && silentMs + *nextTry < kMaxSilenceMs) {
+        fSilenceAllowedMs = std::min<qint64>(kMaxSilenceMs, silentMs + *nextTry + kRetransmissionMarginMs);
+        logLine(ZentraCocoaLogLevel::Info,
+                QStringLiteral("Nothing came from the instance for %1 s while the network carries none of the client's "
+                               "bytes; the system tries again within %2 ms")
+                    .arg(silentMs / 1000)
+                    .arg(*nextTry));
+        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
         return;
     }
     logLine(ZentraCocoaLogLevel::Warning,
@@ -317,26 +432,19 @@ void ZentraCocoaConnection::onSilenceCheck() {
 }
 
 void ZentraCocoaConnection::ping() {
-    if (!fSocket) {
+    if (!fSocket || !fPings) {
         return;
     }
-    fLastPingPayload = QByteArray::number(fReleasesWritten);
-    fSocket->ping(fLastPingPayload);
+    fSocket->ping(fPings->next(fClock.elapsed()));
 }
 
-void ZentraCocoaConnection::onPong(const QByteArray& payload, quint64 elapsedMs) {
+void ZentraCocoaConnection::onPong(const QByteArray& payload) {
     onSignOfLife();
-    // The socket times the last ping it sent: an answer to an earlier one would be taken for a shorter trip.
-    if (payload == fLastPingPayload) {
-        fState->setLatency(static_cast<qint64>(elapsedMs));
-    }
-    bool isNumber = false;
-    const auto read = payload.toLongLong(&isNumber);
-    if (!isNumber) {
+    if (!fPings) {
         return;
     }
-    while (!fUnconfirmedReleases.empty() && fUnconfirmedReleases.front().number <= read) {
-        fUnconfirmedReleases.pop_front();
+    if (const auto roundTripMs = fPings->onPong(payload, fClock.elapsed())) {
+        fState->setLatency(*roundTripMs);
     }
 }
 
@@ -452,6 +560,8 @@ void ZentraCocoaConnection::allowFramesOfRequestedLayout(const QString& layoutRe
 void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     fConnectTimer.stop();
     fPhase = Phase::Connected;
+    fPings = std::make_unique<ZentraCocoaPings>();
+    fClock.start();
     fState->setServerExtensionData(ZentraCocoaWireProtocol::text(welcome, wire::kExtensionData));
     // What the session was left holding when its last connection ended is let go before anything else reaches it.
     const auto sessionId = fRequest.target.sessionId();
@@ -464,6 +574,7 @@ void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
     }
     fState->status().set(ZentraCocoaClient::StatusConnected);
     fSinceSignOfLife.start();
+    fSilenceAllowedMs = kSilenceTimeoutMs;
     fSilenceTimer.start(kSilenceTimeoutMs);
     fPingTimer.start();
     logLine(ZentraCocoaLogLevel::Info, QStringLiteral("Connected over the WebSocket"));
@@ -472,6 +583,7 @@ void ZentraCocoaConnection::succeed(const QJsonObject& welcome) {
 
 void ZentraCocoaConnection::fail(const ZentraCocoaError& error) {
     fConnectTimer.stop();
+    fRetryTimer.stop();
     fPhase = Phase::Idle;
     releaseSocket(false);
     fState->status().set(ZentraCocoaClient::StatusDisconnected);
@@ -489,6 +601,8 @@ void ZentraCocoaConnection::end(quint32 reason, bool graceful) {
     oweUnconfirmedReleases();
     fOutbox->close();
     releaseSocket(graceful);
+    // Bulk senders waiting for room learn that none will come.
+    callRoomWaiters();
     fRouter->closeAll();
     for (const auto& part : fParts) {
         part->onSessionClosed();
@@ -501,13 +615,8 @@ void ZentraCocoaConnection::end(quint32 reason, bool graceful) {
 }
 
 void ZentraCocoaConnection::oweUnconfirmedReleases() {
-    QList<QJsonObject> releases;
-    for (auto& unconfirmed : fUnconfirmedReleases) {
-        releases.append(std::move(unconfirmed.release));
-    }
-    fUnconfirmedReleases.clear();
-    fReleasesWritten = 0;
-    fLastPingPayload.clear();
+    const auto releases = fPings ? fPings->takeUnconfirmed() : QList<QJsonObject>();
+    fPings.reset();
     if (!releases.isEmpty()) {
         logLine(
             ZentraCocoaLogLevel::Info,
@@ -526,6 +635,7 @@ void ZentraCocoaConnection::complete(const std::optional<ZentraCocoaError>& erro
 // by a time-out; otherwise the socket is cut at once.
 void ZentraCocoaConnection::releaseSocket(bool graceful) {
     auto* socket = std::exchange(fSocket, nullptr);
+    fTransport = nullptr;
     fWriteWaiters.clear();
     fBytesWritten = 0;
     if (!socket) {

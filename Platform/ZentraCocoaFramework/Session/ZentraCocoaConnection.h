@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSslError>
 #include <QTimer>
+#include <QAbstractSocket>
 #include <QWebSocketProtocol>
 
 #include <deque>
@@ -24,15 +25,33 @@ namespace zentra {
 
 class ZentraCocoaChannelRouter;
 class ZentraCocoaOutbox;
+class ZentraCocoaPings;
 class ZentraCocoaSessionPart;
 class ZentraCocoaSessionState;
 
 // One client's connection machinery on the framework's worker thread: opens the WebSocket, introduces the session,
 // reads the instance's answer, routes control messages to the channels and parts, measures latency, and ends the
 // connection. Each connect completes exactly once (success, failure, time-out or cancel), and each connection that
-// stood reports its end exactly once. A connection over which nothing at all comes for kSilenceTimeoutMs is taken for
-// lost, as when the socket fails: a network that goes silent closes nothing, and the kernel would keep the connection
-// for many minutes.
+// stood reports its end exactly once.
+//
+// Liveness. A network that goes silent closes nothing, and the system would keep the connection for many minutes, so
+// the connection watches what arrives. Any byte arriving at the socket under the WebSocket is a sign of life, a frame
+// still incomplete included, however the instance frames its messages: a large picture arriving slowly over a slow
+// link keeps the connection. Pings go out every kPingIntervalMs; once nothing at all has arrived for kSilenceTimeoutMs
+// the connection is taken for lost, unless the system is still sending the client's own bytes again because the
+// network carried none of them: then the network may just have come back, and the system's next try (which its
+// back-off puts ever later after a short outage) brings the instance's answer. The connection waits for that try
+// while it falls within kMaxSilenceMs, and ends at kMaxSilenceMs at the latest. A host that stopped, or an instance
+// hung mid-frame, still acknowledges the client's bytes at the system level, so it is reported at kSilenceTimeoutMs;
+// a network that drops everything within kMaxSilenceMs.
+//
+// Pacing. What the client writes waits in the socket's buffers and in the system's send queue, and a ping, a frame
+// acknowledgement or a key waits behind all of it. The system's queue is kept short (kUnsentLimitBytes), and bulk
+// senders (uploads) hand the connection more only while what waits to leave is under kBulkQueueBytes (bulkRoom()), so
+// that anything else leaves within a fraction of a second behind them even over a slow link.
+//
+// A connect made while the network is unreachable (no route: the attempt fails at once) is tried again every
+// kUnreachableRetryMs within the connect's own bound, so that a network coming back within it is met.
 //
 // Threads: lives on and is only called on the worker thread (the client posts to it); owns the socket and timers.
 class ZentraCocoaConnection : public QObject {
@@ -49,9 +68,17 @@ public:
     // Bounds the opening and the instance's answer to the introduction together.
     static constexpr int kConnectTimeoutMs = 20000;
     static constexpr int kPingIntervalMs = 2000;
-    // How long a standing connection may bring nothing from the instance: five pings unanswered. Every frame counts,
-    // so a large message arriving slowly over a slow link keeps the connection alive while its frames come.
+    // How long a standing connection may bring nothing from the instance: five pings unanswered.
     static constexpr int kSilenceTimeoutMs = 10000;
+    // The longest silence while the system still tries to send the client's bytes (see the class comment).
+    static constexpr int kMaxSilenceMs = 20000;
+    // Time for the instance's answer once the system's next try has reached it.
+    static constexpr int kRetransmissionMarginMs = 1500;
+    static constexpr int kUnreachableRetryMs = 1000;
+    static constexpr int kUnsentLimitBytes = 8 * 1024;
+    static constexpr qint64 kBulkQueueBytes = 32 * 1024;
+    // The system takes bytes as it sends them, and only then tells; a send queue kept short beyond that is looked at.
+    static constexpr int kRoomRetryMs = 20;
 
     ZentraCocoaConnection(ZentraCocoaEndpoint endpoint, std::shared_ptr<ZentraCocoaSessionState> state,
                           std::shared_ptr<ZentraCocoaOutbox> outbox, std::shared_ptr<ZentraCocoaChannelRouter> router,
@@ -71,16 +98,22 @@ public:
     void sendBinary(const QByteArray& frame, const std::function<void()>& onWritten = nullptr);
     // Writes what the socket holds now, rather than on the event loop's next turn.
     void flush();
+    // How many more bytes a bulk sender may hand over now (none or less when the link is behind).
+    qint64 bulkRoom() const;
+    // onRoom runs once, on the worker thread, when some of what waits has left, after kRoomRetryMs at the latest, or
+    // when the connection ends; it asks bulkRoom() again.
+    void whenBulkRoom(std::function<void()> onRoom);
 
 private:
     enum class Phase { Idle, Opening, Greeting, Connected };
 
+    void openSocket();
     void onSocketConnected();
     void onSocketLost();
-    // Anything that comes from the instance: a frame of a message, whole or not, or a pong.
+    // Bytes arriving from the instance at the socket under the WebSocket: any part of a frame, a pong included.
     void onSignOfLife();
     void onSilenceCheck();
-    void onPong(const QByteArray& payload, quint64 elapsedMs);
+    void onPong(const QByteArray& payload);
     void ping();
     void onText(const QString& text);
     void onBinary(const QByteArray& frame);
@@ -99,6 +132,13 @@ private:
     void releaseSocket(bool graceful);
     QJsonObject hello() const;
     void onBytesWritten(qint64 bytes);
+    void onTransportWritten();
+    void callRoomWaiters();
+    // What waits to leave: in the WebSocket's and the sockets' buffers and unsent in the system's queue.
+    qint64 queuedBytes() const;
+    // Why the socket failed, in the words of the socket that met it.
+    QString socketError() const;
+    QAbstractSocket::SocketError socketErrorCode() const;
 
     // A frame's end, counted in the socket's bytes since it opened, and who waits for it to be written.
     struct WriteWaiter {
@@ -117,6 +157,8 @@ private:
     Phase fPhase = Phase::Idle;
     Request fRequest;
     QWebSocket* fSocket = nullptr;
+    // The socket under the WebSocket that carries its bytes (under TLS, the one under the TLS socket).
+    QAbstractSocket* fTransport = nullptr;
     QList<QSslError> fTlsErrors;
     qint64 fBytesWritten = 0;
     // The largest message the socket takes now.
@@ -124,21 +166,22 @@ private:
     // Why the socket began to close, when it did.
     std::optional<std::pair<QWebSocketProtocol::CloseCode, QString>> fFirstClose;
     std::deque<WriteWaiter> fWriteWaiters;
-    // Since the last frame or pong from the instance.
+    std::vector<std::function<void()>> fRoomWaiters;
+    // Since the last bytes from the instance.
     QElapsedTimer fSinceSignOfLife;
-    // A release written out, numbered in the order written on this connection. Every ping carries the number of the
-    // last release written before it: the instance answers a ping only once it has read everything before it.
-    struct UnconfirmedRelease {
-        qint64 number;
-        QJsonObject release;
-    };
-    std::deque<UnconfirmedRelease> fUnconfirmedReleases;
-    qint64 fReleasesWritten = 0;
-    QByteArray fLastPingPayload;
+    // How long the present silence may last (see the class comment).
+    qint64 fSilenceAllowedMs = kSilenceTimeoutMs;
+    // For the times of pings.
+    QElapsedTimer fClock;
+    std::unique_ptr<ZentraCocoaPings> fPings;
+    // Why the last attempt to open the socket failed, when the connect is being tried again.
+    QString fRetryCause;
     // Children, so that they move to the worker thread with the connection.
     QTimer fConnectTimer{this};
     QTimer fPingTimer{this};
     QTimer fSilenceTimer{this};
+    QTimer fRetryTimer{this};
+    QTimer fRoomTimer{this};
 };
 
 } // namespace zentra

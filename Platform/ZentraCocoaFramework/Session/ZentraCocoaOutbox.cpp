@@ -18,22 +18,24 @@ bool ZentraCocoaOutbox::send(const QJsonObject& message) {
 bool ZentraCocoaOutbox::sendText(QString text, QString type) {
     // Frame acknowledgements are the only text nobody waits for.
     const bool awaited = type != wire::kFrameAck;
+    const auto bytes = text.size();
     return post([text = std::move(text),
                  type = std::move(type)](ZentraCocoaConnection* connection) { connection->sendText(text, type); },
-                awaited);
+                bytes, awaited);
 }
 
 bool ZentraCocoaOutbox::sendBinary(const QByteArray& frame, std::function<void()> onWritten) {
-    return post([frame, onWritten = std::move(onWritten)](ZentraCocoaConnection* connection) {
-        connection->sendBinary(frame, onWritten);
-    });
+    return post([frame, onWritten = std::move(onWritten)](
+                    ZentraCocoaConnection* connection) { connection->sendBinary(frame, onWritten); },
+                frame.size());
 }
 
 bool ZentraCocoaOutbox::sendRelease(const QJsonObject& message) {
     auto text = ZentraCocoaWireProtocol::encode(message);
+    const auto bytes = text.size();
     if (post([text = std::move(text),
               message](ZentraCocoaConnection* connection) { connection->sendRelease(text, message); },
-             true, message)) {
+             bytes, true, message)) {
         return true;
     }
     QString sessionId;
@@ -52,11 +54,34 @@ bool ZentraCocoaOutbox::hasAwaitedMessages() const {
     return fAwaited > 0;
 }
 
+bool ZentraCocoaOutbox::isOpen() const {
+    std::lock_guard lock(fMutex);
+    return fConnection && fOpen;
+}
+
+std::optional<qint64> ZentraCocoaOutbox::bulkRoom() const {
+    std::lock_guard lock(fMutex);
+    if (!fConnection || !fOpen || fConnection->thread() != QThread::currentThread()) {
+        return std::nullopt;
+    }
+    // What waits for the worker is on its way to the socket too.
+    return fConnection->bulkRoom() - fWaitingBytes;
+}
+
+bool ZentraCocoaOutbox::whenBulkRoom(std::function<void()> onRoom) {
+    std::lock_guard lock(fMutex);
+    if (!fConnection || !fOpen || fConnection->thread() != QThread::currentThread()) {
+        return false;
+    }
+    fConnection->whenBulkRoom(std::move(onRoom));
+    return true;
+}
+
 // Only the first message of a batch wakes the worker; the ones that follow before it runs are written with it.
 // A frame acknowledgement sent on the worker itself (a small frame is decoded there as it arrives) goes straight to
 // the socket when nothing waits before it: a queued call would only wake this same thread again to write it, once per
 // frame. The socket sends it on the worker's next turn, with whatever else it was given meanwhile.
-bool ZentraCocoaOutbox::post(Task task, bool awaited, std::optional<QJsonObject> release) {
+bool ZentraCocoaOutbox::post(Task task, qint64 bytes, bool awaited, std::optional<QJsonObject> release) {
     std::unique_lock lock(fMutex);
     if (!fConnection || !fOpen) {
         return false;
@@ -68,7 +93,8 @@ bool ZentraCocoaOutbox::post(Task task, bool awaited, std::optional<QJsonObject>
         task(connection);
         return true;
     }
-    fWaiting.push_back({std::move(task), std::move(release)});
+    fWaiting.push_back({std::move(task), bytes, std::move(release)});
+    fWaitingBytes += bytes;
     fAwaited += awaited ? 1 : 0;
     if (fWaiting.size() > 1) {
         return true;
@@ -89,6 +115,7 @@ void ZentraCocoaOutbox::deliver(ZentraCocoaConnection* connection) {
             return;
         }
         batch.swap(fWaiting);
+        fWaitingBytes = 0;
         fAwaited = 0;
     }
     for (const auto& waiting : batch) {
@@ -102,6 +129,7 @@ void ZentraCocoaOutbox::attach(ZentraCocoaConnection* connection) {
     std::lock_guard lock(fMutex);
     fConnection = connection;
     oweReleasesOf(std::exchange(fWaiting, {}));
+    fWaitingBytes = 0;
     fAwaited = 0;
 }
 
@@ -110,6 +138,7 @@ void ZentraCocoaOutbox::detach() {
     fConnection = nullptr;
     fOpen = false;
     oweReleasesOf(std::exchange(fWaiting, {}));
+    fWaitingBytes = 0;
     fAwaited = 0;
 }
 

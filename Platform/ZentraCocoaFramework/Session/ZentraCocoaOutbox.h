@@ -37,6 +37,14 @@ public:
     // True while messages that someone waits for (any but frame acknowledgements: input, channel messages,
     // requests) wait for the worker to write them.
     bool hasAwaitedMessages() const;
+    // True while a connection stands.
+    bool isOpen() const;
+    // How many more bytes a bulk sender may hand over now, on the worker thread (ZentraCocoaConnection::bulkRoom);
+    // none while no connection stands.
+    std::optional<qint64> bulkRoom() const;
+    // Runs onRoom on the worker thread once the connection may have room again (ZentraCocoaConnection::whenBulkRoom);
+    // false, and onRoom never runs, while no connection stands.
+    bool whenBulkRoom(std::function<void()> onRoom);
 
     void attach(ZentraCocoaConnection* connection);
     void detach();
@@ -46,13 +54,14 @@ public:
 
 private:
     using Task = std::function<void(ZentraCocoaConnection*)>;
-    // A task waiting for the worker, with the release it writes, if it writes one.
+    // A task waiting for the worker, with the bytes it writes and the release it writes, if it writes one.
     struct Waiting {
         Task task;
+        qint64 bytes = 0;
         std::optional<QJsonObject> release;
     };
 
-    bool post(Task task, bool awaited = false, std::optional<QJsonObject> release = std::nullopt);
+    bool post(Task task, qint64 bytes, bool awaited = false, std::optional<QJsonObject> release = std::nullopt);
     // Owes the session the releases of the tasks that will not run; with the lock held.
     void oweReleasesOf(const std::vector<Waiting>& dropped);
     // Runs, on the worker thread, the messages waiting for the connection they were sent to.
@@ -64,6 +73,7 @@ private:
     // The session of the connection that stood last.
     QString fSessionId;
     std::vector<Waiting> fWaiting;
+    qint64 fWaitingBytes = 0;
     int fAwaited = 0;
 };
 

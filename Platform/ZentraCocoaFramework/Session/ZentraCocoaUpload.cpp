@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <numeric>
 
 namespace zentra {
@@ -53,7 +54,24 @@ void ZentraCocoaUpload::step() {
     if (fEnded || !fRequests->isPending(fRequestId)) {
         return;
     }
-    while (fFramesInFlight < kMaxFramesInFlight && sendNextChunk()) {
+    while (fFramesInFlight < kMaxFramesInFlight) {
+        const auto room = fOutbox->bulkRoom();
+        if (!room) {
+            // The connection is gone; the request fails with it.
+            break;
+        }
+        if (*room < kMinChunkSize) {
+            if (fIndex < fSources.size() && !fWaitingForRoom) {
+                fWaitingForRoom = fOutbox->whenBulkRoom([self = shared_from_this()] {
+                    self->fWaitingForRoom = false;
+                    self->step();
+                });
+            }
+            break;
+        }
+        if (!sendNextChunk(std::min(kChunkSize, *room))) {
+            break;
+        }
     }
     if (fIndex == fSources.size() && !fEnded) {
         // Text and binary frames leave in order, so the end follows the last chunk without waiting for it.
@@ -62,7 +80,7 @@ void ZentraCocoaUpload::step() {
     }
 }
 
-bool ZentraCocoaUpload::sendNextChunk() {
+bool ZentraCocoaUpload::sendNextChunk(qint64 maxBytes) {
     if (fIndex == fSources.size()) {
         return false;
     }
@@ -74,7 +92,7 @@ bool ZentraCocoaUpload::sendNextChunk() {
             return false;
         }
     }
-    const auto chunk = fFile->read(static_cast<qint64>(std::min<quint64>(kChunkSize, source.size - fOffset)));
+    const auto chunk = fFile->read(static_cast<qint64>(std::min<quint64>(maxBytes, source.size - fOffset)));
     const bool atEnd = fOffset + static_cast<quint64>(chunk.size()) == source.size;
     if ((chunk.isEmpty() && source.size > fOffset) || (atEnd && !fFile->atEnd())) {
         fail(ZentraCocoaErrorCode::SizeMismatch, QStringLiteral("%1 changed while it was sent").arg(source.path));

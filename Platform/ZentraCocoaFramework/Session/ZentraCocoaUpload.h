@@ -18,11 +18,12 @@ class ZentraCocoaOutbox;
 class ZentraCocoaRequests;
 
 // The sending side of one upload: the local files, read and sent chunk by chunk after the upload request, then the
-// end message. The upload paces itself on the socket: at most kMaxFramesInFlight chunks are handed to the connection
-// and not yet written out, and the next is read only when one of them has been written, so a large file never sits
-// in memory as a whole and other messages (input, replies) are not queued behind all of it. Each written chunk is
-// reported with the bytes it carried and the total of the whole batch, and keeps the request from timing out. A file
-// that cannot be read, or that changes its size while it is sent, cancels the request.
+// end message. The upload paces itself on what the link carries: a chunk is read and handed over only while the
+// connection has room for bulk bytes (ZentraCocoaConnection::bulkRoom), no larger than that room, and at most
+// kMaxFramesInFlight of them wait to be written out, so a large file never sits in memory as a whole and other
+// messages (pings, frame acknowledgements, input, replies) leave right behind the little that waits before them. Each
+// written chunk is reported with the bytes it carried and the total of the whole batch, and keeps the request from
+// timing out. A file that cannot be read, or that changes its size while it is sent, cancels the request.
 //
 // Threads: inspected on the caller's thread; every chunk is read and sent on the worker thread, in steps started by
 // the socket's progress, so that replies and cancels are heard between chunks.
@@ -38,6 +39,7 @@ public:
     };
 
     static constexpr qint64 kChunkSize = 64 * 1024;
+    static constexpr qint64 kMinChunkSize = 4 * 1024;
     static constexpr int kMaxFramesInFlight = 4;
 
     // The readable regular files behind the paths, or why they cannot be sent.
@@ -52,8 +54,8 @@ public:
 
 private:
     void step();
-    // Sends the next chunk; false when there is none to send now.
-    bool sendNextChunk();
+    // Sends the next chunk of at most maxBytes; false when there is none to send now.
+    bool sendNextChunk(qint64 maxBytes);
     void onChunkWritten(quint64 bytes);
     void fail(ZentraCocoaErrorCode code, const QString& text);
 
@@ -67,6 +69,7 @@ private:
     quint64 fOffset = 0;
     std::unique_ptr<QFile> fFile;
     int fFramesInFlight = 0;
+    bool fWaitingForRoom = false;
     bool fEnded = false;
 };
 

@@ -37,6 +37,9 @@ inline constexpr QLatin1String kDisconnect{"disconnect"};
 inline constexpr QLatin1String kChannelStatus{"channelStatus"};
 // either side: namespace, name, data (base64)
 inline constexpr QLatin1String kChannelMessage{"channelMessage"};
+// A leading part of a large channel message: the parts of a channel, in order, and the channel message that follows
+// them make one message.
+inline constexpr QLatin1String kChannelMessagePart{"channelMessagePart"};
 // instance: disconnectAt (ms since the epoch, UTC), or null when the warning is withdrawn
 inline constexpr QLatin1String kIdleWarning{"idleWarning"};
 // client: commandKeyMode, optionKeyMode (0 mapped to Control/Alt, 1 native)

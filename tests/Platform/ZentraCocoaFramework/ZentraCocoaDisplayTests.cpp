@@ -3,6 +3,7 @@
 #include "TestSupport/PlatformPointer.h"
 #include "TestSupport/ScaledScreens.h"
 
+#include "Session/ZentraCocoaConnection.h"
 #include "StreamingInstanceDisplay.h"
 #include "ZentraCocoaClient.h"
 #include "ZentraCocoaDisplay.h"
@@ -609,6 +610,28 @@ protected:
         ASSERT_TRUE(input->waitFor(2));
     }
 
+    // The key and the button are released once the instance hears nothing more; the client writes both.
+    void releaseWhileTheInstanceHearsNothing() {
+        instance.server().setSilent(true);
+        QTest::keyRelease(&right, Qt::Key_A);
+        mouse->release(QPointF(100, 50), Qt::RightButton);
+        ASSERT_TRUE(drainWorker());
+    }
+
+    // The connection has ended with the instance not having read the releases: the network fails for good, and what
+    // it held is lost with the connection. The session's next connection sends them before a key typed there.
+    void expectTheReleasesFirstOnTheNextConnection() {
+        instance.server().dropConnections();
+        ASSERT_TRUE(probe.waitForDisconnections(1));
+        ASSERT_FALSE(display->map({}));
+        NextConnection next;
+        ASSERT_TRUE(next.connect(instance, *layout, right, 1));
+        QTest::keyClick(&right, Qt::Key_B);
+        ASSERT_TRUE(input->waitFor(6)) << input->heard().join(", ").toStdString();
+        EXPECT_EQ(input->heard().join(", ").toStdString(),
+                  "press A, press right 50 25, release A, release right 50 25, press B, release B");
+    }
+
     std::optional<ZentraCocoaDisplayLayout> layout;
     std::unique_ptr<InputHeard> input;
     std::unique_ptr<PlatformPointer> mouse;
@@ -638,21 +661,22 @@ TEST_F(ZentraCocoaHeldInputSession, WhatTheSessionHeldWhenItsConnectionDroppedIs
 // no longer carries anything: the instance never reads it. Until the instance shows that it read a release (its
 // answer to the ping that follows it), the release stays owed, and the session's next connection sends it first.
 TEST_F(ZentraCocoaHeldInputSession, AReleaseMadeAfterTheNetworkWentSilentIsSentAgainOnTheNextConnection) {
-    instance.server().setSilent(true);
-    QTest::keyRelease(&right, Qt::Key_A);
-    mouse->release(QPointF(100, 50), Qt::RightButton);
-    ASSERT_TRUE(drainWorker());
-    // The network fails for good: what the instance had not read is lost with the connection.
-    instance.server().dropConnections();
-    ASSERT_TRUE(probe.waitForDisconnections(1));
-    ASSERT_FALSE(display->map({}));
+    releaseWhileTheInstanceHearsNothing();
+    expectTheReleasesFirstOnTheNextConnection();
+}
 
-    NextConnection next;
-    ASSERT_TRUE(next.connect(instance, *layout, right, 1));
-    QTest::keyClick(&right, Qt::Key_B);
-    ASSERT_TRUE(input->waitFor(6)) << input->heard().join(", ").toStdString();
-    EXPECT_EQ(input->heard().join(", ").toStdString(),
-              "press A, press right 50 25, release A, release right 50 25, press B, release B");
+// A gateway in front of a hung instance may answer pings in its place, and an instance may send pongs of its own as
+// a heartbeat: neither shows that the instance read the releases written before. Pongs that answer no ping of this
+// connection (numbers, an empty echo) confirm none, so the releases are still owed when the silence ends the
+// connection, and the session's next connection sends them first.
+TEST_F(ZentraCocoaHeldInputSession, PongsThatAnswerNoPingOfTheConnectionConfirmNoRelease) {
+    releaseWhileTheInstanceHearsNothing();
+    for (const auto& payload : {QByteArray("1"), QByteArray("2"), QByteArray("1000"), QByteArray()}) {
+        instance.server().sendUnsolicitedPong(payload);
+    }
+    ASSERT_TRUE(waitUntil([&] { return probe.disconnectionCount() == 1; },
+                          zentra::ZentraCocoaConnection::kMaxSilenceMs + 10000));
+    expectTheReleasesFirstOnTheNextConnection();
 }
 
 // Releases owed to a session are not its instance's to hear on another session's connection; they wait for the
