@@ -35,7 +35,8 @@ namespace zentra {
 // the next key or click that comes without it. Modifiers released with no key between go to the session together, in
 // the order pressed (Alt+Shift switches a session's input language), unless a key came between whose press the
 // desktop took (its release comes alone): that combination was the desktop's. A modifier key is known by what it is,
-// not by the name the modifiers held give it. A key held down reaches the session as repeated presses and one release.
+// not by the name the modifiers held give it. A key held down reaches the session as repeated presses and one release:
+// while the widget has the keyboard, the X server is asked to repeat a key as presses alone.
 // When the widget loses the keyboard focus, every key whose press went to the session is released there, since the
 // real releases go to another window. A Control-click goes as a right click when the pointer says so. While mapped, the
 // widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click, so that
