@@ -715,6 +715,7 @@ struct TypedAtTheSession {
 TEST_F(KeyboardProcessTest, TheSessionHearsTheKeysAsTyped) {
     startStreamingOnTheDisplay();
     ASSERT_TRUE(typedAtTheActiveWindow("a", "A"));
+    ASSERT_TRUE(test::waitUntil([&] { return !keyEventsHeard().back().pressed; }, kWaitMs));
     const auto xdotool = [this](const QStringList& arguments) {
         return [this, arguments] {
             tool("xdotool", arguments);
@@ -753,13 +754,13 @@ TEST_F(KeyboardProcessTest, TheSessionHearsTheKeysAsTyped) {
                  [&] {
                      const auto events = keyEventsHeard();
                      return std::count_if(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
-                                          [](const auto& event) { return event.pressed && event.key == "D"; }) >= 10;
+                                          [](const auto& event) { return event.pressed && event.key == "D"; }) >= 40;
                  },
                  kWaitMs))
                  << "the session heard no key held";
              tool("xdotool", {"keyup", "d"});
          },
-         "(press D, ){10,}release D"},
+         "(press D, ){40,}release D"},
         {"Control+Alt+Enter into full screen", xdotool(controlAltEnter), "", fullScreen(true)},
         {"Control+Alt+Enter out of full screen", xdotool(controlAltEnter), "", fullScreen(false)},
         {"^ then a on a German keyboard",
