@@ -321,6 +321,15 @@ protected:
         std::lock_guard lock(fMutex);
         return fKeyEvents;
     }
+    // The keys the instances heard from the given count on, as "press A, release A".
+    std::string keysHeardSince(size_t from) const {
+        QStringList heard;
+        const auto events = keyEventsHeard();
+        for (auto at = from; at < events.size(); ++at) {
+            heard << (events[at].pressed ? "press " : "release ") + events[at].key;
+        }
+        return heard.join(", ").toStdString();
+    }
     // How often the instances heard a pointer button pressed.
     int pointerPresses() const {
         std::lock_guard lock(fMutex);
