@@ -1001,16 +1001,6 @@ protected:
     DesktopShortcutProcessTest()
         : NextMonitorShortcutProcessTest(
               {{"Left", QRect(0, 0, 2048, 1536), GetParam()}, {"Right", QRect(2048, 0, 2048, 1536), GetParam()}}) {}
-
-    // The keys the instance heard from the given count on, as "press A, release A".
-    std::string keysHeardSince(size_t from) const {
-        QStringList heard;
-        const auto events = keyEventsHeard();
-        for (auto at = from; at < events.size(); ++at) {
-            heard << (events[at].pressed ? "press " : "release ") + events[at].key;
-        }
-        return heard.join(", ").toStdString();
-    }
 };
 
 // The streaming window has the keyboard when the person presses Super+Shift+Right, which the window manager takes to
