@@ -1,6 +1,7 @@
 #include "Display/ZentraCocoaHeadView.h"
 
 #include "Display/ZentraCocoaInputNames.h"
+#include "Display/ZentraCocoaKeyRepeat.h"
 #include "Session/ZentraCocoaOutbox.h"
 #include "Session/ZentraCocoaWireProtocol.h"
 #include "ZentraCocoa.h"
@@ -39,6 +40,10 @@ ZentraCocoaHeadView::ZentraCocoaHeadView(QWidget* widget, quint32 headIndex,
     watchWindow();
     watchScreen();
     takeKeyboard();
+    // A widget that had the keyboard already (mapped again on a new connection) gets no focus event for it.
+    if (widget->hasFocus()) {
+        ZentraCocoaKeyRepeat::setPressesOnly(true);
+    }
     widget->update();
 }
 
@@ -46,6 +51,9 @@ void ZentraCocoaHeadView::release() {
     fFrame->removeView(this);
     if (!fWidget) {
         return;
+    }
+    if (fWidget->hasFocus()) {
+        ZentraCocoaKeyRepeat::setPressesOnly(false);
     }
     releaseKeys();
     releaseButtons();
@@ -87,11 +95,16 @@ bool ZentraCocoaHeadView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
         // Sent before every press: a press that a shortcut of the window takes never comes here afterwards, so the
         // modifiers held back with it are the client's.
-        if (!fHeldModifiers.isEmpty() && !ZentraCocoaInputNames::isModifierKey(static_cast<QKeyEvent*>(event)->key())) {
+        if (!fHeldModifiers.isEmpty() &&
+            !ZentraCocoaInputNames::isModifierKey(keyOf(static_cast<QKeyEvent*>(event)).name)) {
             fHeldModifiersKept = true;
         }
         return false;
+    case QEvent::FocusIn:
+        ZentraCocoaKeyRepeat::setPressesOnly(true);
+        return false;
     case QEvent::FocusOut:
+        ZentraCocoaKeyRepeat::setPressesOnly(false);
         releaseKeys();
         releaseButtons();
         return false;
@@ -336,78 +349,99 @@ QPoint ZentraCocoaHeadView::headPosition(const QPoint& devicePixel) const {
                   pictureCoordinate(centre.y(), rect.top(), rect.height(), picture.height()));
 }
 
+ZentraCocoaHeadView::Key ZentraCocoaHeadView::keyOf(const QKeyEvent* event) {
+    // Above every key of the toolkit's, so that the two kinds never meet.
+    constexpr qint64 kKeyboardNumber = qint64(1) << 32;
+    const auto modifier = ZentraCocoaInputNames::modifierKey(event->key(), event->nativeVirtualKey());
+    const int name = modifier != 0 ? modifier : event->key();
+    const auto scanCode = event->nativeScanCode();
+    return {scanCode != 0 ? kKeyboardNumber + scanCode : name, name};
+}
+
+Qt::KeyboardModifiers ZentraCocoaHeadView::modifiersOf(const QKeyEvent* event, const Key& key, bool pressed) {
+    const auto own = ZentraCocoaInputNames::modifierOfKey(key.name);
+    if (own == Qt::NoModifier) {
+        return event->modifiers();
+    }
+    const auto others = event->modifiers() & ~(own | ZentraCocoaInputNames::modifierOfKey(event->key()));
+    return pressed ? others | own : others;
+}
+
+QList<ZentraCocoaHeadView::Key>::iterator ZentraCocoaHeadView::sentKey(qint64 id) {
+    return std::find_if(fSentKeys.begin(), fSentKeys.end(), [id](const Key& key) { return key.id == id; });
+}
+
+QList<ZentraCocoaHeadView::HeldModifier>::iterator ZentraCocoaHeadView::heldModifier(qint64 id) {
+    return std::find_if(fHeldModifiers.begin(), fHeldModifiers.end(),
+                        [id](const HeldModifier& modifier) { return modifier.key.id == id; });
+}
+
+bool ZentraCocoaHeadView::runsLocalCombination(const Key& key, Qt::KeyboardModifiers modifiers) const {
+    const auto candidates = ZentraCocoaInputNames::shortcutCandidates(modifiers, key.name);
+    return std::any_of(candidates.begin(), candidates.end(), [this](const ZentraCocoaShortcut& shortcut) {
+        return fContext->keyboard->handleLocalKeyCombination(shortcut);
+    });
+}
+
+// A key held down repeats as presses: flagged by the toolkit (which makes the repeat itself on Wayland), or, from the
+// X server while the view has the keyboard, as presses alone of a key already down. The session hears each press and
+// one release, as a key held on its own keyboard.
 bool ZentraCocoaHeadView::onKey(QKeyEvent* event, bool pressed) {
-    const int key = event->key();
-    forgetReleasedModifiers(event->modifiers(), key);
-    // Pressed again with no release between: the release went to whoever had grabbed the keyboard meanwhile.
-    if (pressed && !event->isAutoRepeat() && fSentKeys.removeOne(key)) {
-        sendRelease(keyEvent(key, QString(), false, event->modifiers()));
+    const auto key = keyOf(event);
+    const auto modifiers = modifiersOf(event, key, pressed);
+    forgetReleasedModifiers(modifiers, key.id);
+    if (!pressed) {
+        return onKeyRelease(event, key, modifiers);
     }
-    if (onModifierKey(event, pressed)) {
+    if (fLocalKeys.contains(key.id)) {
         return true;
     }
-    if (pressed && !event->isAutoRepeat()) {
-        for (const auto& shortcut : ZentraCocoaInputNames::shortcutCandidates(event->modifiers(), key)) {
-            if (fContext->keyboard->handleLocalKeyCombination(shortcut)) {
-                fLocalKeys.insert(key);
-                fHeldModifiersKept = !fHeldModifiers.isEmpty();
-                return true;
-            }
-        }
-    }
-    if (fLocalKeys.contains(key)) {
-        if (!pressed && !event->isAutoRepeat()) {
-            fLocalKeys.remove(key);
+    const bool sent = sentKey(key.id) != fSentKeys.end();
+    const bool repeat = event->isAutoRepeat() || sent || heldModifier(key.id) != fHeldModifiers.end();
+    if (ZentraCocoaInputNames::isModifierKey(key.name) && !sent) {
+        if (!repeat) {
+            fHeldModifiers.append({key, modifiers});
         }
         return true;
     }
-    if (pressed) {
-        sendHeldModifiers();
-        // Only a press the session heard holds the key there.
-        if (send(keyEvent(key, event->text(), true, event->modifiers())) && !fSentKeys.contains(key)) {
-            fSentKeys.append(key);
-        }
+    if (!repeat && runsLocalCombination(key, modifiers)) {
+        fLocalKeys.insert(key.id);
+        fHeldModifiersKept = !fHeldModifiers.isEmpty();
         return true;
     }
-    // A release whose press the session never got (an Escape that closed a local dialog over this window, then came
-    // up here) stays local.
-    if (!fSentKeys.contains(key)) {
-        return true;
+    sendHeldModifiers();
+    // Only a press the session heard holds the key there.
+    if (send(keyEvent(key.name, event->text(), true, modifiers)) && !sent) {
+        fSentKeys.append(key);
     }
-    // The key is still held while it repeats: its release is owed only once it comes up.
-    if (event->isAutoRepeat()) {
-        send(keyEvent(key, event->text(), false, event->modifiers()));
-        return true;
-    }
-    fSentKeys.removeOne(key);
-    sendRelease(keyEvent(key, event->text(), false, event->modifiers()));
     return true;
 }
 
-bool ZentraCocoaHeadView::onModifierKey(QKeyEvent* event, bool pressed) {
-    const int key = event->key();
-    if (!ZentraCocoaInputNames::isModifierKey(key) || fSentKeys.contains(key)) {
-        return false;
-    }
-    const auto held = std::find_if(fHeldModifiers.begin(), fHeldModifiers.end(),
-                                   [key](const HeldModifier& modifier) { return modifier.key == key; });
-    if (pressed) {
-        if (held == fHeldModifiers.end()) {
-            fHeldModifiers.append({key, event->modifiers()});
-        }
+bool ZentraCocoaHeadView::onKeyRelease(QKeyEvent* event, const Key& key, Qt::KeyboardModifiers modifiers) {
+    // A repeat's release: the key is still down. The release of a key the client kept stays local.
+    if (event->isAutoRepeat() || fLocalKeys.remove(key.id)) {
         return true;
     }
-    if (held == fHeldModifiers.end() || event->isAutoRepeat()) {
-        return held != fHeldModifiers.end();
+    const auto held = heldModifier(key.id);
+    if (held != fHeldModifiers.end()) {
+        if (fHeldModifiersKept) {
+            fHeldModifiers.erase(held);
+            fHeldModifiersKept = !fHeldModifiers.isEmpty();
+            return true;
+        }
+        // Released with no key between: no local combination began, and the session hears the modifiers as pressed.
+        sendHeldModifiers();
     }
-    const auto modifiers = held->modifiers;
-    fHeldModifiers.erase(held);
-    if (!fHeldModifiersKept && send(keyEvent(key, QString(), true, modifiers))) {
-        sendRelease(keyEvent(key, QString(), false, event->modifiers()));
+    const auto sent = sentKey(key.id);
+    if (sent == fSentKeys.end()) {
+        // A release whose press the session never got: an Escape that closed a local dialog over this window, or the
+        // key of a combination the desktop took, whose modifiers held back are the desktop's too.
+        fHeldModifiersKept = !fHeldModifiers.isEmpty();
+        return true;
     }
-    if (fHeldModifiers.isEmpty()) {
-        fHeldModifiersKept = false;
-    }
+    const auto name = sent->name;
+    fSentKeys.erase(sent);
+    sendRelease(keyEvent(name, event->text(), false, modifiers));
     return true;
 }
 
@@ -421,7 +455,7 @@ QJsonObject ZentraCocoaHeadView::keyEvent(int key, const QString& text, bool pre
 
 void ZentraCocoaHeadView::sendHeldModifiers() {
     for (const auto& modifier : std::exchange(fHeldModifiers, {})) {
-        if (send(keyEvent(modifier.key, QString(), true, modifier.modifiers))) {
+        if (send(keyEvent(modifier.key.name, QString(), true, modifier.modifiers))) {
             fSentKeys.append(modifier.key);
         }
     }
@@ -430,10 +464,10 @@ void ZentraCocoaHeadView::sendHeldModifiers() {
 
 // An event carries the modifiers held as it happens; the key an event is of counts as held, whatever the window system
 // says of its own modifier as it goes down or up.
-void ZentraCocoaHeadView::forgetReleasedModifiers(Qt::KeyboardModifiers held, int eventKey) {
-    const auto released = [held, eventKey](int key) {
-        const auto modifier = ZentraCocoaInputNames::modifierOfKey(key);
-        return key != eventKey && modifier != Qt::NoModifier && !held.testAnyFlags(modifier);
+void ZentraCocoaHeadView::forgetReleasedModifiers(Qt::KeyboardModifiers held, qint64 eventKey) {
+    const auto released = [held, eventKey](const Key& key) {
+        const auto modifier = ZentraCocoaInputNames::modifierOfKey(key.name);
+        return key.id != eventKey && modifier != Qt::NoModifier && !held.testAnyFlags(modifier);
     };
     fHeldModifiers.removeIf([&](const HeldModifier& modifier) { return released(modifier.key); });
     if (fHeldModifiers.isEmpty()) {
@@ -441,7 +475,7 @@ void ZentraCocoaHeadView::forgetReleasedModifiers(Qt::KeyboardModifiers held, in
     }
     for (auto index = fSentKeys.size(); index-- > 0;) {
         if (released(fSentKeys.at(index))) {
-            sendRelease(keyEvent(fSentKeys.takeAt(index), QString(), false, held));
+            sendRelease(keyEvent(fSentKeys.takeAt(index).name, QString(), false, held));
         }
     }
 }
@@ -451,7 +485,7 @@ void ZentraCocoaHeadView::releaseKeys() {
     fHeldModifiersKept = false;
     fLocalKeys.clear();
     while (!fSentKeys.isEmpty()) {
-        sendRelease(keyEvent(fSentKeys.takeLast(), QString(), false, {}));
+        sendRelease(keyEvent(fSentKeys.takeLast().name, QString(), false, {}));
     }
 }
 

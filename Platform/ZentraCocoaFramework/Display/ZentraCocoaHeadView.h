@@ -32,9 +32,13 @@ namespace zentra {
 // takes: a modifier's press is held back until a key the session gets, or a click, shows that it belongs to the
 // session, and only while that key or click still carries the modifier: a modifier whose release the window manager
 // took with a desktop's shortcut (its grab leaves the focus here) is never sent, or, already sent, is released there at
-// the next key or click that comes without it. A key pressed again with no release between is released first. When
-// the widget loses the keyboard focus, every key whose press went to the session is released there, since the real
-// releases go to another window. A Control-click goes as a right click when the pointer says so. While mapped, the
+// the next key or click that comes without it. Modifiers released with no key between go to the session together, in
+// the order pressed (Alt+Shift switches a session's input language), unless a key came between whose press the
+// desktop took (its release comes alone): that combination was the desktop's. A modifier key is known by what it is,
+// not by the name the modifiers held give it. A key held down reaches the session as repeated presses and one release:
+// while the widget has the keyboard, the X server is asked to repeat a key as presses alone.
+// When the widget loses the keyboard focus, every key whose press went to the session is released there, since the
+// real releases go to another window. A Control-click goes as a right click when the pointer says so. While mapped, the
 // widget is the keyboard focus of its window: it takes the focus when it is mapped or shown and on a click, so that
 // typing reaches the session whenever its window is active. A changed region is painted at once, in the same
 // turn of the main loop that learnt of it, rather than in a turn of its own. A release of a key or button that finds
@@ -80,16 +84,35 @@ private:
     void watchScreen();
     // Watches the pointer on the widget's top-level window, which a new top-level replaces.
     void watchWindow();
+    // A key of the keyboard: which one it is, the same at its press and its release (the keyboard's own number for
+    // it where the window system gives one, else the toolkit's key), and the toolkit's key it is named by towards the
+    // session, a modifier key by what it is. The name a key went out with at its press is the name of its release,
+    // whatever the modifiers held make of the key meanwhile (1 and !, a letter and its dead key under AltGr).
+    struct Key {
+        qint64 id;
+        int name;
+    };
+    static Key keyOf(const QKeyEvent* event);
+    struct HeldModifier {
+        Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    QList<Key>::iterator sentKey(qint64 id);
+    QList<HeldModifier>::iterator heldModifier(qint64 id);
+    // The modifiers held as the key's event happens, the key itself held while it is down and not at its release:
+    // the toolkit counts the modifier of the name the key has, not of what it is (Meta for the Alt key under Shift).
+    static Qt::KeyboardModifiers modifiersOf(const QKeyEvent* event, const Key& key, bool pressed);
     bool onKey(QKeyEvent* event, bool pressed);
-    // Whether the press of a modifier was held back, or, for its release, dealt with.
-    bool onModifierKey(QKeyEvent* event, bool pressed);
+    bool onKeyRelease(QKeyEvent* event, const Key& key, Qt::KeyboardModifiers modifiers);
+    // Whether the press of the key with the modifiers held runs a combination the keyboard keeps for the local user.
+    bool runsLocalCombination(const Key& key, Qt::KeyboardModifiers modifiers) const;
     static QJsonObject keyEvent(int key, const QString& text, bool pressed, Qt::KeyboardModifiers modifiers);
     // Sends the presses held back, in the order they came: what follows belongs to the session.
     void sendHeldModifiers();
     // Forgets the modifiers that an event comes without, but the key it is of: a press held back is never sent, and
     // a press the session heard is released there. Their releases went to whoever had grabbed the keyboard meanwhile
     // (the window manager, for a desktop's shortcut).
-    void forgetReleasedModifiers(Qt::KeyboardModifiers held, int eventKey = 0);
+    void forgetReleasedModifiers(Qt::KeyboardModifiers held, qint64 eventKey = 0);
     // Releases in the session every key pressed there, latest first, and forgets the keys held back or kept.
     void releaseKeys();
     bool onWindowEvent(QEvent* event);
@@ -133,15 +156,13 @@ private:
     bool fPictureArrived = false;
     bool fPicturePainted = false;
     bool fRightFromControl = false;
-    QSet<int> fLocalKeys;
+    // The keys whose press ran a local combination, until their release.
+    QSet<qint64> fLocalKeys;
     // The keys whose press went to the session and whose release has not yet, in the order pressed.
-    QList<int> fSentKeys;
-    struct HeldModifier {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-    };
-    // Modifier presses not sent yet, and whether a key came with them that the client kept: then they are kept too;
-    // else a modifier pressed and released alone goes to the session as both.
+    QList<Key> fSentKeys;
+    // Modifier presses not sent yet, and whether the combination they began was the client's or the desktop's (a key
+    // came with them that the client kept, or whose press the desktop took): then they are kept too. Released with no
+    // key between, they were a combination of modifiers alone, which reaches the session as it was pressed.
     QList<HeldModifier> fHeldModifiers;
     bool fHeldModifiersKept = false;
 };

@@ -20,12 +20,17 @@ public:
     // The location value of every key item of a shortcut.
     static constexpr quint32 kShortcutLocation = 4;
 
-    // "Enter", "Delete", "End", "Escape", "F1".."F12", "Control", "Alt", "Shift", "A", ...
+    // "Enter", "Delete", "End", "Escape", "F1".."F12", "Control", "Alt", "Shift", "A", "Dead_Circumflex", ...; a key
+    // with no name of its own goes as its number ("0x1ffffff").
     static QString keyName(int key);
     // In the order Control, Alt, Shift, Meta.
     static QStringList modifierNames(Qt::KeyboardModifiers modifiers);
     // Control, Alt, AltGr, Shift or Meta.
     static bool isModifierKey(int key);
+    // The modifier key (Control, Alt, AltGr, Shift, or Meta for the Windows key) that a key is, told by its symbol in
+    // the keyboard's map where the window system gives one, else by the toolkit's key; 0 for a key that is none. The
+    // toolkit names a key by what the modifiers held make of it: the Alt key, pressed with Shift, as Meta.
+    static int modifierKey(int key, quint32 keySymbol);
     // The modifier that an event carries while the modifier key is held: none for a key whose modifier the toolkit
     // names differently from one window system to another (AltGr) and for a key that is no modifier.
     static Qt::KeyboardModifiers modifierOfKey(int key);

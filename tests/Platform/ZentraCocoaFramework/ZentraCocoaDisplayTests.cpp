@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -560,6 +561,7 @@ public:
     }
 
     QStringList heard() const { return fHeard; }
+    void clear() { fHeard.clear(); }
     bool waitFor(qsizetype count) const {
         return waitUntil([&] { return fHeard.size() >= count; });
     }
@@ -867,13 +869,14 @@ TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldK
              QTest::keyRelease(head, Qt::Key_A);
          },
          {"press Control", "press A", "release Control", "release A"}},
+        // As the X server repeats a key held down while the view has the keyboard.
         {"A pressed again with no release between",
          [&] {
              QTest::keyPress(head, Qt::Key_A);
              QTest::keyPress(head, Qt::Key_A);
              QTest::keyRelease(head, Qt::Key_A);
          },
-         {"press A", "release A", "press A", "release A"}},
+         {"press A", "press A", "release A"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -891,6 +894,145 @@ TEST_F(ZentraCocoaDisplaySession, KeysTheClientKeepsNeverReachTheSessionAndHeldK
         ASSERT_TRUE(waitUntil([&] { return !received.isEmpty() && received.last() == "release B"; }));
         const auto expected = c.expected + QStringList{"press B", "release B"};
         EXPECT_EQ(received.join(", ").toStdString(), expected.join(", ").toStdString());
+    }
+}
+
+// A key event as the window system gives it: the toolkit's key, the keyboard's number for the key and its symbol in
+// the keyboard's map, the modifiers held, the text, and whether the toolkit flagged it as a repeat.
+struct PlatformKey {
+    QEvent::Type type;
+    int key;
+    quint32 scanCode;
+    quint32 symbol;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool repeat = false;
+};
+
+PlatformKey pressOf(int key, quint32 scanCode, quint32 symbol, Qt::KeyboardModifiers modifiers = {},
+                    const QString& text = {}, bool repeat = false) {
+    return {QEvent::KeyPress, key, scanCode, symbol, modifiers, text, repeat};
+}
+
+PlatformKey releaseOf(int key, quint32 scanCode, quint32 symbol, Qt::KeyboardModifiers modifiers = {},
+                      const QString& text = {}, bool repeat = false) {
+    return {QEvent::KeyRelease, key, scanCode, symbol, modifiers, text, repeat};
+}
+
+// The keys as the X server and the Wayland compositors give them, as a person types them: the session hears each
+// modifier key by what it is, combinations of modifiers alone as they were pressed, a key held as repeated presses
+// and one release, a release under the name of its press, and a dead key under a name of its own; a combination the
+// compositor took (the toolkit gets its key's release alone) and one the client keeps leave nothing in the session.
+TEST_F(ZentraCocoaDisplaySession, KeysReachTheSessionAsThePersonTypesThem) {
+    right.resize(640, 480);
+    ASSERT_FALSE(display->map({ZentraCocoaDisplayMapping(&right, 1)}));
+    InputHeard input(instance.server());
+    std::atomic<int> fullScreens = 0;
+    client->keyboard()->registerShortcut(zentra::ZentraCocoaShortcut({{"Control", 4}, {"Alt", 4}, {"Enter", 4}}),
+                                         [&] { ++fullScreens; });
+    right.show();
+    right.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &right; }));
+    auto* head = right.windowHandle();
+
+    // The keyboard's numbers and symbols of the keys typed.
+    enum Code : quint32 { Digit1 = 10, Tab = 23, E = 26, Return = 36, Control = 37, A = 38, Grave = 49, Shift = 50 };
+    enum : quint32 { Alt = 64, Left = 113, Down = 116, Super = 133 };
+    enum Symbol : quint32 {
+        ShiftL = 0xffe1,
+        ControlL = 0xffe3,
+        MetaL = 0xffe7,
+        AltL = 0xffe9,
+        SuperL = 0xffeb,
+        IsoLeftTab = 0xfe20,
+        DeadCircumflex = 0xfe52,
+        TabSymbol = 0xff09,
+        ReturnSymbol = 0xff0d,
+        LeftSymbol = 0xff51,
+        DownSymbol = 0xff54,
+    };
+    const auto shift = Qt::ShiftModifier;
+    const auto alt = Qt::AltModifier;
+    const auto control = Qt::ControlModifier;
+    const auto meta = Qt::MetaModifier;
+    const auto a = [](bool pressed, bool repeat = false) {
+        return pressed ? pressOf(Qt::Key_A, A, 'a', {}, "a", repeat) : releaseOf(Qt::Key_A, A, 'a', {}, "a", repeat);
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<PlatformKey> keys;
+        QStringList expected;
+        int fullScreens = 0;
+    };
+    const std::vector<Case> cases{
+        {"Alt+Shift alone, as a session's input language is switched",
+         {pressOf(Qt::Key_Alt, Alt, AltL, alt), pressOf(Qt::Key_Shift, Shift, ShiftL, alt | shift),
+          releaseOf(Qt::Key_Shift, Shift, ShiftL, alt), releaseOf(Qt::Key_Alt, Alt, AltL)},
+         {"press Alt", "press Shift", "release Shift", "release Alt"}},
+        {"Shift, then the Alt key, which Shift makes Meta_L",
+         {pressOf(Qt::Key_Shift, Shift, ShiftL, shift), pressOf(Qt::Key_Meta, Alt, MetaL, shift | meta),
+          releaseOf(Qt::Key_Meta, Alt, MetaL, shift | alt | meta), releaseOf(Qt::Key_Shift, Shift, ShiftL)},
+         {"press Shift", "press Alt", "release Alt", "release Shift"}},
+        {"Shift, the Alt key and Tab",
+         {pressOf(Qt::Key_Shift, Shift, ShiftL, shift), pressOf(Qt::Key_Meta, Alt, MetaL, shift | meta),
+          pressOf(Qt::Key_Backtab, Tab, IsoLeftTab, shift | alt, "\t"),
+          releaseOf(Qt::Key_Backtab, Tab, IsoLeftTab, shift | alt, "\t"),
+          releaseOf(Qt::Key_Meta, Alt, MetaL, shift | alt | meta), releaseOf(Qt::Key_Shift, Shift, ShiftL, shift)},
+         {"press Shift", "press Alt", "press Tab", "release Tab", "release Alt", "release Shift"}},
+        {"Shift+1, Shift let up first",
+         {pressOf(Qt::Key_Shift, Shift, ShiftL, shift), pressOf(Qt::Key_Exclam, Digit1, '!', shift, "!"),
+          releaseOf(Qt::Key_Shift, Shift, ShiftL), releaseOf(Qt::Key_1, Digit1, '1', {}, "1")},
+         {"press Shift", "press !", "release Shift", "release !"}},
+        {"the Windows key tapped, which Wayland names Super_L",
+         {pressOf(Qt::Key_Super_L, Super, SuperL), releaseOf(Qt::Key_Super_L, Super, SuperL, meta)},
+         {"press Meta", "release Meta"}},
+        {"a letter held, repeated by the toolkit",
+         {a(true), a(false, true), a(true, true), a(false, true), a(true, true), a(false)},
+         {"press A", "press A", "press A", "release A"}},
+        {"a letter held, repeated by the X server as presses alone",
+         {a(true), a(true), a(true), a(false)},
+         {"press A", "press A", "press A", "release A"}},
+        {"a dead key, then a letter",
+         {pressOf(Qt::Key_Dead_Circumflex, Grave, DeadCircumflex),
+          releaseOf(Qt::Key_Dead_Circumflex, Grave, DeadCircumflex), pressOf(Qt::Key_E, E, 'e', {}, "e"),
+          releaseOf(Qt::Key_E, E, 'e', {}, "e")},
+         {"press Dead_Circumflex", "release Dead_Circumflex", "press E", "release E"}},
+        {"Ctrl+Alt+Down, which the compositor takes",
+         {pressOf(Qt::Key_Control, Control, ControlL, control), pressOf(Qt::Key_Alt, Alt, AltL, control | alt),
+          releaseOf(Qt::Key_Down, Down, DownSymbol, control | alt), releaseOf(Qt::Key_Alt, Alt, AltL, control),
+          releaseOf(Qt::Key_Control, Control, ControlL)},
+         {}},
+        {"Super+Left, which the compositor takes",
+         {pressOf(Qt::Key_Super_L, Super, SuperL), releaseOf(Qt::Key_Left, Left, LeftSymbol, meta),
+          releaseOf(Qt::Key_Super_L, Super, SuperL, meta)},
+         {}},
+        {"Ctrl+Alt+Enter held, the client's own combination",
+         {pressOf(Qt::Key_Control, Control, ControlL, control), pressOf(Qt::Key_Alt, Alt, AltL, control | alt),
+          pressOf(Qt::Key_Return, Return, ReturnSymbol, control | alt, "\r"),
+          pressOf(Qt::Key_Return, Return, ReturnSymbol, control | alt, "\r"),
+          releaseOf(Qt::Key_Return, Return, ReturnSymbol, control | alt, "\r"),
+          releaseOf(Qt::Key_Alt, Alt, AltL, control), releaseOf(Qt::Key_Control, Control, ControlL)},
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(right.hasFocus());
+        input.clear();
+        fullScreens = 0;
+        for (const auto& key : c.keys) {
+            QWindowSystemInterface::handleExtendedKeyEvent(head, key.type, key.key, key.modifiers, key.scanCode,
+                                                           key.symbol, 0, key.text, key.repeat);
+            QWindowSystemInterface::flushWindowSystemEvents();
+        }
+        // One connection keeps the order: B, typed last, arrives after everything the case sent.
+        QTest::keyClick(head, Qt::Key_B);
+        ASSERT_TRUE(waitUntil([&] { return !input.heard().isEmpty() && input.heard().last() == "release B"; }));
+        const auto expected = c.expected + QStringList{"press B", "release B"};
+        EXPECT_EQ(input.heard().join(", ").toStdString(), expected.join(", ").toStdString());
+        ASSERT_TRUE(drainWorker());
+        EXPECT_EQ(fullScreens, c.fullScreens);
     }
 }
 

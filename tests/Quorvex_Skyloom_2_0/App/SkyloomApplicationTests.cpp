@@ -683,6 +683,108 @@ TEST_F(KeyboardProcessTest, InAndOutOfFullScreenByTheShortcutTheKeysReachTheSess
     EXPECT_TRUE(typedAtTheActiveWindow("d", "D")) << "after leaving full screen";
 }
 
+// Presses and lets up each key given by the keyboard's number for it, as the keyboard does: "49 38" types the key left
+// of 1, then A, whatever the layout puts on them.
+constexpr const char* kTypeKeyNumbers = R"(
+import sys
+from Xlib import X, display
+from Xlib.ext import xtest
+shown = display.Display()
+for number in sys.argv[1:]:
+    for kind in (X.KeyPress, X.KeyRelease):
+        xtest.fake_input(shown, kind, int(number))
+        shown.sync()
+)";
+
+// What a person types at the streaming window, what the session hears of it (a pattern of "press A, release A"), and
+// what the person then waits for before typing on.
+struct TypedAtTheSession {
+    const char* what;
+    std::function<void()> type;
+    QString heard;
+    std::function<bool()> until = [] {
+        return true;
+    };
+};
+
+// The keys reach the session as typed, in one session: modifiers pressed and released alone, as a session switches
+// its input language, and Shift then Alt, which X names Meta_L under Shift; a letter held down, which the X server
+// repeats; a German layout's dead keys, under names of their own, from which the session makes the accented letter.
+// The client's own Control+Alt+Enter takes the window to full screen and back, and the session hears nothing of it.
+// After each, a j reaches the session alone.
+TEST_F(KeyboardProcessTest, TheSessionHearsTheKeysAsTyped) {
+    startStreamingOnTheDisplay();
+    ASSERT_TRUE(typedAtTheActiveWindow("a", "A"));
+    const auto xdotool = [this](const QStringList& arguments) {
+        return [this, arguments] {
+            tool("xdotool", arguments);
+        };
+    };
+    const auto keyNumbers = [this](const QStringList& numbers) {
+        return [this, numbers] {
+            tool("/usr/bin/python3", QStringList{"-c", kTypeKeyNumbers} + numbers);
+        };
+    };
+    const auto fullScreen = [this](bool full) {
+        return [this, full] {
+            const auto window = activeStreamingWindow();
+            return !window.isEmpty() && isFullScreen(window) == full;
+        };
+    };
+    const QStringList controlAltEnter{"keydown", "Control_L", "keydown", "Alt_L", "key",
+                                      "Return",  "keyup",     "Alt_L",   "keyup", "Control_L"};
+    const std::vector<TypedAtTheSession> cases{
+        {"Alt+Shift alone", xdotool({"keydown", "Alt_L", "keydown", "Shift_L", "keyup", "Shift_L", "keyup", "Alt_L"}),
+         "press Alt, press Shift, release Shift, release Alt"},
+        {"Ctrl+Shift alone",
+         xdotool({"keydown", "Control_L", "keydown", "Shift_L", "keyup", "Shift_L", "keyup", "Control_L"}),
+         "press Control, press Shift, release Shift, release Control"},
+        {"Shift, then Alt alone",
+         xdotool({"keydown", "Shift_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup", "Shift_L"}),
+         "press Shift, press Alt, release Alt, release Shift"},
+        {"Shift, Alt and S",
+         xdotool({"keydown", "Shift_L", "keydown", "Alt_L", "key", "s", "keyup", "Alt_L", "keyup", "Shift_L"}),
+         "press Shift, press Alt, press S, release S, release Alt, release Shift"},
+        {"a letter held until the session heard it repeated",
+         [&] {
+             const auto from = keyEventsHeard().size();
+             tool("xdotool", {"keydown", "d"});
+             EXPECT_TRUE(test::waitUntil(
+                 [&] {
+                     const auto events = keyEventsHeard();
+                     return std::count_if(events.begin() + static_cast<std::ptrdiff_t>(from), events.end(),
+                                          [](const auto& event) { return event.pressed && event.key == "D"; }) >= 10;
+                 },
+                 kWaitMs))
+                 << "the session heard no key held";
+             tool("xdotool", {"keyup", "d"});
+         },
+         "(press D, ){10,}release D"},
+        {"Control+Alt+Enter into full screen", xdotool(controlAltEnter), "", fullScreen(true)},
+        {"Control+Alt+Enter out of full screen", xdotool(controlAltEnter), "", fullScreen(false)},
+        {"^ then a on a German keyboard",
+         [&] {
+             tool("setxkbmap", {"de"});
+             keyNumbers({"49", "38"})();
+         },
+         "press Dead_Circumflex, release Dead_Circumflex, press A, release A"},
+        {"´ then e on a German keyboard", keyNumbers({"21", "26"}),
+         "press Dead_Acute, release Dead_Acute, press E, release E"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto from = keyEventsHeard().size();
+        c.type();
+        ASSERT_TRUE(test::waitUntil(c.until, kWaitMs));
+        ASSERT_TRUE(typedAtTheActiveWindow("j", "J"));
+        ASSERT_TRUE(test::waitUntil([&] { return !keyEventsHeard().back().pressed; }, kWaitMs));
+        // A j typed again while the first was on its way is heard too.
+        const QRegularExpression expected("^" + (c.heard.isEmpty() ? QString() : c.heard + ", ") +
+                                          "press J, release J(, press J, release J)*$");
+        EXPECT_TRUE(expected.match(QString::fromStdString(keysHeardSince(from))).hasMatch()) << keysHeardSince(from);
+    }
+}
+
 // The settings window, opened by its shortcut and closed with Escape, gives the keyboard back to the session.
 TEST_F(KeyboardProcessTest, AfterTheSettingsWindowClosesTheKeysReachTheSession) {
     startStreamingOnTheDisplay();
