@@ -4,6 +4,7 @@
 #include "PortalSimulator.h"
 #include "StreamingInstanceServer.h"
 #include "Quorvex_Skyloom_2_0/App/NestedCompositor.h"
+#include "Quorvex_Skyloom_2_0/App/PictureCorners.h"
 #include "TestSupport/PdfFiles.h"
 #include "TestSupport/TemporaryFolder.h"
 #include "TestSupport/TestCertificates.h"
@@ -938,6 +939,68 @@ protected:
     explicit NestedDesktopProcessTest(std::vector<test::NestedCompositor::Output> outputs = {{QSize(1024, 768), 1}},
                                       simulator::PortalSimulatorOptions options = portalOptions())
         : NestedWaylandProcessTest(GetParam(), std::move(outputs), std::move(options)) {}
+};
+
+// The client streaming a session on a Wayland desktop, where the compositor stacks the windows and the client cannot
+// raise one: a window mapped after another comes in front of it. The client's windows over the session are seen by
+// what they cover of the session's picture, wherever the compositor places them.
+class WaylandSessionProcessTest : public NestedWaylandProcessTest {
+protected:
+    static constexpr int kWaitMs = 60000;
+    // How long the picture stays where it is before it counts as laid out.
+    static constexpr qint64 kPictureSettlesMs = 2000;
+
+    explicit WaylandSessionProcessTest(test::NestedCompositor::Kind compositor)
+        : NestedWaylandProcessTest(compositor) {}
+
+    static QRgb pictureColour() { return simulator::StreamingInstanceDisplay::headColor(0).rgb(); }
+
+    // How many pixels of the screen show the picture's colour.
+    static int pictureShown(const QImage& screen) {
+        int shown = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            shown += static_cast<int>(std::count(row, row + screen.width(), pictureColour()));
+        }
+        return shown;
+    }
+
+    // Waits until the session's picture is on screen, in the same place for a while, and the toolbar is on.
+    void waitForThePicture() {
+        QElapsedTimer unchanged;
+        unchanged.start();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto now = test::instancePictureOn(screenshot());
+                if (now != fPicture) {
+                    fPicture = now;
+                    unchanged.restart();
+                }
+                return !fPicture.isEmpty() && unchanged.elapsed() > kPictureSettlesMs && toolbarIsOn();
+            },
+            kWaitMs))
+            << "the picture was not shown";
+    }
+
+    // A click as a person makes it: the pointer comes to rest there first, and the compositor hears the click there.
+    void clickAt(const QPoint& at) const {
+        pointAt(at);
+        click(at);
+    }
+
+    // Starts the client streaming, waits for its picture and gives the session the keyboard with a click on the
+    // picture, off the middle where a window of the client's opens over it.
+    void streamWithTheKeyboard() {
+        startStreaming({"-log", "debug"}, onTheDesktop());
+        ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+        fIntoTheSession = fPicture.bottomLeft() + QPoint(40, -40);
+        clickAt(fIntoTheSession);
+        ASSERT_TRUE(typedAtTheActiveWindow("a", "A")) << "the session does not have the keyboard";
+    }
+
+    QRect fPicture;
+    // Where the click that gave the session the keyboard was.
+    QPoint fIntoTheSession;
 };
 
 } // namespace skyloom

@@ -116,15 +116,19 @@ QStringList NestedCompositor::arguments() const {
     switch (fKind) {
     case Kind::mutter:
         return {"--nested", "--wayland", "--no-x11", "--wayland-display", kSocket};
-    case Kind::kwin:
-        return {"--x11-display",   fEnvironment.value("DISPLAY"),
-                "--socket",        kSocket,
-                "--width",         QString::number(first.size.width() / first.scale),
-                "--height",        QString::number(first.size.height() / first.scale),
-                "--scale",         QString::number(first.scale),
-                "--output-count",  count,
-                "--no-lockscreen", "--no-global-shortcuts",
-                "--no-kactivities"};
+    case Kind::kwin: {
+        QStringList kwin{"--x11-display",   fEnvironment.value("DISPLAY"),
+                         "--socket",        kSocket,
+                         "--width",         QString::number(first.size.width() / first.scale),
+                         "--height",        QString::number(first.size.height() / first.scale),
+                         "--scale",         QString::number(first.scale),
+                         "--output-count",  count,
+                         "--no-lockscreen", "--no-kactivities"};
+        if (!fTakesDesktopShortcuts) {
+            kwin << "--no-global-shortcuts";
+        }
+        return kwin;
+    }
     case Kind::weston:
         break;
     }

@@ -59,6 +59,10 @@ public:
     // Has the compositor write down each message that it and its clients exchange from its start (the protocol
     // library's own record), among what it prints: asked before start().
     void recordProtocol() { fRecordsProtocol = true; }
+    // Has kwin take its desktop's shortcuts (Ctrl+F1 to switch desktops, Super+arrows to tile a window), as a user's
+    // desktop does; asked before start(). Without it kwin leaves every key to its clients; mutter and weston always
+    // take theirs.
+    void takeDesktopShortcuts() { fTakesDesktopShortcuts = true; }
     // What the compositor printed so far.
     QString printed() const;
 
@@ -80,6 +84,7 @@ private:
     QString fBusAddress;
     QString fFailure;
     bool fRecordsProtocol = false;
+    bool fTakesDesktopShortcuts = false;
     // kwin's own binary holds a file capability that a container refuses to run: a copy of it without runs.
     TemporaryFolder fFolder;
     QProcess fBus;

@@ -299,55 +299,6 @@ void PrintTo(const InFrontCase& row, std::ostream* out) {
     *out << nameOf(row);
 }
 
-// The client streaming a session on a Wayland desktop, where the compositor stacks the windows and the client cannot
-// raise one: a window mapped after another comes in front of it. The client's windows over the session are seen by
-// what they cover of the session's picture, wherever the compositor places them.
-class WaylandSessionProcessTest : public NestedWaylandProcessTest {
-protected:
-    static constexpr int kWaitMs = 60000;
-    // How long the picture stays where it is before it counts as laid out.
-    static constexpr qint64 kPictureSettlesMs = 2000;
-
-    explicit WaylandSessionProcessTest(Compositor compositor) : NestedWaylandProcessTest(compositor) {}
-
-    static QRgb pictureColour() { return simulator::StreamingInstanceDisplay::headColor(0).rgb(); }
-
-    // How many pixels of the screen show the picture's colour.
-    static int pictureShown(const QImage& screen) {
-        int shown = 0;
-        for (int y = 0; y < screen.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-            shown += static_cast<int>(std::count(row, row + screen.width(), pictureColour()));
-        }
-        return shown;
-    }
-
-    // Waits until the session's picture is on screen, in the same place for a while, and the toolbar is on.
-    void waitForThePicture() {
-        QElapsedTimer unchanged;
-        unchanged.start();
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const auto now = test::instancePictureOn(screenshot());
-                if (now != fPicture) {
-                    fPicture = now;
-                    unchanged.restart();
-                }
-                return !fPicture.isEmpty() && unchanged.elapsed() > kPictureSettlesMs && toolbarIsOn();
-            },
-            kWaitMs))
-            << "the picture was not shown";
-    }
-
-    // A click as a person makes it: the pointer comes to rest there first, and the compositor hears the click there.
-    void clickAt(const QPoint& at) const {
-        pointAt(at);
-        click(at);
-    }
-
-    QRect fPicture;
-};
-
 // The client streaming a session on a Wayland desktop, with a person who opens a side window of the streaming window.
 class SideWindowInFrontProcessTest : public WaylandSessionProcessTest, public testing::WithParamInterface<InFrontCase> {
 protected:
@@ -464,12 +415,7 @@ protected:
 // warning by itself, and mapping it anew would move it where the compositor places a new window and give it the
 // keyboard.
 TEST_P(IdleWarningProcessTest, TheWarningShownAgainKeepsItsPlaceAndTheSessionTheKeyboard) {
-    startStreaming({"-log", "debug"}, onTheDesktop());
-    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
-    // A click on the picture, off the middle where the warning opens, gives the session the keyboard.
-    const QPoint intoTheSession = fPicture.bottomLeft() + QPoint(40, -40);
-    clickAt(intoTheSession);
-    ASSERT_TRUE(typedAtTheActiveWindow("a", "A")) << "the session does not have the keyboard";
+    ASSERT_NO_FATAL_FAILURE(streamWithTheKeyboard());
 
     const auto first = warns(120);
     ASSERT_FALSE(first.isEmpty()) << "the warning did not show";
