@@ -278,6 +278,7 @@ void StreamingInstanceServer::shutdown() {
 // What a silent link held, either way, is lost with it.
 void StreamingInstanceServer::dropConnections() {
     fSilenceEnd.stop();
+    fSilent = false;
     if (fListener) {
         fListener->setSilent(false);
         for (auto* link : fListener->links()) {

@@ -93,6 +93,18 @@ QAbstractSocket* transportOf(const QWebSocket* socket) {
     return sockets.isEmpty() ? nullptr : sockets.first();
 }
 
+// The WebSocket gives up on a frame whose next bytes take more than a few seconds to come, and closes the connection:
+// over an outage that the system rides out, mid-frame, that would end a connection that stands. Its timer is its
+// reader's child; given more time than the longest silence allowed, the connection's own bound decides.
+void letFramesWaitForTheSilenceBound(const QWebSocket* socket) {
+    for (auto* timer : socket->findChildren<QTimer*>()) {
+        const auto* reader = timer->parent();
+        if (reader && qstrcmp(reader->metaObject()->className(), "QWebSocketDataProcessor") == 0) {
+            timer->setInterval(ZentraCocoaConnection::kMaxSilenceMs * 2);
+        }
+    }
+}
+
 std::optional<quint32> reasonOf(const QJsonObject& message) {
     const auto reason = ZentraCocoaWireProtocol::integer(message, wire::kReason);
     if (!reason || *reason < 0 || *reason > std::numeric_limits<quint32>::max()) {
@@ -177,6 +189,7 @@ void ZentraCocoaConnection::open(Request request) {
 void ZentraCocoaConnection::openSocket() {
     fSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     fFirstClose.reset();
+    letFramesWaitForTheSilenceBound(fSocket);
     limitIncomingMessages(kMaxControlMessageBytes);
     fSocket->setSslConfiguration(fEndpoint.tls);
     fSocket->setProxy(fEndpoint.proxy);

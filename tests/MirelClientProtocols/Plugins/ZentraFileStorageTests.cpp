@@ -193,7 +193,7 @@ TEST_F(ZentraFileStorageTest, DownloadProgressReachesTheHandlerInOrderAsTheFrame
 }
 
 // An upload reports the bytes of each sent chunk with the batch's total; the file browser adds them up, so they are
-// passed on as they come.
+// passed on as they come. How large a chunk is depends on what the link takes at the moment.
 TEST_F(ZentraFileStorageTest, TwoFilesAreUploadedInOneCallAsOneBatch) {
     writeFile(local.file("first.bin"), patterned(100 * 1024));
     writeFile(local.file("second.txt"), patterned(30 * 1024));
@@ -204,7 +204,12 @@ TEST_F(ZentraFileStorageTest, TwoFilesAreUploadedInOneCallAsOneBatch) {
     });
     EXPECT_EQ(readFile(remote.file("Home Folder/empty/first.bin")), patterned(100 * 1024));
     EXPECT_EQ(readFile(remote.file("Home Folder/empty/second.txt")), patterned(30 * 1024));
-    EXPECT_EQ(progress.pairs(), (Pairs{{65536, 133120}, {36864, 133120}, {30720, 133120}}));
+    std::uint64_t reported = 0;
+    for (const auto& [bytes, total] : progress.pairs()) {
+        EXPECT_EQ(total, 133120u);
+        reported += bytes;
+    }
+    EXPECT_EQ(reported, 133120u);
     EXPECT_NE(log.text().find("File Upload triggered"), std::string::npos);
 }
 

@@ -363,28 +363,36 @@ TEST(ZentraCocoaLiveness, AConnectWhileTheNetworkIsUnreachableTriesAgainWithinIt
     ASSERT_TRUE(probe.waitForDisconnections(1));
 }
 
-// The network drops everything for a while. An outage shorter than the silence bound is ridden out although the
-// system's back-off puts its next try, and so the instance's answer, past the bound; a network that stays down is
-// reported lost within the longest silence allowed.
-TEST(ZentraCocoaLiveness, AShortOutageIsRiddenOutAndALongOneIsReportedWithinTheBound) {
+// The network drops everything for a while. An outage shorter than the silence bound is ridden out, in the middle of
+// a message sent in one frame too, although the system's back-off puts its next try, and so the instance's answer,
+// past the bound; a network that stays down is reported lost within the longest silence allowed.
+TEST(ZentraCocoaLiveness, AShortOutageIsRiddenOutMidFrameAndALongOneIsReportedWithinTheBound) {
     OwnNetwork network;
     if (!network.ready()) {
         GTEST_SKIP() << network.whyNot();
     }
     LoopbackInstance instance;
+    FrameworkLog log;
     auto client = instance.makeClient();
     ConnectProbe probe;
     ASSERT_TRUE(probe.connect(*client));
+    ASSERT_TRUE(askForAFullHdHead(*client));
     QSignalSpy heard(&instance.server(), &StreamingInstanceServer::keyCombinationReceived);
 
+    instance.server().setOutgoingFrameSize(std::nullopt);
+    instance.server().setWriteRate(400 * 1000);
+    instance.server().sendBinaryMessage(unknownMessage(4 * 1000 * 1000));
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));
     triggerCombination(*client);
     // The outage itself: nothing to wait for but its end.
     QTest::qWait(8000);
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(true));
-    EXPECT_TRUE(waitUntil([&] { return heard.size() == 1 || probe.disconnectionCount() > 0; },
-                          ZentraCocoaConnection::kMaxSilenceMs));
-    EXPECT_EQ(probe.disconnectionCount(), 0u);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return (heard.size() == 1 && linesContaining(log, "unknown kind 127") == 1) || probe.disconnectionCount();
+        },
+        ZentraCocoaConnection::kMaxSilenceMs * 2));
+    EXPECT_EQ(probe.disconnectionCount(), 0u) << log.lines().join("\n").toStdString();
 
     QElapsedTimer down;
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));

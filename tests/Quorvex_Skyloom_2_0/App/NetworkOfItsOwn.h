@@ -35,8 +35,11 @@ public:
             << program.toStdString() << " " << arguments.join(' ').toStdString();
     }
 
-    // The loopback link's rate, and the queue a shaper in front of it keeps at most; nothing else changes.
+    // The loopback link's rate, and the queue a shaper in front of it keeps at most. Its packets become those of a
+    // real link (1500 bytes): the loopback's own are up to 64 KiB, more than the shaper's bucket ever holds, so that it
+    // would drop each of them and the link would carry nothing at all.
     static void shapeLoopback(const QString& rate) {
+        change("ip", {"link", "set", "lo", "mtu", "1500"});
         change("tc",
                {"qdisc", "replace", "dev", "lo", "root", "tbf", "rate", rate, "burst", "32k", "latency", "200ms"});
     }
