@@ -425,8 +425,11 @@ void ZentraCocoaConnection::onSilenceCheck() {
         fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
         return;
     }
+    // Acknowledgements stop with the instance's bytes when the network carries nothing; a host that still
+    // acknowledges is there, and what is silent is the instance.
     const auto nextTry =
-        fTransport ? ZentraCocoaTcpState::nextRetransmissionWithinMs(fTransport->socketDescriptor()) : std::nullopt;
+        fTransport ? ZentraCocoaTcpState::nextTryWithinMs(fTransport->socketDescriptor(), silentMs - kPingIntervalMs)
+                   : std::nullopt;
     if (nextTry && silentMs + *nextTry < kMaxSilenceMs) {
         fSilenceAllowedMs = std::min<qint64>(kMaxSilenceMs, silentMs + *nextTry + kRetransmissionMarginMs);
         logLine(ZentraCocoaLogLevel::Info,

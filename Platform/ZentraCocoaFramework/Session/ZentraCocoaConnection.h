@@ -38,12 +38,13 @@ class ZentraCocoaSessionState;
 // the connection watches what arrives. Any byte arriving at the socket under the WebSocket is a sign of life, a frame
 // still incomplete included, however the instance frames its messages: a large picture arriving slowly over a slow
 // link keeps the connection. Pings go out every kPingIntervalMs; once nothing at all has arrived for kSilenceTimeoutMs
-// the connection is taken for lost, unless the system is still sending the client's own bytes again because the
-// network carried none of them: then the network may just have come back, and the system's next try (which its
-// back-off puts ever later after a short outage) brings the instance's answer. The connection waits for that try
-// while it falls within kMaxSilenceMs, and ends at kMaxSilenceMs at the latest. A host that stopped, or an instance
-// hung mid-frame, still acknowledges the client's bytes at the system level, so it is reported at kSilenceTimeoutMs;
-// a network that drops everything within kMaxSilenceMs.
+// the connection is taken for lost, unless the system still tries to send the client's own bytes (a ping at least)
+// and has had no acknowledgement of anything since the silence began, so that the network carries nothing: then the
+// network may just have come back, and the system's next try (which its back-off puts ever later after a short
+// outage) brings the instance's answer. The connection waits for that try while it falls within kMaxSilenceMs, and
+// ends at kMaxSilenceMs at the latest. A host that stopped, or an instance hung mid-frame, still acknowledges the
+// client's bytes at the system level, so it is reported at kSilenceTimeoutMs; a network that drops everything within
+// kMaxSilenceMs.
 //
 // Pacing. What the client writes waits in the socket's buffers and in the system's send queue, and a ping, a frame
 // acknowledgement or a key waits behind all of it. The system's queue is kept short (kUnsentLimitBytes), and bulk

@@ -6,6 +6,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 namespace zentra {
 
 bool ZentraCocoaTcpState::limitUnsent(qintptr descriptor, int bytes) {
@@ -23,16 +25,22 @@ qint64 ZentraCocoaTcpState::unsentBytes(qintptr descriptor) {
     return unsent;
 }
 
-std::optional<qint64> ZentraCocoaTcpState::nextRetransmissionWithinMs(qintptr descriptor) {
+std::optional<qint64> ZentraCocoaTcpState::nextTryWithinMs(qintptr descriptor, qint64 silentMs) {
     tcp_info info{};
     socklen_t size = sizeof(info);
     if (descriptor < 0 || getsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
         return std::nullopt;
     }
-    if (info.tcpi_unacked == 0 || info.tcpi_retransmits == 0) {
+    const bool toSend = info.tcpi_unacked > 0 || unsentBytes(descriptor) > 0;
+    if (!toSend || static_cast<qint64>(info.tcpi_last_ack_recv) < silentMs) {
         return std::nullopt;
     }
-    return static_cast<qint64>(info.tcpi_rto) / 1000;
+    // A retransmission's time-out is backed off already; a probe of bytes not sent yet (the system failed to hand
+    // them to the network) waits that time-out doubled once for each probe.
+    constexpr qint64 kLongestTryMs = 120 * 1000;
+    const qint64 rtoMs = info.tcpi_rto / 1000;
+    const auto shift = info.tcpi_unacked > 0 ? 0 : std::min<int>(info.tcpi_backoff, 10);
+    return std::min(rtoMs << shift, kLongestTryMs);
 }
 
 } // namespace zentra

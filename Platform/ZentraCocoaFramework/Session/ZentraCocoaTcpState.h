@@ -7,9 +7,9 @@
 namespace zentra {
 
 // What the system knows of one TCP connection that the socket above it cannot tell: how much of what was written
-// waits unsent in the system's queue, and whether the bytes sent are being sent again because the network carries
-// none of them. Each call takes the socket's descriptor and fails soft (nothing known) on a descriptor that is not a
-// TCP socket.
+// waits unsent in the system's queue, and whether the system keeps trying to send bytes that the network carries
+// nowhere. Each call takes the socket's descriptor and fails soft (nothing known) on a descriptor that is not a TCP
+// socket.
 //
 // Threads: any; it keeps nothing.
 class ZentraCocoaTcpState {
@@ -21,9 +21,12 @@ public:
     static bool limitUnsent(qintptr descriptor, int bytes);
     // Bytes written to the system that it has not sent yet.
     static qint64 unsentBytes(qintptr descriptor);
-    // While bytes the connection sent are unacknowledged and the system sends them again, having heard nothing for
-    // them: the time within which it sends them once more, at the latest (its retransmission time-out, backed off).
-    static std::optional<qint64> nextRetransmissionWithinMs(qintptr descriptor);
+    // While the system has bytes of the connection to send (sent and unacknowledged, or not sent yet) and has had no
+    // acknowledgement of anything for at least silentMs, so that the network carries nothing back and the peer's host
+    // cannot be what is silent: the time within which it tries to send them once more, at the latest (its
+    // retransmission or probe time-out, backed off). A host that still acknowledges (a stopped process, a hung
+    // instance) gives none.
+    static std::optional<qint64> nextTryWithinMs(qintptr descriptor, qint64 silentMs);
 };
 
 } // namespace zentra
