@@ -5,9 +5,9 @@
 #include <QWidget>
 
 class QBoxLayout;
-class QVBoxLayout;
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 
 namespace skyloom {
 
@@ -23,8 +23,8 @@ class SpinningProgressIndicator;
 // read that the session is being reconnected. While this view is shown it
 // follows those windows (shown, hidden, moved, resized) and puts the box in the
 // largest part of the view beside them where it fits, in a compact form; where
-// none does, it stays in the middle. On Wayland the client cannot know where its windows stand, so
-// the box stays in the middle there. Main thread only.
+// none does, it stays in the middle. On Wayland the client cannot know where
+// its windows stand, so the box stays in the middle there. Main thread only.
 class StreamingTransitionView : public QWidget {
     Q_OBJECT
 

@@ -412,6 +412,7 @@ void ZentraCocoaConnection::onSocketLost() {
 void ZentraCocoaConnection::onSignOfLife() {
     fSinceSignOfLife.restart();
     fSilenceAllowedMs = kSilenceTimeoutMs;
+    fNetworkFailedInSilence = false;
 }
 
 // Runs when the bound would be reached had nothing come since the last look; whatever came meanwhile moves the next
@@ -427,16 +428,27 @@ void ZentraCocoaConnection::onSilenceCheck() {
     }
     // Acknowledgements stop with the instance's bytes when the network carries nothing; a host that still
     // acknowledges is there, and what is silent is the instance.
-    const auto nextTry =
-        fTransport ? ZentraCocoaTcpState::nextTryWithinMs(fTransport->socketDescriptor(), silentMs - kPingIntervalMs)
-                   : std::nullopt;
-    if (nextTry && silentMs + *nextTry < kMaxSilenceMs) {
+    const auto nextTry = networkCarriesNothing(silentMs - kPingIntervalMs);
+    // The system's next try is only foreseen: one foreseen past the longest silence is still waited for up to it.
+    if (nextTry && silentMs < kMaxSilenceMs) {
         fSilenceAllowedMs = std::min<qint64>(kMaxSilenceMs, silentMs + *nextTry + kRetransmissionMarginMs);
         logLine(ZentraCocoaLogLevel::Info,
                 QStringLiteral("Nothing came from the instance for %1 s while the network carries none of the client's "
                                "bytes; the system tries again within %2 ms")
                     .arg(silentMs / 1000)
                     .arg(*nextTry));
+        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
+        return;
+    }
+    // The network failed during this silence and carries the client's bytes again: the instance's own bytes come once
+    // its system tries again, which its back-off may put past the bound.
+    if (fNetworkFailedInSilence && silentMs < kMaxSilenceMs) {
+        fSilenceAllowedMs = kMaxSilenceMs;
+        logLine(ZentraCocoaLogLevel::Info,
+                QStringLiteral("Nothing came from the instance for %1 s after the network failed; waiting up to %2 s "
+                               "for the instance's next try")
+                    .arg(silentMs / 1000)
+                    .arg(kMaxSilenceMs / 1000));
         fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
         return;
     }
@@ -447,9 +459,20 @@ void ZentraCocoaConnection::onSilenceCheck() {
     end(ZentraCocoaClient::ReasonTransportError, false);
 }
 
+std::optional<qint64> ZentraCocoaConnection::networkCarriesNothing(qint64 withoutAckMs) const {
+    return fTransport ? ZentraCocoaTcpState::nextTryWithinMs(fTransport->socketDescriptor(), withoutAckMs)
+                      : std::nullopt;
+}
+
 void ZentraCocoaConnection::ping() {
     if (!fSocket || !fPings) {
         return;
+    }
+    // Looked at with each ping while the instance is silent: an outage that ends before the bound leaves no trace by
+    // then, the client's bytes flowing again while the instance's still wait for their next try.
+    const auto silentMs = fSinceSignOfLife.isValid() ? fSinceSignOfLife.elapsed() : 0;
+    if (silentMs >= kPingIntervalMs && networkCarriesNothing(kPingIntervalMs)) {
+        fNetworkFailedInSilence = true;
     }
     fSocket->ping(fPings->next(fClock.elapsed()));
 }

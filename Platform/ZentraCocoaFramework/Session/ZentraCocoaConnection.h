@@ -115,6 +115,8 @@ private:
     void onSignOfLife();
     void onSilenceCheck();
     void onPong(const QByteArray& payload);
+    // The system's next try at the client's bytes, when they wait and none was acknowledged for that long.
+    std::optional<qint64> networkCarriesNothing(qint64 withoutAckMs) const;
     void ping();
     void onText(const QString& text);
     void onBinary(const QByteArray& frame);
@@ -172,6 +174,8 @@ private:
     QElapsedTimer fSinceSignOfLife;
     // How long the present silence may last (see the class comment).
     qint64 fSilenceAllowedMs = kSilenceTimeoutMs;
+    // Whether the network carried none of the client's bytes at some moment of the present silence.
+    bool fNetworkFailedInSilence = false;
     // For the times of pings.
     QElapsedTimer fClock;
     std::unique_ptr<ZentraCocoaPings> fPings;
