@@ -335,69 +335,72 @@ private:
     std::string fWhyNot;
 };
 
+// A client of a loopback instance, both in a network of the test's own.
+class ZentraCocoaOwnNetwork : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fNetwork.ready()) {
+            GTEST_SKIP() << fNetwork.whyNot();
+        }
+        fInstance.emplace();
+        fClient = fInstance->makeClient();
+    }
+
+    OwnNetwork fNetwork;
+    std::optional<LoopbackInstance> fInstance;
+    FrameworkLog fLog;
+    std::shared_ptr<zentra::ZentraCocoaClient> fClient;
+};
+
 // A reconnect made while the network is unreachable, its routes gone so that a connect fails at once, waits for the
 // network within the connect's bound, trying again and saying why, and connects once the network is back.
-TEST(ZentraCocoaLiveness, AConnectWhileTheNetworkIsUnreachableTriesAgainWithinItsBound) {
-    OwnNetwork network;
-    if (!network.ready()) {
-        GTEST_SKIP() << network.whyNot();
-    }
-    LoopbackInstance instance;
-    FrameworkLog log;
-    auto client = instance.makeClient();
+TEST_F(ZentraCocoaOwnNetwork, AConnectWhileTheNetworkIsUnreachableTriesAgainWithinItsBound) {
     ASSERT_TRUE(OwnNetwork::setLoopbackRoutes(false));
 
     ConnectProbe probe;
     QElapsedTimer connecting;
     connecting.start();
-    client->connectAsync(LoopbackInstance::target(), std::nullopt, probe.disconnection(), probe.completion());
+    fClient->connectAsync(LoopbackInstance::target(), std::nullopt, probe.disconnection(), probe.completion());
     const QString retried("The instance cannot be reached (Network unreachable); trying again");
-    ASSERT_TRUE(waitUntil([&] { return linesContaining(log, retried) >= 3 || probe.completionCount() > 0; }))
-        << log.lines().join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return linesContaining(fLog, retried) >= 3 || probe.completionCount() > 0; }))
+        << fLog.lines().join("\n").toStdString();
     EXPECT_EQ(probe.completionCount(), 0u) << probe.lastError()->localizedDescription().toStdString();
     ASSERT_TRUE(OwnNetwork::setLoopbackRoutes(true));
     ASSERT_TRUE(probe.waitForCompletions(1));
     EXPECT_FALSE(probe.lastError()) << probe.lastError()->localizedDescription().toStdString();
     EXPECT_LT(connecting.elapsed(), ZentraCocoaConnection::kConnectTimeoutMs);
-    client->disconnect();
+    fClient->disconnect();
     ASSERT_TRUE(probe.waitForDisconnections(1));
 }
 
 // The network drops everything for a while. An outage shorter than the silence bound is ridden out, in the middle of
 // a message sent in one frame too, although the system's back-off puts its next try, and so the instance's answer,
 // past the bound; a network that stays down is reported lost within the longest silence allowed.
-TEST(ZentraCocoaLiveness, AShortOutageIsRiddenOutMidFrameAndALongOneIsReportedWithinTheBound) {
-    OwnNetwork network;
-    if (!network.ready()) {
-        GTEST_SKIP() << network.whyNot();
-    }
-    LoopbackInstance instance;
-    FrameworkLog log;
-    auto client = instance.makeClient();
+TEST_F(ZentraCocoaOwnNetwork, AShortOutageIsRiddenOutMidFrameAndALongOneIsReportedWithinTheBound) {
     ConnectProbe probe;
-    ASSERT_TRUE(probe.connect(*client));
-    ASSERT_TRUE(askForAFullHdHead(*client));
-    QSignalSpy heard(&instance.server(), &StreamingInstanceServer::keyCombinationReceived);
+    ASSERT_TRUE(probe.connect(*fClient));
+    ASSERT_TRUE(askForAFullHdHead(*fClient));
+    QSignalSpy heard(&fInstance->server(), &StreamingInstanceServer::keyCombinationReceived);
 
-    instance.server().setOutgoingFrameSize(std::nullopt);
-    instance.server().setWriteRate(400 * 1000);
-    instance.server().sendBinaryMessage(unknownMessage(4 * 1000 * 1000));
+    fInstance->server().setOutgoingFrameSize(std::nullopt);
+    fInstance->server().setWriteRate(400 * 1000);
+    fInstance->server().sendBinaryMessage(unknownMessage(4 * 1000 * 1000));
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));
-    triggerCombination(*client);
+    triggerCombination(*fClient);
     // The outage itself: nothing to wait for but its end.
     QTest::qWait(8000);
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(true));
     EXPECT_TRUE(waitUntil(
         [&] {
-            return (heard.size() == 1 && linesContaining(log, "unknown kind 127") == 1) || probe.disconnectionCount();
+            return (heard.size() == 1 && linesContaining(fLog, "unknown kind 127") == 1) || probe.disconnectionCount();
         },
         ZentraCocoaConnection::kMaxSilenceMs * 2));
-    EXPECT_EQ(probe.disconnectionCount(), 0u) << log.lines().join("\n").toStdString();
+    EXPECT_EQ(probe.disconnectionCount(), 0u) << fLog.lines().join("\n").toStdString();
 
     QElapsedTimer down;
     ASSERT_TRUE(OwnNetwork::setLoopbackUp(false));
     down.start();
-    triggerCombination(*client);
+    triggerCombination(*fClient);
     ASSERT_TRUE(waitUntil([&] { return probe.disconnectionCount() == 1; }, ZentraCocoaConnection::kMaxSilenceMs * 2));
     EXPECT_EQ(probe.lastReason(), ZentraCocoaClient::ReasonTransportError);
     EXPECT_GE(down.elapsed(), ZentraCocoaConnection::kSilenceTimeoutMs - ZentraCocoaConnection::kPingIntervalMs);
