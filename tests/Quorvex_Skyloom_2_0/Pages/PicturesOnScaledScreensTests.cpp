@@ -98,7 +98,7 @@ TEST(PicturesOnScaledScreens, EveryPictureIsDrawnForTheRatioOfItsWindowsScreen) 
                 ASSERT_NE(label, nullptr);
                 const auto ratio = screen->devicePixelRatio();
                 // A picture drawn when it is painted comes with the window's first paint on that screen.
-                waitUntil([&] { return static_cast<bool>(drawnFor(*label, size, ratio)); });
+                waitUntil([&, label = label, size = size] { return static_cast<bool>(drawnFor(*label, size, ratio)); });
                 EXPECT_TRUE(drawnFor(*label, size, ratio)) << screen->name().toStdString();
             }
         }
