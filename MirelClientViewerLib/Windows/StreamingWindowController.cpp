@@ -3,6 +3,7 @@
 #include "Toolbar/ViewerToolbar.h"
 #include "Viewer/LocalMicrophone.h"
 #include "Viewer/MissingDeviceNotice.h"
+#include "Windows/FullScreenSwitchHold.h"
 #include "Windows/MenuBarHosts.h"
 #include "Windows/ScreenFit.h"
 #include "Windows/TransientParent.h"
@@ -209,6 +210,7 @@ void StreamingWindowController::enterFullscreen(const ScreenEntity& screen) {
     moveFrameOrigin({screen.screenFrame.minX(), screen.screenFrame.minY()});
     // The limit set when full screen was last left would keep the window from covering the whole screen.
     mainWindow->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    FullScreenSwitchHold::holdPainting(mainWindow);
     mainWindow->showFullScreen();
 }
 

@@ -170,8 +170,8 @@ protected:
     ScaleTwoOutputOnGnomeProcessTest() : WaylandOutputProcessTest(CompositorKind::mutter, {{QSize(1400, 950), 2}}, 0) {}
 
     // Where the window is shown follows from what the client asked of the compositor and what it was told: a run that
-    // failed prints that exchange (full screen asked and left, the configure events and the window geometry that
-    // answered them).
+    // failed prints that exchange (full screen asked and left, the configure events, the window geometry that
+    // answered them and the size of each new buffer, which may be smaller than the geometry it goes out with).
     void SetUp() override {
         fCompositor.recordProtocol();
         WaylandOutputProcessTest::SetUp();
@@ -180,7 +180,7 @@ protected:
     void TearDown() override {
         if (HasFailure()) {
             static const QRegularExpression windowState(
-                "fullscreen|maximized|xdg_toplevel@\\d+\\.configure|set_window_geometry|ack_configure");
+                "fullscreen|maximized|xdg_toplevel@\\d+\\.configure|set_window_geometry|ack_configure|create_buffer");
             std::cout << "The window's state as the compositor and the client exchanged it:\n";
             for (const auto& line : fCompositor.printed().split('\n')) {
                 if (line.contains(windowState)) {
