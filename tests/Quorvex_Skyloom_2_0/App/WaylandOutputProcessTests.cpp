@@ -171,7 +171,8 @@ protected:
 
     // Where the window is shown follows from what the client asked of the compositor and what it was told: a run that
     // failed prints that exchange (full screen asked and left, the configure events, the window geometry that
-    // answered them and the size of each new buffer, which may be smaller than the geometry it goes out with).
+    // answered them and the size of each new buffer, which may be smaller than the geometry it goes out with), and the
+    // client's own account of full screen and of the heads it asked for.
     void SetUp() override {
         fCompositor.recordProtocol();
         WaylandOutputProcessTest::SetUp();
@@ -185,6 +186,13 @@ protected:
             for (const auto& line : fCompositor.printed().split('\n')) {
                 if (line.contains(windowState)) {
                     std::cout << line.toStdString() << '\n';
+                }
+            }
+            static const QRegularExpression layoutAndState("ullscreen|Requested Layout|Received Layout");
+            std::cout << "What the client said of full screen and of the heads it asked for:\n";
+            for (const auto& line : QString::fromStdString(clientLog()).split('\n')) {
+                if (line.contains(layoutAndState)) {
+                    std::cout << line.left(300).toStdString() << '\n';
                 }
             }
         }
