@@ -422,41 +422,45 @@ void ZentraCocoaConnection::onSilenceCheck() {
         return;
     }
     const auto silentMs = fSinceSignOfLife.elapsed();
-    if (silentMs < fSilenceAllowedMs) {
-        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
+    if (silentMs >= fSilenceAllowedMs && !allowLongerSilence(silentMs)) {
+        logLine(ZentraCocoaLogLevel::Warning,
+                QStringLiteral("Connection lost: nothing came from the instance for %1 s, pings unanswered")
+                    .arg(silentMs / 1000));
+        // Nothing more can be said to an instance that no longer answers: the socket is cut.
+        end(ZentraCocoaClient::ReasonTransportError, false);
         return;
+    }
+    fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
+}
+
+bool ZentraCocoaConnection::allowLongerSilence(qint64 silentMs) {
+    if (silentMs >= kMaxSilenceMs) {
+        return false;
     }
     // Acknowledgements stop with the instance's bytes when the network carries nothing; a host that still
     // acknowledges is there, and what is silent is the instance.
-    const auto nextTry = networkCarriesNothing(silentMs - kPingIntervalMs);
     // The system's next try is only foreseen: one foreseen past the longest silence is still waited for up to it.
-    if (nextTry && silentMs < kMaxSilenceMs) {
+    if (const auto nextTry = networkCarriesNothing(silentMs - kPingIntervalMs)) {
         fSilenceAllowedMs = std::min<qint64>(kMaxSilenceMs, silentMs + *nextTry + kRetransmissionMarginMs);
         logLine(ZentraCocoaLogLevel::Info,
                 QStringLiteral("Nothing came from the instance for %1 s while the network carries none of the client's "
                                "bytes; the system tries again within %2 ms")
                     .arg(silentMs / 1000)
                     .arg(*nextTry));
-        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
-        return;
+        return true;
     }
     // The network failed during this silence and carries the client's bytes again: the instance's own bytes come once
     // its system tries again, which its back-off may put past the bound.
-    if (fNetworkFailedInSilence && silentMs < kMaxSilenceMs) {
+    if (fNetworkFailedInSilence) {
         fSilenceAllowedMs = kMaxSilenceMs;
         logLine(ZentraCocoaLogLevel::Info,
                 QStringLiteral("Nothing came from the instance for %1 s after the network failed; waiting up to %2 s "
                                "for the instance's next try")
                     .arg(silentMs / 1000)
                     .arg(kMaxSilenceMs / 1000));
-        fSilenceTimer.start(static_cast<int>(fSilenceAllowedMs - silentMs));
-        return;
+        return true;
     }
-    logLine(ZentraCocoaLogLevel::Warning,
-            QStringLiteral("Connection lost: nothing came from the instance for %1 s, pings unanswered")
-                .arg(silentMs / 1000));
-    // Nothing more can be said to an instance that no longer answers: the socket is cut.
-    end(ZentraCocoaClient::ReasonTransportError, false);
+    return false;
 }
 
 std::optional<qint64> ZentraCocoaConnection::networkCarriesNothing(qint64 withoutAckMs) const {

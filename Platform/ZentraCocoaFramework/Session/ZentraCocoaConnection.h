@@ -114,6 +114,9 @@ private:
     // Bytes arriving from the instance at the socket under the WebSocket: any part of a frame, a pong included.
     void onSignOfLife();
     void onSilenceCheck();
+    // Whether a silence that reached its bound may last longer (the network's fault, not the instance's), and for how
+    // long: the new bound is set.
+    bool allowLongerSilence(qint64 silentMs);
     void onPong(const QByteArray& payload);
     // The system's next try at the client's bytes, when they wait and none was acknowledged for that long.
     std::optional<qint64> networkCarriesNothing(qint64 withoutAckMs) const;
