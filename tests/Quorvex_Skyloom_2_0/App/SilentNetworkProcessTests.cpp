@@ -45,8 +45,10 @@ protected:
         : DesktopUserProcessTest(std::move(options)) {}
 
     // What the screen shows as text, read by optical character recognition: lines joined with a blank.
-    QString textOnTheScreen() const {
-        const auto screen = screenshot();
+    QString textOnTheScreen() const { return textOn(screenshot()); }
+
+    // What a picture of the screen shows as text.
+    QString textOn(const QImage& screen) const {
         if (screen.isNull()) {
             return {};
         }
@@ -63,14 +65,24 @@ protected:
         return QString::fromUtf8(reader.readAllStandardOutput()).simplified();
     }
 
-    // Waits until the screen shows each of the texts; the last text read when it does not.
-    std::optional<QString> waitToRead(const QStringList& texts, int timeoutMs) const {
+    // Waits until the screen shows each of the texts; the last text read when it does not. Where a clock is given, the
+    // time on it just after the picture that showed them was taken is kept in shownAtMs: reading a picture takes
+    // seconds on a loaded machine, and that time is the test's, not the client's.
+    std::optional<QString> waitToRead(const QStringList& texts, int timeoutMs, const QElapsedTimer* clock = nullptr,
+                                      qint64* shownAtMs = nullptr) const {
         QString read;
         const bool shown = test::waitUntil(
             [&] {
-                read = textOnTheScreen();
-                return std::all_of(texts.begin(), texts.end(),
-                                   [&](const QString& text) { return read.contains(text, Qt::CaseInsensitive); });
+                const auto screen = screenshot();
+                const qint64 takenAtMs = clock != nullptr ? clock->elapsed() : 0;
+                read = textOn(screen);
+                const bool all = std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
+                    return read.contains(text, Qt::CaseInsensitive);
+                });
+                if (all && shownAtMs != nullptr) {
+                    *shownAtMs = takenAtMs;
+                }
+                return all;
             },
             timeoutMs);
         return shown ? std::nullopt : std::optional(read);
@@ -125,8 +137,8 @@ protected:
         QTest::qWait(3000);
         tool("xdotool", {"mouseup", "1"});
 
-        const auto unread = waitToRead({kReconnecting}, 2 * lossReadMs);
-        const auto toldMs = silent.elapsed();
+        qint64 toldMs = 0;
+        const auto unread = waitToRead({kReconnecting}, 2 * lossReadMs, &silent, &toldMs);
         ASSERT_FALSE(unread) << "the screen read: " << unread->toStdString();
         EXPECT_LE(toldMs, lossReadMs);
         EXPECT_TRUE(logHas("mapped ViewerDisconnectReason: TransportError")) << clientLog();
